@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include "model/clock_record.h"
 #include "model/data_records.h"
+#include "model/employee_record.h"
 
 namespace kl::command_run {
 
@@ -20,6 +22,29 @@ public:
     virtual bool loadUploadFile(const QString& path) = 0;
     // The upload table the last load left: its lines in file order, then one empty record.
     virtual const std::vector<model::FileDetailsRecord>& uploadFileLines() const = 0;
+
+    // The device families' own needs.
+    // The Employee.txt an employee upload sends, made ready for it as
+    // settings::employeeUploadSource makes it (converting the payroll list first where export
+    // slot 0 asks for it).
+    virtual QString employeeUploadPath() = 0;
+    // The one profile in transfer to or from a clock, which the employee windows show after.
+    virtual model::EmployeeRecord& currentEmployee() = 0;
+    // Opens the web credentials that `clock` (a copy of a clock's record) carries sealed, as
+    // settings::openWebCredentials opens them.
+    virtual void openWebCredentials(model::ClockRecord& clock) = 0;
+    // Keeps `firmware` as the firmware version of the clock at `clockIndex` in the clock
+    // table, where a later firmware upload looks for it; nothing when the settings took that
+    // clock away meanwhile.
+    virtual void keepClockFirmware(qint16 clockIndex, const QString& firmware) = 0;
+    // Stores an employee's encrypted profile (settings::blnWriteUserProfileFile).
+    virtual bool writeUserProfileFile(const QString& cardNumber, const QString& profile,
+                                      const QString& templateFormat) = 0;
+    // Writes one key of an INI file (settings::subWriteIniFileItem).
+    virtual void writeIniItem(const QString& section, const QString& key, const QString& value,
+                              const QString& path) = 0;
+    // Keeps a clock's settings reply in its clock file (settings::blnWriteClockFile).
+    virtual bool writeClockFile(const QString& name, const QString& reply) = 0;
 };
 
 } // namespace kl::command_run

@@ -1,6 +1,7 @@
 #include "comms/family_registry.h"
 
 #include "cloud/cloud_family_branch.h"
+#include "comms/program_services.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
@@ -26,6 +27,7 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
 
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
+    const command_run::FamilyServices services = familyServices(app, peers.data);
     registry.add(
         model::DeviceFamily::Legacy,
         std::make_unique<legacy::commands::LegacyFamilyBranch>(
@@ -34,12 +36,20 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
                                                             command_run::CancelToken(app.flags)));
     registry.add(model::DeviceFamily::ZkTeco,
-                 std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.clockings));
-    registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
-                                              app, peers.clockings, peers.resultFiles));
+                 std::make_unique<devices::zk::ZkFamilyBranch>(
+                     services, app.run, peers.clockings, [&app](const QString& line) {
+                         state::subShowProgressInfo(app, line, false);
+                     }));
+    registry.add(model::DeviceFamily::R7,
+                 std::make_unique<devices::r7::R7FamilyBranch>(
+                     services,
+                     devices::r7::R7RunFacts{app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                     peers.clockings));
     registry.add(model::DeviceFamily::FaceTerminal,
-                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.clockings,
-                                                                              peers.resultFiles));
+                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(
+                     services,
+                     devices::face_terminal::FaceRunFacts{app.run, app.R7Model, app.R7Version},
+                     peers.clockings));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {

@@ -1,5 +1,10 @@
 #include "comms/program_services.h"
 
+#include "settings/clock_files.h"
+#include "settings/clock_lines.h"
+#include "settings/employee_converters.h"
+#include "settings/ini_access.h"
+#include "settings/template_files.h"
 #include "settings/upload_file.h"
 #include "state/app_context.h"
 
@@ -11,6 +16,37 @@ bool ProgramDataStore::loadUploadFile(const QString& path) {
 
 const std::vector<model::FileDetailsRecord>& ProgramDataStore::uploadFileLines() const {
     return m_app.FileDetailsTable;
+}
+
+QString ProgramDataStore::employeeUploadPath() {
+    return settings::employeeUploadSource(m_app);
+}
+
+model::EmployeeRecord& ProgramDataStore::currentEmployee() {
+    return m_app.CurrentEmployee;
+}
+
+void ProgramDataStore::openWebCredentials(model::ClockRecord& clock) {
+    settings::openWebCredentials(m_app, clock);
+}
+
+void ProgramDataStore::keepClockFirmware(qint16 clockIndex, const QString& firmware) {
+    if (model::isClockIndex(m_app.ClockTable, clockIndex))
+        m_app.ClockTable[size_t(clockIndex)].FirmwareVersion = firmware;
+}
+
+bool ProgramDataStore::writeUserProfileFile(const QString& cardNumber, const QString& profile,
+                                            const QString& templateFormat) {
+    return settings::blnWriteUserProfileFile(m_app, cardNumber, profile, templateFormat);
+}
+
+void ProgramDataStore::writeIniItem(const QString& section, const QString& key,
+                                    const QString& value, const QString& path) {
+    settings::subWriteIniFileItem(m_app, section, key, value, path);
+}
+
+bool ProgramDataStore::writeClockFile(const QString& name, const QString& reply) {
+    return settings::blnWriteClockFile(m_app, name, reply);
 }
 
 command_run::FamilyServices familyServices(state::AppContext& app, command_run::ProgramData& data) {

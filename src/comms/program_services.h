@@ -16,6 +16,16 @@ public:
     bool loadUploadFile(const QString& path) override;
     const std::vector<model::FileDetailsRecord>& uploadFileLines() const override;
 
+    QString employeeUploadPath() override;
+    model::EmployeeRecord& currentEmployee() override;
+    void openWebCredentials(model::ClockRecord& clock) override;
+    void keepClockFirmware(qint16 clockIndex, const QString& firmware) override;
+    bool writeUserProfileFile(const QString& cardNumber, const QString& profile,
+                              const QString& templateFormat) override;
+    void writeIniItem(const QString& section, const QString& key, const QString& value,
+                      const QString& path) override;
+    bool writeClockFile(const QString& name, const QString& reply) override;
+
 private:
     state::AppContext& m_app;
 };

@@ -8,12 +8,11 @@
 #include <QSet>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "command_run/family_services.h"
 #include "model/clock_record.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
-#include "settings/employee_converters.h"
-#include "settings/upload_file.h"
-#include "state/app_context.h"
 
 namespace kl::device_common {
 
@@ -24,10 +23,13 @@ using namespace Qt::StringLiterals;
 const QString AllClocks = u"****.****"_s;
 
 // The payloads of the loaded upload file that belong to the clock at `address`.
-QStringList clockPayloads(const state::AppContext& app, const QString& address) {
+QStringList clockPayloads(const command_run::ProgramData& data, const QString& address) {
+    const std::vector<model::FileDetailsRecord>& table = data.uploadFileLines();
+    // The table ends in one empty record, which is no line of the file.
+    const size_t lines = table.empty() ? 0 : table.size() - 1;
     QStringList payloads;
-    for (qint32 line = 0; line < app.FileDetailsCount; ++line) {
-        const model::FileDetailsRecord& record = app.FileDetailsTable[size_t(line)];
+    for (size_t line = 0; line < lines; ++line) {
+        const model::FileDetailsRecord& record = table[line];
         if (record.Key == address || record.Key == AllClocks)
             payloads << record.Payload;
     }
@@ -35,19 +37,19 @@ QStringList clockPayloads(const state::AppContext& app, const QString& address) 
 }
 
 // Loads `path` and hands back the payloads of the clock; false when either step failed.
-bool loadClockPayloads(state::AppContext& app, const model::ClockRecord& clock,
+bool loadClockPayloads(const command_run::FamilyServices& services, const model::ClockRecord& clock,
                        const QString& builder, const QString& path, QStringList& payloads) {
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
         // The lists are built for the R7-series procedures, which report as their module.
-        app.reporter.subReportError(false, u"basR7_SeriesAPI"_s, builder, QString(),
-                                    base::ErrorNumber::TypeMismatch, failure);
+        services.errors.subReportError(false, u"basR7_SeriesAPI"_s, builder, QString(),
+                                       base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
-    if (!settings::blnLoadFileDetails(app, path))
+    if (!services.data.loadUploadFile(path))
         return false;
-    payloads = clockPayloads(app, address);
+    payloads = clockPayloads(services.data, address);
     return true;
 }
 
@@ -133,12 +135,13 @@ QString numericKey(const QString& text) {
     return fraction.isEmpty() ? whole : whole + u'.' + fraction;
 }
 
-bool blnBuildClockEmployees(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockEmployees(const command_run::FamilyServices& services,
+                            const model::ClockRecord& clock,
                             std::vector<model::EmployeeRecord>& employees) {
     employees.clear();
     QStringList payloads;
-    if (!loadClockPayloads(app, clock, u"blnBuildClockEmployees"_s,
-                           settings::employeeUploadSource(app), payloads))
+    if (!loadClockPayloads(services, clock, u"blnBuildClockEmployees"_s,
+                           services.data.employeeUploadPath(), payloads))
         return false;
     forEachFirstKey(payloads, [&](const QString& card, const QStringList& fields) {
         model::EmployeeRecord employee;
@@ -153,12 +156,13 @@ bool blnBuildClockEmployees(state::AppContext& app, const model::ClockRecord& cl
     return true;
 }
 
-bool blnBuildClockJobs(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockJobs(const command_run::FamilyServices& services, const model::ClockRecord& clock,
                        std::vector<model::JobRecord>& jobs) {
     jobs.clear();
     QStringList payloads;
-    if (!loadClockPayloads(app, clock, u"blnBuildClockJobs"_s,
-                           settings::dataFilePath(app.settings, u"JOBCOSTING.TXT"_s), payloads))
+    if (!loadClockPayloads(services, clock, u"blnBuildClockJobs"_s,
+                           settings::dataFilePath(services.settings, u"JOBCOSTING.TXT"_s),
+                           payloads))
         return false;
     forEachFirstKey(payloads, [&](const QString& number, const QStringList& fields) {
         model::JobRecord job;
@@ -171,12 +175,13 @@ bool blnBuildClockJobs(state::AppContext& app, const model::ClockRecord& clock,
     return true;
 }
 
-bool blnBuildClockRelayEvents(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockRelayEvents(const command_run::FamilyServices& services,
+                              const model::ClockRecord& clock,
                               std::vector<RelayEventRecord>& events) {
     events.clear();
     QStringList payloads;
-    if (!loadClockPayloads(app, clock, u"blnBuildClockRelayEvents"_s,
-                           settings::dataFilePath(app.settings, u"Relay.txt"_s), payloads))
+    if (!loadClockPayloads(services, clock, u"blnBuildClockRelayEvents"_s,
+                           settings::dataFilePath(services.settings, u"Relay.txt"_s), payloads))
         return false;
     for (const QString& payload : payloads) {
         RelayEventRecord event;

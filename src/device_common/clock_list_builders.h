@@ -7,8 +7,8 @@
 #include "model/data_records.h"
 #include "model/employee_record.h"
 
-namespace kl::state {
-struct AppContext;
+namespace kl::command_run {
+struct FamilyServices;
 }
 namespace kl::model {
 struct ClockRecord;
@@ -46,13 +46,14 @@ QString numericKey(const QString& text);
 // LastName the other words, Message the third field, all trimmed; Name joins the two names.
 // Lines without a name field or a numeric card are skipped. False, with an empty list, when
 // the file does not load or the clock's address cannot be formed (reported).
-bool blnBuildClockEmployees(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockEmployees(const command_run::FamilyServices& services,
+                            const model::ClockRecord& clock,
                             std::vector<model::EmployeeRecord>& employees);
 
 // The clock's job list from JOBCOSTING.TXT (any letter case) in the data folder, in the same
 // way: JobNumber the job number's numeric key, Name the trimmed second field, ActivityLevel 1,
 // TriggerNext true.
-bool blnBuildClockJobs(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockJobs(const command_run::FamilyServices& services, const model::ClockRecord& clock,
                        std::vector<model::JobRecord>& jobs);
 
 // The clock's relay events from Relay.txt (any letter case) in the data folder: lines of five
@@ -60,7 +61,8 @@ bool blnBuildClockJobs(state::AppContext& app, const model::ClockRecord& clock,
 // (Sunday first, "1" for on), "1", the type "M" or "L" (any case) and a numeric value: for
 // "M" the activation period, the value rounded half to even; for "L" active when that is not
 // 0. Any other line is skipped and takes no number.
-bool blnBuildClockRelayEvents(state::AppContext& app, const model::ClockRecord& clock,
+bool blnBuildClockRelayEvents(const command_run::FamilyServices& services,
+                              const model::ClockRecord& clock,
                               std::vector<RelayEventRecord>& events);
 
 } // namespace kl::device_common

@@ -8,11 +8,14 @@
 #include "base/file_helpers.h"
 #include "base/value_helpers.h"
 #include "device_common/comms_failures.h"
+#include "model/comms_run_state.h"
+#include "model/employee_record.h"
+#include "model/key_material.h"
+#include "model/settings_record.h"
 #include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/credential_crypt.h"
-#include "state/app_context.h"
 
 namespace kl::device_common {
 
@@ -59,8 +62,8 @@ QString textMember(const Json& object, const char* name) {
 
 // Fills the employee from the profile's members. False, reported, when the profile holds
 // more templates than a profile has places for.
-bool fillEmployee(state::AppContext& app, const Json& profile, const QString& profileText) {
-    model::EmployeeRecord& employee = app.CurrentEmployee;
+bool fillEmployee(base::ErrorReporter& errors, model::EmployeeRecord& employee, const Json& profile,
+                  const QString& profileText) {
     employee.CardId = textMember(profile, "CardID");
     employee.Pin = textMember(profile, "Pin");
     const QString special = textMember(profile, "SpecialUser");
@@ -76,7 +79,7 @@ bool fillEmployee(state::AppContext& app, const Json& profile, const QString& pr
         return true;
     if (templates->size() > model::ProfileTemplateCount)
         return handlerFailure(
-            app.reporter, Procedure, base::ErrorNumber::SubscriptOutOfRange,
+            errors, Procedure, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the profile holds %1 templates"_s.arg(templates->size()));
     // Another profile's templates must never ride along with this one's.
     employee.BioTemplateImage.fill(QString());
@@ -89,34 +92,35 @@ bool fillEmployee(state::AppContext& app, const Json& profile, const QString& pr
 // shared: only a file the program itself could have written is sent to a clock, so no one
 // else's finger is enrolled as this employee's and no link leads the program to send another
 // file of this user's.
-bool readOwnTemplateFile(state::AppContext& app, const QString& path, QByteArray& bytes) {
+bool readOwnTemplateFile(base::ErrorReporter& errors, const QString& path, QByteArray& bytes) {
     QString failure;
     if (platform::readWholeFile(path, platform::FileTrust::OwnFile, bytes, failure))
         return true;
-    return handlerFailure(app.reporter, Procedure, base::ErrorNumber::PathFileAccess, failure);
+    return handlerFailure(errors, Procedure, base::ErrorNumber::PathFileAccess, failure);
 }
 
-bool readProfile(state::AppContext& app, const QString& path, QString& text) {
+bool readProfile(const model::KeyMaterial& keys, base::ErrorReporter& errors,
+                 model::EmployeeRecord& employee, const QString& path, QString& text) {
     QByteArray bytes;
-    if (!readOwnTemplateFile(app, path, bytes))
+    if (!readOwnTemplateFile(errors, path, bytes))
         return false;
     const QStringList lines = platform::latin1Lines(bytes);
-    text = settings::strProfileEncryption(app.keys, app.reporter,
-                                          lines.isEmpty() ? QString() : lines.back(), false);
+    text = settings::strProfileEncryption(keys, errors, lines.isEmpty() ? QString() : lines.back(),
+                                          false);
     try {
         const Json profile = Json::parse(text.toStdString(), nullptr, false);
         if (profile.is_object())
-            return fillEmployee(app, profile, text);
+            return fillEmployee(errors, employee, profile, text);
     } catch (const Json::exception& error) {
-        return handlerFailure(app.reporter, Procedure, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(errors, Procedure, base::ErrorNumber::TypeMismatch,
                               QString::fromUtf8(error.what()));
     }
     return true;
 }
 
-bool readTemplateBytes(state::AppContext& app, const QString& path, QString& text) {
+bool readTemplateBytes(base::ErrorReporter& errors, const QString& path, QString& text) {
     QByteArray bytes;
-    if (!readOwnTemplateFile(app, path, bytes))
+    if (!readOwnTemplateFile(errors, path, bytes))
         return false;
     text = QString::fromLatin1(bytes.toHex().toUpper());
     return true;
@@ -124,20 +128,23 @@ bool readTemplateBytes(state::AppContext& app, const QString& path, QString& tex
 
 } // namespace
 
-bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber) {
-    const QString folder = settings::bioImagesFolder(app.settings);
+bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
+                              base::ErrorReporter& errors, model::CommsRunState& run,
+                              model::EmployeeRecord& employee, const QString& userNumber) {
+    const QString folder = settings::bioImagesFolder(settings);
     QString failure;
     if (!base::subCreateFolder(folder, failure))
-        return handlerFailure(app.reporter, Procedure, base::ErrorNumber::PathFileAccess, failure);
-    const QString path = findTemplateFile(folder, expectedName(app.run, userNumber));
+        return handlerFailure(errors, Procedure, base::ErrorNumber::PathFileAccess, failure);
+    const QString path = findTemplateFile(folder, expectedName(run, userNumber));
     if (path.isEmpty())
         return false;
     QString text;
-    const bool read = isTemplateType(app.run, "ANSI378+"_L1) ? readProfile(app, path, text)
-                                                             : readTemplateBytes(app, path, text);
+    const bool read = isTemplateType(run, "ANSI378+"_L1)
+                          ? readProfile(keys, errors, employee, path, text)
+                          : readTemplateBytes(errors, path, text);
     if (!read || text.isEmpty())
         return false;
-    app.run.TemplateText = text;
+    run.TemplateText = text;
     return true;
 }
 

@@ -2,23 +2,32 @@
 
 #include <QString>
 
-namespace kl::state {
-struct AppContext;
+namespace kl::base {
+class ErrorReporter;
 }
+namespace kl::model {
+struct CommsRunState;
+struct EmployeeRecord;
+struct KeyMaterial;
+struct SettingsRecord;
+} // namespace kl::model
 
 namespace kl::device_common {
 
-// Reads the template file of user `userNumber` (decimal, no leading zeros) for the run's
-// TemplateType and TemplateIndex from the data folder's BioImages into TemplateText:
+// Reads the template file of user `userNumber` (decimal, no leading zeros) for the TemplateType
+// and TemplateIndex of `run` from the data folder's BioImages into its TemplateText:
 //   "ANSI378"   <user>_<index>_ANSI378.tem, its bytes as upper-case hex digit pairs;
 //   "ANSI378+"  <user>_ANSI378+.tem, the user's encrypted profile: its last line decrypted,
-//               and when that is a JSON object, app.CurrentEmployee filled from it;
+//               and when that is a JSON object, `employee` filled from it (the profile
+//               opened with `keys`);
 //   any other   <user>_<index>.tem, its bytes as hex digit pairs.
 // The first file, in name order, whose name begins with the expected name (without regard to
 // case) is read. True when the text read is not empty; false, TemplateText unchanged, when
 // there is no such file or it is empty. A file that cannot be read, one that is not the user's
 // own plain file with a single name (a link, another user's file), or a profile with more
-// than six templates, is reported under "blnReadPacketFromBioFile()" and gives false.
-bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber);
+// than six templates, is reported to `errors` under "blnReadPacketFromBioFile()" and gives false.
+bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
+                              base::ErrorReporter& errors, model::CommsRunState& run,
+                              model::EmployeeRecord& employee, const QString& userNumber);
 
 } // namespace kl::device_common

@@ -3,7 +3,6 @@
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
-#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -47,9 +46,8 @@ protected:
 
     clock_service::ClockTestTools tools;
     ScriptedDialogs dialogs;
-    NoResultFiles results;
     comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{app, clockings, results};
+    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
     QString report;
 };
 

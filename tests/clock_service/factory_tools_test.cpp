@@ -5,7 +5,6 @@
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
-#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -145,9 +144,8 @@ protected:
 
     ScriptedDialogs dialogs;
     RecordingProgress progress;
-    NoResultFiles results;
     comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{app, clockings, results};
+    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
     std::unique_ptr<R7ClockSim> second;
     std::vector<model::ClockRecord> clocks;
     clock_service::FactoryRunServices services;

@@ -9,7 +9,6 @@
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/ftp_server.h"
-#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -73,9 +72,8 @@ protected:
     model::ClockRecord windowClock;
     clock_service::FirmwareUpdateTiming timing;
     ScriptedDialogs dialogs;
-    NoResultFiles results;
     comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{app, clockings, results};
+    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
     FtpServer ftp;
 };
 

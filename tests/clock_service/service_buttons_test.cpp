@@ -16,7 +16,6 @@
 #include "devices/zk/vf_series_sim.h"
 #include "devices/zk/zk_client.h"
 #include "support/generous_wait.h"
-#include "support/no_result_files.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
@@ -152,9 +151,8 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    NoResultFiles results;
     comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{app, clockings, results};
+    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
 };
 
 TEST_F(R7ServiceButtons, ResetDealerWithARefusedDealerShowsOneBoxAndKeepsTheLogo) {

@@ -1,7 +1,5 @@
 #include "devices/face_terminal/face_callbacks.h"
 
-#include "state/app_context.h"
-
 namespace kl::devices::face_terminal {
 
 namespace {
@@ -21,37 +19,37 @@ bool setAddress(FaceCall& call, const QString& procedure, FacePort port, const Q
 bool blnUface_Set_HeartBeatURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_HeartBeatURL"_s, FacePort::Settings,
                       u"/setDeviceHeartBeat"_s, u"url"_s,
-                      call.app.settings.UniUbi_DeviceHeartbeatURL);
+                      call.services.settings.UniUbi_DeviceHeartbeatURL);
 }
 
 bool blnUface_Set_TaskInterfaceAddressURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_TaskInterfaceAddressURL"_s, FacePort::Settings,
                       u"/setTaskInterfaceAddress"_s, u"url"_s,
-                      call.app.settings.UniUbi_TaskInterfaceURL);
+                      call.services.settings.UniUbi_TaskInterfaceURL);
 }
 
 bool blnUface_Set_TaskProcessingResultsURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_TaskProcessingResultsURL"_s, FacePort::Settings,
                       u"/setTaskProcessingResultsAddress"_s, u"url"_s,
-                      call.app.settings.UniUbi_TaskProcessingResultURL);
+                      call.services.settings.UniUbi_TaskProcessingResultURL);
 }
 
 bool blnUface_Set_IdentifyCallbackURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_IdentifyCallbackURL"_s, FacePort::Settings,
                       u"/setIdentifyCallBack"_s, u"callbackUrl"_s,
-                      call.app.settings.UniUbi_IdentifyCallbackURL);
+                      call.services.settings.UniUbi_IdentifyCallbackURL);
 }
 
 bool blnUface_Set_FaceRegisterCallbackURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_FaceRegisterCallbackURL"_s, FacePort::Clock,
                       u"/setImgRegCallBack"_s, u"url"_s,
-                      call.app.settings.UniUbi_RegisterFaceCallbackURL);
+                      call.services.settings.UniUbi_RegisterFaceCallbackURL);
 }
 
 bool blnUface_Set_CardRegisterCallbackURL(FaceCall& call) {
     return setAddress(call, u"blnUface_Set_CardRegisterCallbackURL"_s, FacePort::Settings,
                       u"/setCardRegCallBack"_s, u"url"_s,
-                      call.app.settings.UniUbi_RegisterCardCallbackURL);
+                      call.services.settings.UniUbi_RegisterCardCallbackURL);
 }
 
 } // namespace kl::devices::face_terminal

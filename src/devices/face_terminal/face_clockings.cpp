@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/clocking_time_plausibility.h"
@@ -26,7 +27,6 @@
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -90,7 +90,7 @@ QString failureWordsOr(const FaceReply& reply, const QString& otherwise) {
 }
 
 bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     const FaceReply reply =
         postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
                  [&](platform::json::JsonWriter& body) {
@@ -164,7 +164,8 @@ bool FaceSource::prepare(QString& failure) {
         return false;
     }
     if (!readFaceZoneRules(*zone, m_rules, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        reportFaceFault(m_call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
+                        failure);
         return false;
     }
     const FaceListingTerms terms{m_call, m_rules, m_blockSize};
@@ -285,7 +286,7 @@ bool fail(FaceCall& call, const QString& reason) {
 
 // The block size the settings give; false, with the reason, when it is no size a block has.
 bool readBlockSize(FaceCall& call, qint64& blockSize) {
-    const QString setting = call.app.settings.PaginationSize.trimmed();
+    const QString setting = call.services.settings.PaginationSize.trimmed();
     bool valid = false;
     blockSize = setting.toLongLong(&valid);
     if (valid && blockSize >= 1 && blockSize <= LargestBlock)
@@ -336,7 +337,8 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     FaceZoneRules rules;
     QString failure;
     if (!readFaceZoneRules(*zone, rules, failure)) {
-        reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
+        reportFaceFault(call.services.errors, FetchProcedure, base::ErrorNumber::TypeMismatch,
+                        failure);
         call.resultText = failure;
         return false;
     }
@@ -357,7 +359,7 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
     // the terminal holds: taken as "no records" it would end the download as complete.
     if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
         call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
-        reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch,
+        reportFaceFault(call.services.errors, FetchProcedure, base::ErrorNumber::TypeMismatch,
                         u"Type mismatch: "_s + call.resultText);
         return false;
     }
@@ -375,7 +377,8 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
 bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& records,
                               std::optional<qint64> keepFrom) {
     if (records.isEmpty()) {
-        reportFaceFault(call.app, DeleteProcedure, base::ErrorNumber::SubscriptOutOfRange,
+        reportFaceFault(call.services.errors, DeleteProcedure,
+                        base::ErrorNumber::SubscriptOutOfRange,
                         u"Subscript out of range: no clockings to delete"_s);
         call.resultText = u"No clockings to delete: nothing sent"_s;
         return false;
@@ -406,7 +409,8 @@ bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& ca
     QString failure;
     if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
                                       failure)) {
-        reportFaceFault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        reportFaceFault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
+                        failure);
         return fail(call, failure);
     }
     FaceSource source(call, clear, blockSize, clockAddress, call.session.deadline);

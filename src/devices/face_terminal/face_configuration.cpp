@@ -5,7 +5,6 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "model/clock_record.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -97,7 +96,8 @@ bool blnUface_SetConfig_Value(FaceCall& call, const QString& name, const QString
     if (!valid) {
         call.resultText =
             u"Type mismatch: the value \"%1\" of %2 is not a number"_s.arg(value, name);
-        reportFaceFault(call.app, procedure, base::ErrorNumber::TypeMismatch, call.resultText);
+        reportFaceFault(call.services.errors, procedure, base::ErrorNumber::TypeMismatch,
+                        call.resultText);
         return false;
     }
     platform::json::JsonWriter config;
@@ -113,7 +113,7 @@ bool blnUface_Set_Access_Control_Defaults(FaceCall& call, bool openRelay) {
 }
 
 bool blnUface_Set_Config_Defaults(FaceCall& call) {
-    const model::SettingsRecord& settings = call.app.settings;
+    const model::SettingsRecord& settings = call.services.settings;
     QString companyName = u"Tempovant"_s;
     switch (ufaceServerKind(settings.UniUbi_DeviceHeartbeatURL)) {
     case UfaceServerKind::Development:
@@ -151,7 +151,7 @@ bool blnUface_Set_Dealer(FaceCall& call, const QString& dealer) {
 
 bool blnUface_Set_Widgets(FaceCall& call, qint32& showIp, qint32& showDeviceKey,
                           qint32& showPeopleNum) {
-    if (ufaceServerKind(call.app.settings.UniUbi_DeviceHeartbeatURL) !=
+    if (ufaceServerKind(call.services.settings.UniUbi_DeviceHeartbeatURL) !=
         UfaceServerKind::Production) {
         showIp = 0;
         showDeviceKey = 0;

@@ -6,7 +6,6 @@
 #include "base/log_writer.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -78,8 +77,8 @@ bool blnUface_Set_TimeZone(FaceCall& call) {
         call.resultText =
             u"The terminal has no time zone for the profile \"%1\": nothing sent"_s.arg(
                 profile->ZoneName);
-        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                 procedure + u": "_s + base::textForLog(call.resultText));
+        call.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                      procedure + u": "_s + base::textForLog(call.resultText));
         return false;
     }
     const FaceReply reply = postJson(

@@ -1,11 +1,12 @@
 #include "devices/face_terminal/face_device_reads.h"
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "base/value_helpers.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "model/clock_record.h"
+#include "model/comms_run_state.h"
 #include "platform/event_pump.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -24,31 +25,31 @@ bool readDevice(FaceCall& call, const QString& procedure, const QString& path, F
     platform::pumpEvents();
     const QString url =
         faceBaseUrl(call.clock, FacePort::Clock) + path + u'?' + passQuery(call.clock);
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     reply = textGet(call, procedure, url);
     if (reply.body.isEmpty())
         return false;
-    call.app.lamps.subShowClockReceiveLight();
+    call.services.lamps.subShowClockReceiveLight();
     if (reply.status != 200) {
         if (isRefusal(reply))
             call.resultText.clear();
         return false;
     }
-    call.app.lamps.subShowClockReceiveLight();
+    call.services.lamps.subShowClockReceiveLight();
     return true;
 }
 
 } // namespace
 
 bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     FaceReply reply;
     if (!readDevice(call, u"blnUface_GetDeviceConfig"_s, u"/device/config"_s, reply))
         return false;
     config = UfaceDeviceConfig();
     if (!reply.json.isPresent())
         return true;
-    call.app.run.ClockReplyText = QString::fromUtf8(reply.body);
+    call.facts.run.ClockReplyText = QString::fromUtf8(reply.body);
     const platform::json::JsonReader& json = reply.json;
     config.Code = json.text(u"code"_s);
     config.ApplicationName = json.text(u"data.applicationName"_s);
@@ -68,7 +69,7 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
     info = UfaceDeviceInfo();
     if (!reply.json.isPresent())
         return false;
-    call.app.run.ClockReplyText = QString::fromUtf8(reply.body);
+    call.facts.run.ClockReplyText = QString::fromUtf8(reply.body);
     const platform::json::JsonReader& json = reply.json;
     info.Code = json.text(u"code"_s);
     info.Version = json.text(u"data.version"_s);
@@ -143,8 +144,8 @@ bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult&
     if (!valid) {
         const QString failure = u"Type mismatch: the person count \"%1\" is not a number"_s.arg(
             reads.UfaceInformation.PersonCount);
-        reportFaceFault(call.app, u"blnUface_PollDevice"_s, base::ErrorNumber::TypeMismatch,
-                        failure);
+        reportFaceFault(call.services.errors, u"blnUface_PollDevice"_s,
+                        base::ErrorNumber::TypeMismatch, failure);
         call.resultText = failure;
         return false;
     }
@@ -156,7 +157,7 @@ bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult&
         summary = QString::number(poll.NumberOfEmployees) +
                   (poll.NumberOfEmployees == 1 ? u" employee"_s : u" Employees"_s);
     if (!poll.DownloadRequired.isEmpty()) {
-        call.app.run.ClockingsPending = true;
+        call.facts.run.ClockingsPending = true;
         if (!summary.isEmpty())
             summary += u", "_s;
         summary += u"Pending clockings"_s;

@@ -5,10 +5,10 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "base/value_helpers.h"
 #include "command_run/run_session.h"
 #include "platform/event_pump.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -100,7 +100,7 @@ private:
         if (!valid) {
             m_call.resultText =
                 u"Type mismatch: the person total \"%1\" is not a number"_s.arg(totalText);
-            reportFaceFault(m_call.app, ReadProcedure, base::ErrorNumber::TypeMismatch,
+            reportFaceFault(m_call.services.errors, ReadProcedure, base::ErrorNumber::TypeMismatch,
                             m_call.resultText);
             return false;
         }
@@ -219,7 +219,7 @@ void markEmployees(std::vector<model::EmployeeRecord>& employees,
 bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
                               std::vector<model::EmployeeRecord>& employees) {
     platform::pumpEvents();
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     model::R7PollResult poll;
     if (!blnUface_PollDevice(call, reads, poll))
         return false;

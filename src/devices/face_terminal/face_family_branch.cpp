@@ -2,6 +2,7 @@
 
 #include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
+#include "base/status_lamps.h"
 #include "base/waits.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
@@ -10,13 +11,12 @@
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_device_operations.h"
 #include "devices/face_terminal/face_employee_sync.h"
-#include "legacy/link/link_services.h"
-#include "legacy/link/result_lines.h"
 #include "model/command_code.h"
+#include "model/comms_run_state.h"
 #include "model/device_family.h"
-#include "settings/clock_lines.h"
+#include "model/r7_model_settings.h"
+#include "model/r7_version_info.h"
 #include "settings/command_names.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -47,18 +47,15 @@ QString FaceTerminalBranch::unusableAddressReason(const model::ClockRecord& cloc
 }
 
 model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& session) {
-    const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
-    if (m_app.flags.UnattendedMode) {
-        writeResultLine(clockIndex, settings::strGetCommmandName(command));
-        writeResultLine(clockIndex, u"Processing..."_s);
-    }
+    session.reporter.resultLine(settings::strGetCommmandName(command));
+    session.reporter.resultLine(u"Processing..."_s);
+    FaceCall call{m_services, m_facts, session, session.clock, {}, false};
     // Every request of the terminal carries its password.
-    settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
-    FaceCall call{m_app, session, m_app.ClockTable[size_t(clockIndex)], {}, false};
+    m_services.data.openWebCredentials(call.clock);
     bool known = true;
     model::CommandOutcome outcome;
-    outcome.carriedOut = runCommand(call, command, clockIndex, known);
+    outcome.carriedOut = runCommand(call, command, known);
     if (!known)
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
@@ -71,13 +68,12 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     return outcome;
 }
 
-bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex,
-                                    bool& known) {
+bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, bool& known) {
     const QString family = model::deviceFamilyText(model::DeviceFamily::FaceTerminal);
-    if (command == Command::UploadEmployees && !m_app.run.RecordsFileMode) {
+    if (command == Command::UploadEmployees && !m_facts.run.RecordsFileMode) {
         call.resultText =
             u"Upload Employees sends the employee upload file's records only: nothing sent"_s;
-        showLine(u"> "_s + call.resultText);
+        showLine(call, u"> "_s + call.resultText);
         return false;
     }
     bool succeeded = false;
@@ -94,7 +90,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         succeeded = uploadEmployees(call);
         break;
     case Command::SetDealer:
-        succeeded = blnUface_Set_Dealer(call, m_app.R7Model.DealerName);
+        succeeded = blnUface_Set_Dealer(call, m_facts.model.DealerName);
         call.accepted = succeeded;
         break;
     case Command::WriteConfigurationDefaults:
@@ -109,28 +105,26 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
             failedBox(call);
         return succeeded;
     case Command::GetVersion:
-        succeeded = blnUface_GetVersion(call, m_reads, m_app.R7Version);
+        succeeded = blnUface_GetVersion(call, m_reads, m_facts.version);
         if (succeeded) {
             call.accepted = true;
             succeed(call);
-            if (m_app.flags.UnattendedMode) {
-                const model::R7VersionInfo& version = m_app.R7Version;
-                writeResultLine(clockIndex, u"Version:FWV="_s + resultField(version.Firmware) +
-                                                u"~CMP="_s + resultField(version.BuildDate) +
-                                                u"~CLIENT="_s + resultField(version.Dealer));
-            }
+            const model::R7VersionInfo& version = m_facts.version;
+            call.session.reporter.resultLine(u"Version:FWV="_s + resultField(version.Firmware) +
+                                             u"~CMP="_s + resultField(version.BuildDate) +
+                                             u"~CLIENT="_s + resultField(version.Dealer));
             return true;
         }
         break;
     case Command::SoftReset:
         succeeded = blnUface_RestartDevice(call);
         if (succeeded)
-            m_app.lamps.subShowClockReceiveLight();
+            m_services.lamps.subShowClockReceiveLight();
         break;
     case Command::DownloadWithClear:
         succeeded = blnUface_GetClockings(m_clockings, call, true);
         call.accepted = succeeded;
-        sayUntimedLeft(clockIndex, call.untimedLeft);
+        sayUntimedLeft(call);
         break;
     case Command::ReadSettings:
     case Command::GetStatus:
@@ -141,9 +135,9 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         }
         break;
     case Command::DeleteTemplate:
-        succeeded = blnUface_Delete_Person(call, m_app.CurrentEmployee.CardId);
+        succeeded = blnUface_Delete_Person(call, m_services.data.currentEmployee().CardId);
         if (succeeded) {
-            m_app.lamps.subShowClockReceiveLight();
+            m_services.lamps.subShowClockReceiveLight();
             call.accepted = true;
         }
         break;
@@ -151,20 +145,20 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         m_reads.UfaceKey.DeviceKey.clear();
         succeeded = blnUface_GetDeviceKey(call, m_reads.UfaceKey);
         if (succeeded)
-            m_app.lamps.subShowClockReceiveLight();
+            m_services.lamps.subShowClockReceiveLight();
         break;
     case Command::DeleteStoredClockings:
         // Which clockings to delete is not chosen anywhere: the delete refuses to send nothing.
         succeeded = blnUface_DeleteClockings(call, {});
         break;
     case Command::ResetDevice:
-        m_app.lamps.subShowClockSendLight();
+        m_services.lamps.subShowClockSendLight();
         succeeded = blnUface_ResetDevice(call, false);
         if (succeeded)
-            m_app.lamps.subShowClockReceiveLight();
+            m_services.lamps.subShowClockReceiveLight();
         break;
     default:
-        showLine(u"Skipped command not supported on "_s + family);
+        showLine(call, u"Skipped command not supported on "_s + family);
         known = false;
         return false;
     }
@@ -177,7 +171,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
 
 bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
     std::vector<model::EmployeeRecord> employees;
-    if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_services, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -193,13 +187,13 @@ bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
             failedBox(call);
             return false;
         }
-        showLine(call.resultText);
+        showLine(call, call.resultText);
     }
     // From here on every step runs whatever the one before it did; one that failed leaves the
     // command failed.
     bool allSet = true;
     const auto step = [&](bool set) {
-        showLine(call.resultText);
+        showLine(call, call.resultText);
         allSet = allSet && set;
         return set;
     };
@@ -219,12 +213,12 @@ bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
 
 bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     if (!blnUface_SetConfig_Value(call, u"recModeCardIntf"_s, u"5"_s)) {
-        showLine(u"> "_s + unansweredText(call));
+        showLine(call, u"> "_s + unansweredText(call));
         return false;
     }
-    showLine(call.resultText);
+    showLine(call, call.resultText);
     if (blnUface_RestartDevice(call)) {
-        m_app.lamps.subShowClockReceiveLight();
+        m_services.lamps.subShowClockReceiveLight();
         // The terminal takes the card interface only after its restart has finished.
         base::subWaitSeconds(RestartSeconds);
     } else {
@@ -236,7 +230,7 @@ bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
             failedBox(call);
             return false;
         }
-        m_app.lamps.subShowClockReceiveLight();
+        m_services.lamps.subShowClockReceiveLight();
     }
     // A failed restart is in its box already: the card interface is set once both Wiegand
     // settings are.
@@ -247,35 +241,31 @@ void FaceTerminalBranch::failedBox(const FaceCall& call) {
     // A step that got no words from the terminal must not leave a blank line behind.
     const QString text =
         call.resultText.isEmpty() ? u"> "_s + unansweredText(call) : call.resultText;
-    const QString line = base::clockMessage(m_app.run.ClockLabel, text);
-    showLine(text);
-    base::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
+    const QString line = base::clockMessage(call.session.clock, text);
+    showLine(call, text);
+    base::MsgBox(m_services.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
 }
 
 void FaceTerminalBranch::succeed(const FaceCall& call) {
-    showLine(call.resultText);
+    showLine(call, call.resultText);
 }
 
 void FaceTerminalBranch::failed(const FaceCall& call) {
-    showLine(u"> "_s + (call.resultText.isEmpty() ? unansweredText(call) : call.resultText));
+    showLine(call, u"> "_s + (call.resultText.isEmpty() ? unansweredText(call) : call.resultText));
 }
 
-void FaceTerminalBranch::showLine(const QString& text) {
-    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
+void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
+    call.session.reporter.progress(base::clockMessage(call.session.clock, text));
 }
 
 // Records no delete can name stay on the terminal until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks.
-void FaceTerminalBranch::sayUntimedLeft(qint16 clockIndex, qsizetype count) {
-    if (count == 0 || !m_app.flags.UnattendedMode)
+void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call) {
+    if (call.untimedLeft == 0)
         return;
-    const QString text = untimedLeftText(count);
-    writeResultLine(clockIndex, text);
-    m_resultFiles.subWriteRunLogLine(base::clockMessage(m_app.run.ClockLabel, text));
-}
-
-void FaceTerminalBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+    const QString text = untimedLeftText(call.untimedLeft);
+    call.session.reporter.resultLine(text);
+    call.session.reporter.runLogLine(base::clockMessage(call.session.clock, text));
 }
 
 } // namespace kl::devices::face_terminal

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "command_run/family_branch.h"
+#include "command_run/family_services.h"
 #include "devices/face_terminal/face_device_reads.h"
+#include "devices/face_terminal/face_request.h"
 
 namespace kl::device_common {
 class ClockingStore;
-}
-namespace kl::state {
-struct AppContext;
-}
-namespace kl::legacy::link {
-class LinkServices;
 }
 
 namespace kl::devices::face_terminal {
@@ -22,9 +18,9 @@ namespace kl::devices::face_terminal {
 // "FAILED!" after every command, those that stop early included.
 class FaceTerminalBranch final : public command_run::FamilyBranch {
 public:
-    FaceTerminalBranch(state::AppContext& app, device_common::ClockingStore& clockings,
-                       legacy::link::LinkServices& resultFiles)
-        : m_app(app), m_clockings(clockings), m_resultFiles(resultFiles) {}
+    FaceTerminalBranch(const command_run::FamilyServices& services, const FaceRunFacts& facts,
+                       device_common::ClockingStore& clockings)
+        : m_services(services), m_facts(facts), m_clockings(clockings) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -35,7 +31,7 @@ public:
 private:
     // True when the terminal carried `command` out.
     // `known` turns false for a command the terminal does not take: nothing is sent.
-    bool runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex, bool& known);
+    bool runCommand(FaceCall& call, model::CommandCode command, bool& known);
     // The employees Employee.txt addresses to the terminal, synchronised.
     bool uploadEmployees(FaceCall& call);
     // Command 49: the configuration and access-control defaults (the first that fails ends the
@@ -51,13 +47,12 @@ private:
     void succeed(const FaceCall& call);
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);
-    void showLine(const QString& text);
-    void writeResultLine(qint16 clockIndex, const QString& message);
-    void sayUntimedLeft(qint16 clockIndex, qsizetype count);
+    void showLine(const FaceCall& call, const QString& text);
+    void sayUntimedLeft(const FaceCall& call);
 
-    state::AppContext& m_app;
+    command_run::FamilyServices m_services;
+    FaceRunFacts m_facts;
     device_common::ClockingStore& m_clockings;
-    legacy::link::LinkServices& m_resultFiles;
     UfaceReads m_reads;
 };
 

@@ -5,12 +5,13 @@
 #include <QUrl>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "base/log_writer.h"
+#include "base/status_lamps.h"
 #include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
-#include "state/app_context.h"
 
 namespace kl::devices::face_terminal {
 
@@ -53,11 +54,11 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
     return reply;
 }
 
-void logReply(state::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
+void logReply(base::LogWriter& log, const FaceReply& reply, const ReplySummary& summary) {
     const QString shown =
         summary ? base::textForLog(summary(reply)) : base::textForLog({}, reply.body);
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                        u"<<< %1 - "_s.arg(reply.status) + shown);
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                    u"<<< %1 - "_s.arg(reply.status) + shown);
 }
 
 // The common steps of the JSON POST and the query GET after the request is built.
@@ -65,14 +66,14 @@ FaceReply exchange(FaceCall& call, const QString& procedure, platform::http::Htt
                    FaceLamps lamps, bool logFailure, const ReplySummary& summary = {}) {
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     if (lamps.send)
-        call.app.lamps.subShowClockSendLight();
+        call.services.lamps.subShowClockSendLight();
     const FaceReply reply = send(call, request);
-    logReply(call.app, reply, summary);
+    logReply(call.services.log, reply, summary);
     if (reply.status == 200) {
         if (lamps.receive)
-            call.app.lamps.subShowClockReceiveLight();
+            call.services.lamps.subShowClockReceiveLight();
     } else if (logFailure) {
-        logFaceFailure(call.app, procedure, reply);
+        logFaceFailure(call.services.log, procedure, reply);
     }
     return reply;
 }
@@ -116,7 +117,7 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
     request.url = url;
     const FaceReply reply = send(call, request);
     if (reply.body.isEmpty())
-        logFaceFailure(call.app, procedure, reply);
+        logFaceFailure(call.services.log, procedure, reply);
     return reply;
 }
 
@@ -151,30 +152,30 @@ QString faceFailureText(const FaceReply& reply) {
     return {};
 }
 
-void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply) {
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                        procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
+void logFaceFailure(base::LogWriter& log, const QString& procedure, const FaceReply& reply) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                    procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
 }
 
 const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
     const qint16 index = call.clock.TimeZoneIndex;
-    if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size())
-        return &call.app.TimeZoneTable[size_t(index)];
+    if (index >= 0 && size_t(index) < call.services.timeZones.size())
+        return &call.services.timeZones[size_t(index)];
     call.resultText =
         u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
-    reportFaceFault(call.app, procedure, base::ErrorNumber::SubscriptOutOfRange, call.resultText);
+    reportFaceFault(call.services.errors, procedure, base::ErrorNumber::SubscriptOutOfRange,
+                    call.resultText);
     return nullptr;
 }
 
 void showFaceProgress(FaceCall& call, const QString& text) {
-    state::subShowProgressInfo(
-        call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
-        false);
+    call.session.reporter.progress(u"Clock # "_s + call.clock.SiteNumber + u'.' +
+                                   call.clock.ClockNumber + text);
 }
 
-void reportFaceFault(state::AppContext& app, const QString& procedure, qint64 number,
+void reportFaceFault(base::ErrorReporter& errors, const QString& procedure, qint64 number,
                      const QString& description) {
-    app.reporter.subReportError(false, u"basUfaceAPI"_s, procedure, QString(), number, description);
+    errors.subReportError(false, u"basUfaceAPI"_s, procedure, QString(), number, description);
 }
 
 } // namespace kl::devices::face_terminal

@@ -6,27 +6,41 @@
 #include <QByteArray>
 #include <QString>
 
+#include "command_run/family_services.h"
 #include "model/clock_record.h"
 #include "model/download_verdict.h"
 #include "platform/json/json_document.h"
 #include "platform/net/connect_failure.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::command_run {
 struct RunSession;
 }
 namespace kl::model {
+struct CommsRunState;
+struct R7ModelSettings;
+struct R7VersionInfo;
 struct TimeZoneRecord;
-}
+} // namespace kl::model
 
 namespace kl::devices::face_terminal {
+
+// What the face-terminal commands share with the windows and clock tools beyond one command:
+// what those set before a command and what they read after it.
+struct FaceRunFacts {
+    // Whether an employee upload sends the upload file's records (RecordsFileMode), and what a
+    // read leaves: the device information in ClockReplyText, a poll's ClockingsPending.
+    model::CommsRunState& run;
+    // The dealer a set command sends.
+    const model::R7ModelSettings& model;
+    // What the version read found.
+    model::R7VersionInfo& version;
+};
 
 // One face-terminal operation on one terminal: what it works with and what it leaves for its
 // caller.
 struct FaceCall {
-    state::AppContext& app;
+    command_run::FamilyServices services;
+    FaceRunFacts facts;
     // The command's session: the clock as the run found it, the download's deadline, STOP.
     const command_run::RunSession& session;
     // The call's own copy of the clock's record: a settings read while a request waits replaces
@@ -120,7 +134,7 @@ bool tookRequest(FaceCall& call, const FaceReply& reply);
 QString faceFailureText(const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
-void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply);
+void logFaceFailure(base::LogWriter& log, const QString& procedure, const FaceReply& reply);
 
 // The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
 // the result text, when its index is not in the table.
@@ -130,7 +144,7 @@ const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& proced
 void showFaceProgress(FaceCall& call, const QString& text);
 
 // Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
-void reportFaceFault(state::AppContext& app, const QString& procedure, qint64 number,
+void reportFaceFault(base::ErrorReporter& errors, const QString& procedure, qint64 number,
                      const QString& description);
 
 } // namespace kl::devices::face_terminal

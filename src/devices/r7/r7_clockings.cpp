@@ -16,7 +16,6 @@
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -47,13 +46,14 @@ QString timeField(const QString& text) {
 // What ended a download early, in the clock's message line and the audit log.
 bool fail(R7Call& call, const QString& reason) {
     call.resultText = reason;
-    logR7(call.app, DownloadProcedure + u" << "_s + reason);
+    logR7(call.services.log, DownloadProcedure + u" << "_s + reason);
     return false;
 }
 
 bool readPageSize(R7Call& call, qint32& pageSize) {
     QString failure;
-    return r7PageSize(call.app.settings.PaginationSize, pageSize, failure) || fail(call, failure);
+    return r7PageSize(call.services.settings.PaginationSize, pageSize, failure) ||
+           fail(call, failure);
 }
 
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
@@ -67,7 +67,7 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     for (qsizetype index = 0; index < list.arraySize(); ++index) {
         const platform::json::JsonReader element = list.objectAt(index);
         if (!element.isPresent()) {
-            reportR7Fault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch,
+            reportR7Fault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
                           u"a clocking that is not a JSON object"_s);
             return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
         }
@@ -140,7 +140,7 @@ private:
 
 bool R7Source::prepare(QString& failure) {
     const QString url = r7BaseUrl(m_call.clock) + u"/API/Poll"_s;
-    logR7(m_call.app, DownloadProcedure + u" >> "_s + url);
+    logR7(m_call.services.log, DownloadProcedure + u" >> "_s + url);
     platform::json::JsonReader poll;
     R7Reply answer;
     if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer)) {
@@ -167,12 +167,13 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
     m_url = r7BaseUrl(m_call.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
     if (!m_clear)
         m_url += u"&Page="_s + QString::number(++m_pageNumber);
-    logR7(m_call.app, DownloadProcedure + u" >> "_s + m_url);
+    logR7(m_call.services.log, DownloadProcedure + u" >> "_s + m_url);
     const R7Reply reply = r7Get(m_call, m_url, false);
-    logR7(m_call.app, DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
+    logR7(m_call.services.log,
+          DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
     if (reply.body.isEmpty())
         return endWithoutBody(reply, failure);
-    logR7(m_call.app, DownloadProcedure + u" << "_s, reply.body);
+    logR7(m_call.services.log, DownloadProcedure + u" << "_s, reply.body);
     if (reply.status != 200) {
         fail(m_call, refusalText(reply));
         return failed(failure);
@@ -189,16 +190,17 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         return failed(failure);
     }
     for (const R7Clocking& clocking : m_page)
-        block.records.append({.identity = identityOf(clocking),
-                              .line = r7ClockingLine(m_clockAddress, clocking,
-                                                     m_call.app.settings.R7LegacyJobCostingEnabled),
-                              .formerIdentity = formerIdentityOf(clocking)});
+        block.records.append(
+            {.identity = identityOf(clocking),
+             .line = r7ClockingLine(m_clockAddress, clocking,
+                                    m_call.services.settings.R7LegacyJobCostingEnabled),
+             .formerIdentity = formerIdentityOf(clocking)});
     return Fetched::Block;
 }
 
 Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     if (reply.status != 410) {
-        logR7Failure(m_call.app, DownloadProcedure, reply);
+        logR7Failure(m_call.services.log, DownloadProcedure, reply);
         if (reply.answered)
             fail(m_call, refusalText(reply));
         else
@@ -206,7 +208,7 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
                                                                          : noAnswerText(reply));
         return failed(failure);
     }
-    logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
+    logR7(m_call.services.log, DownloadProcedure + u" << No clockings to download"_s);
     return Fetched::EndOfList;
 }
 
@@ -256,7 +258,8 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     QString failure;
     if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
                                       failure)) {
-        reportR7Fault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        reportR7Fault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
+                      failure);
         return fail(call, failure);
     }
     R7Source source(call, url, clear, pageSize, clockAddress);
@@ -283,10 +286,10 @@ bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
     for (qsizetype index = 0; index < ids.size(); ++index)
         body.setText(u"Clockings[%1].ID"_s.arg(index), ids[index]);
     const QByteArray bodyText = body.compactText();
-    logR7(call.app, u"blnR7DeleteClockings >> "_s + QString::fromUtf8(bodyText));
+    logR7(call.services.log, u"blnR7DeleteClockings >> "_s + QString::fromUtf8(bodyText));
     const R7Reply reply = r7Rest(call, "DELETE", u"/API/Clockings"_s, bodyText, false);
     if (!reply.answered) {
-        logR7Failure(call.app, u"blnR7DeleteClockings"_s, reply);
+        logR7Failure(call.services.log, u"blnR7DeleteClockings"_s, reply);
         return false;
     }
     if (reply.status == 200)

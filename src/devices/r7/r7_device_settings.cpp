@@ -8,10 +8,10 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "devices/r7/r7_json.h"
+#include "model/r7_model_settings.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -32,14 +32,15 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
         return false;
     }
     if (logStatus)
-        logR7(call.app, u"<<< %1 - "_s.arg(reply.status) + QString::fromLatin1(reply.reason));
+        logR7(call.services.log,
+              u"<<< %1 - "_s.arg(reply.status) + QString::fromLatin1(reply.reason));
     if (reply.status != 200) {
         call.resultText = refusalText(reply);
         return false;
     }
     platform::json::JsonReader answer;
     if (!readJsonObject(reply.body, answer)) {
-        logR7(call.app, procedure + u" Failed! \r\nthe reply is not JSON"_s);
+        logR7(call.services.log, procedure + u" Failed! \r\nthe reply is not JSON"_s);
         call.resultText = u"Unreadable reply: not a JSON object"_s;
         return false;
     }
@@ -50,18 +51,19 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
 // The same, with the request and the reply's status line in the audit log.
 bool postLoggedSetting(R7Call& call, const QString& requestLine, const QString& procedure,
                        const QString& path, const QByteArray& body, const QString& okText) {
-    logR7(call.app, requestLine + call.clock.IPAddress + u"\r\n"_s + QString::fromUtf8(body));
+    logR7(call.services.log,
+          requestLine + call.clock.IPAddress + u"\r\n"_s + QString::fromUtf8(body));
     return postSetting(call, procedure, path, body, okText, true);
 }
 
 // The clock's time-zone profile; false, reported, when its index is outside the table.
 bool clockZone(R7Call& call, const QString& procedure, model::TimeZoneRecord& zone) {
     const qint16 index = call.clock.TimeZoneIndex;
-    if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size()) {
-        zone = call.app.TimeZoneTable[size_t(index)];
+    if (index >= 0 && size_t(index) < call.services.timeZones.size()) {
+        zone = call.services.timeZones[size_t(index)];
         return true;
     }
-    reportR7Fault(call.app, procedure, base::ErrorNumber::SubscriptOutOfRange,
+    reportR7Fault(call.services.errors, procedure, base::ErrorNumber::SubscriptOutOfRange,
                   u"time zone %1 is not in the time-zone table"_s.arg(index));
     call.resultText = u"No time zone %1: nothing sent"_s.arg(index);
     return false;
@@ -117,8 +119,8 @@ QString dstInstantText(QDate day, int hour, qint16 utcOffsetMinutes) {
 bool blnR7SetDealer(R7Call& call) {
     platform::pumpEvents();
     platform::json::JsonWriter body;
-    body.setText(u"Dealer"_s, call.app.R7Model.DealerName);
-    body.setText(u"Slogan"_s, call.app.R7Model.DealerSlogan);
+    body.setText(u"Dealer"_s, call.facts.model.DealerName);
+    body.setText(u"Slogan"_s, call.facts.model.DealerSlogan);
     return postSetting(call, u"blnR7SetDealer"_s, u"/API/Model"_s, body.indentedText(),
                        u"Set model OK"_s);
 }
@@ -141,10 +143,10 @@ bool blnR7SetModel(R7Call& call, const QString& model) {
 
 bool blnR7ActivateRelay(R7Call& call) {
     platform::pumpEvents();
-    const QString& setting = call.app.settings.RemoteRelayPeriodInMin;
+    const QString& setting = call.services.settings.RemoteRelayPeriodInMin;
     qint32 seconds = 0;
     if (!relayDurationSeconds(setting, seconds)) {
-        reportR7Fault(call.app, u"blnR7ActivateRelay"_s, base::ErrorNumber::Overflow,
+        reportR7Fault(call.services.errors, u"blnR7ActivateRelay"_s, base::ErrorNumber::Overflow,
                       u"relay duration out of range: "_s + setting);
         call.resultText = u"Relay duration \""_s + setting + u"\" is out of range: nothing sent"_s;
         return false;
@@ -185,7 +187,7 @@ bool blnR7SetDaylightSavings(R7Call& call) {
         const QDate endDay = base::funcStrToDate(zone.DstEnd, endValid).date();
         if (!startValid || !endValid) {
             reportR7Fault(
-                call.app, procedure, base::ErrorNumber::TypeMismatch,
+                call.services.errors, procedure, base::ErrorNumber::TypeMismatch,
                 u"\"%1\" to \"%2\" is not a pair of dates"_s.arg(zone.DstStart, zone.DstEnd));
             call.resultText = u"The daylight-saving dates \"%1\" to \"%2\" do not read: nothing "
                               u"sent"_s.arg(zone.DstStart, zone.DstEnd);

@@ -1,6 +1,7 @@
 #include "devices/r7/r7_family_branch.h"
 
 #include "base/clock_message.h"
+#include "base/status_lamps.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
 #include "device_common/template_file_reader.h"
@@ -15,12 +16,12 @@
 #include "devices/r7/r7_relay_events.h"
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
-#include "legacy/link/result_lines.h"
 #include "model/command_code.h"
+#include "model/comms_run_state.h"
 #include "model/device_family.h"
-#include "settings/clock_lines.h"
+#include "model/r7_model_settings.h"
+#include "model/r7_version_info.h"
 #include "settings/command_names.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -42,36 +43,33 @@ QString R7FamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
 }
 
 model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& session) {
-    const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
-    if (m_app.flags.UnattendedMode) {
-        writeResultLine(clockIndex, settings::strGetCommmandName(command));
-        writeResultLine(clockIndex, u"Processing..."_s);
-    }
+    command_run::RunReporter& reporter = session.reporter;
+    reporter.resultLine(settings::strGetCommmandName(command));
+    reporter.resultLine(u"Processing..."_s);
+    R7Call call{m_services, m_facts, session, session.clock, {}, false, NoStatus};
     // Every request of the clock carries its web credentials.
-    settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
-    R7Call call{m_app, session, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
+    m_services.data.openWebCredentials(call.clock);
     bool known = true;
-    m_app.lamps.subShowClockSendLight();
+    m_services.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);
     // The firmware read goes back to the clock's record, where a later firmware upload looks
-    // for it; a clock the settings took away meanwhile has no record to take it.
-    if (model::isClockIndex(m_app.ClockTable, clockIndex))
-        m_app.ClockTable[size_t(clockIndex)].FirmwareVersion = call.clock.FirmwareVersion;
+    // for it.
+    m_services.data.keepClockFirmware(session.clockIndex, call.clock.FirmwareVersion);
     if (!known) {
-        showLine(u"Skipped command not supported on "_s +
-                 model::deviceFamilyText(model::DeviceFamily::R7));
+        showLine(call, u"Skipped command not supported on "_s +
+                           model::deviceFamilyText(model::DeviceFamily::R7));
         return model::CommandOutcome::skippedCommand();
     }
     const model::CommandOutcome outcome = reportOutcome(call, command, succeeded);
-    if (succeeded && m_app.flags.UnattendedMode) {
-        const model::R7VersionInfo& version = m_app.R7Version;
+    if (succeeded) {
+        const model::R7VersionInfo& version = m_facts.version;
         if (command == Command::GetVersion)
-            writeResultLine(clockIndex, u"Version:FWV="_s + resultField(version.Firmware) +
-                                            u"~CMP="_s + resultField(version.BuildDate) +
-                                            u"~CLIENT="_s + resultField(version.Dealer));
+            reporter.resultLine(u"Version:FWV="_s + resultField(version.Firmware) + u"~CMP="_s +
+                                resultField(version.BuildDate) + u"~CLIENT="_s +
+                                resultField(version.Dealer));
         if (command == Command::ReadSettings)
-            writeResultLine(clockIndex, u"SerialNumber:"_s + resultField(m_app.run.ClockReplyText));
+            reporter.resultLine(u"SerialNumber:"_s + resultField(m_facts.run.ClockReplyText));
     }
     return outcome;
 }
@@ -84,7 +82,7 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
         return blnR7PollDevice(call, url, poll);
     }
     case Command::GetVersion:
-        return blnR7GetVersion(call, url, m_app.R7Version);
+        return blnR7GetVersion(call, url, m_facts.version);
     case Command::DownloadNoClear:
         return blnR7GetClockingsWithClear(m_clockings, call, url, false);
     case Command::DownloadWithClear:
@@ -93,13 +91,13 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);
         if (read)
-            m_app.run.ClockReplyText = serial;
+            m_facts.run.ClockReplyText = serial;
         return read;
     }
     case Command::GetStatus: {
         const bool read = blnR7GetStatus(call, url);
         if (read)
-            m_app.run.ClockReplyText = call.resultText.trimmed();
+            m_facts.run.ClockReplyText = call.resultText.trimmed();
         return read;
     }
     case Command::UploadEmployees:
@@ -119,23 +117,23 @@ bool R7FamilyBranch::runDeviceOperation(R7Call& call, model::CommandCode command
         return blnR7SetDaylightSavings(call);
     case Command::ActivateRemoteRelay: {
         // The clocks have one relay channel of their own.
-        const QString& channel = m_app.settings.RemoteRelayChannel;
+        const QString& channel = m_services.settings.RemoteRelayChannel;
         known = channel == u"0"_s || channel == u"1"_s;
         return known && blnR7ActivateRelay(call);
     }
     case Command::SetModel:
-        return blnR7SetModel(call, m_app.R7Model.Model);
+        return blnR7SetModel(call, m_facts.model.Model);
     case Command::SetDealer:
         return blnR7SetDealer(call);
     case Command::SetDdmmAccess:
-        return blnR7SetDDMM_Access(call, m_app.R7Model.AllowDDMMAccess);
+        return blnR7SetDDMM_Access(call, m_facts.model.AllowDDMMAccess);
     default:
         return runProfileOperation(call, command, known);
     }
 }
 
 bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode command, bool& known) {
-    model::EmployeeRecord& employee = m_app.CurrentEmployee;
+    model::EmployeeRecord& employee = m_services.data.currentEmployee();
     const QString user = u"User#"_s + employee.CardId;
     const auto done = [&](bool succeeded, const QString& text) {
         if (succeeded)
@@ -149,7 +147,7 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode comman
         return done(blnR7PostUserNotRequired(call, employee.CardId),
                     user + u" profile acknowledged"_s);
     case Command::TemplateNotAvailable: {
-        employee.CardId = QString::number(m_app.run.TemplateUserId);
+        employee.CardId = QString::number(m_facts.run.TemplateUserId);
         return done(blnR7PostUserNotAvailable(call, employee.CardId),
                     u"User#"_s + employee.CardId + u" profile not available"_s);
     }
@@ -159,18 +157,18 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode comman
         return done(blnR7GetEmployeeProfile(call, employee, employee.CardId, true, true),
                     u"Downloaded "_s + user + u" finger tempate"_s);
     case Command::RequestTemplateAvailable: {
-        m_app.run.TemplateCount = 0;
+        m_facts.run.TemplateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
         if (read && employee.Ansi378PlusCount > 0)
-            m_app.run.TemplateAvailable = 1;
+            m_facts.run.TemplateAvailable = 1;
         return done(read, user + u" profile request"_s);
     }
     case Command::TemplateInformation: {
-        m_app.run.TemplateCount = 0;
+        m_facts.run.TemplateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
         if (read) {
-            m_app.run.TemplateAvailable = 1;
-            m_app.run.TemplateCount = 1;
+            m_facts.run.TemplateAvailable = 1;
+            m_facts.run.TemplateCount = 1;
         }
         return done(read, user + u" profile available"_s);
     }
@@ -203,23 +201,26 @@ bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, model::CommandCode co
 }
 
 bool R7FamilyBranch::uploadProfile(R7Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_facts.run;
     const QString user = QString::number(run.TemplateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     run.TemplateType = u"ANSI378+"_s;
-    if (!device_common::blnReadPacketFromBioFile(m_app, user)) {
+    if (!device_common::blnReadPacketFromBioFile(m_services.settings, m_services.keys,
+                                                 m_services.errors, run,
+                                                 m_services.data.currentEmployee(), user)) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
-    if (!blnR7PostEmployeeProfile(call, m_app.CurrentEmployee))
+    if (!blnR7PostEmployeeProfile(call, m_services.data.currentEmployee()))
         return false;
-    call.resultText = u"Uploaded User#"_s + m_app.CurrentEmployee.CardId + u" finger tempate"_s;
+    call.resultText =
+        u"Uploaded User#"_s + m_services.data.currentEmployee().CardId + u" finger tempate"_s;
     return true;
 }
 
 bool R7FamilyBranch::uploadEmployees(R7Call& call) {
     std::vector<model::EmployeeRecord> employees;
-    if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_services, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -228,7 +229,7 @@ bool R7FamilyBranch::uploadEmployees(R7Call& call) {
 
 bool R7FamilyBranch::uploadJobs(R7Call& call) {
     std::vector<model::JobRecord> jobs;
-    if (!device_common::blnBuildClockJobs(m_app, call.clock, jobs)) {
+    if (!device_common::blnBuildClockJobs(m_services, call.clock, jobs)) {
         call.resultText = u"JobCosting.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -238,7 +239,7 @@ bool R7FamilyBranch::uploadJobs(R7Call& call) {
 bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
     std::vector<device_common::RelayEventRecord> events;
     // Without its list the clock keeps the schedule it has: nothing is cleared.
-    if (!device_common::blnBuildClockRelayEvents(m_app, call.clock, events)) {
+    if (!device_common::blnBuildClockRelayEvents(m_services, call.clock, events)) {
         call.resultText = u"Relay.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -257,23 +258,19 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
         outcome.reason = !silent ? withLoginAdvice(call.resultText, call.status)
                          : !call.unansweredReason.isEmpty() ? call.unansweredReason
                                                             : u"Timed Out"_s;
-        showLine(u"> "_s + outcome.reason);
+        showLine(call, u"> "_s + outcome.reason);
         return outcome;
     }
-    m_app.lamps.subShowClockReceiveLight();
+    m_services.lamps.subShowClockReceiveLight();
     outcome.carriedOut = true;
     outcome.accepted = command != Command::Poll;
     outcome.resultText = call.resultText;
-    showLine(call.resultText);
+    showLine(call, call.resultText);
     return outcome;
 }
 
-void R7FamilyBranch::showLine(const QString& text) {
-    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
-}
-
-void R7FamilyBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {
+    call.session.reporter.progress(base::clockMessage(call.session.clock, text));
 }
 
 } // namespace kl::devices::r7

@@ -1,20 +1,14 @@
 #pragma once
 
 #include "command_run/family_branch.h"
+#include "command_run/family_services.h"
+#include "devices/r7/r7_request.h"
 
 namespace kl::device_common {
 class ClockingStore;
 }
-namespace kl::state {
-struct AppContext;
-}
-namespace kl::legacy::link {
-class LinkServices;
-}
 
 namespace kl::devices::r7 {
-
-struct R7Call;
 
 // The R7-series clocks' branch: each command runs its operation of the clock's HTTP API and
 // ends in one message line, "Clock # <label> - <result>" after success, "Clock # <label> - >
@@ -23,9 +17,9 @@ struct R7Call;
 // version and settings reads go to the result file.
 class R7FamilyBranch final : public command_run::FamilyBranch {
 public:
-    R7FamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
-                   legacy::link::LinkServices& resultFiles)
-        : m_app(app), m_clockings(clockings), m_resultFiles(resultFiles) {}
+    R7FamilyBranch(const command_run::FamilyServices& services, const R7RunFacts& facts,
+                   device_common::ClockingStore& clockings)
+        : m_services(services), m_facts(facts), m_clockings(clockings) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -47,12 +41,11 @@ private:
     model::CommandOutcome reportOutcome(const R7Call& call, model::CommandCode command,
                                         bool succeeded);
     // "Clock # <label> - " and `text` in the message log.
-    void showLine(const QString& text);
-    void writeResultLine(qint16 clockIndex, const QString& message);
+    void showLine(const R7Call& call, const QString& text);
 
-    state::AppContext& m_app;
+    command_run::FamilyServices m_services;
+    R7RunFacts m_facts;
     device_common::ClockingStore& m_clockings;
-    legacy::link::LinkServices& m_resultFiles;
 };
 
 } // namespace kl::devices::r7

@@ -4,10 +4,10 @@
 
 #include "base/value_helpers.h"
 #include "model/clock_record.h"
+#include "model/firmware_crc_info.h"
 #include "platform/clock.h"
 #include "platform/json/json_document.h"
 #include "platform/program_folder.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -44,7 +44,7 @@ void logUploadDetails(R7Call& call, const R7Reply& reply, qint64 imageSize) {
         {u" - LastStringResult "_s, QString::fromLatin1(reply.body)},
         {u" - PercentDoneOnSend "_s, QString::number(percent)}};
     for (const auto& [label, value] : lines)
-        logR7(call.app, PutProcedure + label + value);
+        logR7(call.services.log, PutProcedure + label + value);
 }
 
 QString firmwareCrcFor(const model::ClockRecord& clock, const model::FirmwareCrcInfo& crc) {
@@ -66,7 +66,7 @@ bool validationFailed(const platform::json::JsonReader& answer) {
 bool blnR7DeleteFirmware(R7Call& call) {
     const R7Reply reply = r7Rest(call, "PUT", u"/application.bin"_s, "{}", true);
     if (!reply.answered) {
-        logR7Failure(call.app, DeleteProcedure, reply);
+        logR7Failure(call.services.log, DeleteProcedure, reply);
         call.resultText = answerFailure(reply);
         return false;
     }
@@ -80,21 +80,22 @@ bool blnR7DeleteFirmware(R7Call& call) {
 
 bool blnR7PutFirmware(R7Call& call) {
     const QString image = platform::programPath(u"application.bin"_s);
-    logR7(call.app, PutProcedure + u" - Start "_s + now());
+    logR7(call.services.log, PutProcedure + u" - Start "_s + now());
     const R7Reply reply = r7PutFile(call, u"/application.bin"_s, image);
     if (!reply.answered) {
-        logR7(call.app, PutProcedure + u" Failed rest.FullRequestStream! - "_s + reply.error);
+        logR7(call.services.log,
+              PutProcedure + u" Failed rest.FullRequestStream! - "_s + reply.error);
         call.resultText = QFileInfo(image).isReadable()
                               ? answerFailure(reply)
                               : u"application.bin could not be read: nothing sent"_s;
         return false;
     }
-    logR7(call.app, PutProcedure + u" - End "_s + now());
+    logR7(call.services.log, PutProcedure + u" - End "_s + now());
     logUploadDetails(call, reply, QFileInfo(image).size());
     if (reply.status != 200) {
-        logR7(call.app, PutProcedure + u" Failed rest.ResponseStatusCode! - "_s +
-                            QString::fromLatin1(reply.reason) +
-                            u" (Error Code - %1)"_s.arg(reply.status));
+        logR7(call.services.log, PutProcedure + u" Failed rest.ResponseStatusCode! - "_s +
+                                     QString::fromLatin1(reply.reason) +
+                                     u" (Error Code - %1)"_s.arg(reply.status));
         call.resultText = refusalText(reply);
         return false;
     }
@@ -103,15 +104,15 @@ bool blnR7PutFirmware(R7Call& call) {
 }
 
 bool blnR7UpdateFirmwareNotification(R7Call& call) {
-    const model::FirmwareCrcInfo& crc = call.app.FirmwareCrc;
+    const model::FirmwareCrcInfo& crc = call.facts.firmwareCrc;
     platform::json::JsonWriter body;
     body.setText(u"MetaName"_s, crc.MetaName);
     body.setText(u"FileName"_s, crc.FileName);
     body.setNumber(u"FileSize"_s, crc.FileSize);
     body.setText(u"FileCRC"_s, firmwareCrcFor(call.clock, crc));
     const QByteArray text = body.compactText();
-    logR7(call.app, NotifyProcedure + u" - Start "_s + now());
-    logR7(call.app, QString::fromUtf8(text));
+    logR7(call.services.log, NotifyProcedure + u" - Start "_s + now());
+    logR7(call.services.log, QString::fromUtf8(text));
     const R7Reply reply = r7Rest(call, "POST", u"/API/Firmware"_s, text, false);
     const std::optional<platform::json::JsonReader> answer =
         reply.answered ? platform::json::JsonReader::parse(reply.body) : std::nullopt;
@@ -119,14 +120,14 @@ bool blnR7UpdateFirmwareNotification(R7Call& call) {
         R7Reply failed = reply;
         if (reply.answered)
             failed.error = u"the answer is not a JSON object (status %1)"_s.arg(reply.status);
-        logR7Failure(call.app, NotifyProcedure, failed);
+        logR7Failure(call.services.log, NotifyProcedure, failed);
         return false;
     }
-    logR7(call.app, NotifyProcedure + u" - End "_s + now());
+    logR7(call.services.log, NotifyProcedure + u" - End "_s + now());
     if (reply.status == 200) {
         if (validationFailed(*answer)) {
             call.resultText = u"Firmware upload aborted!"_s;
-            logR7(call.app, NotifyProcedure + QString::fromUtf8(reply.body) + now());
+            logR7(call.services.log, NotifyProcedure + QString::fromUtf8(reply.body) + now());
             return false;
         }
         call.resultText = u"Update firmware notification OK"_s;

@@ -15,7 +15,7 @@ bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
                    platform::json::JsonReader& reply, R7Reply& answer) {
     answer = r7Get(call, url, true);
     if (answer.body.isEmpty()) {
-        logR7Failure(call.app, procedure, answer);
+        logR7Failure(call.services.log, procedure, answer);
         if (answer.answered)
             call.resultText = refusalText(answer);
         return false;

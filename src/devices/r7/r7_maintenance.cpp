@@ -6,7 +6,6 @@
 #include "platform/event_pump.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -19,7 +18,7 @@ bool postCommand(R7Call& call, const QString& procedure, const QString& path,
                  const QByteArray& body) {
     const R7Reply reply = r7Rest(call, "POST", path, body, true);
     if (!reply.answered) {
-        logR7Failure(call.app, procedure, reply);
+        logR7Failure(call.services.log, procedure, reply);
         call.resultText = noAnswerText(reply);
         return false;
     }
@@ -63,9 +62,9 @@ bool blnR7DeleteLogo(R7Call& call) {
         call.resultText = u"logo.bmp not deleted: absent or not allowed"_s;
     }
     if (result.loginInClear) {
-        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                 platform::ftp::FtpLoginInClearText);
-        base::RunLogFeed::feed(call.app.reporter, platform::ftp::FtpLoginInClearText);
+        call.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                      platform::ftp::FtpLoginInClearText);
+        base::RunLogFeed::feed(call.services.errors, platform::ftp::FtpLoginInClearText);
         call.resultText = call.resultText.isEmpty()
                               ? platform::ftp::FtpLoginInClearText
                               : call.resultText + u"; "_s + platform::ftp::FtpLoginInClearText;

@@ -1,9 +1,10 @@
 #include "devices/r7/r7_poll.h"
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "devices/r7/r7_json.h"
 #include "model/clock_record.h"
-#include "state/app_context.h"
+#include "model/comms_run_state.h"
 
 namespace kl::devices::r7 {
 
@@ -46,7 +47,7 @@ bool readUserNumber(R7Call& call, const platform::json::JsonReader& reply, const
         return true;
     number = 0;
     call.resultText = u"Unreadable reply: "_s + QString::fromLatin1(member) + u" is not a number"_s;
-    reportR7Fault(call.app, PollProcedure, base::ErrorNumber::TypeMismatch,
+    reportR7Fault(call.services.errors, PollProcedure, base::ErrorNumber::TypeMismatch,
                   QString::fromLatin1(member) + u" is not a number: "_s + text);
     return false;
 }
@@ -54,7 +55,7 @@ bool readUserNumber(R7Call& call, const platform::json::JsonReader& reply, const
 // The template members; a pending template request leaves both unread.
 bool readTemplateMembers(R7Call& call, const platform::json::JsonReader& reply,
                          model::R7PollResult& poll) {
-    model::CommsRunState& run = call.app.run;
+    model::CommsRunState& run = call.facts.run;
     if (run.TemplateRequiredPending)
         return true;
     if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
@@ -74,7 +75,7 @@ bool readTemplateMembers(R7Call& call, const platform::json::JsonReader& reply,
 }
 
 bool readPoll(R7Call& call, const platform::json::JsonReader& reply, model::R7PollResult& poll) {
-    model::CommsRunState& run = call.app.run;
+    model::CommsRunState& run = call.facts.run;
     poll.NumberOfEmployees = reply.text(u"numberOfEmployees"_s).toInt();
     if (!readTemplateMembers(call, reply, poll))
         return false;
@@ -103,22 +104,22 @@ QString pollUrl(const model::ClockRecord& clock) {
 } // namespace
 
 bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll) {
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     url = pollUrl(call.clock);
-    logR7(call.app, u">>> "_s + url);
+    logR7(call.services.log, u">>> "_s + url);
     platform::json::JsonReader reply;
     R7Reply answer;
     const bool read = getJsonObject(call, PollProcedure, url, reply, answer);
     if (!answer.body.isEmpty())
-        call.app.lamps.subShowClockReceiveLight();
+        call.services.lamps.subShowClockReceiveLight();
     if (answer.status == 200 && !answer.body.isEmpty())
-        logR7(call.app, u"<<< "_s, answer.body);
+        logR7(call.services.log, u"<<< "_s, answer.body);
     if (!read)
         return false;
     poll = model::R7PollResult();
     if (!readPoll(call, reply, poll))
         return false;
-    call.resultText = pollSummary(poll, call.app.run);
+    call.resultText = pollSummary(poll, call.facts.run);
     return true;
 }
 

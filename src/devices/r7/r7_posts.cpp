@@ -5,10 +5,10 @@
 
 #include <QStringList>
 
+#include "base/clock_message.h"
 #include "command_run/run_session.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -24,22 +24,21 @@ QString pageFailure(const R7Reply& reply) {
 bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint32 page,
               qint32 total, qsizetype sent, const QString& description, QString& failure) {
     if (post.logged)
-        logR7(call.app, u">>> "_s + description + u", %1 bytes"_s.arg(body.size()));
+        logR7(call.services.log, u">>> "_s + description + u", %1 bytes"_s.arg(body.size()));
     const R7Reply reply = r7PostJson(call, post.path, body);
     if (!reply.answered) {
-        logR7Failure(call.app, post.procedure, reply);
+        logR7Failure(call.services.log, post.procedure, reply);
         failure = pageFailure(reply);
         return false;
     }
     if (post.logged)
-        logR7(call.app, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
+        logR7(call.services.log, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
     if (reply.status == 200) {
         post.showAccepted(page, total, sent);
         return true;
     }
     failure = pageFailure(reply);
-    state::subShowProgressInfo(call.app,
-                               u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + failure, false);
+    call.session.reporter.progress(base::clockMessage(call.session.clock, failure));
     return false;
 }
 
@@ -86,7 +85,7 @@ bool postListPages(R7Call& call, PagedPost post) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     QString failure;
-    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure)) {
+    if (!r7PageSize(call.services.settings.PaginationSize, pageSize, failure)) {
         call.resultText = failure;
         return false;
     }
@@ -160,7 +159,7 @@ bool blnR7PostEmployeeProfile(R7Call& call, const model::EmployeeRecord& employe
     const QString procedure = u"blnR7PostEmployeeProfile"_s;
     if (employee.CardId.isEmpty()) {
         call.resultText = u"Error no CardID detected!"_s;
-        logR7(call.app, procedure + u" Error no CardID detected!"_s);
+        logR7(call.services.log, procedure + u" Error no CardID detected!"_s);
         return false;
     }
     const qint32 templates = std::clamp(employee.Ansi378PlusCount, 0, 2);
@@ -175,15 +174,15 @@ bool blnR7PostEmployeeProfile(R7Call& call, const model::EmployeeRecord& employe
         body.setText(element + u"Image"_s, employee.BioTemplateImage[size_t(slot)]);
     }
     const QByteArray text = body.compactText();
-    logR7(call.app,
+    logR7(call.services.log,
           u">>> "_s + profileSummary(employee, templates) + u", %1 bytes"_s.arg(text.size()));
     const R7Reply reply = r7PostJson(call, u"/API/Employees"_s, text);
     if (!reply.answered) {
-        logR7Failure(call.app, procedure, reply);
+        logR7Failure(call.services.log, procedure, reply);
         call.resultText = pageFailure(reply);
         return false;
     }
-    logR7(call.app, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
+    logR7(call.services.log, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
     if (reply.status != 200) {
         call.resultText = refusalText(reply);
         return false;

@@ -5,18 +5,19 @@
 #include <limits>
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "base/value_helpers.h"
 #include "command_run/run_session.h"
 #include "devices/r7/r7_json.h"
 #include "devices/r7/r7_poll.h"
 #include "model/clock_record.h"
+#include "model/comms_run_state.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
 #include "settings/credential_crypt.h"
 #include "settings/ini_access.h"
 #include "settings/template_files.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -48,7 +49,7 @@ bool failRead(R7Call& call, const QString& reason) {
 bool endsList(R7Call& call, const ListRead& read, const R7Reply& reply) {
     if (reply.status == 410 || reply.status == 200)
         return true;
-    logR7Failure(call.app, read.procedure, reply);
+    logR7Failure(call.services.log, read.procedure, reply);
     return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
 }
 
@@ -69,7 +70,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
         if (stopped)
             return true;
         if (reply.status != 200) {
-            logR7Failure(call.app, read.procedure, reply);
+            logR7Failure(call.services.log, read.procedure, reply);
             return failRead(call, refusalText(reply));
         }
         const platform::json::JsonReader list = object.at(read.member);
@@ -90,7 +91,7 @@ bool readList(R7Call& call, const ListRead& read, const model::R7PollResult& pol
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     QString failure;
-    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure))
+    if (!r7PageSize(call.services.settings.PaginationSize, pageSize, failure))
         return failRead(call, failure);
     const qint32 total = std::max<qint32>(1, (poll.NumberOfEmployees + pageSize - 1) / pageSize);
     showR7Progress(call, u"   Collating "_s + read.noun + u"s..."_s);
@@ -112,7 +113,7 @@ bool readActivityLevel(R7Call& call, const platform::json::JsonReader& element, 
         level = qint16(value);
         return true;
     }
-    reportR7Fault(call.app, u"blnR7GetJobs"_s, base::ErrorNumber::TypeMismatch,
+    reportR7Fault(call.services.errors, u"blnR7GetJobs"_s, base::ErrorNumber::TypeMismatch,
                   u"ActivityLevel is not a 16-bit number: "_s + text);
     return failRead(call, u"Unreadable reply: ActivityLevel \""_s + text + u"\" is not a number"_s);
 }
@@ -128,10 +129,10 @@ void takeTemplates(R7Call& call, const platform::json::JsonReader& reply,
     for (qsizetype slot = 0; slot < std::min<qsizetype>(sent, model::ProfileTemplateCount); ++slot)
         employee.BioTemplateImage[size_t(slot)] = templates.objectAt(slot).text(u"Image"_s);
     if (sent > model::ProfileTemplateCount)
-        logR7(call.app,
+        logR7(call.services.log,
               u"blnR7GetEmployeeProfile << %1 templates sent, the first %2 kept"_s.arg(sent).arg(
                   model::ProfileTemplateCount));
-    call.app.run.TemplateAvailable = 1;
+    call.facts.run.TemplateAvailable = 1;
 }
 
 void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
@@ -145,22 +146,21 @@ void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
     if (!special.isEmpty())
         employee.SpecialUser = base::blnStrToBool(special);
     employee.Ansi378PlusCount = qint32(reply.number(u"RegisteredFingers"_s));
-    call.app.run.TemplateType = u"ANSI378+"_s;
+    call.facts.run.TemplateType = u"ANSI378+"_s;
     if (withTemplates)
         takeTemplates(call, reply, employee);
 }
 
 bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
-    state::AppContext& app = call.app;
-    const QString encrypted =
-        settings::strProfileEncryption(app.keys, app.reporter, QString::fromUtf8(body), true);
-    if (encrypted.isEmpty() ||
-        !settings::blnWriteUserProfileFile(app, cardId, encrypted, u"ANSI378+"_s))
+    command_run::ProgramData& data = call.services.data;
+    const QString encrypted = settings::strProfileEncryption(
+        call.services.keys, call.services.errors, QString::fromUtf8(body), true);
+    if (encrypted.isEmpty() || !data.writeUserProfileFile(cardId, encrypted, u"ANSI378+"_s))
         return failRead(call, u"Failed to save the profile of card "_s + cardId);
     // The repeat schedule pushes templates again when this stamp differs from the last push.
-    settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
-                                  base::strGeneralDateTime(platform::Clock::now()),
-                                  settings::kvdClockIniPath());
+    data.writeIniItem(u"DATA"_s, u"LastModifiedBiometrics"_s,
+                      base::strGeneralDateTime(platform::Clock::now()),
+                      settings::kvdClockIniPath());
     return true;
 }
 
@@ -168,7 +168,7 @@ bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
 
 bool blnR7GetEmployees(R7Call& call, std::vector<model::EmployeeRecord>& employees,
                        const model::R7PollResult& poll) {
-    call.app.lamps.subShowClockSendLight();
+    call.services.lamps.subShowClockSendLight();
     employees.clear();
     const ListRead read{u"blnR7GetEmployees"_s, u"/API/Employees"_s, u"Employees"_s, u"Employee"_s};
     return readList(
@@ -211,7 +211,7 @@ bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, cons
     const R7Reply reply = r7Get(call, url, false);
     if (reply.body.isEmpty()) {
         if (reply.status == 404 || !reply.answered)
-            logR7Failure(call.app, u"blnR7GetEmployeeProfile"_s, reply);
+            logR7Failure(call.services.log, u"blnR7GetEmployeeProfile"_s, reply);
         return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
     }
     platform::json::JsonReader profile;

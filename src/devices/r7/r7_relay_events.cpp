@@ -1,9 +1,11 @@
 #include "devices/r7/r7_relay_events.h"
 
+#include "base/clock_message.h"
+#include "base/status_lamps.h"
+#include "command_run/run_session.h"
 #include "devices/r7/r7_posts.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -14,8 +16,7 @@ using namespace Qt::StringLiterals;
 const QString Procedure = u"blnR7UploadRelayEvents"_s;
 
 void showRelayProgress(R7Call& call, const QString& text) {
-    state::subShowProgressInfo(call.app, u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + text,
-                               false);
+    call.session.reporter.progress(base::clockMessage(call.session.clock, text));
 }
 
 // The clock's page size from its "X-Page-Size", or `fallback` when that is absent, not a
@@ -50,18 +51,18 @@ bool blnR7UploadRelayEvents(R7Call& call,
     platform::pumpEvents();
     qint32 fallbackPageSize = LargestPage;
     QString failure;
-    if (!r7PageSize(call.app.settings.PaginationSize, fallbackPageSize, failure)) {
+    if (!r7PageSize(call.services.settings.PaginationSize, fallbackPageSize, failure)) {
         call.resultText = failure;
         return false;
     }
     showRelayProgress(call, u"Clearing existing events"_s);
     const R7Reply cleared = r7Rest(call, "DELETE", u"/API/RelayEvents"_s, {}, true);
     if (!cleared.answered) {
-        logR7Failure(call.app, Procedure, cleared);
+        logR7Failure(call.services.log, Procedure, cleared);
         call.resultText = noAnswerText(cleared);
         return false;
     }
-    call.app.lamps.subShowClockReceiveLight();
+    call.services.lamps.subShowClockReceiveLight();
     if (cleared.status != 200) {
         call.resultText = refusalText(cleared);
         return false;
@@ -83,7 +84,7 @@ bool blnR7UploadRelayEvents(R7Call& call,
         [](qsizetype first, qsizetype last) { return u"%1 relay events"_s.arg(last - first + 1); },
         false,
         [&](qint32, qint32, qsizetype sent) {
-            call.app.lamps.subShowClockReceiveLight();
+            call.services.lamps.subShowClockReceiveLight();
             call.resultText = u"Uploaded %1 of %2 Relay Events"_s.arg(sent).arg(count);
             showRelayProgress(call, call.resultText);
         }};

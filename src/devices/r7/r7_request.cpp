@@ -2,13 +2,13 @@
 
 #include <chrono>
 
+#include "base/error_reporter.h"
 #include "base/log_writer.h"
 #include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "platform/secret_mask.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -121,23 +121,22 @@ R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body) {
     return send(call, request);
 }
 
-void logR7(state::AppContext& app, const QString& text) {
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(text));
+void logR7(base::LogWriter& log, const QString& text) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(text));
 }
 
-void logR7(state::AppContext& app, const QString& lead, QByteArrayView reply) {
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(lead, reply));
+void logR7(base::LogWriter& log, const QString& lead, QByteArrayView reply) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(lead, reply));
 }
 
-void logR7Failure(state::AppContext& app, const QString& procedure, const R7Reply& reply) {
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                        procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
+void logR7Failure(base::LogWriter& log, const QString& procedure, const R7Reply& reply) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                    procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
 }
 
 void showR7Progress(R7Call& call, const QString& text) {
-    state::subShowProgressInfo(
-        call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
-        false);
+    call.session.reporter.progress(u"Clock # "_s + call.clock.SiteNumber + u'.' +
+                                   call.clock.ClockNumber + text);
 }
 
 bool loginRefused(qint16 status) {
@@ -181,10 +180,10 @@ bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure) {
     return false;
 }
 
-void reportR7Fault(state::AppContext& app, const QString& procedure, qint64 number,
+void reportR7Fault(base::ErrorReporter& errors, const QString& procedure, qint64 number,
                    const QString& description, const QString& module) {
-    app.reporter.subReportError(false, module.isEmpty() ? u"basR7_SeriesAPI"_s : module, procedure,
-                                QString(), number, description);
+    errors.subReportError(false, module.isEmpty() ? u"basR7_SeriesAPI"_s : module, procedure,
+                          QString(), number, description);
 }
 
 } // namespace kl::devices::r7

@@ -8,24 +8,45 @@
 #include <QPair>
 #include <QString>
 
+#include "command_run/family_services.h"
 #include "model/clock_record.h"
 #include "model/download_verdict.h"
 #include "platform/net/connect_failure.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::command_run {
 struct RunSession;
 }
+namespace kl::model {
+struct CommsRunState;
+struct FirmwareCrcInfo;
+struct R7ModelSettings;
+struct R7VersionInfo;
+} // namespace kl::model
 namespace kl::devices::r7 {
 
 // The status an R7 operation holds while no answer has come.
 constexpr qint16 NoStatus = 400;
 
+// What the R7 commands share with the windows and clock tools beyond one command: what those
+// set before a command and what they read after it.
+struct R7RunFacts {
+    // What the poll finds pending (ClockingsPending, TemplateRequiredPending,
+    // JustRegisteredPending, TemplateUserId, TemplateType), the profile fields of the template
+    // commands (TemplateAvailable, TemplateCount) and the reply a settings or status read
+    // leaves in ClockReplyText.
+    model::CommsRunState& run;
+    // The model, dealer and DD/MM access a set command sends.
+    const model::R7ModelSettings& model;
+    // What the version read found.
+    model::R7VersionInfo& version;
+    // The check values a firmware notification sends.
+    const model::FirmwareCrcInfo& firmwareCrc;
+};
+
 // One R7 operation on one clock: what it works with and what it leaves for its caller.
 struct R7Call {
-    state::AppContext& app;
+    command_run::FamilyServices services;
+    R7RunFacts facts;
     // The command's session: the clock as the run found it, the download's deadline, STOP.
     const command_run::RunSession& session;
     // The call's own copy of the clock's record: a settings read while a request waits replaces
@@ -90,10 +111,10 @@ R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath);
 R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body);
 
 // Audit-log lines of the R7 exchanges: `text` as it is; the failure line of `procedure`.
-void logR7(state::AppContext& app, const QString& text);
+void logR7(base::LogWriter& log, const QString& text);
 // `lead` followed by a peer's UTF-8 reply, of which only what the log shows is decoded.
-void logR7(state::AppContext& app, const QString& lead, QByteArrayView reply);
-void logR7Failure(state::AppContext& app, const QString& procedure, const R7Reply& reply);
+void logR7(base::LogWriter& log, const QString& lead, QByteArrayView reply);
+void logR7Failure(base::LogWriter& log, const QString& procedure, const R7Reply& reply);
 
 // A progress line of the clock in the message log: "Clock # <site>.<clock>" (both as stored)
 // followed by `text`.
@@ -128,7 +149,7 @@ bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure);
 
 // Reports a trapped fault of `procedure` (module "basR7_SeriesAPI", or `module`) without a
 // message box.
-void reportR7Fault(state::AppContext& app, const QString& procedure, qint64 number,
+void reportR7Fault(base::ErrorReporter& errors, const QString& procedure, qint64 number,
                    const QString& description, const QString& module = QString());
 
 } // namespace kl::devices::r7

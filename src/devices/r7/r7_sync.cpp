@@ -2,13 +2,13 @@
 
 #include <functional>
 
+#include "base/status_lamps.h"
 #include "command_run/run_session.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_posts.h"
 #include "devices/r7/r7_reads.h"
 #include "devices/r7/r7_records.h"
 #include "platform/event_pump.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -94,11 +94,11 @@ private:
 
     void sendLamp() {
         if (m_kind.lampsAround)
-            m_call.app.lamps.subShowClockSendLight();
+            m_call.services.lamps.subShowClockSendLight();
     }
     void receiveLamp() {
         if (m_kind.lampsAround)
-            m_call.app.lamps.subShowClockReceiveLight();
+            m_call.services.lamps.subShowClockReceiveLight();
     }
 
     bool readClock() {

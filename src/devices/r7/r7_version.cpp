@@ -4,7 +4,6 @@
 #include "model/clock_record.h"
 #include "model/device_family.h"
 #include "settings/clock_files.h"
-#include "state/app_context.h"
 
 namespace kl::devices::r7 {
 
@@ -50,7 +49,7 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     }
     serial = reply.text(u"Serial"_s);
     if (!serial.isEmpty() &&
-        !settings::blnWriteClockFile(call.app, serial, QString::fromUtf8(answer.body))) {
+        !call.services.data.writeClockFile(serial, QString::fromUtf8(answer.body))) {
         call.resultText = u"Read TimeClock Settings > Failed to save the settings of "_s + serial;
         return false;
     }

@@ -1,6 +1,8 @@
 #include "devices/zk/zk_family_branch.h"
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/status_lamps.h"
 #include "base/value_helpers.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clocking_download.h"
@@ -10,11 +12,11 @@
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
+#include "model/comms_run_state.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "settings/clock_names.h"
-#include "state/app_context.h"
 
 namespace kl::devices::zk {
 
@@ -42,13 +44,17 @@ bool reportsTimeOut(model::CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings)
-    : m_app(app), m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()),
-      m_clock(*m_ownClient) {}
+ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
+                               model::CommsRunState& run, device_common::ClockingStore& clockings,
+                               ProgressLine takeoverProgress)
+    : m_services(services), m_run(run), m_takeoverProgress(std::move(takeoverProgress)),
+      m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
-                               ZkSdkInterface& clock)
-    : m_app(app), m_clockings(clockings), m_clock(clock) {}
+ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
+                               model::CommsRunState& run, device_common::ClockingStore& clockings,
+                               ProgressLine takeoverProgress, ZkSdkInterface& clock)
+    : m_services(services), m_run(run), m_takeoverProgress(std::move(takeoverProgress)),
+      m_clockings(clockings), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
@@ -58,7 +64,6 @@ QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
 }
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& session) {
-    const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
     m_carriedOut = false;
     m_failure.clear();
@@ -66,35 +71,35 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
     m_clock.abandonWhen([&session] { return session.stopped(); });
-    show(label() + u"  - Connecting, please wait...."_s);
+    show(session, u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
     switch (command) {
     case Command::ActivateRemoteRelay:
-        outcome = activateRelay(clockIndex);
+        outcome = activateRelay(session);
         break;
     case Command::GetStatus:
-        outcome = getStatus(clockIndex);
+        outcome = getStatus(session);
         break;
     case Command::DownloadNoClear:
     case Command::DownloadWithClear:
         outcome = download(session, command == Command::DownloadWithClear);
         break;
     case Command::SetTime:
-        outcome = setTime(clockIndex);
+        outcome = setTime(session);
         break;
     case Command::GetVersion:
-        outcome = getVersion(clockIndex);
+        outcome = getVersion(session);
         break;
     case Command::SoftReset:
-        outcome = softReset(clockIndex);
+        outcome = softReset(session);
         break;
     case Command::ZkDaylightSaving:
-        outcome = setDaylightSaving(clockIndex);
+        outcome = setDaylightSaving(session);
         break;
     default:
         m_clock.abandonWhen({});
-        show(label() + u" - Skipped command not supported on "_s + familyName());
+        show(session, u" - Skipped command not supported on "_s + familyName());
         return model::CommandOutcome::skippedCommand();
     }
     model::CommandOutcome done;
@@ -104,7 +109,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     if (!m_carriedOut)
         done.reason = failureReason();
     if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
-        showNotAnswered();
+        showNotAnswered(session);
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
     m_clock.abandonWhen({});
@@ -121,11 +126,11 @@ QString ZkFamilyBranch::failureReason() const {
 
 // "> Timed Out" for a clock that did not answer in time; a clock refused or broken off is told
 // by its reason.
-void ZkFamilyBranch::showNotAnswered() {
+void ZkFamilyBranch::showNotAnswered(const Session& session) {
     const QString reason = failureReason();
-    show(label() + u" - > "_s +
-         (reason.isEmpty() || m_clock.lastFailure() == ZkFailure::TimedOut ? u"Timed Out"_s
-                                                                           : reason));
+    show(session, u" - > "_s + (reason.isEmpty() || m_clock.lastFailure() == ZkFailure::TimedOut
+                                    ? u"Timed Out"_s
+                                    : reason));
 }
 
 command_run::FamilyBranch::Takeover
@@ -134,35 +139,36 @@ ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QStrin
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
     if (!unsupported.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;
-    show(label() + u" - Skipped command not supported on "_s + familyName());
+    m_takeoverProgress(u"Clock # "_s + m_run.ClockLabel +
+                       u" - Skipped command not supported on "_s + familyName());
     return Takeover::Skipped;
 }
 
-bool ZkFamilyBranch::connect(qint16 clockIndex) {
-    m_app.lamps.subShowClockSendLight();
-    return m_clock.ConnectClock(m_app.ClockTable[size_t(clockIndex)].IPAddress, ClockPort);
+bool ZkFamilyBranch::connect(const Session& session) {
+    m_services.lamps.subShowClockSendLight();
+    return m_clock.ConnectClock(session.clock.IPAddress, ClockPort);
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(qint16 clockIndex) {
-    if (!connect(clockIndex)) {
-        showNotAnswered();
+ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(const Session& session) {
+    if (!connect(session)) {
+        showNotAnswered(session);
         return Outcome::Said;
     }
     bool numeric = false;
-    const qint32 relayTime = m_app.settings.RemoteRelayPeriodInMin.trimmed().toInt(&numeric);
+    const qint32 relayTime = m_services.settings.RemoteRelayPeriodInMin.trimmed().toInt(&numeric);
     if (numeric && m_clock.TriggerRelay(Machine, relayTime)) {
-        show(label() + u"  - Activate Remote Relay OK - RRO"_s);
+        show(session, u"  - Activate Remote Relay OK - RRO"_s);
         succeed();
     }
     return Outcome::Said;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(const Session& session) {
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!connect(clockIndex) || !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
+    if (!connect(session) || !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
         return Outcome::Ended;
-    show(label() + u"  -  "_s + clockTimeText(h, mi, s) + u" "_s + clockDateText(d, mo, y) +
-         u" "_s + familyName() + u" OK"_s);
+    show(session, u"  -  "_s + clockTimeText(h, mi, s) + u" "_s + clockDateText(d, mo, y) + u" "_s +
+                      familyName() + u" OK"_s);
     succeed();
     return Outcome::Ended;
 }
@@ -171,12 +177,12 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
 // disabled, and their clear.
 class ZkFamilyBranch::DownloadSource final : public device_common::BlockSource {
 public:
-    DownloadSource(ZkFamilyBranch& branch, qint16 clockIndex)
-        : m_branch(branch), m_clockIndex(clockIndex) {}
+    DownloadSource(ZkFamilyBranch& branch, const Session& session)
+        : m_branch(branch), m_session(session) {}
 
     bool prepare(QString& failure) override {
         Q_UNUSED(failure);
-        return m_branch.connect(m_clockIndex) && m_branch.m_clock.SetClockEnabled(Machine, false);
+        return m_branch.connect(m_session) && m_branch.m_clock.SetClockEnabled(Machine, false);
     }
     device_common::Fetched fetch(device_common::FetchedBlock& block, qsizetype,
                                  QString& failure) override;
@@ -188,7 +194,7 @@ public:
 
 private:
     ZkFamilyBranch& m_branch;
-    qint16 m_clockIndex;
+    const Session& m_session;
 };
 
 device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::FetchedBlock& block,
@@ -200,12 +206,11 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
         failure = clock.lastFailureText();
         return device_common::Fetched::Failed;
     }
-    if (!m_branch.collectClockings(m_clockIndex, block.records, failure))
+    if (!m_branch.collectClockings(m_session, block.records, failure))
         return device_common::Fetched::Failed;
     if (block.records.isEmpty())
         return device_common::Fetched::EndOfList;
-    m_branch.show(m_branch.label() + u"  - Saving "_s +
-                  exporting::clockingCountText(block.records.size()));
+    m_branch.show(m_session, u"  - Saving "_s + exporting::clockingCountText(block.records.size()));
     block.last = true;
     return device_common::Fetched::Block;
 }
@@ -215,7 +220,7 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
 ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& session,
                                                  bool clear) {
     using Stage = device_common::DownloadReport::Stage;
-    DownloadSource source(*this, session.clockIndex);
+    DownloadSource source(*this, session);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         m_clockings, session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
@@ -224,18 +229,18 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& 
     if (!verdict.carriedOut)
         m_failure = verdict.reason;
     if (report.failed(Stage::Opening)) {
-        show(label() + u"  - Download failed: "_s + verdict.reason);
+        show(session, u"  - Download failed: "_s + verdict.reason);
         return Outcome::Said;
     }
     // A clock not reached, or not disabled, is left as it is.
     if (report.failed(Stage::Preparing))
         return Outcome::Ended;
     if (report.failed(Stage::Saving))
-        show(label() + u"  - Clockings not saved: they stay on the clock"_s);
+        show(session, u"  - Clockings not saved: they stay on the clock"_s);
     else if (report.failed(Stage::Clearing))
-        show(label() + u"  - Clockings saved, but the clock was not cleared: "_s + verdict.reason);
+        show(session, u"  - Clockings saved, but the clock was not cleared: "_s + verdict.reason);
     else if (!report.complete())
-        show(label() + u"  - Download failed: "_s + verdict.reason);
+        show(session, u"  - Download failed: "_s + verdict.reason);
     // The clockings are saved (and cleared) before the clock is enabled again: a re-enable
     // that STOP or a lost answer cuts off is told, but the download did what it was for.
     const bool enabled = m_clock.SetClockEnabled(Machine, true);
@@ -243,8 +248,8 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& 
         return Outcome::Said;
     const QString enableNote =
         enabled ? QString() : u" > Re-enable not confirmed: "_s + m_clock.lastFailureText();
-    show(label() + u"  - Download completed"_s +
-         (verdict.carriedOut ? QString() : u" > "_s + verdict.reason) + enableNote);
+    show(session, u"  - Download completed"_s +
+                      (verdict.carriedOut ? QString() : u" > "_s + verdict.reason) + enableNote);
     if (!verdict.carriedOut)
         return Outcome::Said;
     succeed();
@@ -273,14 +278,14 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
 // clocking has) goes with its reason, for the reject file: it is not altered, and it does not
 // keep the others on the clock. False, with the reason, when the clock's address makes no
 // clocking line.
-bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                                      QString& failure) {
-    m_app.lamps.subShowClockReceiveLight();
-    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+bool ZkFamilyBranch::collectClockings(const Session& session,
+                                      QList<device_common::SinkRecord>& block, QString& failure) {
+    m_services.lamps.subShowClockReceiveLight();
+    const model::ClockRecord& clock = session.clock;
     QString address;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
-        m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s,
-                                      QString(), base::ErrorNumber::TypeMismatch, failure);
+        m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s,
+                                         QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
     const ClockTime latest = device_common::latestPlausibleTime(platform::Clock::now());
@@ -299,20 +304,19 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
     return true;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
-    if (!connect(clockIndex))
+ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session) {
+    if (!connect(session))
         return Outcome::Ended;
     qint32 shift = 0;
     QString failure;
-    if (!legacy::link::clockTimeShiftMinutes(m_app.reporter, m_app.settings, m_app.TimeZoneTable,
-                                             m_app.ClockTable[size_t(clockIndex)], shift,
-                                             failure)) {
-        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+    if (!legacy::link::clockTimeShiftMinutes(m_services.errors, m_services.settings,
+                                             m_services.timeZones, session.clock, shift, failure)) {
+        device_common::failClockDispatch(m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
                                          failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
-    m_app.run.CurrentPayload = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
+    m_run.CurrentPayload = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
     const QDate date = clockTime.date();
     const QTime time = clockTime.time();
     qint32 y = date.year(), mo = date.month(), d = date.day();
@@ -320,50 +324,50 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     if (!m_clock.WriteClockTime(Machine, y, mo, d, h, mi, s) ||
         !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
         return Outcome::Ended;
-    m_app.lamps.subShowClockReceiveLight();
-    show(label() + u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s +
-         clockDateText(d, mo, y));
+    m_services.lamps.subShowClockReceiveLight();
+    show(session,
+         u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s + clockDateText(d, mo, y));
     m_carriedOut = true;
     return Outcome::Ended;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(qint16 clockIndex) {
-    if (!connect(clockIndex))
+ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(const Session& session) {
+    if (!connect(session))
         return Outcome::Ended;
     QString model;
     QString firmware;
     QString sdk;
     if (m_clock.ReadModelText(Machine, model) && m_clock.ReadFirmwareText(Machine, firmware) &&
         m_clock.ReadSdkVersion(sdk)) {
-        m_app.lamps.subShowClockReceiveLight();
+        m_services.lamps.subShowClockReceiveLight();
         m_carriedOut = true;
-        show(label() + u"  - Model:"_s + model + u", FW"_s + firmware + u", SDK V"_s + sdk);
+        show(session, u"  - Model:"_s + model + u", FW"_s + firmware + u", SDK V"_s + sdk);
     }
     return Outcome::Ended;
 }
 
 // The clock's answer to the restart is not looked at: clocks differ in giving one.
-ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(qint16 clockIndex) {
-    if (!connect(clockIndex))
+ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(const Session& session) {
+    if (!connect(session))
         return Outcome::Ended;
-    m_app.lamps.subShowClockReceiveLight();
+    m_services.lamps.subShowClockReceiveLight();
     m_clock.RestartClock(Machine);
-    show(label() + u"  - Now Reset"_s);
+    show(session, u"  - Now Reset"_s);
     m_carriedOut = true;
     return Outcome::Ended;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
-    m_app.lamps.subShowClockSendLight();
-    const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
-    if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(const Session& session) {
+    m_services.lamps.subShowClockSendLight();
+    const qint16 zoneIndex = session.clock.TimeZoneIndex;
+    if (zoneIndex < 0 || size_t(zoneIndex) >= m_services.timeZones.size()) {
         device_common::failClockDispatch(
-            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+            m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
         return Outcome::ReportedError;
     }
-    const model::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(zoneIndex)];
+    const model::TimeZoneRecord& zone = m_services.timeZones[size_t(zoneIndex)];
     qint32 support = 0;
     QString begin = platform::Clock::today().toString(u"MM-dd"_s) + u" 02:00"_s;
     QString end = begin;
@@ -374,7 +378,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         const QDateTime stop = base::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
             device_common::failClockDispatch(
-                m_app.reporter, base::ErrorNumber::TypeMismatch,
+                m_services.errors, base::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));
             return Outcome::ReportedError;
@@ -383,32 +387,29 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         begin = start.toString(u"MM-dd"_s) + u" 02:00"_s;
         end = stop.toString(u"MM-dd"_s) + u" 02:00"_s;
     }
-    if (!m_clock.ConnectClock(m_app.ClockTable[size_t(clockIndex)].IPAddress, ClockPort))
+    if (!m_clock.ConnectClock(session.clock.IPAddress, ClockPort))
         return Outcome::Said;
-    m_app.lamps.subShowClockReceiveLight();
+    m_services.lamps.subShowClockReceiveLight();
     qint32 readSupport = support;
     QString readBegin = begin;
     QString readEnd = end;
     m_clock.ReadDaylightSaving(Machine, readSupport, readBegin, readEnd);
     if (m_clock.WriteDaylightSaving(Machine, support, begin, end) &&
         m_clock.ReadDaylightSaving(Machine, support, begin, end)) {
-        show(label() + u"  - DLS starts "_s + begin + u" and ends "_s + end);
+        show(session, u"  - DLS starts "_s + begin + u" and ends "_s + end);
         m_carriedOut = true;
     }
     return Outcome::Said;
 }
 
 void ZkFamilyBranch::succeed() {
-    m_app.lamps.subShowClockReceiveLight();
+    m_services.lamps.subShowClockReceiveLight();
     m_carriedOut = true;
 }
 
-void ZkFamilyBranch::show(const QString& text) {
-    state::subShowProgressInfo(m_app, text, false);
-}
-
-QString ZkFamilyBranch::label() const {
-    return u"Clock # "_s + m_app.run.ClockLabel;
+void ZkFamilyBranch::show(const Session& session, const QString& text) {
+    session.reporter.progress(u"Clock # "_s + session.clock.SiteNumber + u'.' +
+                              session.clock.ClockNumber + text);
 }
 
 } // namespace kl::devices::zk

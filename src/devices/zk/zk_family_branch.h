@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -7,9 +8,10 @@
 #include <QString>
 
 #include "command_run/family_branch.h"
+#include "command_run/family_services.h"
 
-namespace kl::state {
-struct AppContext;
+namespace kl::model {
+struct CommsRunState;
 }
 namespace kl::device_common {
 class ClockingStore;
@@ -30,10 +32,17 @@ using model::CommandCode;
 // read.
 class ZkFamilyBranch final : public command_run::FamilyBranch {
 public:
-    // Speaks through a client of its own.
-    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings);
+    // Where the line of a legacy request the branch takes over goes: no session runs then.
+    using ProgressLine = std::function<void(const QString& line)>;
+
+    // Speaks through a client of its own. `run` is the program's run state: the label of the
+    // clock a legacy request is for (ClockLabel), and the time a set-time command sent
+    // (CurrentPayload), which the clock tools read after the command.
+    ZkFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+                   device_common::ClockingStore& clockings, ProgressLine takeoverProgress);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+    ZkFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+                   device_common::ClockingStore& clockings, ProgressLine takeoverProgress,
                    ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
 
@@ -54,25 +63,29 @@ private:
     // say; ReportedError: a failure went to the error reporter.
     enum class Outcome { Ended, Said, ReportedError };
 
-    Outcome activateRelay(qint16 clockIndex);
-    Outcome getStatus(qint16 clockIndex);
-    Outcome download(const command_run::RunSession& session, bool clear);
-    Outcome setTime(qint16 clockIndex);
-    Outcome getVersion(qint16 clockIndex);
-    Outcome softReset(qint16 clockIndex);
-    Outcome setDaylightSaving(qint16 clockIndex);
-    bool connect(qint16 clockIndex);
+    using Session = command_run::RunSession;
+
+    Outcome activateRelay(const Session& session);
+    Outcome getStatus(const Session& session);
+    Outcome download(const Session& session, bool clear);
+    Outcome setTime(const Session& session);
+    Outcome getVersion(const Session& session);
+    Outcome softReset(const Session& session);
+    Outcome setDaylightSaving(const Session& session);
+    bool connect(const Session& session);
     class DownloadSource;
     device_common::ClearAnswer clearRecords(qint32 saved);
-    bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
+    bool collectClockings(const Session& session, QList<device_common::SinkRecord>& block,
                           QString& failure);
     void succeed();
     QString failureReason() const;
-    void showNotAnswered();
-    void show(const QString& text);
-    QString label() const;
+    void showNotAnswered(const Session& session);
+    // "Clock # <label>" and `text` in the session's progress lines.
+    void show(const Session& session, const QString& text);
 
-    state::AppContext& m_app;
+    command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    ProgressLine m_takeoverProgress;
     device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;

@@ -208,7 +208,8 @@ bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSessio
                  QString::number(run.TemplateCount);
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
-        if (!device_common::blnReadPacketFromBioFile(app, user)) {
+        if (!device_common::blnReadPacketFromBioFile(app.settings, app.keys, app.reporter, run,
+                                                     app.CurrentEmployee, user)) {
             session.Outcome.endsRun = true;
             return false;
         }

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "comms/clock_dispatch.h"
+#include "comms/clock_run_reporter.h"
 #include "comms/program_clocking_store.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -12,6 +13,7 @@
 #include "model/command_code.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace kl::test {
@@ -39,14 +41,17 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(
-            comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command)).ranToEnd);
+        comms::ClockRunReporter reporter(app, results, 0);
+        command_run::RunSession session(app.ClockTable[0], 0, command,
+                                        command_run::CancelToken(app.flags), reporter);
+        EXPECT_TRUE(comms::keptOutcome(app.run, branch.sendCommand(session)).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
     comms::ProgramClockingStore clockings{app};
-    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
+    devices::face_terminal::FaceTerminalBranch branch{familyServices.services(), facts(),
+                                                      clockings};
 };
 
 TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
@@ -388,9 +393,10 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     addFaceClock();
     writeSite();
     ASSERT_TRUE(load());
-    ResultMessages results;
+    TestFamilyServices lent(app);
     comms::ProgramClockingStore clockings{app};
-    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
+    devices::face_terminal::FaceTerminalBranch branch{
+        lent.services(), {app.run, app.R7Model, app.R7Version}, clockings};
     app.run.ClockLabel = "1.1";
     comms::keptOutcome(app.run,
                        kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));

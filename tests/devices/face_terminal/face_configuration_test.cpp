@@ -9,7 +9,6 @@
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
-#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -52,9 +51,8 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    NoResultFiles resultFiles;
     comms::ProgramClockingStore clockings{app};
-    FaceTerminalBranch branch{app, clockings, resultFiles};
+    FaceTerminalBranch branch{familyServices.services(), facts(), clockings};
 };
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {

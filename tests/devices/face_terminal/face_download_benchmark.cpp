@@ -22,6 +22,7 @@
 #include "state/app_context.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 #include "support/thread_cpu_time.h"
 
@@ -57,7 +58,13 @@ QString downloadWithClear(int clockings,
     clock.RemotePort = QString::number(sim.clockPort());
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
-    kl::devices::face_terminal::FaceCall call{app, *session, app.ClockTable[0], {}, false};
+    kl::test::TestFamilyServices services(app);
+    kl::devices::face_terminal::FaceCall call{services.services(),
+                                              {app.run, app.R7Model, app.R7Version},
+                                              *session,
+                                              app.ClockTable[0],
+                                              {},
+                                              false};
     bool downloaded = false;
     measured([&] {
         downloaded =

@@ -14,6 +14,7 @@
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace kl::test {
@@ -62,8 +63,12 @@ protected:
     // sending, so a test that reads KVDClock.ini again still logs in.
     devices::face_terminal::FaceCall call() {
         settings::openWebCredentials(app, app.ClockTable[0]);
-        return {app, *sessions.emplace_back(app), app.ClockTable[0], {}, false};
+        return {familyServices.services(), facts(), *sessions.emplace_back(app),
+                app.ClockTable[0],         {},      false};
     }
+    // What the windows and clock tools share with the face-terminal commands, as the registry
+    // lends it.
+    devices::face_terminal::FaceRunFacts facts() { return {app.run, app.R7Model, app.R7Version}; }
 
     // The sessions of the calls made, each as the dispatch would make it for the clock, and
     // where their downloads keep clockings.
@@ -76,6 +81,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
+    TestFamilyServices familyServices{app};
     std::unique_ptr<FaceTerminalSim> sim;
 };
 

@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 
+#include "comms/clock_run_reporter.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
@@ -26,17 +27,21 @@ public:
 
 class R7BranchTest : public R7Test {
 protected:
-    // Runs `command` as the per-clock dispatch does and returns the clock's message line.
+    // Runs `command` as the per-clock dispatch does, its result-file lines kept in `results`,
+    // and returns the clock's message line.
     QString send(model::CommandCode command) {
         app.messageLog.clear();
-        outcome = kl::test::sendToBranch(app, branch, 0, command);
+        comms::ClockRunReporter reporter(app, results, 0);
+        command_run::RunSession session(app.ClockTable[0], 0, command,
+                                        command_run::CancelToken(app.flags), reporter);
+        outcome = branch.sendCommand(session);
         EXPECT_TRUE(outcome.ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
     comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{app, clockings, results};
+    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
     model::CommandOutcome outcome;
 };
 

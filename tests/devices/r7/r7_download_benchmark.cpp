@@ -19,6 +19,7 @@
 #include "state/app_context.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace {
@@ -46,8 +47,14 @@ QString downloadWithClear(int clockings,
     clock.UserName = "admin";
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
-    kl::devices::r7::R7Call call{app, *session, app.ClockTable[0],
-                                 {},  false,    kl::devices::r7::NoStatus};
+    kl::test::TestFamilyServices services(app);
+    kl::devices::r7::R7Call call{services.services(),
+                                 {app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                                 *session,
+                                 app.ClockTable[0],
+                                 {},
+                                 false,
+                                 kl::devices::r7::NoStatus};
     QString url;
     bool downloaded = false;
     measured([&] {

@@ -11,6 +11,7 @@
 #include "devices/r7/r7_firmware.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace {
@@ -60,8 +61,14 @@ void putFirmware(benchmark::State& state) {
         clock.UserName = "admin";
         app.ClockTable.push_back(clock);
         kl::test::TestRunSession session(app);
-        kl::devices::r7::R7Call call{app, *session, app.ClockTable[0],
-                                     {},  false,    kl::devices::r7::NoStatus};
+        kl::test::TestFamilyServices services(app);
+        kl::devices::r7::R7Call call{services.services(),
+                                     {app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                                     *session,
+                                     app.ClockTable[0],
+                                     {},
+                                     false,
+                                     kl::devices::r7::NoStatus};
         // A first small request sets libcurl and its TLS library up, which is no part of the
         // upload's cost.
         kl::devices::r7::blnR7DeleteFirmware(call);

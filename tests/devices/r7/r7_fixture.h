@@ -15,6 +15,7 @@
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace kl::test {
@@ -59,8 +60,13 @@ protected:
     // sending, so a test that reads KVDClock.ini again still logs in.
     devices::r7::R7Call call() {
         settings::openWebCredentials(app, app.ClockTable[0]);
-        return {app,   *sessions.emplace_back(app), app.ClockTable[0], {},
-                false, devices::r7::NoStatus};
+        return {familyServices.services(), facts(), *sessions.emplace_back(app),
+                app.ClockTable[0],         {},      false,
+                devices::r7::NoStatus};
+    }
+    // What the windows and clock tools share with the R7 commands, as the registry lends it.
+    devices::r7::R7RunFacts facts() {
+        return {app.run, app.R7Model, app.R7Version, app.FirmwareCrc};
     }
 
     // The sessions of the calls made, each as the dispatch would make it for the clock, and
@@ -74,6 +80,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
+    TestFamilyServices familyServices{app};
     std::unique_ptr<R7ClockSim> sim;
 };
 

@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 
 #include "device_common/clock_list_builders.h"
+#include "support/test_family_services.h"
 
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
@@ -88,7 +89,8 @@ TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
                                             "****.****,7,Again\r\n"
                                             "****.****,2.50,Half\r\n");
     std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(blnBuildClockEmployees(app, app.ClockTable[0], employees));
+    ASSERT_TRUE(
+        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
     struct Expected {
         QString card, first, last, message, name;
     };
@@ -108,7 +110,7 @@ TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
     }
 
     std::vector<JobRecord> jobs;
-    ASSERT_TRUE(blnBuildClockJobs(app, app.ClockTable[0], jobs));
+    ASSERT_TRUE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], jobs));
     QStringList built;
     for (const JobRecord& job : jobs) {
         built << job.JobNumber + "=" + job.Name;
@@ -131,7 +133,8 @@ TEST_F(R7ListTest, RelayBuilderTakesOnlyWellFormedLinesNumberingTheAccepted) {
                                        "0001.0003,0900,1111111,1,L,1\r\n"
                                        "0001.0002,2400,0000011,1,L,1\r\n");
     std::vector<RelayEventRecord> events;
-    ASSERT_TRUE(blnBuildClockRelayEvents(app, app.ClockTable[0], events));
+    ASSERT_TRUE(
+        blnBuildClockRelayEvents(TestFamilyServices(app).services(), app.ClockTable[0], events));
     ASSERT_EQ(events.size(), 2u);
     const RelayEventRecord& first = events[0];
     EXPECT_EQ(first.EventId, "1");
@@ -156,7 +159,8 @@ TEST_F(R7ListTest, WithKronosTheEmployeesComeFromTheConvertedProgramFolderFile) 
     folder.writeFile("data/Employee.txt", "****.****,1,Data Folder\r\n");
     folder.writeFile("data/TC-Employees.txt", "Number,First,Last,Region\r\n0042,Kim,Lee,North\r\n");
     std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(blnBuildClockEmployees(app, app.ClockTable[0], employees));
+    ASSERT_TRUE(
+        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
     ASSERT_EQ(employees.size(), 1u);
     EXPECT_EQ(employees[0].CardId, "42");
     EXPECT_EQ(employees[0].Name, "Kim Lee");
@@ -165,12 +169,14 @@ TEST_F(R7ListTest, WithKronosTheEmployeesComeFromTheConvertedProgramFolderFile) 
 TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
     folder.writeFile("data/Employee.txt", "****.****,1,Anna\r\n");
     std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(blnBuildClockEmployees(app, app.ClockTable[0], employees));
+    ASSERT_TRUE(
+        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
     std::vector<JobRecord> jobs{JobRecord{}};
-    EXPECT_FALSE(blnBuildClockJobs(app, app.ClockTable[0], jobs));
+    EXPECT_FALSE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], jobs));
     EXPECT_TRUE(jobs.empty());
     std::vector<RelayEventRecord> events{RelayEventRecord{}};
-    EXPECT_FALSE(blnBuildClockRelayEvents(app, app.ClockTable[0], events));
+    EXPECT_FALSE(
+        blnBuildClockRelayEvents(TestFamilyServices(app).services(), app.ClockTable[0], events));
     EXPECT_TRUE(events.empty());
 }
 
@@ -406,7 +412,8 @@ TEST_F(R7ListTest, EmployeeSyncPostsTheNewRemovesTheUnknownAndCompletes) {
     ASSERT_NO_FATAL_FAILURE(startClock({{"employees", employeesOnClock({"00123", "900"})}}));
     folder.writeFile("data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
     std::vector<EmployeeRecord> local;
-    ASSERT_TRUE(blnBuildClockEmployees(app, app.ClockTable[0], local));
+    ASSERT_TRUE(
+        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], local));
     R7Call sync = call();
     ASSERT_TRUE(blnR7UploadEmployees(sync, local)) << sync.resultText.toStdString();
     EXPECT_EQ(sync.resultText, "Upload Complete");
@@ -433,7 +440,7 @@ TEST_F(R7ListTest, JobSyncReadsTheClocksJobsEvenWithoutEmployeesAndSendsOnlyChan
                      QJsonObject{{"JobID", "3"}, {"Name", "Gone"}, {"ActivityLevel", "1"}}}}}));
     folder.writeFile("data/JobCosting.txt", "****.****,1,Same\r\n****.****,2,New\r\n");
     std::vector<JobRecord> local;
-    ASSERT_TRUE(blnBuildClockJobs(app, app.ClockTable[0], local));
+    ASSERT_TRUE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], local));
     R7Call sync = call();
     ASSERT_TRUE(blnR7UploadJobs(sync, local)) << sync.resultText.toStdString();
     EXPECT_EQ(local[0].Status, "S");

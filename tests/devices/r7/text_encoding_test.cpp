@@ -12,6 +12,7 @@
 #include "settings/reference_lists.h"
 #include "settings/settings_cycle.h"
 #include "settings/upload_file.h"
+#include "support/test_family_services.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ TEST_F(TextEncodingTest, NamesComeBackFromEveryWriterAndReaderPair) {
 
         // ...and into the R7-series employee list and its JSON post.
         std::vector<EmployeeRecord> employees;
-        ASSERT_TRUE(kl::device_common::blnBuildClockEmployees(app, app.ClockTable[0], employees));
+        ASSERT_TRUE(kl::device_common::blnBuildClockEmployees(
+            kl::test::TestFamilyServices(app).services(), app.ClockTable[0], employees));
         ASSERT_EQ(employees.size(), 1u);
         EXPECT_EQ(employees[0].Name, full);
         const qsizetype before = sim->journal().size();

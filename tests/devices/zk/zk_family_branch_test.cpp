@@ -28,8 +28,12 @@ class ZkBranch : public CommsFixture {
 protected:
     explicit ZkBranch(devices::zk::ZkTimeouts timeouts = {1000ms, 500ms, 100ms})
         : client(timeouts) {
-        families.add(model::DeviceFamily::ZkTeco,
-                     std::make_unique<devices::zk::ZkFamilyBranch>(app, clockings, client));
+        families.add(
+            model::DeviceFamily::ZkTeco,
+            std::make_unique<devices::zk::ZkFamilyBranch>(
+                comms::familyServices(app, data), app.run, clockings,
+                [this](const QString& line) { state::subShowProgressInfo(app, line, false); },
+                client));
         app.flags.UnattendedMode = true;
         app.settings.ClockImportExportDir[0] = folder.filePath("Data");
         app.settings.TransFileFormat[0] = "TXT";

@@ -12,8 +12,13 @@
 
 namespace {
 
-using kl::device_common::blnReadPacketFromBioFile;
 using kl::model::CommandCode;
+
+// The read as the legacy handlers make it, on the run's current employee.
+bool blnReadPacketFromBioFile(kl::state::AppContext& app, const QString& userNumber) {
+    return kl::device_common::blnReadPacketFromBioFile(app.settings, app.keys, app.reporter,
+                                                       app.run, app.CurrentEmployee, userNumber);
+}
 
 constexpr CommandCode Archive = 17;
 constexpr CommandCode Delete = 26;
