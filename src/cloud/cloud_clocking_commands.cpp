@@ -8,7 +8,10 @@
 #include <QSet>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "base/run_log_feed.h"
+#include "base/status_lamps.h"
 #include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
@@ -19,14 +22,12 @@
 #include "device_common/record_identity.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
-#include "legacy/link/result_lines.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -224,8 +225,7 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
                                subConstructCloudClockingsUpdateBody(list, names, call.version));
     if (!answer) {
         if (v1)
-            state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
-                                       false);
+            call.progress(u"Request Err: "_s + call.requests.lastError());
         return acknowledgementAnswer(0, named);
     }
     call.status.StatusCode = qint16(answer->status);
@@ -234,12 +234,11 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
                                     : 0;
     if (confirmed == named) {
         if (v1)
-            call.app.lamps.subShowCloudReceiveLight();
+            call.services.lamps.subShowCloudReceiveLight();
         addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
     }
     if (v1)
-        state::subShowProgressInfo(call.app, u"Received response: "_s + shownResponse(answer->body),
-                                   false);
+        call.progress(u"Received response: "_s + shownResponse(answer->body));
     return acknowledgementAnswer(confirmed, named);
 }
 
@@ -279,7 +278,10 @@ device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
         copied.reserve(fresh.size());
         for (const qsizetype index : fresh)
             copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
-        return copied.empty() || blnWriteTransactionsFromCloud(call.app, copied, unit);
+        return copied.empty() ||
+               blnWriteTransactionsFromCloud(
+                   call.services, [&call](const QString& line) { call.progress(line); }, copied,
+                   unit);
     };
 }
 
@@ -295,17 +297,17 @@ QString unsavedNote(const SinkResult& result) {
 bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
     const bool v1 = call.version == CloudApiVersion::V1;
     if (v1)
-        call.app.lamps.subShowCloudSendLight();
+        call.services.lamps.subShowCloudSendLight();
     const QByteArray reply =
         call.requests.getBody(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
     if (v1)
-        call.app.lamps.subShowCloudReceiveLight();
+        call.services.lamps.subShowCloudReceiveLight();
     const bool read = subDeconstructCloudClockings(reply, list, count, ClockingSink::MaxRecords);
     if (!v1)
-        call.app.lamps.subShowCloudReceiveLight();
+        call.services.lamps.subShowCloudReceiveLight();
     if (!read)
         addNote(call.result, qsizetype(list.size()) > ClockingSink::MaxRecords
                                  ? u"Error: the cloud lists more than %1 clockings, more than "
@@ -318,13 +320,13 @@ bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
 // when the request failed (with a note when STOP ended it) or the page could not be read
 // (said in a note). The reply goes once it is read.
 bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& page) {
-    call.app.lamps.subShowCloudSendLight();
+    call.services.lamps.subShowCloudSendLight();
     const QByteArray reply = call.requests.getBody(
         timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return failedOrStopped(call);
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     if (readTimeStampPage(reply, servedClock, page))
         return true;
     addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
@@ -406,9 +408,9 @@ private:
 // acknowledged once saved.
 class PageSource final : public device_common::BlockSource {
 public:
-    explicit PageSource(CloudCall& call)
-        : m_call(call),
-          m_servedClock(settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex)) {}
+    PageSource(CloudCall& call, const command_run::RunSession& session)
+        : m_call(call), m_servedClock(settings::getClockNetworkID(session.clock, session.clockIndex,
+                                                                  call.services.errors)) {}
 
     bool prepare(QString& failure) override {
         if (readPendingClockingRecords(m_call, m_pending))
@@ -520,7 +522,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     const command_run::RunSession* session = servedClock(call);
     if (!session)
         return false;
-    PageSource source(call);
+    PageSource source(call, *session);
     device_common::DownloadOptions options = downloadOptions();
     options.archive = false;
     options.extraWrite = source.pageCopy();
@@ -552,14 +554,15 @@ namespace {
 // keep no run log, and a site that runs the upload unattended reads this file. False with
 // `failure` set when the line did not reach the file.
 bool appendToErrorFile(CloudCall& call, const QString& text, QString& failure) {
-    if (settings::strDataFolder(call.app.settings).trimmed().isEmpty()) {
+    if (settings::strDataFolder(call.services.settings).trimmed().isEmpty()) {
         failure = u"no data folder is set"_s;
         return false;
     }
     const QString line =
         platform::Clock::now().toString(u"yyyy-MM-dd hh:mm:ss "_s) + text + u"\r\n"_s;
-    platform::AppendTransaction unit(exporting::saveJournal(call.app));
-    if (!unit.append(settings::dataFilePath(call.app.settings, base::FinishedRunLogName),
+    platform::AppendTransaction unit(
+        exporting::saveJournal(call.services.settings, call.services.log));
+    if (!unit.append(settings::dataFilePath(call.services.settings, base::FinishedRunLogName),
                      line.toLatin1(), failure) ||
         !unit.sync(failure))
         return false; // the unit rolls back as it goes
@@ -577,11 +580,13 @@ void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
         u"A batch of %1 queued clockings was posted to the cloud service and its outcome there "
         u"is not known: the service may have stored it, and it is posted again now, so these "
         u"clockings may be stored twice at the service"_s.arg(lines);
+    // Outside a clock's command no clock is served to name.
     const QString named =
-        legacy::link::runLogClockName(call.app, call.app.run.CurrentClockIndex) + u": "_s + text;
-    call.app.reporter.subLogNotice(named);
+        call.session ? call.services.data.runLogClockName(call.session->clockIndex) + u": "_s + text
+                     : text;
+    call.services.errors.subLogNotice(named);
     QString failure;
-    if (!base::RunLogFeed::isOpen(call.app.reporter) && !appendToErrorFile(call, named, failure))
+    if (!base::RunLogFeed::isOpen(call.services.errors) && !appendToErrorFile(call, named, failure))
         addNote(call.result, u"Error: this warning could not be written to %1: "_s.arg(
                                  base::FinishedRunLogName) +
                                  failure);
@@ -619,13 +624,13 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             return false;
         }
         for (const QString& refusal : subClaimAPITransactionsWIP())
-            call.app.reporter.subLogNotice(refusal);
+            call.services.errors.subLogNotice(refusal);
         if (!QFile::exists(workFile)) {
             call.result += u"Upload Complete"_s;
             return true;
         }
         CloudClockings queue;
-        if (!blnLoadAPITransactions(call.app, workFile, queue)) {
+        if (!blnLoadAPITransactions(call.services, workFile, queue)) {
             addNote(call.result, u"Error: the upload work file could not be read"_s);
             return false;
         }
@@ -653,8 +658,8 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             return false;
         }
         for (const QString& line : refused)
-            call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                     u"Queued line is no clocking and is not sent: "_s + line);
+            call.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                          u"Queued line is no clocking and is not sent: "_s + line);
         if (entries == 0) {
             if (!shortened.commit(failure))
                 return workFileNotRewritten(call, failure);
@@ -666,7 +671,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                         failure);
             return false;
         }
-        call.app.lamps.subShowCloudSendLight();
+        call.services.lamps.subShowCloudSendLight();
         const std::optional<platform::http::HttpResponse> answer =
             call.requests.postJson(timesheetsUrl(call, u"RawTimeStamps"_s), body);
         // Once the service has confirmed the batch, the rename that takes it out of the work

@@ -1,6 +1,7 @@
 #include "comms/family_registry.h"
 
 #include "cloud/cloud_family_branch.h"
+#include "comms/program_services.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
@@ -31,8 +32,9 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
         std::make_unique<legacy::commands::LegacyFamilyBranch>(
             app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
-                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
-                                                            command_run::CancelToken(app.flags)));
+                 std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
+                                                            command_run::CancelToken(app.flags),
+                                                            programProgress(app)));
     registry.add(model::DeviceFamily::ZkTeco,
                  std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.clockings));
     registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
