@@ -12,6 +12,11 @@ QString callUrl(const CloudCall& call, const QString& group, const QString& reso
                            call.link.ConsumerKey, parameters);
 }
 
+QString timesheetsUrl(const CloudCall& call, const QString& resource,
+                      const QList<QueryParameter>& parameters) {
+    return callUrl(call, QStringLiteral("Timesheets"), resource, parameters);
+}
+
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body) {
     return acceptedBody(call, call.requests.postJson(url, body));
 }

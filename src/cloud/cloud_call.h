@@ -91,6 +91,10 @@ struct CloudCall {
 QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
                 const QList<QueryParameter>& parameters = {});
 
+// The address of `resource` in the "Timesheets" group, where the clockings go and come.
+QString timesheetsUrl(const CloudCall& call, const QString& resource,
+                      const QList<QueryParameter>& parameters = {});
+
 // Posts the JSON `body` to `url`; the answer's body when it came with status 200, after the
 // receive lamp. The status of any answer is recorded.
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body);
