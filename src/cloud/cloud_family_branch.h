@@ -21,9 +21,8 @@ class CloudFamilyBranch final : public command_run::FamilyBranch {
 public:
     // The integration is on while `link`.Enabled is. `cancel` is STOP for the legacy requests
     // the branch takes over, which come without a session of their own, and `progress` where
-    // their progress lines go.
-    // Of what the program lends every family the branch needs nothing: the cloud service does
-    // the work.
+    // their progress lines go. Of what the program lends every family the branch needs
+    // nothing: the cloud service does the work.
     CloudFamilyBranch(const model::ExtDbSettingsRecord& link, legacy::link::LinkCloudService& cloud,
                       command_run::CancelToken cancel,
                       std::function<void(const QString& line)> progress)

@@ -23,7 +23,8 @@ public:
     // The upload table the last load left: its lines in file order, then one empty record.
     virtual const std::vector<model::FileDetailsRecord>& uploadFileLines() const = 0;
 
-    // The cloud's data, which its commands read and refill in place.
+    // The cloud's data, which its commands read and refill in place:
+
     // The jobs and departments the job lists of the clocks are written from.
     virtual std::vector<model::JobRecord>& jobTable() = 0;
     // The employees Employee.txt is written from.
