@@ -8,6 +8,7 @@
 #include "cloud/backoffice_asset_api.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
+#include "comms/program_services.h"
 #include "platform/dialogs.h"
 #include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
@@ -135,7 +136,9 @@ int main(int argc, char* argv[]) {
     kl::comms::CommsWiring& comms = parts.comms;
     kl::scheduler::AlarmNotification& alarm = parts.alarm;
     kl::comms::Dashboard& dashboard = parts.dashboard;
-    kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
+    kl::comms::ProgramDataStore backofficeData(app);
+    kl::cloud::BackofficeAssetApi backoffice(kl::comms::familyServices(app, backofficeData),
+                                             app.ExtDbSettings, kl::cloud::CloudTimeouts);
     const kl::clock_service::ClockServicePeers clockService{
         kl::comms::zkClockOf(comms.families()), [&comms] {
             return kl::comms::lastFaceDeviceKey(comms.families());

@@ -5,7 +5,6 @@
 #include "platform/http/http_connection.h"
 #include "platform/http/url_text.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -40,12 +39,13 @@ void addOutcome(QString& text, const QString& outcome) {
 
 } // namespace
 
-BackofficeAssetApi::BackofficeAssetApi(state::AppContext& app,
+BackofficeAssetApi::BackofficeAssetApi(const command_run::FamilyServices& services,
+                                       const model::ExtDbSettingsRecord& link,
                                        platform::http::HttpTimeouts timeouts)
-    : m_app(app), m_timeouts(timeouts) {}
+    : m_services(services), m_link(link), m_timeouts(timeouts) {}
 
 QString BackofficeAssetApi::url(const QString& resource) const {
-    return platform::http::joinUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL,
+    return platform::http::joinUrl(m_link.CloudBackofficeAPIEndpointURL,
                                    u"/AssetRegistry_REST_API/rest/APIv1/"_s + resource);
 }
 
@@ -55,13 +55,12 @@ bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString&
     if (request < BackofficeRequest::Ping || request > BackofficeRequest::GetModels)
         return false;
     // Every request carries the back-office password: it goes over https or not at all.
-    if (!platform::http::isHttpsUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL)) {
+    if (!platform::http::isHttpsUrl(m_link.CloudBackofficeAPIEndpointURL)) {
         addOutcome(text, u"The back-office address is not an https address with a host"_s);
         return false;
     }
     platform::http::HttpConnection client(m_timeouts);
-    client.setBasicAuthentication(m_app.ExtDbSettings.CloudBackofficeUsername,
-                                  m_app.ExtDbSettings.CloudBackofficePassword);
+    client.setBasicAuthentication(m_link.CloudBackofficeUsername, m_link.CloudBackofficePassword);
     switch (request) {
     case BackofficeRequest::Ping:
         if (client.send("GET", url(u"Ping?"_s)).answered)
@@ -127,8 +126,8 @@ void BackofficeAssetApi::readModels(const QString& reply) {
     std::vector<model::NamePair> models = subDeconstructModels(reply);
     if (models.empty())
         return;
-    m_app.ModelTable = std::move(models);
-    blnWriteModelsFile(m_app);
+    m_services.data.modelTable() = std::move(models);
+    blnWriteModelsFile(m_services);
 }
 
 QByteArray subConstructAssetBody(const CloudAssetRecord& asset) {

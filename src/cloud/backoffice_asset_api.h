@@ -3,11 +3,9 @@
 #include <QString>
 
 #include "cloud/cloud_status.h"
+#include "command_run/family_services.h"
+#include "model/ext_db_settings.h"
 #include "platform/http/http_client.h"
-
-namespace kl::state {
-struct AppContext;
-}
 
 namespace kl::cloud {
 
@@ -35,7 +33,10 @@ constexpr qint16 GetModels = 103;
 // or sent and the status of the last request.
 class BackofficeAssetApi {
 public:
-    explicit BackofficeAssetApi(state::AppContext& app, platform::http::HttpTimeouts timeouts);
+    // `link` holds the registry's address and the back-office user and password.
+    BackofficeAssetApi(const command_run::FamilyServices& services,
+                       const model::ExtDbSettingsRecord& link,
+                       platform::http::HttpTimeouts timeouts);
 
     // Runs request `request` (100 ping, 101 GetAsset of the serial number in `text`, 102
     // PostAssets of the kept asset, 103 GetModels, which refreshes the model list and models.txt
@@ -54,7 +55,8 @@ private:
     void subDeconstructAsset(const QString& reply);
     void readModels(const QString& reply);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    const model::ExtDbSettingsRecord& m_link;
     platform::http::HttpTimeouts m_timeouts;
     CloudAssetRecord m_asset;
     ApiStatusRecord m_status;

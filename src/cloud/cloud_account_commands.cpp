@@ -1,10 +1,10 @@
 #include "cloud/cloud_account_commands.h"
 
 #include "base/log_writer.h"
+#include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_subscription.h"
 #include "platform/http/url_text.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -13,9 +13,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 QString accountUrl(const CloudCall& call, const QString& resource) {
-    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return cloudRequestUrl(link.APIEndPointURL, call.version, u"Account"_s, resource,
-                           link.ConsumerKey);
+    return cloudRequestUrl(call.link.APIEndPointURL, call.version, u"Account"_s, resource,
+                           call.link.ConsumerKey);
 }
 
 const QString PendingKey = u"PendingClockingRecords"_s;
@@ -38,7 +37,7 @@ QStringList statusValues(QString reply, const QString& key) {
 void readPendingRecords(CloudCall& call, const QString& reply) {
     for (const QString& value : statusValues(reply, PendingKey)) {
         if (value != u"0"_s) {
-            call.app.run.ClockingsPending = true;
+            call.run.ClockingsPending = true;
             addNote(call.result, u"User Record(s) Available"_s);
         }
     }
@@ -47,8 +46,8 @@ void readPendingRecords(CloudCall& call, const QString& reply) {
 } // namespace
 
 bool runStatusPoll(CloudCall& call) {
-    model::CommsRunState& run = call.app.run;
-    call.app.lamps.subShowCloudSendLight();
+    model::CommsRunState& run = call.run;
+    call.services.lamps.subShowCloudSendLight();
     run.TemplateRequiredPending = false;
     run.ClockingsPending = false;
     run.JustRegisteredPending = false;
@@ -57,7 +56,7 @@ bool runStatusPoll(CloudCall& call) {
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     readPendingRecords(call, reply);
     if (call.result.isEmpty())
         call.result = u"No tasks pending"_s;
@@ -76,26 +75,27 @@ bool readPendingClockingRecords(CloudCall& call, qint64& count) {
 }
 
 bool runSubscriptionCheck(CloudCall& call) {
-    call.app.lamps.subShowCloudSendLight();
+    call.services.lamps.subShowCloudSendLight();
     if (call.version == CloudApiVersion::V2)
         return blnAPIGetSubscription(call, call.address);
     const QString url =
         call.address.isEmpty() ? accountUrl(call, u"GetSubscription"_s) : call.address;
     if (!platform::http::isHttpsUrl(url)) {
-        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                 u"blnTempovantCloudAPI Failed! The subscription address is not "
-                                 u"an https address with a host"_s);
+        call.services.log.subWriteLog(
+            base::GeneralLogsFolder, base::AuditPrefix,
+            u"blnTempovantCloudAPI Failed! The subscription address is not "
+            u"an https address with a host"_s);
         return false;
     }
     const QString reply = call.requests.getText(url);
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (reply.isEmpty()) {
-        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                 u"blnTempovantCloudAPI Failed! \r\n"_s +
-                                     call.requests.lastError());
+        call.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                      u"blnTempovantCloudAPI Failed! \r\n"_s +
+                                          call.requests.lastError());
         return false;
     }
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     subDeconstructSubscription(reply, call.status, call.organisation);
     switch (call.status.StatusCode) {
     case 200:

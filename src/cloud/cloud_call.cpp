@@ -1,15 +1,20 @@
 #include "cloud/cloud_call.h"
 
+#include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
-#include "state/app_context.h"
+#include "command_run/run_session.h"
 
 namespace kl::cloud {
 
 QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
                 const QList<QueryParameter>& parameters) {
-    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return cloudRequestUrl(link.APIEndPointURL, call.version, group, resource, link.ConsumerKey,
-                           parameters);
+    return cloudRequestUrl(call.link.APIEndPointURL, call.version, group, resource,
+                           call.link.ConsumerKey, parameters);
+}
+
+QString timesheetsUrl(const CloudCall& call, const QString& resource,
+                      const QList<QueryParameter>& parameters) {
+    return callUrl(call, QStringLiteral("Timesheets"), resource, parameters);
 }
 
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body) {
@@ -23,8 +28,15 @@ std::optional<QString> acceptedBody(CloudCall& call,
     call.status.StatusCode = qint16(answer->status);
     if (answer->status != 200)
         return std::nullopt;
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     return QString::fromUtf8(answer->body);
+}
+
+void CloudCall::progress(const QString& line) const {
+    if (session)
+        session->reporter.progress(line);
+    else
+        progressOutsideSession(line);
 }
 
 void addNote(QString& result, const QString& note) {

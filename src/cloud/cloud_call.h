@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,12 @@
 #include "cloud/cloud_status.h"
 #include "cloud/cloud_subscription_record.h"
 #include "command_run/cancel_token.h"
+#include "command_run/family_services.h"
+#include "model/comms_run_state.h"
 #include "model/data_records.h"
 #include "model/download_verdict.h"
 #include "model/employee_record.h"
+#include "model/ext_db_settings.h"
 #include "platform/http/http_client.h"
 
 namespace kl::command_run {
@@ -20,13 +24,13 @@ struct RunSession;
 namespace kl::device_common {
 class ClockingStore;
 }
-namespace kl::state {
-struct AppContext;
-}
 
 namespace kl::cloud {
 
 class CloudRequests;
+
+// Where a progress line goes.
+using ProgressLine = std::function<void(const QString& line)>;
 
 // A failure that ends a cloud call at once: it is reported, and the dashboard's record of the
 // last call keeps its previous value.
@@ -42,11 +46,16 @@ struct CloudMasterTables {
     std::vector<model::EmployeeRecord> CloudEmployeeTable;
 };
 
-// What one command of the cloud dispatcher works with: the client of the call, the version
-// of the interface, the caller's result and address texts and the cloud records the call
-// updates. A flow that meets a run-time failure sets `runError` and returns false.
+// What one command of the cloud dispatcher works with: what the program lends it, the
+// integration's settings, the client of the call, the version of the interface, the caller's
+// result and address texts and the cloud records the call updates. A flow that meets a
+// run-time failure sets `runError` and returns false.
 struct CloudCall {
-    state::AppContext& app;
+    const command_run::FamilyServices& services;
+    // APIEndPointURL, ConsumerKey and the other settings of the integration.
+    const model::ExtDbSettingsRecord& link;
+    // The poll flags the status poll clears and sets.
+    model::CommsRunState& run;
     CloudRequests& requests;
     CloudApiVersion version;
     QString& result;
@@ -61,6 +70,8 @@ struct CloudCall {
     const command_run::CancelToken cancel;
     // Where a clocking download keeps what it brings; none outside the comms engine.
     device_common::ClockingStore* clockings;
+    // Where progress lines go outside a clock's command; within one, to its session's reporter.
+    const ProgressLine& progressOutsideSession;
     std::optional<CloudRunError> runError = {};
     // A failure that was not the service's answer (a clocking download's pending record,
     // export files or ceiling; an upload file that is missing), and what a clocking download
@@ -70,12 +81,19 @@ struct CloudCall {
     // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
     // "Nothing to send: ..."); empty when it ran.
     QString nothingSent = {};
+
+    // Shows `line` as the command's progress.
+    void progress(const QString& line) const;
 };
 
 // The address of `resource` in `group` of the call's version, with the account key and
 // `parameters`.
 QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
                 const QList<QueryParameter>& parameters = {});
+
+// The address of `resource` in the "Timesheets" group, where the clockings go and come.
+QString timesheetsUrl(const CloudCall& call, const QString& resource,
+                      const QList<QueryParameter>& parameters = {});
 
 // Posts the JSON `body` to `url`; the answer's body when it came with status 200, after the
 // receive lamp. The status of any answer is recorded.

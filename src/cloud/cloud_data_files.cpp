@@ -1,10 +1,11 @@
 #include "cloud/cloud_data_files.h"
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "cloud/cloud_master_messages.h"
 #include "platform/atomic_file.h"
 #include "settings/data_paths.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -14,12 +15,13 @@ using namespace Qt::StringLiterals;
 
 const QString AllClocks = u"****.****,"_s;
 
-bool writeJobList(state::AppContext& app, const QString& fileName, const QString& procedure) {
+bool writeJobList(const command_run::FamilyServices& services, const QString& fileName,
+                  const QString& procedure) {
     QList<RecordLine> lines;
-    for (const model::JobRecord& job : app.JobTable)
+    for (const model::JobRecord& job : services.data.jobTable())
         lines.append({u"of job "_s + job.JobNumber, AllClocks + plainField(job.JobNumber) + u',' +
                                                         plainField(job.Name) + u"\r\r\n"_s});
-    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines), procedure);
+    return replaceDataFile(services, fileName, latin1Lines(services, fileName, lines), procedure);
 }
 
 bool fitsLatin1(const QString& text) {
@@ -32,57 +34,58 @@ bool fitsLatin1(const QString& text) {
 
 } // namespace
 
-QByteArray latin1Lines(state::AppContext& app, const QString& fileName,
+QByteArray latin1Lines(const command_run::FamilyServices& services, const QString& fileName,
                        const QList<RecordLine>& lines) {
     QByteArray bytes;
     for (const RecordLine& line : lines) {
         if (!fitsLatin1(line.text))
-            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                                u"%1: the record %2 holds characters outside Latin-1, written as "
-                                u"\"?\""_s.arg(fileName, line.record));
+            services.log.subWriteLog(
+                base::GeneralLogsFolder, base::AuditPrefix,
+                u"%1: the record %2 holds characters outside Latin-1, written as "
+                u"\"?\""_s.arg(fileName, line.record));
         bytes += line.text.toLatin1();
     }
     return bytes;
 }
 
-bool replaceDataFile(state::AppContext& app, const QString& fileName, const QByteArray& bytes,
-                     const QString& procedure) {
+bool replaceDataFile(const command_run::FamilyServices& services, const QString& fileName,
+                     const QByteArray& bytes, const QString& procedure) {
     QString failure;
-    if (platform::replaceFileAtomically(settings::dataFilePath(app.settings, fileName), bytes,
+    if (platform::replaceFileAtomically(settings::dataFilePath(services.settings, fileName), bytes,
                                         settings::DataFileMode, failure))
         return true;
-    app.reporter.subReportError(false, u"basThisApp"_s, procedure + u"()"_s, QString(),
-                                base::ErrorNumber::PathFileAccess,
-                                u"%1 could not be written: %2"_s.arg(fileName, failure));
+    services.errors.subReportError(false, u"basThisApp"_s, procedure + u"()"_s, QString(),
+                                   base::ErrorNumber::PathFileAccess,
+                                   u"%1 could not be written: %2"_s.arg(fileName, failure));
     return false;
 }
 
-bool blnWriteEmployeeFile(state::AppContext& app) {
+bool blnWriteEmployeeFile(const command_run::FamilyServices& services) {
     const QString fileName = u"Employee.txt"_s;
     QList<RecordLine> lines;
-    for (const model::EmployeeRecord& employee : app.EmployeeTable)
+    for (const model::EmployeeRecord& employee : services.data.employeeTable())
         lines.append({u"of card "_s + employee.CardId,
                       AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) +
                           u' ' + plainField(employee.LastName) + u"\r\n"_s});
-    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines),
+    return replaceDataFile(services, fileName, latin1Lines(services, fileName, lines),
                            u"blnWriteEmployeeFile"_s);
 }
 
-bool blnWriteJobCostingFile(state::AppContext& app) {
-    return writeJobList(app, u"JobCosting.txt"_s, u"blnWriteJobCostingFile"_s);
+bool blnWriteJobCostingFile(const command_run::FamilyServices& services) {
+    return writeJobList(services, u"JobCosting.txt"_s, u"blnWriteJobCostingFile"_s);
 }
 
-bool blnWriteDepartmentFile(state::AppContext& app) {
-    return writeJobList(app, u"Department.txt"_s, u"blnWriteDepartmentFile"_s);
+bool blnWriteDepartmentFile(const command_run::FamilyServices& services) {
+    return writeJobList(services, u"Department.txt"_s, u"blnWriteDepartmentFile"_s);
 }
 
-bool blnWriteModelsFile(state::AppContext& app) {
+bool blnWriteModelsFile(const command_run::FamilyServices& services) {
     const QString fileName = u"models.txt"_s;
     QList<RecordLine> lines;
-    for (const model::NamePair& model : app.ModelTable)
+    for (const model::NamePair& model : services.data.modelTable())
         lines.append({u"of model "_s + model.Name,
                       plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s});
-    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines),
+    return replaceDataFile(services, fileName, latin1Lines(services, fileName, lines),
                            u"blnWriteModelsFile"_s);
 }
 

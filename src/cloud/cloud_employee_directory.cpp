@@ -1,8 +1,8 @@
 #include "cloud/cloud_employee_directory.h"
 
+#include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -27,17 +27,16 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
     std::vector<model::EmployeeRecord>& table = call.tables.CloudEmployeeTable;
     table.clear();
     call.requests.acceptJson();
-    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
     QString previousPage;
     for (int page = 1; page <= MaxEmployeePages; ++page) {
         if (call.cancel.stopped()) {
             addNote(call.result, u"Download stopped"_s);
             return false;
         }
-        call.app.lamps.subShowCloudSendLight();
+        call.services.lamps.subShowCloudSendLight();
         const QString reply = call.requests.getText(cloudRequestUrl(
-            link.APIEndPointURL, CloudApiVersion::V2, u"Employees"_s, u"Employees"_s,
-            link.ConsumerKey, {{u"Page"_s, QString::number(page)}}));
+            call.link.APIEndPointURL, CloudApiVersion::V2, u"Employees"_s, u"Employees"_s,
+            call.link.ConsumerKey, {{u"Page"_s, QString::number(page)}}));
         if (!call.requests.answered()) {
             call.result = call.requests.lastError();
             return false;
@@ -49,7 +48,7 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
         if (call.status.StatusCode != 200 || !pageSize ||
             !call.requests.lastHeaderNumber("X-Total-Count") || !document)
             return false;
-        call.app.lamps.subShowCloudReceiveLight();
+        call.services.lamps.subShowCloudReceiveLight();
         const qsizetype count = document->arraySize(u"Employees"_s);
         if (count > 0 && reply == previousPage) {
             addNote(call.result, u"Error: the cloud sent page %1 again"_s.arg(page - 1));

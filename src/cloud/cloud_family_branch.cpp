@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "cloud/cloud_status.h"
+#include "command_run/run_session.h"
 #include "legacy/link/link_cloud_service.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
 #include "platform/http/http_client.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -40,12 +40,12 @@ QString familyName() {
 model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& session) {
     const model::CommandCode command = session.command;
     model::CommandOutcome outcome;
-    if (!m_app.ExtDbSettings.Enabled) {
+    if (!m_link.Enabled) {
         outcome.reason = u"the integration link to the cloud service is off"_s;
         return outcome;
     }
     if (!isCloudCommand(command)) {
-        show(familyName() + u" - Command not required"_s);
+        session.reporter.progress(familyName() + u" - Command not required"_s);
         return model::CommandOutcome::skippedCommand();
     }
     QString extra;
@@ -54,7 +54,7 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
     outcome.download = m_cloud.lastDownload();
     const QString nothingSent = m_cloud.lastNothingSent();
     if (succeeded && !nothingSent.isEmpty()) {
-        show(familyName() + u" - "_s + outcome.resultText);
+        session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
         model::CommandOutcome skipped = model::CommandOutcome::skippedCommand();
         skipped.reason = nothingSent;
         return skipped;
@@ -62,12 +62,12 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
     if (succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
-        show(familyName() + u" - "_s + outcome.resultText);
+        session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         outcome.reason = failureReason(outcome.resultText, session.cancel);
-        show(familyName() + separator + outcome.reason);
+        session.reporter.progress(familyName() + separator + outcome.reason);
     }
     return outcome;
 }
@@ -75,7 +75,7 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
 command_run::FamilyBranch::Takeover
 CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString& failure) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
-        show(familyName() + u" - Skipped command (not applicable to this device)"_s);
+        m_progress(familyName() + u" - Skipped command (not applicable to this device)"_s);
         return Takeover::Skipped;
     }
     if (!isAnyOf(requestCode, {"UJC"_L1}))
@@ -83,10 +83,10 @@ CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QSt
     QString result;
     QString extra;
     if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra)) {
-        show(familyName() + u" - "_s + result);
+        m_progress(familyName() + u" - "_s + result);
         return Takeover::Served;
     }
-    show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
+    m_progress(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
     failure = failureReason(result, m_cancel);
     return Takeover::Failed;
 }
@@ -102,10 +102,6 @@ QString CloudFamilyBranch::failureReason(const QString& resultText,
     if (reason == strCloudStatusText(200) && !resultText.isEmpty())
         return resultText;
     return reason;
-}
-
-void CloudFamilyBranch::show(const QString& text) {
-    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::cloud

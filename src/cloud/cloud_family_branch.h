@@ -1,10 +1,10 @@
 #pragma once
 
-#include "command_run/family_branch.h"
+#include <functional>
 
-namespace kl::state {
-struct AppContext;
-}
+#include "command_run/family_branch.h"
+#include "model/ext_db_settings.h"
+
 namespace kl::legacy::link {
 class LinkCloudService;
 }
@@ -19,11 +19,14 @@ using model::CommandCode;
 // legacy uploads are nothing a cloud clock takes.
 class CloudFamilyBranch final : public command_run::FamilyBranch {
 public:
-    // `cancel` is STOP for the legacy requests the branch takes over, which come without a
-    // session of their own.
-    CloudFamilyBranch(state::AppContext& app, legacy::link::LinkCloudService& cloud,
-                      command_run::CancelToken cancel)
-        : m_app(app), m_cloud(cloud), m_cancel(cancel) {}
+    // The integration is on while `link`.Enabled is. `cancel` is STOP for the legacy requests
+    // the branch takes over, which come without a session of their own, and `progress` where
+    // their progress lines go. Of what the program lends every family the branch needs
+    // nothing: the cloud service does the work.
+    CloudFamilyBranch(const model::ExtDbSettingsRecord& link, legacy::link::LinkCloudService& cloud,
+                      command_run::CancelToken cancel,
+                      std::function<void(const QString& line)> progress)
+        : m_link(link), m_cloud(cloud), m_cancel(cancel), m_progress(std::move(progress)) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
@@ -32,11 +35,11 @@ public:
 private:
     // Why a command failed, given its result text and the STOP it ran under.
     QString failureReason(const QString& resultText, const command_run::CancelToken& cancel);
-    void show(const QString& text);
 
-    state::AppContext& m_app;
+    const model::ExtDbSettingsRecord& m_link;
     legacy::link::LinkCloudService& m_cloud;
     const command_run::CancelToken m_cancel;
+    const std::function<void(const QString& line)> m_progress;
 };
 
 } // namespace kl::cloud

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "cloud/cloud_data_files.h"
 #include "cloud/cloud_employee_directory.h"
 #include "cloud/cloud_master_messages.h"
@@ -11,8 +12,6 @@
 #include "cloud/cloud_rostering_import.h"
 #include "platform/json/json_document.h"
 #include "settings/data_paths.h"
-#include "settings/employee_converters.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -29,7 +28,7 @@ QString jobCostingsUrl(const CloudCall& call, const QString& resource,
 }
 
 QString dataFile(const CloudCall& call, const QString& fileName) {
-    return settings::dataFilePath(call.app.settings, fileName);
+    return settings::dataFilePath(call.services.settings, fileName);
 }
 
 // Deletes `fileName` of the data folder when it is there; false, as a run-time failure of the
@@ -62,7 +61,7 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }
-        call.app.lamps.subShowCloudSendLight();
+        call.services.lamps.subShowCloudSendLight();
         qint32 entries = 0;
         const QByteArray batch = body(table, offset, entries);
         const std::optional<QString> reply = postAccepted(call, url, batch);
@@ -85,8 +84,8 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
 }
 
 bool downloadJobList(CloudCall& call, const QString& levels, const QString& closingWords,
-                     bool (*write)(state::AppContext&)) {
-    std::vector<model::JobRecord>& jobs = call.app.JobTable;
+                     bool (*write)(const command_run::FamilyServices&)) {
+    std::vector<model::JobRecord>& jobs = call.services.data.jobTable();
     jobs.clear();
     QString previousPage;
     for (int page = 1;; ++page) {
@@ -98,7 +97,7 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
             addNote(call.result, u"Error: more than %1 pages of jobs"_s.arg(MaxJobPages));
             return false;
         }
-        call.app.lamps.subShowCloudSendLight();
+        call.services.lamps.subShowCloudSendLight();
         QList<QueryParameter> query{{u"JobActivityLevel"_s, levels}};
         if (page > 1)
             query << QueryParameter{u"Page"_s, QString::number(page)};
@@ -106,7 +105,7 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
         call.status.StatusCode = qint16(call.requests.lastStatus());
         if (call.status.StatusCode != 200)
             return false;
-        call.app.lamps.subShowCloudReceiveLight();
+        call.services.lamps.subShowCloudReceiveLight();
         qint32 count = 0;
         subDeconstructCloudJobs(reply, jobs, count);
         if (count < MasterBatchSize)
@@ -117,7 +116,7 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
         }
         previousPage = reply;
     }
-    if (!write(call.app)) {
+    if (!write(call.services)) {
         addNote(call.result, u"Error: the list could not be written"_s);
         return false;
     }
@@ -140,14 +139,14 @@ QByteArray jobsBody(const std::vector<model::JobRecord>& jobs, qsizetype first, 
 } // namespace
 
 bool runUploadJobs(CloudCall& call) {
-    std::vector<model::JobRecord>& jobs = call.app.JobTable;
+    std::vector<model::JobRecord>& jobs = call.services.data.jobTable();
     if (jobs.empty())
         return false;
     call.requests.getText(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     const QString url = jobCostingsUrl(call, u"UpdateJobs"_s);
     const qsizetype batches = (qsizetype(jobs.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(jobs.size());) {
@@ -172,10 +171,10 @@ bool runDownloadDepartmentsFromCloud(CloudCall& call) {
 }
 
 bool runDownloadEmployeesFromCloud(CloudCall& call) {
-    call.app.lamps.subShowCloudSendLight();
+    call.services.lamps.subShowCloudSendLight();
     if (!blnAPIvV2GetEmployees(call))
         return false;
-    std::vector<model::EmployeeRecord>& employees = call.app.EmployeeTable;
+    std::vector<model::EmployeeRecord>& employees = call.services.data.employeeTable();
     employees.clear();
     for (const model::EmployeeRecord& cloud : call.tables.CloudEmployeeTable) {
         model::EmployeeRecord employee;
@@ -184,7 +183,7 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
         employee.LastName = cloud.LastName;
         employees.push_back(employee);
     }
-    if (!blnWriteEmployeeFile(call.app)) {
+    if (!blnWriteEmployeeFile(call.services)) {
         addNote(call.result, u"Error: Employee.txt could not be written"_s);
         return false;
     }
@@ -195,13 +194,13 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
 bool runUploadJobCostingsToCloud(CloudCall& call) {
     std::vector<model::JobRecord>& costings = call.tables.JobCostingTable;
     if (QFile::exists(dataFile(call, u"JOBCostingToCloud.txt"_s)))
-        blnGetJobCostingsToCloudDetails(call.app, costings);
+        blnGetJobCostingsToCloudDetails(call.services, costings);
     if (!removeDataFile(call, u"JobCostingFromCloud.txt"_s) || costings.empty())
         return false;
     if (!uploadInBatches(call, costings, jobCostingsUrl(call, u"JobCostings"_s),
                          subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting))
         return false;
-    if (!blnWritePacketToJobCostingFromCloudFile(call.app, costings)) {
+    if (!blnWritePacketToJobCostingFromCloudFile(call.services, costings)) {
         addNote(call.result, u"Error: JobCostingFromCloud.txt could not be written"_s);
         return false;
     }
@@ -214,9 +213,9 @@ namespace {
 // Command 23 where the primary export goes to the rostering service: its contacts file is
 // converted and sent to the service's contact import.
 bool uploadToRostering(CloudCall& call) {
-    if (!settings::blnConvertShiftharborToEmployeeTxt(call.app))
+    if (!call.services.data.convertRosteringContacts())
         return false;
-    if (call.app.CloudUploadEmployeeTable.empty()) {
+    if (call.services.data.cloudUploadEmployeeTable().empty()) {
         call.result += u"Upload Complete"_s;
         return true;
     }
@@ -230,12 +229,14 @@ bool uploadToRostering(CloudCall& call) {
 } // namespace
 
 bool runUploadEmployeesToCloud(CloudCall& call) {
-    if (call.app.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0)
+    if (call.services.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) ==
+        0)
         return uploadToRostering(call);
-    std::vector<model::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
+    std::vector<model::EmployeeRecord>& employees = call.services.data.cloudUploadEmployeeTable();
     employees.clear();
     const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));
-    const QString unread = found ? blnGetEmployeesToCloudDetails(call.app, employees) : QString();
+    const QString unread =
+        found ? blnGetEmployeesToCloudDetails(call.services, employees) : QString();
     if (!unread.isEmpty()) {
         call.result += u"File (EmployeesToCloud.txt) not read"_s;
         call.downloadFailure = unread + u": nothing sent"_s;
@@ -259,7 +260,7 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
                          subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees))
         return false;
-    if (!blnWritePacketToEmployeeFromCloudFile(call.app, employees)) {
+    if (!blnWritePacketToEmployeeFromCloudFile(call.services, employees)) {
         addNote(call.result, u"Error: EmployeesFromCloud.txt could not be written"_s);
         return false;
     }

@@ -4,20 +4,20 @@
 
 namespace kl::cloud {
 
-// Command 16, "Upload Jobs": archives the account's active jobs, then posts app.JobTable in
+// Command 16, "Upload Jobs": archives the account's active jobs, then posts the job table in
 // batches of MasterBatchSize. Since the cloud has archived every job by then, a batch without
 // a status-200 answer ends the upload with false and a note naming the batch. False without a
 // request for an empty job table.
 bool runUploadJobs(CloudCall& call);
 
 // Commands 18 "Download Jobs from Cloud" (levels 2 to 5, JobCosting.txt) and 19 "Download
-// Departments from Cloud" (level 1, Department.txt): app.JobTable is refilled page by page
+// Departments from Cloud" (level 1, Department.txt): the job table is refilled page by page
 // and the file replaced once every page came with status 200. A page that repeats the one
 // before, STOP between pages, or a file that cannot be written end it with false.
 bool runDownloadJobsFromCloud(CloudCall& call);
 bool runDownloadDepartmentsFromCloud(CloudCall& call);
 
-// Command 20, "Download Employees from Cloud": the cloud's employees replace app.EmployeeTable
+// Command 20, "Download Employees from Cloud": the cloud's employees replace the employee table
 // and Employee.txt.
 bool runDownloadEmployeesFromCloud(CloudCall& call);
 

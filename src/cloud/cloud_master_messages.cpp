@@ -9,12 +9,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "base/error_reporter.h"
 #include "base/value_helpers.h"
 #include "cloud/cloud_data_files.h"
 #include "platform/json/json_document.h"
 #include "settings/data_paths.h"
 #include "settings/upload_file.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -129,18 +129,18 @@ std::optional<qint16> leadingLevel(const QString& field) {
 // positions, each later line of all five columns goes to `store`, which may end the reading by
 // returning false.
 // Empty when the file was read or is missing; else why it was not read.
-QString readExchangeFile(state::AppContext& app, const QString& fileName,
+QString readExchangeFile(const command_run::FamilyServices& services, const QString& fileName,
                          const QStringList& columns,
                          const std::function<bool(const QStringList&)>& store) {
     QStringList lines;
     QString failure;
     // Payroll programs leave these files, perhaps as another user: that user is named; a link
     // or a pipe in a file's place is refused with its name.
-    const QString path = settings::dataFilePath(app.settings, fileName);
+    const QString path = settings::dataFilePath(services.settings, fileName);
     const platform::TextReadStatus status =
-        settings::readUploadFileLines(app, path, lines, failure);
+        settings::readUploadFileLines(services.errors, path, lines, failure);
     if (status == platform::TextReadStatus::Unreadable)
-        app.reporter.subLogNotice(failure);
+        services.errors.subLogNotice(failure);
     if (status == platform::TextReadStatus::InUse)
         failure = path + u" is in use by another program"_s;
     if (status != platform::TextReadStatus::Read)
@@ -172,8 +172,9 @@ QString readExchangeFile(state::AppContext& app, const QString& fileName,
 
 // The exchange file's text in Latin-1, as payroll programs read it; each record is named in
 // the log by its first value, the cloud's identifier.
-QByteArray exchangeText(state::AppContext& app, const QString& fileName, const QStringList& header,
-                        qsizetype count, const std::function<QStringList(qsizetype)>& valuesAt) {
+QByteArray exchangeText(const command_run::FamilyServices& services, const QString& fileName,
+                        const QStringList& header, qsizetype count,
+                        const std::function<QStringList(qsizetype)>& valuesAt) {
     QList<RecordLine> lines = {{u"header"_s, header.join(u',') + u"\r\n"_s}};
     for (qsizetype k = 0; k < count; ++k) {
         QStringList values = valuesAt(k);
@@ -181,7 +182,7 @@ QByteArray exchangeText(state::AppContext& app, const QString& fileName, const Q
             value = plainField(value);
         lines.append({values.value(0), values.join(u',') + u"\r\n"_s});
     }
-    return latin1Lines(app, fileName, lines);
+    return latin1Lines(services, fileName, lines);
 }
 
 } // namespace
@@ -263,10 +264,10 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>
     }
 }
 
-QString blnGetEmployeesToCloudDetails(state::AppContext& app,
+QString blnGetEmployeesToCloudDetails(const command_run::FamilyServices& services,
                                       std::vector<model::EmployeeRecord>& table) {
     table.clear();
-    return readExchangeFile(app, u"EmployeesToCloud.txt"_s, EmployeeColumns,
+    return readExchangeFile(services, u"EmployeesToCloud.txt"_s, EmployeeColumns,
                             [&](const QStringList& values) {
                                 model::EmployeeRecord entry;
                                 for (qsizetype m = 0; m < values.size(); ++m)
@@ -276,37 +277,40 @@ QString blnGetEmployeesToCloudDetails(state::AppContext& app,
                             });
 }
 
-void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table) {
+void blnGetJobCostingsToCloudDetails(const command_run::FamilyServices& services,
+                                     std::vector<model::JobRecord>& table) {
     table.clear();
-    readExchangeFile(app, u"JOBCostingToCloud.txt"_s, JobColumns, [&](const QStringList& values) {
-        model::JobRecord entry;
-        const std::optional<qint16> level = leadingLevel(values[3]);
-        if (!level)
-            return false;
-        entry.JobId = values[0];
-        entry.Name = values[1];
-        entry.JobNumber = values[2];
-        entry.ActivityLevel = *level;
-        entry.Status = values[4];
-        table.push_back(entry);
-        return true;
-    });
+    readExchangeFile(services, u"JOBCostingToCloud.txt"_s, JobColumns,
+                     [&](const QStringList& values) {
+                         model::JobRecord entry;
+                         const std::optional<qint16> level = leadingLevel(values[3]);
+                         if (!level)
+                             return false;
+                         entry.JobId = values[0];
+                         entry.Name = values[1];
+                         entry.JobNumber = values[2];
+                         entry.ActivityLevel = *level;
+                         entry.Status = values[4];
+                         table.push_back(entry);
+                         return true;
+                     });
 }
 
-bool blnWritePacketToEmployeeFromCloudFile(state::AppContext& app,
+bool blnWritePacketToEmployeeFromCloudFile(const command_run::FamilyServices& services,
                                            const std::vector<model::EmployeeRecord>& table) {
     return replaceDataFile(
-        app, u"EmployeesFromCloud.txt"_s,
-        exchangeText(app, u"EmployeesFromCloud.txt"_s, EmployeeColumns, qsizetype(table.size()),
+        services, u"EmployeesFromCloud.txt"_s,
+        exchangeText(services, u"EmployeesFromCloud.txt"_s, EmployeeColumns,
+                     qsizetype(table.size()),
                      [&](qsizetype k) { return employeeValues(table[std::size_t(k)]); }),
         u"blnWritePacketToEmployeeFromCloudFile"_s);
 }
 
-bool blnWritePacketToJobCostingFromCloudFile(state::AppContext& app,
+bool blnWritePacketToJobCostingFromCloudFile(const command_run::FamilyServices& services,
                                              const std::vector<model::JobRecord>& table) {
     return replaceDataFile(
-        app, u"JobCostingFromCloud.txt"_s,
-        exchangeText(app, u"JobCostingFromCloud.txt"_s, JobColumns, qsizetype(table.size()),
+        services, u"JobCostingFromCloud.txt"_s,
+        exchangeText(services, u"JobCostingFromCloud.txt"_s, JobColumns, qsizetype(table.size()),
                      [&](qsizetype k) { return jobValues(table[std::size_t(k)]); }),
         u"blnWritePacketToJobCostingFromCloudFile"_s);
 }

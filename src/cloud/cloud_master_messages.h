@@ -6,12 +6,9 @@
 #include <QHash>
 #include <QString>
 
+#include "command_run/family_services.h"
 #include "model/data_records.h"
 #include "model/employee_record.h"
-
-namespace kl::state {
-struct AppContext;
-}
 
 namespace kl::cloud {
 
@@ -61,15 +58,16 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>
 // header line names the five columns in any order and letter case, then one line per entry.
 // Lines of fewer than five fields are skipped. A missing file leaves the table empty. The
 // employees' reader gives why a file that is there was not read (refused, in use), else empty.
-QString blnGetEmployeesToCloudDetails(state::AppContext& app,
+QString blnGetEmployeesToCloudDetails(const command_run::FamilyServices& services,
                                       std::vector<model::EmployeeRecord>& table);
-void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table);
+void blnGetJobCostingsToCloudDetails(const command_run::FamilyServices& services,
+                                     std::vector<model::JobRecord>& table);
 
 // Replace EmployeesFromCloud.txt (JobCostingFromCloud.txt) of the data folder with a header
 // line and one line per entry; false, reported, when it cannot be written.
-bool blnWritePacketToEmployeeFromCloudFile(state::AppContext& app,
+bool blnWritePacketToEmployeeFromCloudFile(const command_run::FamilyServices& services,
                                            const std::vector<model::EmployeeRecord>& table);
-bool blnWritePacketToJobCostingFromCloudFile(state::AppContext& app,
+bool blnWritePacketToJobCostingFromCloudFile(const command_run::FamilyServices& services,
                                              const std::vector<model::JobRecord>& table);
 
 } // namespace kl::cloud

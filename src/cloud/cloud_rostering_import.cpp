@@ -9,7 +9,6 @@
 #include "platform/json/json_document.h"
 #include "settings/data_paths.h"
 #include "settings/last_run_file.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -18,20 +17,20 @@ namespace {
 using namespace Qt::StringLiterals;
 
 QString contactsUrl(const CloudCall& call) {
-    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return platform::http::joinUrl(link.APIEndPointURL,
+    return platform::http::joinUrl(call.link.APIEndPointURL,
                                    u"/ShiftharborV1/rest/Contacts/Employees"_s) +
-           u"?API_key="_s + platform::http::percentEncoded(link.ConsumerKey);
+           u"?API_key="_s + platform::http::percentEncoded(call.link.ConsumerKey);
 }
 
 // The import's audit file: the results name employees, so it is written only while the audit
 // log is on, and readable by its owner alone.
 class ImportAudit {
 public:
-    explicit ImportAudit(state::AppContext& app)
-        : m_app(app), m_path(settings::dataFilePath(app.settings, u"Import_contacts_audit.txt"_s)) {
+    explicit ImportAudit(const command_run::FamilyServices& services)
+        : m_errors(services.errors),
+          m_path(settings::dataFilePath(services.settings, u"Import_contacts_audit.txt"_s)) {
         QFile::remove(m_path);
-        if (!app.settings.AuditLogEnabled)
+        if (!services.settings.AuditLogEnabled)
             return;
         QFile file(m_path);
         m_open = file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -40,11 +39,11 @@ public:
 
     void line(const QString& text) {
         if (m_open)
-            settings::subAppendAuditFile(m_app, m_path, text);
+            settings::subAppendAuditFile(m_errors, m_path, text);
     }
 
 private:
-    state::AppContext& m_app;
+    base::ErrorReporter& m_errors;
     QString m_path;
     bool m_open = false;
 };
@@ -113,10 +112,11 @@ bool blnAPIv1GetEmployeesPageSize(CloudCall& call, qint32& pageSize) {
 }
 
 bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
-    const std::vector<model::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
+    const std::vector<model::EmployeeRecord>& employees =
+        call.services.data.cloudUploadEmployeeTable();
     std::vector<model::EmployeeRecord>& results = call.tables.CloudEmployeeTable;
     results.clear();
-    ImportAudit audit(call.app);
+    ImportAudit audit(call.services);
     audit.line(u"Start Shiftharbor APIv1 Employee import @ "_s +
                base::strGeneralDateTime(platform::Clock::now()));
     const qsizetype total = qsizetype(employees.size());
@@ -129,9 +129,7 @@ bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
         const qsizetype count = std::min<qsizetype>(pageSize, total - sent);
         const QByteArray body = pageBody(employees, sent, count);
         sent += count;
-        state::subShowProgressInfo(
-            call.app, u"Tempovant Cloud API - Upload %1 of %2 employees"_s.arg(sent).arg(total),
-            false);
+        call.progress(u"Tempovant Cloud API - Upload %1 of %2 employees"_s.arg(sent).arg(total));
         const std::optional<platform::http::HttpResponse> answer =
             call.requests.postJson(contactsUrl(call), body);
         if (!answer) {

@@ -8,7 +8,7 @@ namespace kl::cloud {
 // `pageSize` set, when the answer's header X-Page-Size reads as a whole number above 0.
 bool blnAPIv1GetEmployeesPageSize(CloudCall& call, qint32& pageSize);
 
-// Sends app.CloudUploadEmployeeTable to the rostering service's contact import, `pageSize`
+// Sends the cloud upload's employee table to the rostering service's contact import, `pageSize`
 // employees a page (each answer may change the size of the next page). Every result row the
 // service returns goes into call.tables.CloudEmployeeTable and, while the audit log is on, as
 // a line into the data folder's Import_contacts_audit.txt (owner-only, since it names

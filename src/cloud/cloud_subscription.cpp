@@ -7,11 +7,11 @@
 #include <QUrl>
 
 #include "base/error_numbers.h"
+#include "base/status_lamps.h"
 #include "base/value_helpers.h"
 #include "cloud/cloud_requests.h"
 #include "platform/http/url_text.h"
 #include "platform/json/json_document.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -129,14 +129,14 @@ void subDeconstructSubscription(const QString& reply, ApiStatusRecord& status,
 }
 
 bool blnAPIGetSubscription(CloudCall& call, const QString& host) {
-    const QString address = host.isEmpty() ? call.app.ExtDbSettings.APIEndPointURL : host;
+    const QString address = host.isEmpty() ? call.link.APIEndPointURL : host;
     if (!platform::http::isHttpsUrl(address)) {
         call.result = QStringLiteral("The cloud address is not an https address with a host");
         return false;
     }
     const QString url =
         cloudRequestUrl(serviceOrigin(address), CloudApiVersion::V2, QStringLiteral("Account"),
-                        QStringLiteral("GetSubscription"), call.app.ExtDbSettings.ConsumerKey);
+                        QStringLiteral("GetSubscription"), call.link.ConsumerKey);
     const QString reply = call.requests.getText(url);
     if (call.requests.connectFailure() != 0) {
         call.result = QStringLiteral("ConnectFailReason: %1").arg(call.requests.connectFailure());
@@ -146,7 +146,7 @@ bool blnAPIGetSubscription(CloudCall& call, const QString& host) {
         call.result = call.requests.lastError();
         return false;
     }
-    call.app.lamps.subShowCloudReceiveLight();
+    call.services.lamps.subShowCloudReceiveLight();
     call.status = ApiStatusRecord();
     call.organisation = CloudOrganisationRecord();
     const std::optional<platform::json::JsonReader> document =

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "export/destination_file.h"
 #include "export/integration_queue.h"
 #include "platform/append_transaction.h"
@@ -13,7 +15,6 @@
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -102,7 +103,8 @@ QStringList subClaimAPITransactionsWIP() {
     return refusals;
 }
 
-bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudClockings& queue) {
+bool blnLoadAPITransactions(const command_run::FamilyServices& services, const QString& path,
+                            CloudClockings& queue) {
     queue.clear();
     QStringList lines;
     QString failure;
@@ -110,14 +112,14 @@ bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudCl
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:
-        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                            u"ERROR: File not found "_s + path);
+        services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                 u"ERROR: File not found "_s + path);
         return false;
     case platform::TextReadStatus::InUse:
         return false;
     case platform::TextReadStatus::Unreadable:
-        app.reporter.subReportError(false, Module, u"blnLoadAPITransactions"_s, {},
-                                    base::ErrorNumber::PathFileAccess, failure);
+        services.errors.subReportError(false, Module, u"blnLoadAPITransactions"_s, {},
+                                       base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     for (const QString& line : lines) {
@@ -139,20 +141,25 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                              settings::DataFileMode, failure);
 }
 
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
+bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
+                                   const std::function<void(const QString& line)>& progress,
+                                   const QStringList& copyLines,
                                    platform::AppendTransaction& unit) {
     const QString procedure = u"blnWriteTransactionsFromCloud"_s;
     QString name;
     QString path;
-    switch (exporting::findFreeName(
-        app, settings::strDataFolder(app.settings),
+    switch (exporting::firstFreeName(
+        settings::strDataFolder(services.settings),
         [](int counter) { return exporting::numberedName(TransactionsFromCloudFileName, counter); },
-        false, name, path, [&unit](const QString& file) { return unit.holds(file); })) {
+        false, services.settings.LockoutEnabled, name, path,
+        [&unit](const QString& file) { return unit.holds(file); })) {
     case exporting::FreeNameResult::LockedOut:
+        exporting::reportLockout(services.log, progress);
         return false;
     case exporting::FreeNameResult::Exhausted:
-        app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,
-                                    u"Every numbered alternate of %1 is in use"_s.arg(path));
+        services.errors.subReportError(false, Module, procedure, {},
+                                       base::ErrorNumber::PathFileAccess,
+                                       u"Every numbered alternate of %1 is in use"_s.arg(path));
         return false;
     case exporting::FreeNameResult::Found:
         break;
@@ -163,8 +170,8 @@ bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& co
     lines += copyLines;
     QString failure;
     if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
-        app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,
-                                    failure);
+        services.errors.subReportError(false, Module, procedure, {},
+                                       base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     return true;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
 #include "cloud/cloud_clocking_messages.h"
+#include "command_run/family_services.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::platform {
 class AppendTransaction;
 class PreparedReplacement;
@@ -49,7 +49,8 @@ QStringList subClaimAPITransactionsWIP();
 // Reads the work file at `path` into `queue`, one record per line of at least 10 characters
 // (RawLine only). False, `queue` empty, when the file is missing (logged), in use, or cannot
 // be read (reported).
-bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudClockings& queue);
+bool blnLoadAPITransactions(const command_run::FamilyServices& services, const QString& path,
+                            CloudClockings& queue);
 
 // Prepares the work file that holds the queued lines after the first `sent`, written ahead so
 // that `shortened.commit()` can put it in place with a rename (which needs no space, and
@@ -63,8 +64,9 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
 // in the data folder (created with its header line), as part of `unit`. While the file is in use
 // the numbered names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it
 // (logged and shown). False when nothing could be written: the lockout, every name in use, or a
-// file that cannot be written (reported).
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
-                                   platform::AppendTransaction& unit);
+// file that cannot be written (reported). The lockout is shown as a `progress` line.
+bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
+                                   const std::function<void(const QString& line)>& progress,
+                                   const QStringList& copyLines, platform::AppendTransaction& unit);
 
 } // namespace kl::cloud

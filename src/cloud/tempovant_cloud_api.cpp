@@ -1,9 +1,12 @@
 #include "cloud/tempovant_cloud_api.h"
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "base/value_helpers.h"
 #include "cloud/cloud_account_commands.h"
-#include "cloud/cloud_clocking_commands.h"
+#include "cloud/cloud_clocking_upload.h"
+#include "cloud/cloud_list_download.h"
+#include "cloud/cloud_page_download.h"
 #include "cloud/cloud_master_commands.h"
 #include "cloud/cloud_requests.h"
 #include "command_run/run_session.h"
@@ -12,7 +15,6 @@
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
 #include "settings/command_names.h"
-#include "state/app_context.h"
 
 namespace kl::cloud {
 
@@ -37,10 +39,11 @@ QString nowText() {
 
 } // namespace
 
-TempovantCloudApi::TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
-                                     platform::http::HttpTimeouts timeouts,
+TempovantCloudApi::TempovantCloudApi(const command_run::FamilyServices& services,
+                                     CloudApiPeers peers, platform::http::HttpTimeouts timeouts,
                                      device_common::ClockingStore* clockings)
-    : m_app(app), m_cancel(cancel), m_timeouts(timeouts), m_clockings(clockings) {
+    : m_services(services), m_peers(std::move(peers)), m_timeouts(timeouts),
+      m_clockings(clockings) {
     m_flows[model::Command::Poll] = runStatusPoll;
     m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
     m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
@@ -64,19 +67,19 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
     m_download.reset();
     m_nothingSent.clear();
     bool succeeded = false;
-    const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
+    const std::optional<CloudApiVersion> version = versionOf(m_peers.link.ConnectionType);
     // The account key goes with every request: it goes over https or not at all.
     const bool ownAddress = command == CheckSubscription && !address.isEmpty();
-    if (version && !ownAddress && !platform::http::isHttpsUrl(m_app.ExtDbSettings.APIEndPointURL)) {
-        m_callFailure =
-            u"the cloud address \"%1\" is not an https address with a host, and the "
-            u"account key is sent over https only"_s.arg(m_app.ExtDbSettings.APIEndPointURL);
+    if (version && !ownAddress && !platform::http::isHttpsUrl(m_peers.link.APIEndPointURL)) {
+        m_callFailure = u"the cloud address \"%1\" is not an https address with a host, and the "
+                        u"account key is sent over https only"_s.arg(m_peers.link.APIEndPointURL);
     } else if (version) {
-        const command_run::CancelToken cancel = session ? session->cancel : m_cancel;
-        CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
+        const command_run::CancelToken cancel = session ? session->cancel : m_peers.cancel;
+        CloudRequests requests(m_services.log, m_peers.link.ConsumerKey, m_timeouts,
                                [cancel] { return cancel.stopped(); });
-        CloudCall call{m_app,          requests, *version, result, address,    m_status,
-                       m_organisation, m_tables, session,  cancel, m_clockings};
+        CloudCall call{m_services, m_peers.link, m_peers.run, requests,        *version,
+                       result,     address,      m_status,    m_organisation,  m_tables,
+                       session,    cancel,       m_clockings, m_peers.progress};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||
@@ -85,8 +88,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         m_download = call.download;
         m_nothingSent = call.nothingSent;
         if (call.runError) {
-            m_app.reporter.subReportError(false, Module, Procedure, QString(),
-                                          call.runError->number, call.runError->description);
+            m_services.errors.subReportError(false, Module, Procedure, QString(),
+                                             call.runError->number, call.runError->description);
             return succeeded;
         }
     }
@@ -114,8 +117,8 @@ bool TempovantCloudApi::runCommand(model::CommandCode command, CloudCall& call) 
     const auto flow = m_flows.find(command);
     if (flow != m_flows.end())
         return flow->second(call);
-    m_app.reporter.subReportError(false, Module, Procedure, QString(), 0,
-                                  u"Command %1 on the cloud is not built yet"_s.arg(command));
+    m_services.errors.subReportError(false, Module, Procedure, QString(), 0,
+                                     u"Command %1 on the cloud is not built yet"_s.arg(command));
     return false;
 }
 
@@ -127,11 +130,11 @@ CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call
     if (!row.modeMatters())
         return row.desktopMode;
     bool numeric = false;
-    const qint32 apiMode = base::lngStrToLong(m_app.ExtDbSettings.APIMode, numeric);
+    const qint32 apiMode = base::lngStrToLong(m_peers.link.APIMode, numeric);
     if (!numeric) {
         call.runError = CloudRunError{
             base::ErrorNumber::TypeMismatch,
-            u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(m_app.ExtDbSettings.APIMode)};
+            u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(m_peers.link.APIMode)};
         return CloudCell::Fails;
     }
     if (apiMode == 0)
@@ -143,7 +146,7 @@ CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call
 QString TempovantCloudApi::modeRefusal(model::CommandCode command, const CloudCall& call) const {
     QString mode = u"version 1"_s;
     if (call.version == CloudApiVersion::V2) {
-        const QString apiMode = m_app.ExtDbSettings.APIMode.trimmed();
+        const QString apiMode = m_peers.link.APIMode.trimmed();
         mode = apiMode == u"0"_s   ? u"Desktop Mode (APIMode 0)"_s
                : apiMode == u"1"_s ? u"Cloud Mode (APIMode 1)"_s
                                    : u"APIMode "_s + apiMode;
@@ -153,7 +156,7 @@ QString TempovantCloudApi::modeRefusal(model::CommandCode command, const CloudCa
 }
 
 void TempovantCloudApi::recordOutcome(bool succeeded) {
-    model::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& link = m_peers.link;
     link.Connected = succeeded;
     link.GetClockersStatus =
         succeeded ? u"API comms at "_s + nowText()
@@ -188,7 +191,7 @@ void TempovantCloudApi::subTestCloudAPI(QString& address) {
             text += u"\r\n*** TRIAL ACCOUNT ***"_s;
         style = platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information;
     }
-    m_app.ExtDbSettings.Connected = succeeded && m_status.StatusCode == 200;
+    m_peers.link.Connected = succeeded && m_status.StatusCode == 200;
     platform::dialogs().messageBox(text, style, u"Test API Credentials"_s);
 }
 

@@ -17,6 +17,20 @@ namespace kl::cloud {
 inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds(15),
                                                             std::chrono::seconds(60)};
 
+// What the cloud command dispatcher reaches of the program beside what every family is lent,
+// each named by whoever builds it.
+struct CloudApiPeers {
+    // The integration's settings: every call reads them, and records its outcome in Connected
+    // and GetClockersStatus, which the dashboard's cloud icon shows.
+    model::ExtDbSettingsRecord& link;
+    // The poll flags the status poll clears and sets.
+    model::CommsRunState& run;
+    // STOP for the commands run outside a clock's command (without a session).
+    command_run::CancelToken cancel;
+    // Where the progress lines of a command run outside a clock's command go.
+    ProgressLine progress;
+};
+
 // The cloud command dispatcher: every command for a clock served through the cloud service,
 // and the credentials test of the settings windows. It speaks version 1 or 2 of the
 // service's REST interface, as the integration mode says, runs the command where the command
@@ -24,10 +38,9 @@ inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
-    // `cancel` is STOP for the commands run outside a clock's command (without a session). A
-    // clocking download keeps what it brings in `clockings`; without one (the settings windows'
-    // checks) a download is refused.
-    TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
+    // A clocking download keeps what it brings in `clockings`; without one (the settings
+    // windows' checks) a download is refused.
+    TempovantCloudApi(const command_run::FamilyServices& services, CloudApiPeers peers,
                       platform::http::HttpTimeouts timeouts = CloudTimeouts,
                       device_common::ClockingStore* clockings = nullptr);
 
@@ -62,8 +75,8 @@ private:
     QString modeRefusal(model::CommandCode command, const CloudCall& call) const;
     void recordOutcome(bool succeeded);
 
-    state::AppContext& m_app;
-    const command_run::CancelToken m_cancel;
+    const command_run::FamilyServices m_services;
+    const CloudApiPeers m_peers;
     platform::http::HttpTimeouts m_timeouts;
     device_common::ClockingStore* m_clockings;
     ApiStatusRecord m_status;

@@ -7,6 +7,7 @@
 #include "model/clock_record.h"
 #include "model/data_records.h"
 #include "model/employee_record.h"
+#include "model/name_pair.h"
 
 namespace kl::command_run {
 
@@ -23,7 +24,8 @@ public:
     // The upload table the last load left: its lines in file order, then one empty record.
     virtual const std::vector<model::FileDetailsRecord>& uploadFileLines() const = 0;
 
-    // The device families' own needs.
+    // What the device families read and write:
+
     // The Employee.txt an employee upload sends, made ready for it as
     // settings::employeeUploadSource makes it (converting the payroll list first where export
     // slot 0 asks for it).
@@ -45,6 +47,24 @@ public:
                               const QString& path) = 0;
     // Keeps a clock's settings reply in its clock file (settings::blnWriteClockFile).
     virtual bool writeClockFile(const QString& name, const QString& reply) = 0;
+
+    // The cloud's data, which its commands read and refill in place:
+
+    // The jobs and departments the job lists of the clocks are written from.
+    virtual std::vector<model::JobRecord>& jobTable() = 0;
+    // The employees Employee.txt is written from.
+    virtual std::vector<model::EmployeeRecord>& employeeTable() = 0;
+    // The employees an upload to the cloud sends.
+    virtual std::vector<model::EmployeeRecord>& cloudUploadEmployeeTable() = 0;
+    // The clock models the settings windows offer, as models.txt holds them.
+    virtual std::vector<model::NamePair>& modelTable() = 0;
+    // Fills cloudUploadEmployeeTable() from the rostering service's contacts file of the data
+    // folder (see settings::blnConvertShiftharborToEmployeeTxt); false, reported as that
+    // conversion reports, when it could not.
+    virtual bool convertRosteringContacts() = 0;
+    // How the run log names the clock at `clockIndex` of the clock table (see
+    // legacy::link::runLogClockName).
+    virtual QString runLogClockName(qint32 clockIndex) = 0;
 };
 
 } // namespace kl::command_run

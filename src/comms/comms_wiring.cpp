@@ -9,7 +9,7 @@ namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
     : m_details(app), m_clockings(app), m_data(app),
-      m_cloud(app, command_run::CancelToken(app.flags), cloud::CloudTimeouts, &m_clockings),
+      m_cloud(familyServices(app, m_data), cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings),
       m_runFiles(app), m_families(app), m_link(app, command_run::CancelToken(app.flags), m_details,
                                                m_families, m_runFiles, std::move(transport)),
       m_templates(app,

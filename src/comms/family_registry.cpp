@@ -33,8 +33,9 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
         std::make_unique<legacy::commands::LegacyFamilyBranch>(
             app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
-                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
-                                                            command_run::CancelToken(app.flags)));
+                 std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
+                                                            command_run::CancelToken(app.flags),
+                                                            programProgress(app)));
     registry.add(model::DeviceFamily::ZkTeco,
                  std::make_unique<devices::zk::ZkFamilyBranch>(
                      services, app.run, peers.clockings, [&app](const QString& line) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include "command_run/family_services.h"
 
+namespace kl::cloud {
+struct CloudApiPeers;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -26,11 +31,25 @@ public:
                       const QString& path) override;
     bool writeClockFile(const QString& name, const QString& reply) override;
 
+    std::vector<model::JobRecord>& jobTable() override;
+    std::vector<model::EmployeeRecord>& employeeTable() override;
+    std::vector<model::EmployeeRecord>& cloudUploadEmployeeTable() override;
+    std::vector<model::NamePair>& modelTable() override;
+    bool convertRosteringContacts() override;
+    QString runLogClockName(qint32 clockIndex) override;
+
 private:
     state::AppContext& m_app;
 };
 
 // What the program lends the families' branches, with `data` as its data.
 command_run::FamilyServices familyServices(state::AppContext& app, command_run::ProgramData& data);
+
+// Shows a progress line as the program shows them, for the work done outside a clock's command.
+std::function<void(const QString& line)> programProgress(state::AppContext& app);
+
+// The cloud API's peers over the program state: its integration settings and poll flags, STOP
+// as the program's flags hold it, and progress lines as the program shows them.
+cloud::CloudApiPeers cloudApiPeers(state::AppContext& app);
 
 } // namespace kl::comms

@@ -8,16 +8,13 @@
 
 namespace kl::exporting {
 
-namespace {
+namespace {} // namespace
 
-void reportLockout(state::AppContext& app) {
-    app.log.subWriteLog(
-        base::GeneralLogsFolder, base::AuditPrefix,
-        QStringLiteral("*** Transaction file already in use, lockout activated ***"));
-    state::subShowProgressInfo(app, QStringLiteral("Transaction file already in use!"), false);
+void reportLockout(base::LogWriter& log, const std::function<void(const QString& line)>& progress) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                    QStringLiteral("*** Transaction file already in use, lockout activated ***"));
+    progress(QStringLiteral("Transaction file already in use!"));
 }
-
-} // namespace
 
 QString numberedName(const QString& name, int counter) {
     if (counter == 0)
@@ -56,7 +53,8 @@ FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
     const FreeNameResult result = firstFreeName(folder, formName, mustBeNew,
                                                 app.settings.LockoutEnabled, name, path, heldHere);
     if (result == FreeNameResult::LockedOut)
-        reportLockout(app);
+        reportLockout(
+            app.log, [&app](const QString& line) { state::subShowProgressInfo(app, line, false); });
     return result;
 }
 

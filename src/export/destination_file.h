@@ -4,6 +4,9 @@
 
 #include <QString>
 
+namespace kl::base {
+class LogWriter;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -38,6 +41,10 @@ FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
                              const std::function<bool(const QString& path)>& heldHere = {});
+
+// Says that a file in use stopped a writer under LockoutEnabled: in the audit log, and as the
+// progress line "Transaction file already in use!".
+void reportLockout(base::LogWriter& log, const std::function<void(const QString& line)>& progress);
 
 // Where a destination writes when its file may be in use. `formName` gives the name for a
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer

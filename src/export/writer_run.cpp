@@ -60,16 +60,20 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
 }
 
 platform::AppendJournal saveJournal(state::AppContext& app) {
-    QStringList folders{platform::programFolder()};
-    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
-        folders << app.settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
-    return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(app)};
+    return saveJournal(app.settings, app.log);
 }
 
-std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& app) {
-    return [&app](const QString& note) {
-        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
+platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log) {
+    QStringList folders{platform::programFolder()};
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
+        folders << settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
+    return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
+            platform::filesInFolders(folders), leftAloneToAuditLog(log)};
+}
+
+std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {
+    return [&log](const QString& note) {
+        log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
     };
 }
 

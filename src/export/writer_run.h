@@ -74,9 +74,11 @@ bool runTrapped(state::AppContext& app, const QString& procedure, Write&& write)
 // save are in the export folders, the program folder (the integration queue) and the
 // archive folders.
 platform::AppendJournal saveJournal(state::AppContext& app);
+// The same for the export folders of `settings`, the notes going to `log`'s audit log.
+platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log);
 
 // The journal's notes of files a replay left alone go to the audit log.
-std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& app);
+std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
 // rolls the unit back) and its words left in `failure`.

@@ -51,9 +51,12 @@ bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& f
     return true;
 }
 
-void report(state::AppContext& app, const QString& procedure, const NumberFault& fault) {
-    app.reporter.subReportError(false, Module, procedure, QString(), fault.number,
-                                fault.description);
+void report(base::ErrorReporter& errors, const QString& procedure, const NumberFault& fault) {
+    errors.subReportError(false, Module, procedure, QString(), fault.number, fault.description);
+}
+
+QString networkIdProcedure(qint32 clockIndex) {
+    return QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
 }
 
 const model::ClockRecord* clockAt(state::AppContext& app, qint32 clockIndex,
@@ -61,7 +64,7 @@ const model::ClockRecord* clockAt(state::AppContext& app, qint32 clockIndex,
     if (const model::ClockRecord* clock = findClock(app.ClockTable, clockIndex))
         return clock;
     report(
-        app, procedure,
+        app.reporter, procedure,
         {base::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
                                                      .arg(clockIndex)
                                                      .arg(app.ClockTable.size())});
@@ -83,15 +86,17 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 }
 
 QString getClockNetworkID(state::AppContext& app, qint32 clockIndex) {
-    const QString procedure = QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
-    const model::ClockRecord* clock = clockAt(app, clockIndex, procedure);
-    if (!clock)
-        return QString();
+    const model::ClockRecord* clock = clockAt(app, clockIndex, networkIdProcedure(clockIndex));
+    return clock ? getClockNetworkID(*clock, clockIndex, app.reporter) : QString();
+}
+
+QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
+                          base::ErrorReporter& errors) {
     QString address;
     NumberFault fault;
-    if (addressOf(*clock, address, fault))
+    if (addressOf(clock, address, fault))
         return address;
-    report(app, procedure, fault);
+    report(errors, networkIdProcedure(clockIndex), fault);
     return QString();
 }
 
@@ -123,7 +128,7 @@ bool funcReadClockGroupFromKestrelink(state::AppContext& app) {
         const model::ClockRecord& clock = app.ClockTable[i];
         NumberFault fault;
         if (!addressOf(clock, app.ClockGroupList[i].Name, fault)) {
-            report(app, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);
+            report(app.reporter, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);
             return false;
         }
         app.ClockGroupList[i].Value = clock.ClockName;

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+namespace kl::base {
+class ErrorReporter;
+}
+namespace kl::model {
+struct ClockRecord;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -25,6 +31,9 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 // (logged only) under basThisApp, for an index outside the table or a number that does not
 // read.
 QString getClockNetworkID(state::AppContext& app, qint32 clockIndex);
+// The same for `clock`, the record of the clock at `clockIndex`, a fault reported to `errors`.
+QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
+                          base::ErrorReporter& errors);
 
 // How the clock at `clockIndex` is reached, as a prefix and a value with no blank between:
 // "API:" and the cloud service's address for a cloud clock (device family 2), else by the

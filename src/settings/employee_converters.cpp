@@ -133,7 +133,8 @@ bool blnConvertKronosToEmployeeTxt(state::AppContext& app) {
     QStringList lines;
     QString failure;
     const platform::TextReadStatus status = readUploadFileLines(
-        app, dataFilePath(app.settings, QStringLiteral("TC-Employees.txt")), lines, failure);
+        app.reporter, dataFilePath(app.settings, QStringLiteral("TC-Employees.txt")), lines,
+        failure);
     if (status == platform::TextReadStatus::Unreadable)
         app.reporter.subLogNotice(failure);
     if (status != platform::TextReadStatus::Read)
@@ -166,7 +167,7 @@ bool blnConvertShiftharborToEmployeeTxt(state::AppContext& app) {
 
     QStringList lines;
     QString failure;
-    switch (readUploadFileLines(app, contactsPath, lines, failure)) {
+    switch (readUploadFileLines(app.reporter, contactsPath, lines, failure)) {
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:

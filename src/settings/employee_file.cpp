@@ -24,7 +24,7 @@ void auditSkippedLine(state::AppContext& app, qsizetype lineIndex, const QString
 // read is reported too, so the user learns why no employee was sent.
 bool readEmployeeLines(state::AppContext& app, const QString& path, QStringList& lines) {
     QString failure;
-    switch (readUploadFileLines(app, path, lines, failure)) {
+    switch (readUploadFileLines(app.reporter, path, lines, failure)) {
     case platform::TextReadStatus::Read:
         return true;
     case platform::TextReadStatus::Unreadable:

@@ -24,7 +24,7 @@ void subWriteLastRunFile(state::AppContext& app) {
                                     platform::latin1CrlfLines({line}), DataFileMode, failure);
 }
 
-void subAppendAuditFile(state::AppContext& app, const QString& path, const QString& line) {
+void subAppendAuditFile(base::ErrorReporter& errors, const QString& path, const QString& line) {
     if (base::blnIsBlankText(line))
         return;
     QFile file;
@@ -36,9 +36,9 @@ void subAppendAuditFile(state::AppContext& app, const QString& path, const QStri
             return;
         failure = file.errorString();
     }
-    app.reporter.subReportError(false, QStringLiteral("basThisApp"),
-                                QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
-                                base::ErrorNumber::PathFileAccess, failure);
+    errors.subReportError(false, QStringLiteral("basThisApp"),
+                          QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
+                          base::ErrorNumber::PathFileAccess, failure);
 }
 
 } // namespace kl::settings

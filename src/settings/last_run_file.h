@@ -2,6 +2,9 @@
 
 #include <QString>
 
+namespace kl::base {
+class ErrorReporter;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -16,6 +19,6 @@ void subWriteLastRunFile(state::AppContext& app);
 // Appends `line` and CR LF (Latin-1) to the file at `path`, creating it when missing; a line
 // that is empty or all blanks is not written. A failure is reported under
 // "subAppendAuditFile(<path>)" and the line is lost.
-void subAppendAuditFile(state::AppContext& app, const QString& path, const QString& line);
+void subAppendAuditFile(base::ErrorReporter& errors, const QString& path, const QString& line);
 
 } // namespace kl::settings

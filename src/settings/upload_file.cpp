@@ -34,7 +34,7 @@ void resetTable(state::AppContext& app) {
 
 } // namespace
 
-platform::TextReadStatus readUploadFileLines(state::AppContext& app, const QString& path,
+platform::TextReadStatus readUploadFileLines(base::ErrorReporter& errors, const QString& path,
                                              QStringList& lines, QString& failure) {
     uid_t owner = ::geteuid();
     const platform::TextReadStatus status =
@@ -42,7 +42,7 @@ platform::TextReadStatus readUploadFileLines(state::AppContext& app, const QStri
     // Someone else's file in a shared folder goes to the clocks like the user's own: the user
     // hears whose it was.
     if (status == platform::TextReadStatus::Read && owner != ::geteuid())
-        app.reporter.subLogNotice(
+        errors.subLogNotice(
             QStringLiteral("%1 belongs to another user, %2: its lines were read as that user "
                            "wrote them")
                 .arg(path, platform::userText(owner)));
@@ -53,7 +53,8 @@ bool blnLoadFileDetails(state::AppContext& app, const QString& path) {
     app.FileLoadError = 0;
     QStringList lines;
     QString failure;
-    switch (readUploadFileLines(app, platform::findFileIgnoringCase(path), lines, failure)) {
+    switch (
+        readUploadFileLines(app.reporter, platform::findFileIgnoringCase(path), lines, failure)) {
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:

@@ -5,6 +5,9 @@
 
 #include "platform/text_lines.h"
 
+namespace kl::base {
+class ErrorReporter;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -14,7 +17,7 @@ namespace kl::settings {
 // Reads an upload file as other programs leave it in the data folder (see
 // platform::readPlainLatin1Lines): never through a symbolic link, and only a plain file. One
 // of another user is read, and the audit log and a command-line run's run log say whose it is.
-platform::TextReadStatus readUploadFileLines(state::AppContext& app, const QString& path,
+platform::TextReadStatus readUploadFileLines(base::ErrorReporter& errors, const QString& path,
                                              QStringList& lines, QString& failure);
 
 // The value FileLoadError holds after a load refused because another program held the file.

@@ -3,6 +3,7 @@
 #include "clock_service/backoffice_tools.h"
 #include "cloud/backoffice_asset_api.h"
 #include "cloud/cloud_fixture.h"
+#include "support/test_family_services.h"
 
 namespace kl::test {
 namespace {
@@ -29,7 +30,9 @@ protected:
         return asked.title + ": " + asked.text;
     }
 
-    cloud::BackofficeAssetApi backoffice{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    kl::test::TestFamilyServices family{app};
+    cloud::BackofficeAssetApi backoffice{
+        family.services(), app.ExtDbSettings, {std::chrono::seconds(2), std::chrono::seconds(2)}};
 };
 
 TEST_F(BackofficeTools, GetAssetShowsTheRegistrysRecord) {

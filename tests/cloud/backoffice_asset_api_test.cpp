@@ -3,6 +3,7 @@
 
 #include "cloud/backoffice_asset_api.h"
 #include "cloud/cloud_fixture.h"
+#include "support/test_family_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +29,9 @@ protected:
         return true;
     }
 
-    kl::cloud::BackofficeAssetApi backoffice{app,
-                                             {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    kl::test::TestFamilyServices family{app};
+    kl::cloud::BackofficeAssetApi backoffice{
+        family.services(), app.ExtDbSettings, {std::chrono::seconds(2), std::chrono::seconds(2)}};
 };
 
 TEST_F(BackofficeAssets, GetAssetReadsTheAssetDecoded) {

@@ -132,8 +132,8 @@ protected:
     // requests have the generous bound, so only STOP ends one the simulator holds back.
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
-        kl::cloud::TempovantCloudApi patient{app,
-                                             kl::command_run::CancelToken(app.flags),
+        kl::cloud::TempovantCloudApi patient{family.services(),
+                                             kl::comms::cloudApiPeers(app),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
         QTimer stop;
@@ -532,8 +532,8 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
-        kl::cloud::TempovantCloudApi patient{app,
-                                             kl::command_run::CancelToken(app.flags),
+        kl::cloud::TempovantCloudApi patient{family.services(),
+                                             kl::comms::cloudApiPeers(app),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
         QString address;
@@ -730,8 +730,8 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
         const pid_t program = ::fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
-            kl::cloud::TempovantCloudApi patient{app,
-                                                 kl::command_run::CancelToken(app.flags),
+            kl::cloud::TempovantCloudApi patient{family.services(),
+                                                 kl::comms::cloudApiPeers(app),
                                                  {kl::test::GenerousWait, kl::test::GenerousWait}};
             QString address;
             patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);

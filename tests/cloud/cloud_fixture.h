@@ -5,10 +5,12 @@
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 namespace kl::test {
@@ -60,8 +62,11 @@ protected:
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{
-        app, cancel, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
+    TestFamilyServices family{app};
+    cloud::TempovantCloudApi cloud{family.services(),
+                                   comms::cloudApiPeers(app),
+                                   {std::chrono::seconds(2), std::chrono::seconds(2)},
+                                   &clockings};
     QString result;
 };
 

@@ -5,6 +5,7 @@
 #include "cloud/cloud_master_messages.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +69,8 @@ TEST(CloudToCloudFiles, OnlyLinesAfterAFullHeaderAreRead) {
         SCOPED_TRACE(c.name);
         folder.writeFile(u"EmployeesToCloud.txt"_s, c.file);
         std::vector<EmployeeRecord> table;
-        kl::cloud::blnGetEmployeesToCloudDetails(app, table);
+        kl::cloud::blnGetEmployeesToCloudDetails(kl::test::TestFamilyServices(app).services(),
+                                                 table);
         ASSERT_EQ(qsizetype(table.size()), c.count);
         if (c.count > 0) {
             EXPECT_EQ(table[0].EmployeeGUID, "G1");

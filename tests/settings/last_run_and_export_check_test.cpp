@@ -32,17 +32,17 @@ using AuditFile = kl::test::DataFilesTest;
 
 TEST_F(AuditFile, AppendsLinesUnchangedAndSkipsBlankOnes) {
     const QString path = dataPath("Import_contacts_audit.txt");
-    subAppendAuditFile(app, path, "  first  ");
-    subAppendAuditFile(app, path, "   ");
-    subAppendAuditFile(app, path, "");
-    subAppendAuditFile(app, path, QString::fromLatin1("caf\xe9"));
+    subAppendAuditFile(app.reporter, path, "  first  ");
+    subAppendAuditFile(app.reporter, path, "   ");
+    subAppendAuditFile(app.reporter, path, "");
+    subAppendAuditFile(app.reporter, path, QString::fromLatin1("caf\xe9"));
     EXPECT_EQ(readData("Import_contacts_audit.txt"), "  first  \r\ncaf\xe9\r\n");
 }
 
 TEST_F(AuditFile, FailureIsReported) {
     app.settings.LogGeneralErrors = true;
     const QString path = dataPath("no such folder/audit.txt");
-    subAppendAuditFile(app, path, "lost");
+    subAppendAuditFile(app.reporter, path, "lost");
     EXPECT_TRUE(auditLog().contains("basThisApp:subAppendAuditFile(" + path + ")"));
 }
 

@@ -86,7 +86,7 @@ frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
                                            settings_tools::ClockCommandRunner runCommand,
                                            QWidget* parent)
     : QWidget(parent), m_app(app), m_runCommand(heldWhileRunning(std::move(runCommand))),
-      m_backoffice(app, {}) {
+      m_data(app), m_backoffice(comms::familyServices(app, m_data), app.ExtDbSettings, {}) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
     addHelpKey(this, [this] { imgHelp_Click(); });

@@ -7,6 +7,7 @@
 
 #include "clock_service/service_buttons.h"
 #include "cloud/backoffice_asset_api.h"
+#include "comms/program_services.h"
 #include "model/clock_record.h"
 #include "settings_tools/menu_keys.h"
 
@@ -144,6 +145,8 @@ private:
     QScrollArea* m_profileArea = nullptr;
     ClockProfileEditor* m_editor = nullptr;
     FactoryPanel* m_factoryPanel = nullptr;
+    // The program's data, which the asset registry's model list refreshes.
+    comms::ProgramDataStore m_data;
     // The asset registry's client, which keeps the asset last read or registered for "Set
     // Asset".
     cloud::BackofficeAssetApi m_backoffice;

@@ -7,6 +7,7 @@
 #include "clock_service/clock_ftp.h"
 #include "clock_service/clock_test.h"
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/program_services.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "settings_tools/cloud_test_address.h"
@@ -38,7 +39,9 @@ void frmTimeClockSettings::cmdTestAPI_Click() {
     const model::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
     QString address =
         settings_tools::cloudTestAddress(ext.ConnectionType, ext.APIEndPointURL, ext.ConsumerKey);
-    cloud::TempovantCloudApi(m_app, command_run::CancelToken(m_app.flags)).subTestCloudAPI(address);
+    comms::ProgramDataStore data(m_app);
+    cloud::TempovantCloudApi(comms::familyServices(m_app, data), comms::cloudApiPeers(m_app))
+        .subTestCloudAPI(address);
 }
 
 // The test sends its commands to the clock as last saved and takes its report's details

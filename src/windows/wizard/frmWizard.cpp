@@ -16,6 +16,7 @@
 #include "base/value_helpers.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/dashboard_neighbours.h"
+#include "comms/program_services.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "settings/app_settings_form.h"
@@ -424,7 +425,8 @@ void frmWizard::cmdTestAPI_Click() {
     else if (type.compare(settings::CloudApiV2, Qt::CaseInsensitive) == 0)
         address = m_app.ExtDbSettings.APIEndPointURL;
     m_app.ExtDbSettings.ConsumerKey = key;
-    cloud::TempovantCloudApi api(m_app, command_run::CancelToken(m_app.flags));
+    comms::ProgramDataStore data(m_app);
+    cloud::TempovantCloudApi api(comms::familyServices(m_app, data), comms::cloudApiPeers(m_app));
     api.subTestCloudAPI(address);
 }
 

@@ -17,12 +17,14 @@
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/program_services.h"
 #include "export/export_writer.h"
 #include "model/command_code.h"
 #include "state/app_context.h"
 #include "support/download_benchmarks.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 
 using namespace Qt::StringLiterals;
@@ -68,7 +70,8 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
         kl::test::TestRunSession session(app);
-        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+        kl::test::TestFamilyServices family(app);
+        kl::cloud::TempovantCloudApi cloud(family.services(), kl::comms::cloudApiPeers(app),
                                            kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;
@@ -132,7 +135,8 @@ QString downloadTimeStamps(int clockings, int pageSize,
     prepare(app, folder.filePath(u"data"_s));
     app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
     kl::test::TestRunSession session(app);
-    kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+    kl::test::TestFamilyServices family(app);
+    kl::cloud::TempovantCloudApi cloud(family.services(), kl::comms::cloudApiPeers(app),
                                        kl::cloud::CloudTimeouts, &session.clockings());
     QString result;
     QString address;
@@ -201,7 +205,8 @@ void DownloadClockingsList(benchmark::State& state) {
         app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
         kl::test::TestRunSession session(app);
-        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+        kl::test::TestFamilyServices family(app);
+        kl::cloud::TempovantCloudApi cloud(family.services(), kl::comms::cloudApiPeers(app),
                                            kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;

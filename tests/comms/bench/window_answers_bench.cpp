@@ -36,6 +36,7 @@
 #include "scheduler/repeat_sequence_runner.h"
 #include "support/dashboard_fixture.h"
 #include "support/smtp_sink.h"
+#include "support/test_family_services.h"
 #include "support/test_run_session.h"
 #include "support/unanswered_port.h"
 
@@ -145,6 +146,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
     std::unique_ptr<kl::test::FaceTerminalSim> face;
     std::unique_ptr<kl::test::VfSeriesSim> vf;
     std::unique_ptr<kl::test::CloudSim> cloudSim;
+    kl::test::TestFamilyServices cloudServices(rig.app);
     std::unique_ptr<kl::cloud::TempovantCloudApi> cloud;
     const bool slow = peer == Peer::Slow;
     if (!slow && family != Family::ZkTeco && !silent.listen("127.0.0.1")) {
@@ -224,7 +226,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         link.APIEndPointURL =
             slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(quietPort());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
-            rig.app, kl::command_run::CancelToken(rig.app.flags),
+            cloudServices.services(), kl::comms::cloudApiPeers(rig.app),
             kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout}, &rig.clockings);
         run = [&rig, &cloud] {
             QString result;

@@ -39,7 +39,7 @@ TEST_F(TextEncodingTest, NamesComeBackFromEveryWriterAndReaderPair) {
         fromCloud.Name = name.first;
         fromCloud.LastName = name.last;
         app.EmployeeTable = {fromCloud};
-        ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(app));
+        ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(kl::test::TestFamilyServices(app).services()));
         EXPECT_EQ(dataFile("Employee.txt"), ("****.****,1001," + full + "\r\n").toLatin1());
 
         // Employee.txt into the legacy upload's lines...
@@ -90,14 +90,16 @@ TEST_F(TextEncodingTest, JobDepartmentAndModelListsFromTheCloudAreLatin1) {
         job.JobNumber = "7";
         job.Name = full;
         app.JobTable = {job};
-        ASSERT_TRUE(kl::cloud::blnWriteJobCostingFile(app));
-        ASSERT_TRUE(kl::cloud::blnWriteDepartmentFile(app));
+        ASSERT_TRUE(
+            kl::cloud::blnWriteJobCostingFile(kl::test::TestFamilyServices(app).services()));
+        ASSERT_TRUE(
+            kl::cloud::blnWriteDepartmentFile(kl::test::TestFamilyServices(app).services()));
         const QByteArray jobLine = ("****.****,7," + full + "\r\r\n").toLatin1();
         EXPECT_EQ(dataFile("JobCosting.txt"), jobLine);
         EXPECT_EQ(dataFile("Department.txt"), jobLine);
 
         app.ModelTable = {{"R7", full}};
-        ASSERT_TRUE(kl::cloud::blnWriteModelsFile(app));
+        ASSERT_TRUE(kl::cloud::blnWriteModelsFile(kl::test::TestFamilyServices(app).services()));
         app.ModelTable.clear();
         ASSERT_TRUE(kl::settings::blnGetModelDetails(app));
         ASSERT_EQ(app.ModelTable.size(), 1u);
@@ -111,7 +113,7 @@ TEST_F(TextEncodingTest, ALetterBeyondLatin1IsWrittenAsAQuestionMarkAndLogged) {
     fromCloud.Name = QString::fromUtf8("Łukasz");
     fromCloud.LastName = "Nowak";
     app.EmployeeTable = {fromCloud};
-    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(app));
+    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(kl::test::TestFamilyServices(app).services()));
     EXPECT_EQ(dataFile("Employee.txt"), "****.****,77,?ukasz Nowak\r\n");
     EXPECT_TRUE(auditLog().contains("Employee.txt: the record of card 77 holds characters outside "
                                     "Latin-1, written as \"?\""))

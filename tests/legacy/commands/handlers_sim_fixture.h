@@ -13,6 +13,7 @@
 #include "comms/family_registry.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/sim_link_fixture.h"
+#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -94,7 +95,8 @@ protected:
     legacy::commands::DetailsDispatch details{app};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app, cancel};
+    TestFamilyServices family{app};
+    cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};

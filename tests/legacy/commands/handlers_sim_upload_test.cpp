@@ -4,6 +4,7 @@
 
 #include "cloud/cloud_data_files.h"
 #include "settings/data_files_fixture.h"
+#include "support/test_family_services.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
     fromCloud.Name = "José";
     fromCloud.LastName = "Lee";
     app.EmployeeTable = {fromCloud};
-    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(app));
+    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(kl::test::TestFamilyServices(app).services()));
     engine.subStartComms(10);
     QByteArray uploaded;
     for (const auto& frame : sim.frames())

@@ -22,6 +22,7 @@
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -188,7 +189,8 @@ protected:
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app, cancel};
+    TestFamilyServices family{app};
+    cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;

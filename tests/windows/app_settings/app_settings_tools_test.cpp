@@ -8,6 +8,7 @@
 #include "cloud/cloud_sim.h"
 #include "support/http_test_server.h"
 #include "support/odbc_sources.h"
+#include "support/test_family_services.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 
@@ -185,8 +186,9 @@ protected:
     }
 
     kl::test::CloudSim sim;
-    kl::cloud::BackofficeAssetApi backoffice{app,
-                                             {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    kl::test::TestFamilyServices family{app};
+    kl::cloud::BackofficeAssetApi backoffice{
+        family.services(), app.ExtDbSettings, {std::chrono::seconds(2), std::chrono::seconds(2)}};
 };
 
 TEST_F(BackofficeToolsTest, TheTestPingsWithTheTrimmedBoxes) {

@@ -1,0 +1,75 @@
+#include "cloud/cloud_download_support.h"
+
+#include "export/rejected_lines.h"
+
+namespace kl::cloud {
+
+using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::SinkRecord;
+
+const command_run::RunSession* servedClock(CloudCall& call) {
+    if (!call.session || !call.clockings) {
+        addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
+        return nullptr;
+    }
+    return call.session;
+}
+
+device_common::DownloadOptions downloadOptions() {
+    device_common::DownloadOptions options;
+    options.named = true;
+    return options;
+}
+
+void addTerminatedNote(CloudCall& call, const QString& failure) {
+    addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
+}
+
+SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line) {
+    return {.identity = identity,
+            .line = line,
+            .formerIdentity = name.isEmpty() ? line : name,
+            .name = name};
+}
+
+void noteChanged(CloudCall& call, const device_common::DownloadReport& report) {
+    if (report.changed > 0)
+        addNote(call.result, u"%1 clocking(s) changed at the service after they were saved, "
+                             u"kept in %2 and not exported again"_s.arg(report.changed)
+                                 .arg(exporting::RejectedTransactionsFile));
+}
+
+void ListedNames::markOtherContents(QList<SinkRecord>& records) {
+    for (SinkRecord& record : records) {
+        if (record.name.isEmpty())
+            continue;
+        const device_common::IdentityKey key = device_common::identityKey(record.identity);
+        const auto met = m_firstContent.constFind(record.name);
+        if (met == m_firstContent.cend()) {
+            m_firstContent.insert(record.name, key);
+        } else if (*met != key) {
+            record.rejectReason =
+                u"listed a second time under the name %1 with other content"_s.arg(record.name);
+            m_otherContents.insert(key);
+        }
+    }
+}
+
+void ListedNames::note(CloudCall& call) const {
+    if (!m_otherContents.isEmpty())
+        addNote(call.result,
+                u"%1 clocking(s) listed under a name the cloud gave another clocking of the "
+                u"same list, kept in %2 and not exported"_s.arg(m_otherContents.size())
+                    .arg(exporting::RejectedTransactionsFile));
+}
+
+ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent) {
+    if (confirmed == sent)
+        return {true, {}};
+    return {false, u"the cloud did not confirm %1 of the %2 clockings acknowledged, they are saved "
+                   u"and acknowledged again by the next download"_s.arg(sent - confirmed)
+                       .arg(sent)};
+}
+
+} // namespace kl::cloud

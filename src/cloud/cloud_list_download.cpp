@@ -1,0 +1,219 @@
+#include "cloud/cloud_list_download.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/status_lamps.h"
+#include "cloud/cloud_clocking_messages.h"
+#include "cloud/cloud_download_support.h"
+#include "cloud/cloud_requests.h"
+#include "command_run/run_session.h"
+#include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::ClockingSink;
+using device_common::Fetched;
+using device_common::FetchedBlock;
+using device_common::SinkRecord;
+using device_common::SinkResult;
+using Ending = device_common::DownloadReport::Ending;
+using Stage = device_common::DownloadReport::Stage;
+
+// Clockings of one list saved at a time: a list of a million saved at once would hold its
+// text several times over.
+constexpr qsizetype SaveBatch = 20'000;
+
+// Bytes of an acknowledgement's answer the progress line shows at most.
+constexpr qsizetype ShownResponseBytes = 4'096;
+
+// The records of `list[first, first + count)` for the sink.
+QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizetype count,
+                              CloudApiVersion version) {
+    QList<SinkRecord> records;
+    records.reserve(count);
+    for (qsizetype k = first; k < first + count; ++k) {
+        const ListedClocking& clocking = list[std::size_t(k)];
+        records.append(sinkRecord(listedIdentity(clocking, version),
+                                  acknowledgementKey(clocking, version),
+                                  QString::fromUtf8(clocking.line)));
+    }
+    return records;
+}
+
+// The answer to an acknowledgement as the progress line shows it: the echo of a large list
+// whole would keep tens of megabytes in the message list for as long as the program runs.
+QString shownResponse(const QByteArray& body) {
+    if (body.size() <= ShownResponseBytes)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.first(ShownResponseBytes)) +
+           u" ... (%1 bytes)"_s.arg(body.size());
+}
+
+// Posts the acknowledgement of command 7 for the first `count` clockings of `list`, naming
+// each name once, and matches the service's echo against those names.
+ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
+    const bool v1 = call.version == CloudApiVersion::V1;
+    const std::vector<qsizetype> names = acknowledgedNames(list, count, call.version);
+    const qsizetype named = qsizetype(names.size());
+    const std::optional<platform::http::HttpResponse> answer =
+        call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
+                               subConstructCloudClockingsUpdateBody(list, names, call.version));
+    if (!answer) {
+        if (v1)
+            call.progress(u"Request Err: "_s + call.requests.lastError());
+        return acknowledgementAnswer(0, named);
+    }
+    call.status.StatusCode = qint16(answer->status);
+    const qsizetype confirmed = answer->status >= 200 && answer->status < 300
+                                    ? confirmedByEcho(answer->body, list, names, call.version)
+                                    : 0;
+    if (confirmed == named) {
+        if (v1)
+            call.services.lamps.subShowCloudReceiveLight();
+        addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
+    }
+    if (v1)
+        call.progress(u"Received response: "_s + shownResponse(answer->body));
+    return acknowledgementAnswer(confirmed, named);
+}
+
+// Gets the clocking list of command 7 and reads it into `list`; false when the request failed
+// or its reply could not be read (said in a note). The reply goes once it is read.
+bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
+    const bool v1 = call.version == CloudApiVersion::V1;
+    if (v1)
+        call.services.lamps.subShowCloudSendLight();
+    const QByteArray reply =
+        call.requests.getBody(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return false;
+    if (v1)
+        call.services.lamps.subShowCloudReceiveLight();
+    const bool read = subDeconstructCloudClockings(reply, list, count, ClockingSink::MaxRecords);
+    if (!v1)
+        call.services.lamps.subShowCloudReceiveLight();
+    if (!read)
+        addNote(call.result, qsizetype(list.size()) > ClockingSink::MaxRecords
+                                 ? u"Error: the cloud lists more than %1 clockings, more than "
+                                   u"one download takes"_s.arg(ClockingSink::MaxRecords)
+                                 : u"Error: the clocking list could not be read"_s);
+    return read;
+}
+
+// Command 7's side of a download: the service's list, read once, handed over SaveBatch at a
+// time, and one acknowledgement of every clocking saved once the last is.
+class ListSource final : public device_common::BlockSource {
+public:
+    explicit ListSource(CloudCall& call) : m_call(call) {}
+
+    bool prepare(QString& failure) override {
+        qint32 count = 0;
+        if (!readClockingList(m_call, m_list, count)) {
+            m_failed = true;
+            failure = m_call.result;
+            return false;
+        }
+        if (count == 0)
+            m_list.clear();
+        return true;
+    }
+    Fetched fetch(FetchedBlock& block, qsizetype, QString&) override {
+        const qsizetype listed = this->listed();
+        if (m_handed == listed)
+            return Fetched::EndOfList;
+        const qsizetype count = std::min(SaveBatch, listed - m_handed);
+        block.records = sinkRecords(m_list, m_handed, count, m_call.version);
+        m_names.markOtherContents(block.records);
+        m_handed += count;
+        block.last = m_handed == listed;
+        return Fetched::Block;
+    }
+    bool clearsAfterLastBlock() const override { return true; }
+    // The list holds every clocking the service keeps for the clock.
+    bool listingComplete() const override { return true; }
+    ClearAnswer clear(const QList<SinkRecord>&) override {
+        forgetLines();
+        m_answer = acknowledgeDownload(m_call, m_list, m_saved);
+        return *m_answer;
+    }
+    void blockDone(qint32, const FetchedBlock& block, const SinkResult& result) override {
+        if (result.saved)
+            m_saved += block.records.size();
+        else
+            m_unsaved = result.failure;
+    }
+
+    qsizetype listed() const { return qsizetype(m_list.size()); }
+    qsizetype saved() const { return m_saved; }
+    // The list could not be read (said in a note).
+    bool failed() const { return m_failed; }
+    // Why the first block not saved was not; and the acknowledgement's answer, once it went.
+    const QString& unsaved() const { return m_unsaved; }
+    const std::optional<ClearAnswer>& answer() const { return m_answer; }
+    const ListedNames& names() const { return m_names; }
+
+private:
+    // The lines are saved or never will be once the acknowledgement goes: only the names are
+    // kept for it, so the list is not held whole beside its acknowledgement and the echo.
+    void forgetLines() {
+        for (ListedClocking& clocking : m_list)
+            clocking.line = QByteArray();
+    }
+
+    CloudCall& m_call;
+    ClockingList m_list;
+    ListedNames m_names;
+    qsizetype m_handed = 0;
+    qsizetype m_saved = 0;
+    bool m_failed = false;
+    QString m_unsaved;
+    std::optional<ClearAnswer> m_answer;
+};
+
+} // namespace
+
+bool runDownloadClockings(CloudCall& call) {
+    const command_run::RunSession* session = servedClock(call);
+    if (!session)
+        return false;
+    ListSource source(call);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(*call.clockings, *session, source, downloadOptions());
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
+    noteChanged(call, report);
+    source.names().note(call);
+    if (source.failed())
+        return false;
+    if (report.failed(Stage::Opening)) {
+        call.downloadFailure = report.failure;
+        addTerminatedNote(call, report.failure);
+        return false;
+    }
+    if (source.listed() == 0 && verdict.carriedOut) {
+        if (call.result.isEmpty())
+            call.result = u"No clockings pending"_s;
+        return true;
+    }
+    if (source.saved() < source.listed() && report.ending == Ending::Failed)
+        addNote(call.result, u"Error: %1 of the %2 clockings were saved: "_s.arg(source.saved())
+                                     .arg(source.listed()) +
+                                 (source.unsaved().isEmpty() ? report.failure : source.unsaved()));
+    if (source.answer() && !source.answer()->cleared)
+        addNote(call.result, u"Error: "_s + source.answer()->failure);
+    if (verdict.carriedOut)
+        return true;
+    call.downloadFailure = verdict.reason;
+    if (report.ending != Ending::Failed)
+        addNote(call.result, verdict.reason);
+    return false;
+}
+
+} // namespace kl::cloud

@@ -1,0 +1,250 @@
+#include "cloud/cloud_page_download.h"
+
+#include <algorithm>
+
+#include <QSet>
+
+#include "base/status_lamps.h"
+#include "cloud/cloud_account_commands.h"
+#include "cloud/cloud_clocking_messages.h"
+#include "cloud/cloud_download_support.h"
+#include "cloud/cloud_requests.h"
+#include "cloud/cloud_upload_queue.h"
+#include "command_run/run_session.h"
+#include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
+#include "platform/append_transaction.h"
+#include "settings/clock_names.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
+using device_common::SinkRecord;
+using device_common::SinkResult;
+using Ending = device_common::DownloadReport::Ending;
+using Stage = device_common::DownloadReport::Stage;
+
+// A request STOP abandoned says so in the result.
+bool failedOrStopped(CloudCall& call) {
+    if (call.cancel.stopped())
+        addNote(call.result, platform::http::HttpStoppedError);
+    return false;
+}
+
+// The records of a page for the sink.
+QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
+    QList<SinkRecord> records;
+    records.reserve(qsizetype(page.size()));
+    for (const ServedTimeStamp& stamp : page)
+        records.append(sinkRecord(QString::fromUtf8(stamp.identity),
+                                  QString::fromUtf8(stamp.timeStampId),
+                                  QString::fromUtf8(stamp.line)));
+    return records;
+}
+
+// The "TimeStampID"s of a page, each once, in page order: what its acknowledgements name.
+QList<QByteArray> pageNames(const TimeStampPage& page) {
+    QList<QByteArray> names;
+    QSet<QByteArray> seen;
+    for (const ServedTimeStamp& stamp : page) {
+        if (!seen.contains(stamp.timeStampId)) {
+            seen.insert(stamp.timeStampId);
+            names.append(stamp.timeStampId);
+        }
+    }
+    return names;
+}
+
+// How many of the names `sent[first, first + count)` the service's echo `echoed` names.
+// Names of the echo that belong to nothing sent confirm nothing.
+qsizetype confirmedCount(const CloudClockings& echoed, const QList<QByteArray>& sent,
+                         qsizetype first, qsizetype count) {
+    QSet<QByteArray> named;
+    for (const model::TransactionRecord& record : echoed)
+        named.insert(record.TimeStampId.toUtf8());
+    named.remove(QByteArray());
+    return std::count_if(sent.begin() + first, sent.begin() + first + count,
+                         [&](const QByteArray& name) { return named.contains(name); });
+}
+
+// Acknowledges every timestamp of a saved page, CloudBatchSize names at a time, and matches
+// each echo against its batch. The acknowledgements stop at the first batch not confirmed
+// whole: what is left is saved and pending, and the next download acknowledges it.
+ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
+    const QList<QByteArray> names = pageNames(page);
+    const qsizetype sent = names.size();
+    qsizetype confirmed = 0;
+    for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
+        qint32 entries = 0;
+        const QByteArray body = subConstructAPIV2CloudClockingsBody(names, first, entries);
+        const std::optional<QString> reply =
+            acceptedBody(call, call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body));
+        if (!reply)
+            break;
+        CloudClockings echoed;
+        qint32 echoedCount = 0;
+        QString echoedLines;
+        subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
+                                          echoedLines);
+        const qsizetype batchConfirmed = confirmedCount(echoed, names, first, entries);
+        confirmed += batchConfirmed;
+        if (batchConfirmed < entries)
+            break;
+    }
+    return acknowledgementAnswer(confirmed, sent);
+}
+
+// The copy of what the service served, TransactionsFromCloud.txt, written in the save's unit
+// for the clockings not saved before.
+device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
+                                                        const TimeStampPage& page) {
+    return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
+        QStringList copied;
+        copied.reserve(fresh.size());
+        for (const qsizetype index : fresh)
+            copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
+        return copied.empty() ||
+               blnWriteTransactionsFromCloud(
+                   call.services, [&call](const QString& line) { call.progress(line); }, copied,
+                   unit);
+    };
+}
+
+// The note of a page the sink did not save: a write that failed, or a page refused.
+QString unsavedNote(const SinkResult& result) {
+    if (!result.refused)
+        return u"Error: couldn't write transactionfile, downloaded terminated!"_s;
+    return u"Error: "_s + result.failure + u", download terminated!"_s;
+}
+
+// Gets the next page of unprocessed timestamps for command 24 and reads it into `page`; false
+// when the request failed (with a note when STOP ended it) or the page could not be read
+// (said in a note). The reply goes once it is read.
+bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& page) {
+    call.services.lamps.subShowCloudSendLight();
+    const QByteArray reply = call.requests.getBody(
+        timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return failedOrStopped(call);
+    call.services.lamps.subShowCloudReceiveLight();
+    if (readTimeStampPage(reply, servedClock, page))
+        return true;
+    addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
+                         u"terminated!"_s);
+    return false;
+}
+
+// Command 24's side of a download: the service's pages of clockings not yet processed, each
+// acknowledged once saved.
+class PageSource final : public device_common::BlockSource {
+public:
+    PageSource(CloudCall& call, const command_run::RunSession& session)
+        : m_call(call), m_servedClock(settings::getClockNetworkID(session.clock, session.clockIndex,
+                                                                  call.services.errors)) {}
+
+    bool prepare(QString& failure) override {
+        if (readPendingClockingRecords(m_call, m_pending))
+            return true;
+        addNote(m_call.result, u"Error: the cloud did not say how many clockings it holds, "
+                               u"download terminated!"_s);
+        return failed(failure);
+    }
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
+    qint64 claimedCount() const override { return m_pending; }
+    // The pages go on until the service holds no clocking it has not been told of.
+    bool listingComplete() const override { return true; }
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        if (!result.saved)
+            addNote(m_call.result, unsavedNote(result));
+        else if (!result.cleared)
+            addTerminatedNote(m_call, result.failure);
+        else
+            addNote(m_call.result,
+                    u"Block %1 with %2 timestamps"_s.arg(number).arg(block.records.size()));
+    }
+
+    // The copy of the page's new clockings, written with them.
+    device_common::SinkExtraWrite pageCopy() { return transactionsFromCloudCopy(m_call, m_page); }
+    // The download ended on what this side or a block's note told.
+    bool failed() const { return m_failed; }
+    const ListedNames& names() const { return m_names; }
+
+private:
+    bool failed(QString& failure) {
+        m_failed = true;
+        failure = m_call.result;
+        return false;
+    }
+
+    CloudCall& m_call;
+    QString m_servedClock;
+    TimeStampPage m_page;
+    ListedNames m_names;
+    // The service's count of waiting clockings, with the largest page as margin for clockings
+    // made during the download: a service that serves more keeps serving whatever is taken.
+    qint64 m_pending = 0;
+    qsizetype m_largestPage = 0;
+    bool m_failed = false;
+};
+
+Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    if (!readTimeStamps(m_call, m_servedClock, m_page)) {
+        failed(failure);
+        return Fetched::Failed;
+    }
+    const qsizetype count = qsizetype(m_page.size());
+    if (count < 1)
+        return Fetched::EndOfList;
+    m_largestPage = std::max(m_largestPage, count);
+    if (saved >= m_pending + m_largestPage) {
+        addNote(m_call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
+                               u"%2, download terminated!"_s.arg(saved)
+                                   .arg(m_pending));
+        failed(failure);
+        return Fetched::Failed;
+    }
+    block.records = sinkRecords(m_page);
+    m_names.markOtherContents(block.records);
+    return Fetched::Block;
+}
+
+} // namespace
+
+bool runDownloadClockingsFromCloud(CloudCall& call) {
+    const command_run::RunSession* session = servedClock(call);
+    if (!session)
+        return false;
+    PageSource source(call, *session);
+    device_common::DownloadOptions options = downloadOptions();
+    options.archive = false;
+    options.extraWrite = source.pageCopy();
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(*call.clockings, *session, source, options);
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
+    noteChanged(call, report);
+    source.names().note(call);
+    if (report.ending == Ending::Complete)
+        addNote(call.result,
+                report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);
+    if (verdict.carriedOut)
+        return true;
+    // The service's failures are in the notes already, and so are a block's.
+    if (report.ending == Ending::Failed && source.failed())
+        return false;
+    call.downloadFailure = verdict.reason;
+    if (report.ending != Ending::Failed)
+        addNote(call.result, verdict.reason);
+    else if (report.failedAt != Stage::Saving && report.failedAt != Stage::Clearing)
+        addTerminatedNote(call, report.failure);
+    return false;
+}
+
+} // namespace kl::cloud
