@@ -19,6 +19,7 @@
 #include "device_common/record_identity.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
+#include "legacy/link/clock_table_link.h"
 #include "legacy/link/result_lines.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
@@ -578,7 +579,11 @@ void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
         u"is not known: the service may have stored it, and it is posted again now, so these "
         u"clockings may be stored twice at the service"_s.arg(lines);
     const QString named =
-        legacy::link::runLogClockName(call.app, call.app.run.CurrentClockIndex) + u": "_s + text;
+        legacy::link::runLogClockName(
+            legacy::link::ClockTableLink(call.app.ClockTable, call.app.settings,
+                                         call.app.ExtDbSettings, call.app.reporter),
+            call.app.run.CurrentClockIndex) +
+        u": "_s + text;
     call.app.reporter.subLogNotice(named);
     QString failure;
     if (!base::RunLogFeed::isOpen(call.app.reporter) && !appendToErrorFile(call, named, failure))

@@ -4,6 +4,7 @@
 #include "comms/comms_engine.h"
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "comms/run_files.h"
@@ -39,9 +40,12 @@ private:
     legacy::commands::DetailsDispatch m_details;
     ProgramClockingStore m_clockings;
     ProgramDataStore m_data;
+    // What the program lends the families and the legacy link, over m_data.
+    command_run::FamilyServices m_services;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;
+    LinkProgramViews m_linkViews;
     legacy::link::LegacyLink m_link;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;

@@ -51,20 +51,18 @@ bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& f
     return true;
 }
 
-void report(state::AppContext& app, const QString& procedure, const NumberFault& fault) {
-    app.reporter.subReportError(false, Module, procedure, QString(), fault.number,
-                                fault.description);
+void report(base::ErrorReporter& errors, const QString& procedure, const NumberFault& fault) {
+    errors.subReportError(false, Module, procedure, QString(), fault.number, fault.description);
 }
 
-const model::ClockRecord* clockAt(state::AppContext& app, qint32 clockIndex,
+const model::ClockRecord* clockAt(const std::vector<model::ClockRecord>& clocks,
+                                  base::ErrorReporter& errors, qint32 clockIndex,
                                   const QString& procedure) {
-    if (const model::ClockRecord* clock = findClock(app.ClockTable, clockIndex))
+    if (const model::ClockRecord* clock = findClock(clocks, clockIndex))
         return clock;
-    report(
-        app, procedure,
-        {base::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
-                                                     .arg(clockIndex)
-                                                     .arg(app.ClockTable.size())});
+    report(errors, procedure,
+           {base::ErrorNumber::SubscriptOutOfRange,
+            QStringLiteral("there is no clock %1 (%2 clocks)").arg(clockIndex).arg(clocks.size())});
     return nullptr;
 }
 
@@ -83,25 +81,36 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 }
 
 QString getClockNetworkID(state::AppContext& app, qint32 clockIndex) {
+    return getClockNetworkID(app.ClockTable, app.reporter, clockIndex);
+}
+
+QString getClockNetworkID(const std::vector<model::ClockRecord>& clocks,
+                          base::ErrorReporter& errors, qint32 clockIndex) {
     const QString procedure = QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
-    const model::ClockRecord* clock = clockAt(app, clockIndex, procedure);
+    const model::ClockRecord* clock = clockAt(clocks, errors, clockIndex, procedure);
     if (!clock)
         return QString();
     QString address;
     NumberFault fault;
     if (addressOf(*clock, address, fault))
         return address;
-    report(app, procedure, fault);
+    report(errors, procedure, fault);
     return QString();
 }
 
 QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex) {
-    const model::ClockRecord* clock =
-        clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
+    return getClockNetworkInfo(app.ClockTable, app.ExtDbSettings, app.reporter, clockIndex);
+}
+
+QString getClockNetworkInfo(const std::vector<model::ClockRecord>& clocks,
+                            const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors,
+                            qint32 clockIndex) {
+    const model::ClockRecord* clock = clockAt(
+        clocks, errors, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
     if (model::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
-        return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
+        return QStringLiteral("API:") + extDb.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))
         return QStringLiteral("Comm:") + clock->CommPort;
@@ -123,7 +132,7 @@ bool funcReadClockGroupFromKestrelink(state::AppContext& app) {
         const model::ClockRecord& clock = app.ClockTable[i];
         NumberFault fault;
         if (!addressOf(clock, app.ClockGroupList[i].Name, fault)) {
-            report(app, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);
+            report(app.reporter, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);
             return false;
         }
         app.ClockGroupList[i].Value = clock.ClockName;

@@ -10,6 +10,7 @@
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_device_operations.h"
 #include "devices/face_terminal/face_employee_sync.h"
+#include "legacy/link/clock_table_link.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
@@ -275,7 +276,10 @@ void FaceTerminalBranch::sayUntimedLeft(qint16 clockIndex, qsizetype count) {
 }
 
 void FaceTerminalBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+    legacy::link::writeClockResultLine(
+        legacy::link::ClockTableLink(m_app.ClockTable, m_app.settings, m_app.ExtDbSettings,
+                                     m_app.reporter),
+        m_resultFiles, clockIndex, message);
 }
 
 } // namespace kl::devices::face_terminal

@@ -15,6 +15,8 @@
 #include "devices/r7/r7_relay_events.h"
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
+#include "legacy/link/clock_table_link.h"
+#include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -273,7 +275,10 @@ void R7FamilyBranch::showLine(const QString& text) {
 }
 
 void R7FamilyBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+    legacy::link::writeClockResultLine(
+        legacy::link::ClockTableLink(m_app.ClockTable, m_app.settings, m_app.ExtDbSettings,
+                                     m_app.reporter),
+        m_resultFiles, clockIndex, message);
 }
 
 } // namespace kl::devices::r7

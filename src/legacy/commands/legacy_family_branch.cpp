@@ -13,7 +13,6 @@
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
-#include "legacy/link/result_lines.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
@@ -158,17 +157,15 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
-            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                               u"SerialNumber:"_s +
-                                                   clockTextForLine(run.TestSerialNumber, true));
+            serving.session.reporter.resultLine(u"SerialNumber:"_s +
+                                                clockTextForLine(run.TestSerialNumber, true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
-            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                               u"Version:"_s +
-                                                   clockTextForLine(run.TestFirmwareVersion, true));
+            serving.session.reporter.resultLine(u"Version:"_s +
+                                                clockTextForLine(run.TestFirmwareVersion, true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the

@@ -8,6 +8,8 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/status_lamps.h"
 #include "command_run/family_branch.h"
 #include "command_run/run_session.h"
 #include "legacy/link/daylight_saving_request.h"
@@ -19,10 +21,10 @@
 #include "legacy/link/long_names.h"
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
+#include "model/clock_record.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -74,12 +76,15 @@ struct LegacyExchange::Call {
     bool begun = false;
 };
 
-LegacyExchange::LegacyExchange(state::AppContext& app, command_run::CancelToken cancel,
-                               LinkClockTable& clocks, LinkServices& services,
+LegacyExchange::LegacyExchange(const command_run::FamilyServices& services,
+                               model::CommsRunState& run, model::RunFlags& runFlags,
+                               LinkProgress& progress, command_run::CancelToken cancel,
+                               LinkClockTable& clocks, LinkServices& files,
                                LegacyTransports& transports, ReplyTimeout& timeout,
                                command_run::FamilyBranches& families)
-    : m_app(app), m_cancel(cancel), m_clocks(clocks), m_services(services),
-      m_transports(transports), m_timeout(timeout), m_families(families) {}
+    : m_services(services), m_run(run), m_runFlags(runFlags), m_progress(progress),
+      m_cancel(cancel), m_clocks(clocks), m_files(files), m_transports(transports),
+      m_timeout(timeout), m_families(families) {}
 
 LegacyExchange::~LegacyExchange() = default;
 
@@ -102,7 +107,7 @@ void LegacyExchange::startDownload(const QString& direction, const QString& requ
 // one reply's; the transfer pauses between two requests once a batch is in hand.
 ClockingBatch LegacyExchange::nextBatch() {
     // The last reply's progress line waits for no further request.
-    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
+    const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     ClockingBatch batch;
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
@@ -137,8 +142,8 @@ bool LegacyExchange::sendEndTransaction() {
     Call call(m_download->siteText, m_download->clockText, m_download->clockIndex);
     call.direction = u"I"_s;
     call.code = u"ETP"_s;
-    m_app.run.CurrentPayload.clear();
-    m_app.run.PacketCount = 1;
+    m_run.CurrentPayload.clear();
+    m_run.PacketCount = 1;
     m_session.EndTransactionSent = true;
     m_session.EtpAttempts = 1;
     m_session.ExchangeDone = false;
@@ -147,7 +152,7 @@ bool LegacyExchange::sendEndTransaction() {
 
 // Starts the call's session and readies its first request; false after a reported failure.
 bool LegacyExchange::beginCall(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     call.begun = true;
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
@@ -159,8 +164,8 @@ bool LegacyExchange::beginCall(Call& call) {
     startSession(*clock);
     // The command counts as carried out until a request fails or the clock refuses it.
     m_session.Outcome.carriedOut = true;
-    if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_services, m_clocks, call.clockIndex, clock->ClockName,
+    if (m_services.flags.UnattendedMode)
+        writeClockResultLine(m_files, m_clocks, call.clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
     if (!insertRequests(call))
         return false;
@@ -177,7 +182,7 @@ bool LegacyExchange::beginCall(Call& call) {
 // request fails.
 bool LegacyExchange::runPasses(Call& call) {
     // The last reply's progress line waits for no further request.
-    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
+    const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     while (sendNextRequest(call)) {
     }
     return call.result;
@@ -188,8 +193,7 @@ bool LegacyExchange::runPasses(Call& call) {
 // could not start), and after a request that failed; the call's result then says how it ended.
 bool LegacyExchange::sendNextRequest(Call& call) {
     if (call.requestsLeft == 0) {
-        if (m_session.ExchangeDone || !call.morePasses || !m_app.flags.CommsBusy ||
-            !startPass(call))
+        if (m_session.ExchangeDone || !call.morePasses || !m_runFlags.CommsBusy || !startPass(call))
             return false;
         if (call.requestsLeft == 0)
             return true;
@@ -210,7 +214,7 @@ bool LegacyExchange::sendNextRequest(Call& call) {
 
 // Readies the call's next pass; false when the call ends before it, with its result.
 bool LegacyExchange::startPass(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     if (is(call.code, "DLS"_L1)) {
         const model::ClockRecord* clock = clockOf(call);
         if (!clock)
@@ -240,7 +244,7 @@ void LegacyExchange::startSession(const model::ClockRecord& clock) {
 // the form of the upload; a clocking download started by hand first sets the clock's
 // daylight-saving changes. Each call sets or clears all three flags.
 bool LegacyExchange::insertRequests(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
@@ -259,13 +263,13 @@ bool LegacyExchange::insertRequests(Call& call) {
     }
 
     m_session.InsertedDlsForDownload = false;
-    if (m_app.settings.RepeatEnabled || !isAnyOf(call.code, {"DLR"_L1, "DLC"_L1}))
+    if (m_services.settings.RepeatEnabled || !isAnyOf(call.code, {"DLR"_L1, "DLC"_L1}))
         return true;
     return insertDaylightSavingRequest(call, *clock);
 }
 
 bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     if (isChangeDayOfZone(clock)) {
         show(u"Prune automatic DLS command..."_s);
         return true;
@@ -286,9 +290,9 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockR
 // The clock's entry of the time-zone table; none when its index is outside the table.
 const model::TimeZoneRecord* LegacyExchange::zoneOf(const model::ClockRecord& clock) const {
     const qint16 index = clock.TimeZoneIndex;
-    if (index < 0 || static_cast<size_t>(index) >= m_app.TimeZoneTable.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_services.timeZones.size())
         return nullptr;
-    return &m_app.TimeZoneTable[index];
+    return &m_services.timeZones[index];
 }
 
 // On the first and the last day of its zone's season the clock changes its time by itself.
@@ -315,7 +319,7 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
         if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
@@ -329,7 +333,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     }
 
     run.SendFinished = false;
-    m_app.lamps.subShowClockSendLight();
+    m_services.lamps.subShowClockSendLight();
     run.ReplyMnemonic = call.code;
     const qsizetype packetFrom = call.packetStart;
     QString data = nextPacketData(run.CurrentPayload, call.code, call.packetStart);
@@ -357,9 +361,9 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 // Up to three attempts with the same frame, one only when the connection failed for good. Next
 // when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     for (qint16 attempts = 1;; ++attempts) {
-        m_app.lamps.subShowClockSendLight();
+        m_services.lamps.subShowClockSendLight();
         run.SendFinished = false;
         run.TimeoutTicks = 0;
         run.NetworkFailure = true;
@@ -378,7 +382,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             m_session.ExchangeDone = true;
             return Step::EndPass;
         }
-        if (!m_app.flags.CommsBusy)
+        if (!m_runFlags.CommsBusy)
             return Step::EndPass;
         if (!run.NetworkFailure)
             return Step::Next;
@@ -390,7 +394,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
 // The transports end every attempt themselves: a TCP attempt before it returns, a serial one
 // by its reply or its time-out. The limit only guards against an attempt that nothing ends.
 bool LegacyExchange::waitForAttempt(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
@@ -402,14 +406,14 @@ bool LegacyExchange::waitForAttempt(Call& call) {
         m_timeout.stop();
     else if (!ended) {
         m_timeout.stop();
-        m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), 0,
-                                      u"Nothing ended the attempt; it counts as failed"_s);
+        m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), 0,
+                                         u"Nothing ended the attempt; it counts as failed"_s);
     }
     return true;
 }
 
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     if (is(call.code, "RLY"_L1)) {
         m_session.ExchangeDone = true;
         return Step::EndPass;
@@ -417,7 +421,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
-    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled &&
+    if (m_services.settings.RepeatEnabled && m_services.settings.EmailNotificationEnabled &&
         is(call.code, "STA"_L1) && run.AlarmMainsFail)
         addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
 
@@ -493,8 +497,8 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     }
 
     if (m_cancel.stopped())
-        m_app.flags.CommsBusy = false;
-    if (!m_app.flags.CommsBusy || lastOfPass)
+        m_runFlags.CommsBusy = false;
+    if (!m_runFlags.CommsBusy || lastOfPass)
         return Step::EndPass;
     return Step::Next;
 }
@@ -506,7 +510,7 @@ bool LegacyExchange::endTransactionDue() const {
 }
 
 void LegacyExchange::chooseEndTransaction(Call& call) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     call.code = u"ETP"_s;
     if (++m_session.EtpAttempts <= MaxEtpAttempts)
         return;
@@ -529,17 +533,16 @@ LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     if (!clock)
         return Step::Failed;
     addErrorListLine(*clock, call.code, QString());
-    if (m_app.flags.UnattendedMode)
+    if (m_services.flags.UnattendedMode)
         call.result = false;
     m_session.ExchangeDone = true;
     return Step::EndPass;
 }
 
 bool LegacyExchange::readFirmware(Call& call) {
-    if (!firmwareNumber(m_app.run.LegacyFirmwareVersion, call.firmware))
+    if (!firmwareNumber(m_run.LegacyFirmwareVersion, call.firmware))
         return fail(call, base::ErrorNumber::TypeMismatch,
-                    u"Type mismatch: firmware version \""_s + m_app.run.LegacyFirmwareVersion +
-                        u'"');
+                    u"Type mismatch: firmware version \""_s + m_run.LegacyFirmwareVersion + u'"');
     call.firmwareRead = true;
     return true;
 }
@@ -547,22 +550,22 @@ bool LegacyExchange::readFirmware(Call& call) {
 void LegacyExchange::keepPending(Call& call) {
     call.pendingCode = call.code;
     call.pendingFollowOn = call.followOn;
-    call.pendingPayload = m_app.run.CurrentPayload;
+    call.pendingPayload = m_run.CurrentPayload;
 }
 
 void LegacyExchange::restorePending(Call& call) {
     call.code = call.pendingCode;
     call.followOn = call.pendingFollowOn;
-    m_app.run.CurrentPayload = call.pendingPayload;
+    m_run.CurrentPayload = call.pendingPayload;
 }
 
 // Only the mail methods "0" and "1" mail the error list.
 void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QString& code,
                                       const QString& note) {
-    const QString& method = m_app.settings.EmailNotificationMethod;
+    const QString& method = m_services.settings.EmailNotificationMethod;
     if (method != u"0"_s && method != u"1"_s)
         return;
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     run.RunErrorFlag = true;
     run.RunErrorList += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
                         clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
@@ -570,15 +573,15 @@ void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QSt
 }
 
 const model::ClockRecord* LegacyExchange::clockOf(Call& call) {
-    if (const model::ClockRecord* clock = model::findClock(m_app.ClockTable, call.clockIndex))
+    if (const model::ClockRecord* clock = m_clocks.clockAt(call.clockIndex))
         return clock;
     fail(call, base::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
 }
 
 bool LegacyExchange::fail(Call& call, qint64 number, const QString& description) {
-    m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
-                                  description);
+    m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
+                                     description);
     call.result = false;
     // Whatever was sent before it, a command whose exchange failed was not carried out.
     m_session.Outcome.carriedOut = false;
@@ -587,7 +590,7 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
 }
 
 void LegacyExchange::show(const QString& text) {
-    state::subShowProgressInfo(m_app, text, false);
+    m_progress.show(text);
 }
 
 } // namespace kl::legacy::link

@@ -3,11 +3,13 @@
 #include <QTemporaryDir>
 
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
+#include "support/test_family_services.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
 // TCP connection, the frame, the reply assembled, checked and interpreted, the connection
@@ -43,8 +45,12 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
           })}}};
     kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
-    kl::legacy::link::LegacyLink link{app, kl::command_run::CancelToken(app.flags), details,
-                                      families, runFiles};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgramViews views{app};
+    kl::legacy::link::LegacyLink link{
+        family.services(), app.run,      app.flags,
+        views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
+        details,           families,     runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

@@ -288,8 +288,13 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::legacy::link::LegacyLink link{
-        app, kl::command_run::CancelToken(app.flags), details, families, runFiles, options};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgramViews views{app};
+    kl::legacy::link::LegacyLink link{family.services(), app.run,
+                                      app.flags,         views.progress,
+                                      views.clocks,      kl::command_run::CancelToken(app.flags),
+                                      details,           families,
+                                      runFiles,          options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);

@@ -6,11 +6,11 @@
 
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
-#include "legacy/link/clock_table_link.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
@@ -22,6 +22,7 @@
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -139,9 +140,11 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                app, cancel, clocks, comTimeClock, reception, timeout, details, services, options);
+                family.services(), app.run, progress, cancel, clocks, comTimeClock, reception,
+                timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, cancel, clocks, services, *m_transports, timeout, families);
+                family.services(), app.run, app.flags, progress, cancel, clocks, services,
+                *m_transports, timeout, families);
             comms::registerFamilyBranches(
                 app, families, {data, clockings, *m_exchange, services, cloud, templates});
         }
@@ -192,10 +195,13 @@ protected:
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks{app};
+    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    comms::LinkProgressLines progress{app};
+    TestFamilyServices family{app};
     RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{app, clocks, services};
-    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
+    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+                                           details,           timeout};
     legacy::link::TransportOptions options;
     LegacyClockSim sim;
 
