@@ -125,8 +125,8 @@ ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
 
     bool found = false;
     qint64 index = -1;
-    if (!blnSearchWildCards(m_app, 0, pass.upper, FirstAllClocksKey, found, index,
-                            pass.allClocksData))
+    if (!blnSearchWildCards(m_app.reporter, m_app.FileDetailsTable, 0, pass.upper,
+                            FirstAllClocksKey, found, index, pass.allClocksData))
         base::MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     pass.allClocksFile = onlyAllClocksLines(m_app.FileDetailsTable);
@@ -185,8 +185,9 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     hasLines = true;
     if (pass.allClocksFile) {
         run.CurrentPayload = pass.allClocksData;
-    } else if (!blnSearchSpecificCards(m_app, *pass.keys, 0, pass.upper,
-                                       siteText + u'.' + clockText)) {
+    } else if (!blnSearchSpecificCards(m_app.reporter, m_app.FileDetailsTable, *pass.keys, 0,
+                                       pass.upper, siteText + u'.' + clockText,
+                                       run.CurrentPayload)) {
         hasLines = false;
         return true;
     }

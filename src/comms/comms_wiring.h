@@ -37,15 +37,15 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
-    legacy::commands::DetailsDispatch m_details;
     ProgramClockingStore m_clockings;
     ProgramDataStore m_data;
     // What the program lends the families and the legacy link, over m_data.
     command_run::FamilyServices m_services;
+    LinkProgramViews m_linkViews;
+    legacy::commands::DetailsDispatch m_details;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;
-    LinkProgramViews m_linkViews;
     legacy::link::LegacyLink m_link;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;

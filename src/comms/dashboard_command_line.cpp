@@ -15,6 +15,7 @@
 #include "settings/command_names.h"
 #include "settings/export_folder_check.h"
 #include "settings/first_run.h"
+#include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -137,7 +138,8 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(keyword + u": stopped before the run ended"_s);
     // An upload sends its file clock by clock only once the file is loaded.
     if (!m_app.run.RecordsFileMode) {
-        const QString reason = legacy::commands::uploadFileLoadFailure(m_app, command);
+        const QString reason = legacy::commands::uploadFileLoadFailure(
+            m_app.settings, m_app.FileLoadError == settings::FileLockedError, command);
         if (!reason.isEmpty())
             failUploadOnEveryClock(keyword, reason);
     }

@@ -1,6 +1,7 @@
 #include "comms/family_registry.h"
 
 #include "cloud/cloud_family_branch.h"
+#include "comms/program_services.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
@@ -26,10 +27,10 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
 
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
-    registry.add(
-        model::DeviceFamily::Legacy,
-        std::make_unique<legacy::commands::LegacyFamilyBranch>(
-            app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
+    const command_run::FamilyServices services = familyServices(app, peers.data);
+    registry.add(model::DeviceFamily::Legacy,
+                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
+                     services, app.run, peers.clockings, peers.legacyExchange, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
                                                             command_run::CancelToken(app.flags)));

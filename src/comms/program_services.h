@@ -16,6 +16,21 @@ public:
     bool loadUploadFile(const QString& path) override;
     const std::vector<model::FileDetailsRecord>& uploadFileLines() const override;
 
+    // The legacy family's.
+    std::vector<model::FileDetailsRecord>& uploadFileLinesToArrange() override;
+    bool lastLoadFoundFileHeld() const override;
+    void noteLoadFoundFileHeld(bool held) override;
+    QString employeeUploadSource() override;
+    void replaceJobs(std::vector<model::JobRecord> jobs) override;
+    void loadEmployeesAndTemplateFiles() override;
+    std::vector<model::EmployeeRecord>& employees() override;
+    bool templateFilesFound() const override;
+    bool writeClockSettingsFile(const QString& reply) override;
+    bool writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
+                           const QString& templateText) override;
+    void stampTemplatesChanged() override;
+    bool readTemplateFile(const QString& userNumber) override;
+
 private:
     state::AppContext& m_app;
 };

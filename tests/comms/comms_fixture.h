@@ -26,6 +26,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -101,8 +102,9 @@ protected:
         legacy::commands::DetailsTable table;
         for (model::CommandCode command = 0; command < 76; ++command)
             table[command] = legacy::commands::plainHandler(
-                [this, command](state::AppContext& context, legacy::link::ExchangeSession& session,
-                                QString& result, QByteArray& reply, DetailsDirection direction) {
+                [this, command](const legacy::commands::HandlerContext& context,
+                                legacy::link::ExchangeSession& session, QString& result,
+                                QByteArray& reply, DetailsDirection direction) {
                     const auto sessionHandler = sessionHandlers.find(command);
                     if (sessionHandler != sessionHandlers.end())
                         return sessionHandler->second(context, session, result, reply, direction);
@@ -166,7 +168,8 @@ protected:
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
     // The program's own handlers the test runs, which keep the command's outcome in the session.
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
-    legacy::commands::DetailsDispatch details{app, forwardingTable()};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch details{handlerContext.context(), forwardingTable()};
     ScriptedCloud cloud;
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
@@ -185,7 +188,7 @@ protected:
     legacy::link::LegacyExchange exchange{
         family.services(), app.run,    app.flags, progress, cancel, clocks,
         resultFiles,       transports, timeout,   families};
-    legacy::commands::NotBuiltTemplatePush templates{app};
+    legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -92,7 +92,8 @@ protected:
     LegacyClockSim sim;
     QStringList lines;
 
-    legacy::commands::DetailsDispatch details{app};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch details{handlerContext.context()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app, cancel};
@@ -113,7 +114,8 @@ protected:
         services,          transports, timeout,   families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
-        app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
+        family.services(), app.run, clocks,
+        [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
             return enginePointer->subStartCommsWithinRun(clockIndex, command, employee);
         }};
     comms::CommsEngine& engine =

@@ -10,6 +10,7 @@
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
 // TCP connection, the frame, the reply assembled, checked and interpreted, the connection
@@ -35,10 +36,11 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     app.ClockTable.push_back(clock);
     app.run.ClockLabel = "1.1";
 
+    kl::test::TestHandlerContext handlerContext{app};
     kl::legacy::commands::DetailsDispatch details{
-        app,
-        {{13, kl::legacy::commands::plainHandler([](kl::state::AppContext&, QString& result,
-                                                    QByteArray& reply,
+        handlerContext.context(),
+        {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
+                                                    QString& result, QByteArray& reply,
                                                     kl::legacy::commands::DetailsDirection) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
               return true;
