@@ -65,6 +65,29 @@ public:
     // How the run log names the clock at `clockIndex` of the clock table (see
     // legacy::link::runLogClockName).
     virtual QString runLogClockName(qint32 clockIndex) = 0;
+
+    // What the legacy family reads and fills.
+
+    // The upload table of the last load, to clean, sort and resequence in place before its
+    // lines go to the clocks.
+    virtual std::vector<model::FileDetailsRecord>& uploadFileLinesToArrange() = 0;
+    // The last load of an upload file or of a clock's settings file failed because another
+    // program held the file (see settings::FileLockedError).
+    virtual bool lastLoadFoundFileHeld() const = 0;
+    // Notes whether the load of a data file that just ended found it held by another program.
+    virtual void noteLoadFoundFileHeld(bool held) = 0;
+    // Loads the employee file into the employee table and finds which employees have template
+    // files (see settings::blnGetEmployeeFile and settings::subCheckEmployeeImages).
+    virtual void loadEmployeesAndTemplateFiles() = 0;
+    // The last loadEmployeesAndTemplateFiles() found template files.
+    virtual bool templateFilesFound() const = 0;
+    // Keeps template `fingerIndex` of card `cardNumber` (see settings::blnWritePacketToBioFile);
+    // false, reported or logged, when it is not kept.
+    virtual bool writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
+                                   const QString& templateText) = 0;
+    // Stamps the settings file with now as the time the templates last changed: the repeat
+    // schedule pushes templates again when the stamp differs from the last push.
+    virtual void stampTemplatesChanged() = 0;
 };
 
 } // namespace kl::command_run

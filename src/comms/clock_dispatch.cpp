@@ -5,6 +5,7 @@
 #include "command_run/family_branch.h"
 #include "comms/clock_run_reporter.h"
 #include "comms/dashboard_selection.h"
+#include "comms/link_program_views.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
@@ -92,14 +93,14 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         sayKeptAside(clockIndex, counts->keptAside);
     if (m_app.flags.UnattendedMode) {
         if (!outcome.carriedOut)
-            legacy::link::writeNotCarriedOutReason(m_app, m_peers.resultFiles, clockIndex,
-                                                   settings::strGetCommmandName(command), reason,
-                                                   outcome.answered);
+            legacy::link::writeNotCarriedOutReason(
+                linkClockTable(m_app), m_peers.resultFiles, clockIndex,
+                settings::strGetCommmandName(command), reason, outcome.answered);
         if (counts) {
             for (const QString& line : device_common::clockingCountLines(*counts))
-                writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, line);
+                writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex, line);
         }
-        writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
+        writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
     return outcome;
@@ -124,7 +125,8 @@ QString ClockDispatch::unusableAddress(qint16 clockIndex) {
     const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
     state::subShowProgressInfo(m_app, base::clockMessage(label, u"> "_s + reason), false);
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, u"Not sent: "_s + reason);
+        writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex,
+                             u"Not sent: "_s + reason);
     return reason;
 }
 
@@ -149,7 +151,7 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
     if (!m_app.flags.UnattendedMode)
         return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, reason);
+    writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex, reason);
     m_peers.resultFiles.subWriteRunLogLine(
         base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, reason));
 }

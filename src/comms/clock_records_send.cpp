@@ -12,6 +12,7 @@
 #include "comms/clock_dispatch.h"
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
+#include "comms/link_program_views.h"
 #include "legacy/commands/record_matching.h"
 #include "legacy/commands/upload_file_handlers.h"
 #include "legacy/link/command_catalogue.h"
@@ -124,8 +125,8 @@ ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
 
     bool found = false;
     qint64 index = -1;
-    if (!blnSearchWildCards(m_app, 0, pass.upper, FirstAllClocksKey, found, index,
-                            pass.allClocksData))
+    if (!blnSearchWildCards(m_app.reporter, m_app.FileDetailsTable, 0, pass.upper,
+                            FirstAllClocksKey, found, index, pass.allClocksData))
         base::MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     pass.allClocksFile = onlyAllClocksLines(m_app.FileDetailsTable);
@@ -184,8 +185,9 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     hasLines = true;
     if (pass.allClocksFile) {
         run.CurrentPayload = pass.allClocksData;
-    } else if (!blnSearchSpecificCards(m_app, *pass.keys, 0, pass.upper,
-                                       siteText + u'.' + clockText)) {
+    } else if (!blnSearchSpecificCards(m_app.reporter, m_app.FileDetailsTable, *pass.keys, 0,
+                                       pass.upper, siteText + u'.' + clockText,
+                                       run.CurrentPayload)) {
         hasLines = false;
         return true;
     }
@@ -194,7 +196,8 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
         return fail(base::ErrorNumber::TypeMismatch, failure);
     run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
     if (m_app.flags.UnattendedMode && pass.allClocksFile)
-        writeClockResultLine(m_app, m_resultFiles, clockIndex, run.CommandLineCommandName);
+        writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex,
+                             run.CommandLineCommandName);
     return true;
 }
 
@@ -239,19 +242,19 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         m_dispatch.noteNotCarriedOut(clockIndex, outcome.reason, outcome.answered);
         // A clock that fell silent during its upload says so in the run log too.
         if (m_app.flags.UnattendedMode)
-            legacy::link::writeNotCarriedOutReason(m_app, m_resultFiles, clockIndex,
+            legacy::link::writeNotCarriedOutReason(linkClockTable(m_app), m_resultFiles, clockIndex,
                                                    settings::strGetCommmandName(pass.command),
                                                    outcome.reason, outcome.answered);
     }
     if (sent) {
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
-            writeClockResultLine(m_app, m_resultFiles, clockIndex,
+            writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex,
                                  outcome.carriedOut ? u"Success"_s : FailedText);
         return true;
     }
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_app, m_resultFiles, clockIndex, FailedText);
+        writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex, FailedText);
     // A file of clock-addressed lines keeps quiet about a failed send while the repeat
     // schedule runs; a file of all-clocks lines tells the user even then.
     if (pass.allClocksFile || (!m_app.flags.UnattendedMode && !m_app.settings.RepeatEnabled))
@@ -307,7 +310,7 @@ void ClockRecordsSender::sayToClocksFrom(const Pass& pass, qint16 firstIndex, co
             continue;
         m_dispatch.noteNotCarriedOut(clockIndex, reason);
         if (m_app.flags.UnattendedMode)
-            writeClockResultLine(m_app, m_resultFiles, clockIndex, FailedText);
+            writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex, FailedText);
     }
 }
 

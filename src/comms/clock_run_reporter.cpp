@@ -1,5 +1,6 @@
 #include "comms/clock_run_reporter.h"
 
+#include "comms/link_program_views.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "state/app_context.h"
@@ -16,7 +17,8 @@ void ClockRunReporter::auditLine(const QString& line) {
 
 void ClockRunReporter::resultLine(const QString& message) {
     if (unattended())
-        legacy::link::writeClockResultLine(m_app, m_resultFiles, m_clockIndex, message);
+        legacy::link::writeClockResultLine(linkClockTable(m_app), m_resultFiles, m_clockIndex,
+                                           message);
 }
 
 void ClockRunReporter::runLogLine(const QString& line) {

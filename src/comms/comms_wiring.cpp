@@ -8,11 +8,13 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app), m_clockings(app), m_data(app),
-      m_cloud(familyServices(app, m_data), cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings),
-      m_runFiles(app), m_families(app), m_link(app, command_run::CancelToken(app.flags), m_details,
-                                               m_families, m_runFiles, std::move(transport)),
-      m_templates(app,
+    : m_clockings(app), m_data(app), m_services(familyServices(app, m_data)), m_linkViews(app),
+      m_details(legacy::commands::HandlerContext{m_services, app.run, m_linkViews.progress}),
+      m_cloud(m_services, cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings), m_runFiles(app),
+      m_families(app), m_link(m_services, app.run, app.flags, m_linkViews.progress,
+                              m_linkViews.clocks, command_run::CancelToken(app.flags), m_details,
+                              m_families, m_runFiles, std::move(transport)),
+      m_templates(m_services, app.run, m_linkViews.clocks,
                   [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
                       return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
                   }),

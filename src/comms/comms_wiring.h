@@ -4,6 +4,7 @@
 #include "comms/comms_engine.h"
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "comms/run_files.h"
@@ -36,9 +37,12 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
-    legacy::commands::DetailsDispatch m_details;
     ProgramClockingStore m_clockings;
     ProgramDataStore m_data;
+    // What the program lends the families and the legacy link, over m_data.
+    command_run::FamilyServices m_services;
+    LinkProgramViews m_linkViews;
+    legacy::commands::DetailsDispatch m_details;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;

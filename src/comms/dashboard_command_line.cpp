@@ -9,12 +9,13 @@
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
+#include "comms/link_program_views.h"
 #include "legacy/commands/upload_file_handlers.h"
-#include "legacy/link/clock_table_link.h"
 #include "platform/program_folder.h"
 #include "settings/command_names.h"
 #include "settings/export_folder_check.h"
 #include "settings/first_run.h"
+#include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -137,7 +138,8 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(keyword + u": stopped before the run ended"_s);
     // An upload sends its file clock by clock only once the file is loaded.
     if (!m_app.run.RecordsFileMode) {
-        const QString reason = legacy::commands::uploadFileLoadFailure(m_app, command);
+        const QString reason = legacy::commands::uploadFileLoadFailure(
+            m_app.settings, m_app.FileLoadError == settings::FileLockedError, command);
         if (!reason.isEmpty())
             failUploadOnEveryClock(keyword, reason);
     }
@@ -150,7 +152,7 @@ void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& re
     const QString text = keyword + u": "_s + reason + u", so no clock was sent anything"_s;
     files.subWriteRunLogLine(text);
     files.noteCommandFailed(text);
-    legacy::link::ClockTableLink clocks(m_app);
+    const legacy::link::ClockTableLink clocks = linkClockTable(m_app);
     for (const ClockListEntry& entry : std::as_const(m_clocks)) {
         const QString name = m_app.ClockTable[size_t(entry.ClockIndex)].ClockName;
         legacy::link::writeClockResultLine(files, clocks, entry.ClockIndex, name,

@@ -28,19 +28,16 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
     const command_run::FamilyServices services = familyServices(app, peers.data);
-    registry.add(
-        model::DeviceFamily::Legacy,
-        std::make_unique<legacy::commands::LegacyFamilyBranch>(
-            app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
+    registry.add(model::DeviceFamily::Legacy,
+                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
+                     services, app.run, peers.clockings, peers.legacyExchange, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
                                                             command_run::CancelToken(app.flags),
                                                             programProgress(app)));
     registry.add(model::DeviceFamily::ZkTeco,
-                 std::make_unique<devices::zk::ZkFamilyBranch>(
-                     services, app.run, peers.clockings, [&app](const QString& line) {
-                         state::subShowProgressInfo(app, line, false);
-                     }));
+                 std::make_unique<devices::zk::ZkFamilyBranch>(services, app.run, peers.clockings,
+                                                               programProgress(app)));
     registry.add(model::DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(
                      services,

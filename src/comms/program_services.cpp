@@ -1,16 +1,26 @@
 #include "comms/program_services.h"
 
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/link_program_views.h"
 #include "legacy/link/result_lines.h"
 #include "settings/clock_files.h"
 #include "settings/clock_lines.h"
 #include "settings/employee_converters.h"
+
+#include "base/value_helpers.h"
+#include "platform/clock.h"
+#include "settings/clock_files.h"
+#include "settings/data_paths.h"
+#include "settings/employee_converters.h"
+#include "settings/employee_file.h"
 #include "settings/ini_access.h"
 #include "settings/template_files.h"
 #include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
+
+using namespace Qt::StringLiterals;
 
 bool ProgramDataStore::loadUploadFile(const QString& path) {
     return settings::blnLoadFileDetails(m_app, path);
@@ -51,9 +61,38 @@ bool ProgramDataStore::writeClockFile(const QString& name, const QString& reply)
     return settings::blnWriteClockFile(m_app, name, reply);
 }
 
-command_run::FamilyServices familyServices(state::AppContext& app, command_run::ProgramData& data) {
-    return {app.log,  app.reporter,      app.lamps, app.settings,
-            app.keys, app.TimeZoneTable, app.flags, data};
+// The legacy family's.
+
+std::vector<model::FileDetailsRecord>& ProgramDataStore::uploadFileLinesToArrange() {
+    return m_app.FileDetailsTable;
+}
+
+bool ProgramDataStore::lastLoadFoundFileHeld() const {
+    return m_app.FileLoadError == settings::FileLockedError;
+}
+
+void ProgramDataStore::noteLoadFoundFileHeld(bool held) {
+    m_app.FileLoadError = held ? settings::FileLockedError : 0;
+}
+
+void ProgramDataStore::loadEmployeesAndTemplateFiles() {
+    settings::blnGetEmployeeFile(m_app);
+    settings::subCheckEmployeeImages(m_app);
+}
+
+bool ProgramDataStore::templateFilesFound() const {
+    return !m_app.BioFileNames.isEmpty();
+}
+
+bool ProgramDataStore::writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
+                                         const QString& templateText) {
+    return settings::blnWritePacketToBioFile(m_app, cardNumber, fingerIndex, templateText);
+}
+
+void ProgramDataStore::stampTemplatesChanged() {
+    settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastModifiedBiometrics"_s,
+                                  base::strGeneralDateTime(platform::Clock::now()),
+                                  settings::kvdClockIniPath());
 }
 
 // The cloud's data.
@@ -79,7 +118,12 @@ bool ProgramDataStore::convertRosteringContacts() {
 }
 
 QString ProgramDataStore::runLogClockName(qint32 clockIndex) {
-    return legacy::link::runLogClockName(m_app, clockIndex);
+    return legacy::link::runLogClockName(linkClockTable(m_app), clockIndex);
+}
+
+command_run::FamilyServices familyServices(state::AppContext& app, command_run::ProgramData& data) {
+    return {app.log,  app.reporter,      app.lamps, app.settings,
+            app.keys, app.TimeZoneTable, app.flags, data};
 }
 
 std::function<void(const QString& line)> programProgress(state::AppContext& app) {

@@ -38,6 +38,16 @@ public:
     bool convertRosteringContacts() override;
     QString runLogClockName(qint32 clockIndex) override;
 
+    // The legacy family's.
+    std::vector<model::FileDetailsRecord>& uploadFileLinesToArrange() override;
+    bool lastLoadFoundFileHeld() const override;
+    void noteLoadFoundFileHeld(bool held) override;
+    void loadEmployeesAndTemplateFiles() override;
+    bool templateFilesFound() const override;
+    bool writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
+                           const QString& templateText) override;
+    void stampTemplatesChanged() override;
+
 private:
     state::AppContext& m_app;
 };

@@ -8,6 +8,7 @@
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
+#include "comms/link_program_views.h"
 #include "export/destination_file.h"
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
@@ -145,7 +146,7 @@ QString RunFiles::namedClockLine(const QString& text) const {
     for (std::size_t index = 0; index < m_app.ClockTable.size(); ++index) {
         const model::ClockRecord& clock = m_app.ClockTable[index];
         if (clock.SiteNumber == line->site && clock.ClockNumber == line->clock)
-            return legacy::link::runLogClockName(m_app, qint32(index)) + u": "_s +
+            return legacy::link::runLogClockName(linkClockTable(m_app), qint32(index)) + u": "_s +
                    line->text.toString();
     }
     return text;

@@ -59,15 +59,14 @@ QString networkIdProcedure(qint32 clockIndex) {
     return QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
 }
 
-const model::ClockRecord* clockAt(state::AppContext& app, qint32 clockIndex,
+const model::ClockRecord* clockAt(const std::vector<model::ClockRecord>& clocks,
+                                  base::ErrorReporter& errors, qint32 clockIndex,
                                   const QString& procedure) {
-    if (const model::ClockRecord* clock = findClock(app.ClockTable, clockIndex))
+    if (const model::ClockRecord* clock = findClock(clocks, clockIndex))
         return clock;
-    report(
-        app.reporter, procedure,
-        {base::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
-                                                     .arg(clockIndex)
-                                                     .arg(app.ClockTable.size())});
+    report(errors, procedure,
+           {base::ErrorNumber::SubscriptOutOfRange,
+            QStringLiteral("there is no clock %1 (%2 clocks)").arg(clockIndex).arg(clocks.size())});
     return nullptr;
 }
 
@@ -86,8 +85,14 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 }
 
 QString getClockNetworkID(state::AppContext& app, qint32 clockIndex) {
-    const model::ClockRecord* clock = clockAt(app, clockIndex, networkIdProcedure(clockIndex));
-    return clock ? getClockNetworkID(*clock, clockIndex, app.reporter) : QString();
+    return getClockNetworkID(app.ClockTable, app.reporter, clockIndex);
+}
+
+QString getClockNetworkID(const std::vector<model::ClockRecord>& clocks,
+                          base::ErrorReporter& errors, qint32 clockIndex) {
+    const model::ClockRecord* clock =
+        clockAt(clocks, errors, clockIndex, networkIdProcedure(clockIndex));
+    return clock ? getClockNetworkID(*clock, clockIndex, errors) : QString();
 }
 
 QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
@@ -101,12 +106,18 @@ QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
 }
 
 QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex) {
-    const model::ClockRecord* clock =
-        clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
+    return getClockNetworkInfo(app.ClockTable, app.ExtDbSettings, app.reporter, clockIndex);
+}
+
+QString getClockNetworkInfo(const std::vector<model::ClockRecord>& clocks,
+                            const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors,
+                            qint32 clockIndex) {
+    const model::ClockRecord* clock = clockAt(
+        clocks, errors, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
     if (model::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
-        return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
+        return QStringLiteral("API:") + extDb.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))
         return QStringLiteral("Comm:") + clock->CommPort;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
+
+#include "model/clock_record.h"
+#include "model/ext_db_settings.h"
 
 namespace kl::base {
 class ErrorReporter;
-}
-namespace kl::model {
-struct ClockRecord;
 }
 namespace kl::state {
 struct AppContext;
@@ -31,6 +33,9 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 // (logged only) under basThisApp, for an index outside the table or a number that does not
 // read.
 QString getClockNetworkID(state::AppContext& app, qint32 clockIndex);
+// The same of the clock at `clockIndex` in `clocks`, reported to `errors`.
+QString getClockNetworkID(const std::vector<model::ClockRecord>& clocks,
+                          base::ErrorReporter& errors, qint32 clockIndex);
 // The same for `clock`, the record of the clock at `clockIndex`, a fault reported to `errors`.
 QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
                           base::ErrorReporter& errors);
@@ -42,6 +47,11 @@ QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
 // IP address (G). Empty text for any other letter, and for an index outside the table (which
 // is reported, logged only).
 QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex);
+// The same of the clock at `clockIndex` in `clocks`, with the cloud service's address of
+// `extDb`, reported to `errors`.
+QString getClockNetworkInfo(const std::vector<model::ClockRecord>& clocks,
+                            const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors,
+                            qint32 clockIndex);
 
 // Rebuilds app.ClockGroupList with one entry per clock of the table, in table order, enabled
 // or not: the clock's ClockAddress and its name; app.ClockGroupCount is the clock count. True

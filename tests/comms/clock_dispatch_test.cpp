@@ -277,9 +277,9 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
     addClock("1", "1", "Front");
     app.flags.UnattendedMode = true;
     app.run.CommandLineCommandName = "Read TimeClock Settings";
-    sessionHandlers[9] = [](state::AppContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply,
-                            legacy::commands::DetailsDirection) {
+    sessionHandlers[9] = [](const legacy::commands::HandlerContext& context,
+                            legacy::link::ExchangeSession& session, QString& result,
+                            QByteArray& reply, legacy::commands::DetailsDirection) {
         result = payloadOf(reply);
         // Text from the clock cannot add a field or a line to the result file.
         context.run.TestSerialNumber = "SN1,23\r\n45";
@@ -295,8 +295,8 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "DLC"}]}})"));
     addClock("1", "1", "Front");
     addClock("1", "2", "Back");
-    handlers[0] = [](state::AppContext& context, QString& result, QByteArray& reply,
-                     legacy::commands::DetailsDirection direction) {
+    handlers[0] = [](const legacy::commands::HandlerContext& context, QString& result,
+                     QByteArray& reply, legacy::commands::DetailsDirection direction) {
         if (direction == legacy::commands::DetailsDirection::In) {
             result = payloadOf(reply);
             context.run.ClockingsPending = result == "DLC";

@@ -23,8 +23,8 @@ TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
 TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[GetStatus] = [](state::AppContext& context, QString& result, QByteArray& reply,
-                             DetailsDirection) {
+    handlers[GetStatus] = [](const legacy::commands::HandlerContext& context, QString& result,
+                             QByteArray& reply, DetailsDirection) {
         result = payloadOf(reply);
         return context.run.ClockLabel != "1.2";
     };
@@ -52,10 +52,10 @@ TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
 TEST_F(RunDriver, StopDuringTheFirstClockEndsTheList) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[GetStatus] = [](state::AppContext& context, QString& result, QByteArray& reply,
-                             DetailsDirection) {
+    handlers[GetStatus] = [this](const legacy::commands::HandlerContext&, QString& result,
+                                 QByteArray& reply, DetailsDirection) {
         result = payloadOf(reply);
-        context.flags.StopRequested = true;
+        app.flags.StopRequested = true;
         return true;
     };
     engine.subStartComms(GetStatus);
@@ -71,8 +71,8 @@ TEST_F(RunDriver, StartDuringARunIsRefusedAndTheRunGoesOn) {
     addThreeClocks();
     bool startedAgain = false;
     bool busyAfterTheStart = false;
-    handlers[GetStatus] = [&](state::AppContext&, QString& result, QByteArray& reply,
-                              DetailsDirection) {
+    handlers[GetStatus] = [&](const legacy::commands::HandlerContext&, QString& result,
+                              QByteArray& reply, DetailsDirection) {
         result = payloadOf(reply);
         if (!startedAgain) {
             startedAgain = true;
@@ -168,7 +168,7 @@ TEST_P(PayloadRules, DecideWhichPayloadsAreBuilt) {
     const PayloadRule& c = GetParam();
     app.flags.UnattendedMode = c.unattended;
     QList<CommandCode> built;
-    handlers[c.command] = [&](state::AppContext&, QString& result, QByteArray&,
+    handlers[c.command] = [&](const legacy::commands::HandlerContext&, QString& result, QByteArray&,
                               DetailsDirection direction) {
         if (direction == DetailsDirection::Out) {
             built << c.command;
@@ -273,8 +273,8 @@ TEST_F(SingleCommandEntry, RunInsideARunLendsItTheBusyStateAndTakesItBack) {
 TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[UploadLevelMessages] = [](state::AppContext& context, QString& result, QByteArray&,
-                                       DetailsDirection direction) {
+    handlers[UploadLevelMessages] = [](const legacy::commands::HandlerContext& context,
+                                       QString& result, QByteArray&, DetailsDirection direction) {
         if (direction == DetailsDirection::Out) {
             result = "1~Hello";
             context.run.RecordsFileMode = true;
@@ -290,8 +290,8 @@ TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
 TEST_F(SingleCommandEntry, StopWhileBuildingThePayloadCancels) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "A");
-    handlers[UploadLevelMessages] = [](state::AppContext& context, QString&, QByteArray&,
-                                       DetailsDirection) {
+    handlers[UploadLevelMessages] = [](const legacy::commands::HandlerContext& context, QString&,
+                                       QByteArray&, DetailsDirection) {
         context.run.ContinueRun = false;
         return true;
     };

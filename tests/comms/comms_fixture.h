@@ -8,11 +8,11 @@
 
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
-#include "legacy/link/clock_table_link.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_cloud_service.h"
@@ -25,6 +25,8 @@
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -100,8 +102,9 @@ protected:
         legacy::commands::DetailsTable table;
         for (model::CommandCode command = 0; command < 76; ++command)
             table[command] = legacy::commands::plainHandler(
-                [this, command](state::AppContext& context, legacy::link::ExchangeSession& session,
-                                QString& result, QByteArray& reply, DetailsDirection direction) {
+                [this, command](const legacy::commands::HandlerContext& context,
+                                legacy::link::ExchangeSession& session, QString& result,
+                                QByteArray& reply, DetailsDirection direction) {
                     const auto sessionHandler = sessionHandlers.find(command);
                     if (sessionHandler != sessionHandlers.end())
                         return sessionHandler->second(context, session, result, reply, direction);
@@ -165,21 +168,27 @@ protected:
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
     // The program's own handlers the test runs, which keep the command's outcome in the session.
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
-    legacy::commands::DetailsDispatch details{app, forwardingTable()};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch details{handlerContext.context(), forwardingTable()};
     ScriptedCloud cloud;
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks{app};
+    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    comms::LinkProgressLines progress{app};
+    TestFamilyServices family{app};
     RecordingServices resultFiles;
-    legacy::link::ReplyTimeout timeout{app, clocks, resultFiles};
-    legacy::link::ReplyReception reception{app, clocks, details, timeout};
-    legacy::link::LegacyTransports transports{app,       cancel,  clocks,  comTimeClock,
-                                              reception, timeout, details, resultFiles};
+    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, resultFiles};
+    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+                                           details,           timeout};
+    legacy::link::LegacyTransports transports{
+        family.services(), app.run,   progress, cancel,  clocks,
+        comTimeClock,      reception, timeout,  details, resultFiles};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  resultFiles,
-                                          transports, timeout, families};
-    legacy::commands::NotBuiltTemplatePush templates{app};
+    legacy::link::LegacyExchange exchange{
+        family.services(), app.run,    app.flags, progress, cancel, clocks,
+        resultFiles,       transports, timeout,   families};
+    legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -23,15 +23,17 @@ class RecordsRun : public RunDriver {
 protected:
     void useUploadFile(const QStringList& lines, CommandCode command = UploadLevelMessages) {
         folder.writeFile("LevelMessages.txt", lines.join("\r\n").toLatin1() + "\r\n");
-        handlers[command] = [this](state::AppContext& context, QString& result, QByteArray& reply,
-                                   DetailsDirection direction) {
+        handlers[command] = [this](const legacy::commands::HandlerContext& context, QString& result,
+                                   QByteArray& reply, DetailsDirection direction) {
             if (direction == DetailsDirection::In) {
                 result = payloadOf(reply);
                 return true;
             }
-            if (settings::blnLoadFileDetails(context, folder.filePath("LevelMessages.txt")) &&
-                legacy::commands::blnSortFileDetails(context))
-                legacy::commands::blnResequenceInputFile(context);
+            std::vector<model::FileDetailsRecord>& table =
+                context.services.data.uploadFileLinesToArrange();
+            if (context.services.data.loadUploadFile(folder.filePath("LevelMessages.txt")) &&
+                legacy::commands::blnSortFileDetails(context.services.errors, table))
+                legacy::commands::blnResequenceInputFile(context.services.errors, table);
             context.run.RecordsFileMode = true;
             return true;
         };
@@ -131,14 +133,15 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     addThreeClocks();
     useUploadFile({"****.****,W1"});
     auto load = handlers[UploadLevelMessages];
-    sessionHandlers[UploadLevelMessages] =
-        [load](state::AppContext& context, legacy::link::ExchangeSession& session, QString& result,
-               QByteArray& reply, DetailsDirection direction) {
-            const bool ok = load(context, result, reply, direction);
-            if (direction == DetailsDirection::In && result == "NACK")
-                session.Outcome.endsRun = true;
-            return ok;
-        };
+    sessionHandlers[UploadLevelMessages] = [load](const legacy::commands::HandlerContext& context,
+                                                  legacy::link::ExchangeSession& session,
+                                                  QString& result, QByteArray& reply,
+                                                  DetailsDirection direction) {
+        const bool ok = load(context, result, reply, direction);
+        if (direction == DetailsDirection::In && result == "NACK")
+            session.Outcome.endsRun = true;
+        return ok;
+    };
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
     // The clocks the upload did not reach are named, each with its reason.

@@ -6,7 +6,6 @@
 #include "settings/clock_files.h"
 #include "settings/clock_names.h"
 #include "settings/upload_file.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -38,13 +37,13 @@ void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray&
 
 } // namespace
 
-bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty() ||
-        !settings::blnWriteClockFile(app, QString(), QString::fromLatin1(reply))) {
+        !context.services.data.writeClockFile(QString(), QString::fromLatin1(reply))) {
         // Without a kept file another request would only bring the same settings again.
         result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
                                   : u"  Clock Set Read Fail: settings file not written"_s;
@@ -61,23 +60,23 @@ bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession
     return true;
 }
 
-bool blnDetailsClkWriteSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkWriteSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        app.run.RecordsFileMode = false;
-        app.run.ClockReplyText.clear();
+        context.run.RecordsFileMode = false;
+        context.run.ClockReplyText.clear();
         return true;
     }
     takeWriteReply(session, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
     return true;
 }
 
-bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = u"[SECURITY]\rConfigKey="_s + app.settings.SettingConfigKey + u"\rBioKey="_s +
-                 app.settings.SettingBioKey + u'\r';
-        app.run.ClockReplyText = result;
+        result = u"[SECURITY]\rConfigKey="_s + context.services.settings.SettingConfigKey +
+                 u"\rBioKey="_s + context.services.settings.SettingBioKey + u'\r';
+        context.run.ClockReplyText = result;
         return true;
     }
     takeWriteReply(session, result, reply, u"Clock Set Menu Keys OK"_s,
@@ -85,27 +84,24 @@ bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession
     return true;
 }
 
-bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString& failure) {
-    app.run.ClockReplyText.clear();
+bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, model::CommsRunState& run,
+                             const model::ClockRecord& clock, QString& failure) {
+    run.ClockReplyText.clear();
     QString address;
-    if (!model::isClockIndex(app.ClockTable, clockIndex)) {
-        failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
-    } else {
-        const model::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];
-        settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
-    }
+    settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     if (address.isEmpty()) {
-        return handlerFailure(app.reporter, u"blnDetailsClkWriteSets"_s,
+        return handlerFailure(services.errors, u"blnDetailsClkWriteSets"_s,
                               base::ErrorNumber::TypeMismatch, failure);
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
-    return blnLoadFileDetailsFromAllFile(app, path, failure);
+    return blnLoadFileDetailsFromAllFile(services, run, path, failure);
 }
 
-bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, QString& failure) {
-    model::CommsRunState& run = app.run;
-    app.FileLoadError = 0;
+bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
+                                   model::CommsRunState& run, const QString& path,
+                                   QString& failure) {
+    services.data.noteLoadFoundFileHeld(false);
     run.ClockReplyText.clear();
     QStringList lines;
     // The program's own file, written by the settings download: never read through a link,
@@ -115,8 +111,8 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, 
                                                 : platform::readLatin1Lines(path, lines, failure);
     if (status == platform::TextReadStatus::Missing) {
         failure = u"No Clock Settings data file was found at "_s + path;
-        if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
-            base::MsgBox(app.flags,
+        if (!services.flags.UnattendedMode && !services.settings.RepeatEnabled)
+            base::MsgBox(services.flags,
                          u"No Clock Settings data files were found.  The file path it was "
                          u"looking for was :"_s +
                              path,
@@ -125,8 +121,8 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, 
     }
     if (status != platform::TextReadStatus::Read) {
         if (status == platform::TextReadStatus::InUse)
-            app.FileLoadError = settings::FileLockedError;
-        return handlerFailure(app.reporter, u"blnLoadFileDetailsFromAllFile"_s,
+            services.data.noteLoadFoundFileHeld(true);
+        return handlerFailure(services.errors, u"blnLoadFileDetailsFromAllFile"_s,
                               base::ErrorNumber::PathFileAccess, failure);
     }
     for (const QString& line : lines)

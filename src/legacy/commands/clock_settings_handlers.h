@@ -1,6 +1,7 @@
 #pragma once
 
 #include "legacy/commands/details_handler.h"
+#include "model/clock_record.h"
 
 namespace kl::legacy::commands {
 
@@ -11,28 +12,31 @@ namespace kl::legacy::commands {
 // "Read TimeClock Settings" (RCS): keeps the reply as the clock's settings file, one line per
 // "~" field, and picks out its "SerialNumber=" line. A file that cannot be written ends the
 // exchange with a failure line.
-bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction);
 
 // "Write TimeClock Settings" (WCS). Each clock gets its own file, loaded for it by
 // blnLoadClockSettingsFor just before its exchange; the run's payload is empty.
-bool blnDetailsClkWriteSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkWriteSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction);
 
 // The menu keys (WCS): "[SECURITY]", "ConfigKey=<key>", "BioKey=<key>", each ended by a
 // single CR, built from the settings and kept in ClockReplyText.
-bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction);
 
-// Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
+// Loads the settings file of `clock` into the run's ClockReplyText, the data the
 // settings write sends to that clock. False, with `failure` saying why, when there is no file
 // (a box says so unless the program runs unattended or on its repeat schedule), when it cannot
 // be read, or when the clock's site or clock number is not a number (reported); the caller
 // then ends the run, and ClockReplyText is empty, so no clock is sent another clock's settings.
-bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString& failure);
+bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, model::CommsRunState& run,
+                             const model::ClockRecord& clock, QString& failure);
 
 // Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF. False,
 // with `failure` naming the file and why, when it is missing or cannot be read.
-bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, QString& failure);
+bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
+                                   model::CommsRunState& run, const QString& path,
+                                   QString& failure);
 
 } // namespace kl::legacy::commands

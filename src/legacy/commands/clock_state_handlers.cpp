@@ -2,7 +2,6 @@
 
 #include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -31,7 +30,8 @@ void clearPendingFlags(model::CommsRunState& run) {
 // One poll reply: the items separated by "~", each examined by every check in turn.
 class PollReply {
 public:
-    PollReply(state::AppContext& app, QString& text) : m_app(app), m_run(app.run), m_text(text) {}
+    PollReply(const HandlerContext& context, QString& text)
+        : m_context(context), m_run(context.run), m_text(text) {}
 
     bool read(const QString& item) {
         if (sameText(item, "NACK"_L1)) {
@@ -97,20 +97,20 @@ private:
     }
 
     bool fail(const QString& description) {
-        return handlerFailure(m_app.reporter, u"blnDetailsHowYouGoing"_s,
+        return handlerFailure(m_context.services.errors, u"blnDetailsHowYouGoing"_s,
                               base::ErrorNumber::TypeMismatch, description);
     }
 
-    state::AppContext& m_app;
+    const HandlerContext& m_context;
     model::CommsRunState& m_run;
     QString& m_text;
 };
 
 } // namespace
 
-bool blnDetailsHowYouGoing(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsHowYouGoing(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         clearPendingFlags(run);
         run.TemplateType.clear();
@@ -123,7 +123,7 @@ bool blnDetailsHowYouGoing(state::AppContext& app, legacy::link::ExchangeSession
     session.Outcome.carriedOut = true;
     run.TemplateType.clear();
     QString text;
-    PollReply poll(app, text);
+    PollReply poll(context, text);
     for (const QString& item : replyPayload(reply).split(u'~')) {
         if (!poll.read(item))
             return false;
@@ -133,8 +133,8 @@ bool blnDetailsHowYouGoing(state::AppContext& app, legacy::link::ExchangeSession
     return true;
 }
 
-bool blnDetailsSetDate(state::AppContext&, legacy::link::ExchangeSession& session, QString& result,
-                       QByteArray& reply, DetailsDirection direction) {
+bool blnDetailsSetDate(const HandlerContext&, legacy::link::ExchangeSession& session,
+                       QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
     // The clock's time and date fill at most these characters; a shorter payload lets the
@@ -153,7 +153,7 @@ bool blnDetailsSetDate(state::AppContext&, legacy::link::ExchangeSession& sessio
     return true;
 }
 
-legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext&,
+legacy::link::ReplyMeaning blnDetailsSetDaySav(const HandlerContext&,
                                                legacy::link::ExchangeSession& session,
                                                QString& result, QByteArray& reply,
                                                DetailsDirection direction) {
@@ -171,9 +171,9 @@ legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext&,
     return legacy::link::ReplyMeaning::Refusal;
 }
 
-bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSession& session,
                       QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty()) {
@@ -187,7 +187,8 @@ bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& ses
     run.TestFirmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
-        return handlerFailure(app.reporter, u"blnDetailsGetVer"_s, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(context.services.errors, u"blnDetailsGetVer"_s,
+                              base::ErrorNumber::TypeMismatch,
                               u"Invalid version reply \""_s + payload + u'"');
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
@@ -202,7 +203,7 @@ bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& ses
     return true;
 }
 
-bool blnDetailsResetClock(state::AppContext&, legacy::link::ExchangeSession& session,
+bool blnDetailsResetClock(const HandlerContext&, legacy::link::ExchangeSession& session,
                           QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
@@ -215,9 +216,9 @@ bool blnDetailsResetClock(state::AppContext&, legacy::link::ExchangeSession& ses
     return true;
 }
 
-bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsGetStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     run.AlarmMainsFail = false;
     if (direction == DetailsDirection::Out)
         return true;
@@ -239,7 +240,7 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
-        return handlerFailure(app.reporter, u"blnDetailsGetStatus"_s,
+        return handlerFailure(context.services.errors, u"blnDetailsGetStatus"_s,
                               base::ErrorNumber::SubscriptOutOfRange,
                               u"Status reply without fields \""_s + payload + u'"');
     const QString third = fields.value(2);
@@ -249,15 +250,16 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
     return true;
 }
 
-bool blnDetailsActivateRemoteRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                   QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
+                                   legacy::link::ExchangeSession& session, QString& result,
+                                   QByteArray& reply, DetailsDirection direction) {
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
-        result = app.settings.RemoteRelayPeriodInMin;
+        result = context.services.settings.RemoteRelayPeriodInMin;
         qint32 channel = 0;
-        if (readLong(app.settings.RemoteRelayChannel, channel) && channel != 0)
-            result += u',' + app.settings.RemoteRelayChannel;
+        if (readLong(context.services.settings.RemoteRelayChannel, channel) && channel != 0)
+            result += u',' + context.services.settings.RemoteRelayChannel;
         return true;
     }
     const QString failed = u"Activate Remote Relay FAILED! - "_s + run.ReplyMnemonic;
@@ -274,9 +276,9 @@ bool blnDetailsActivateRemoteRelay(state::AppContext& app, legacy::link::Exchang
     return true;
 }
 
-bool blnDetailsFirmwareUpload(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         result = run.FirmwareUploadStart ? u"1"_s : u"0"_s;
         return true;
@@ -293,9 +295,10 @@ bool blnDetailsFirmwareUpload(state::AppContext& app, legacy::link::ExchangeSess
     return true;
 }
 
-bool blnDetailsChangeSiteClock(state::AppContext& app, legacy::link::ExchangeSession& session,
-                               QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+bool blnDetailsChangeSiteClock(const HandlerContext& context,
+                               legacy::link::ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction) {
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         result = run.NewSiteClock;
         return true;

@@ -10,25 +10,27 @@ namespace kl::legacy::commands {
 // change of site and clock number (CSC). Each follows the DetailsHandler contract; all but the
 // daylight-saving handler, which answers differently ahead of a download, as plain handlers.
 
-bool blnDetailsHowYouGoing(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsHowYouGoing(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsSetDate(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetDate(const HandlerContext& context, legacy::link::ExchangeSession& session,
                        QString& result, QByteArray& reply, DetailsDirection direction);
-legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsSetDaySav(const HandlerContext& context,
                                                legacy::link::ExchangeSession& session,
                                                QString& result, QByteArray& reply,
                                                DetailsDirection direction);
-bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSession& session,
                       QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsResetClock(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsResetClock(const HandlerContext& context, legacy::link::ExchangeSession& session,
                           QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsGetStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsActivateRemoteRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                   QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsFirmwareUpload(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
+                                   legacy::link::ExchangeSession& session, QString& result,
+                                   QByteArray& reply, DetailsDirection direction);
+bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsChangeSiteClock(state::AppContext& app, legacy::link::ExchangeSession& session,
-                               QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsChangeSiteClock(const HandlerContext& context,
+                               legacy::link::ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction);
 
 } // namespace kl::legacy::commands

@@ -1,9 +1,9 @@
 #include "legacy/commands/details_dispatch.h"
 
 #include "base/clock_message.h"
+#include "base/error_reporter.h"
 #include "legacy/commands/handler_support.h"
 #include "model/command_code.h"
-#include "state/app_context.h"
 
 #include <utility>
 
@@ -11,8 +11,8 @@ namespace kl::legacy::commands {
 
 namespace Command = model::Command;
 
-DetailsDispatch::DetailsDispatch(state::AppContext& app, DetailsTable table)
-    : m_app(app), m_table(std::move(table)) {}
+DetailsDispatch::DetailsDispatch(const HandlerContext& context, DetailsTable table)
+    : m_context(context), m_table(std::move(table)) {}
 
 QString DetailsDispatch::strGetExtraDetails(model::CommandCode command, bool* endsRun) {
     QString payload;
@@ -43,7 +43,7 @@ QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QB
     if (isNackReply(reply) && !session.Outcome.carriedOut && session.Outcome.reason.isEmpty())
         session.Outcome.reason = QStringLiteral("the clock refused the command (it answered NACK)");
     if (!failed && (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End))
-        line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
+        line = base::clockMessage(m_context.run.ClockLabel, clockTextForLine(text));
     emit replyReceived();
     return line;
 }
@@ -66,14 +66,14 @@ legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode comma
     const auto row = m_table.find(command);
     if (row != m_table.end()) {
         const legacy::link::ReplyMeaning meaning =
-            row->second(m_app, session, result, reply, direction);
+            row->second(m_context, session, result, reply, direction);
         if (meaning != legacy::link::ReplyMeaning::Failed)
             return meaning;
     }
     // The handler has reported its own failure, if it had one; this names the consequence.
     const QString problem = QStringLiteral("Formating problem in setting extra command details");
-    m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
-                                  problem);
+    m_context.services.errors.subReportError(false, QStringLiteral("frmComms"), problem, QString(),
+                                             0, problem);
     return legacy::link::ReplyMeaning::Failed;
 }
 

@@ -15,7 +15,9 @@ class DetailsDispatch final : public QObject, public legacy::link::ReplyHandlers
     Q_DISABLE_COPY_MOVE(DetailsDispatch)
 
 public:
-    explicit DetailsDispatch(state::AppContext& app, DetailsTable table = legacyDetailsTable());
+    // The handlers work with `context` as long as the dispatch runs.
+    explicit DetailsDispatch(const HandlerContext& context,
+                             DetailsTable table = legacyDetailsTable());
 
     // The payload of `command`; empty, with a report, when the command has no handler or its
     // handler failed. `endsRun`, when given, tells whether the handler ended the run (a
@@ -41,7 +43,7 @@ private:
                                            legacy::link::ExchangeSession& session, QString& result,
                                            QByteArray& reply, DetailsDirection direction);
 
-    state::AppContext& m_app;
+    const HandlerContext m_context;
     DetailsTable m_table;
 };
 

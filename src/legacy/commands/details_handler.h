@@ -6,18 +6,26 @@
 #include <QByteArray>
 #include <QString>
 
+#include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
+#include "legacy/link/link_progress.h"
 #include "model/command_code.h"
-
-namespace kl::state {
-struct AppContext;
-}
+#include "model/comms_run_state.h"
 
 namespace kl::legacy::commands {
 
 using legacy::link::ExchangeSession;
 using legacy::link::ReplyMeaning;
 using model::CommandCode;
+
+// What the Details handlers work with: the program's services (its data among them), the run
+// state where the request in hand keeps its payload, reply fields and transfer state, and the
+// progress lines of the link whose replies they read.
+struct HandlerContext {
+    command_run::FamilyServices services;
+    model::CommsRunState& run;
+    legacy::link::LinkProgress& progress;
+};
 
 enum class DetailsDirection {
     // Build the command's outgoing payload into the result text.
@@ -36,35 +44,36 @@ enum class DetailsDirection {
 // already reported. A refusal by the clock is a result, told through the result text and the
 // returned meaning.
 using DetailsHandler = std::function<legacy::link::ReplyMeaning(
-    state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
+    const HandlerContext& context, legacy::link::ExchangeSession& session, QString& result,
     QByteArray& reply, DetailsDirection direction)>;
 
 // A handler whose replies tell the exchange nothing beyond what it did with them and what they
 // say of the command (kept in the session's outcome): true for a read reply (Answer), false
 // after a reported failure.
 using PlainSessionDetailsHandler =
-    std::function<bool(state::AppContext& app, legacy::link::ExchangeSession& session,
+    std::function<bool(const HandlerContext& context, legacy::link::ExchangeSession& session,
                        QString& result, QByteArray& reply, DetailsDirection direction)>;
 
 // A plain handler that keeps nothing in the session.
-using PlainDetailsHandler = std::function<bool(state::AppContext& app, QString& result,
+using PlainDetailsHandler = std::function<bool(const HandlerContext& context, QString& result,
                                                QByteArray& reply, DetailsDirection direction)>;
 
 inline DetailsHandler plainHandler(PlainSessionDetailsHandler handler) {
-    return [handler = std::move(handler)](state::AppContext& app,
+    return [handler = std::move(handler)](const HandlerContext& context,
                                           legacy::link::ExchangeSession& session, QString& result,
                                           QByteArray& reply, DetailsDirection direction) {
-        return handler(app, session, result, reply, direction) ? legacy::link::ReplyMeaning::Answer
-                                                               : legacy::link::ReplyMeaning::Failed;
+        return handler(context, session, result, reply, direction)
+                   ? legacy::link::ReplyMeaning::Answer
+                   : legacy::link::ReplyMeaning::Failed;
     };
 }
 
 inline DetailsHandler plainHandler(PlainDetailsHandler handler) {
     return plainHandler(PlainSessionDetailsHandler(
-        [handler = std::move(handler)](state::AppContext& app, legacy::link::ExchangeSession&,
-                                       QString& result, QByteArray& reply,
-                                       DetailsDirection direction) {
-            return handler(app, result, reply, direction);
+        [handler = std::move(handler)](const HandlerContext& context,
+                                       legacy::link::ExchangeSession&, QString& result,
+                                       QByteArray& reply, DetailsDirection direction) {
+            return handler(context, result, reply, direction);
         }));
 }
 

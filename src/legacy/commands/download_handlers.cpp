@@ -7,7 +7,6 @@
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -144,11 +143,12 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
                         u"Clock Kept Sending Without Ending The Transfer ("_s + why + u")"_s);
 }
 
-void adviseClearingDownload(state::AppContext& app) {
-    model::CommsRunState& run = app.run;
-    if (!run.SlowDownloadFlag || app.flags.UnattendedMode || app.settings.RepeatEnabled)
+void adviseClearingDownload(const HandlerContext& context) {
+    model::CommsRunState& run = context.run;
+    if (!run.SlowDownloadFlag || context.services.flags.UnattendedMode ||
+        context.services.settings.RepeatEnabled)
         return;
-    base::MsgBox(app.flags,
+    base::MsgBox(context.services.flags,
                  u"Kestrelink has noticed 'Download Clockings With No Clear' is taking a long "
                  u"time! \r\nWe suggest you use the 'Download Clockings' command instead to "
                  u"correct this problem."_s,
@@ -159,10 +159,10 @@ void adviseClearingDownload(state::AppContext& app) {
 enum class DownloadKind { KeepsClockings, ClearsClockings };
 
 // The clock acknowledged the end transaction: the download is complete.
-legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
+legacy::link::ReplyMeaning completeDownload(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             DownloadKind kind) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     result += u"  Received ACK"_s;
     resetDownload(session);
     result += u"  Download Complete"_s;
@@ -170,7 +170,7 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
     if (kind == DownloadKind::ClearsClockings)
         session.Outcome.accepted = true;
     else
-        adviseClearingDownload(app);
+        adviseClearingDownload(context);
     return legacy::link::ReplyMeaning::Ack;
 }
 
@@ -195,18 +195,18 @@ legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& sess
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings
 // watches for a slow download, and only the one that clears them counts as a success.
-legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
+legacy::link::ReplyMeaning takeDownloadReply(const HandlerContext& context,
                                              legacy::link::ExchangeSession& session,
                                              QString& result, const QByteArray& reply,
                                              DetailsDirection direction, DownloadKind kind) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out)
         return legacy::link::ReplyMeaning::Answer;
     run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
     if (isBlankReply(reply))
         return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
-        return completeDownload(app, session, result, kind);
+        return completeDownload(context, session, result, kind);
     if (session.EndTransactionSent)
         return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))
@@ -234,17 +234,19 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
     return !why.isEmpty();
 }
 
-legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(app, session, result, reply, direction, DownloadKind::KeepsClockings);
+    return takeDownloadReply(context, session, result, reply, direction,
+                             DownloadKind::KeepsClockings);
 }
 
-legacy::link::ReplyMeaning blnDetailsDownClr(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsDownClr(const HandlerContext& context,
                                              legacy::link::ExchangeSession& session,
                                              QString& result, QByteArray& reply,
                                              DetailsDirection direction) {
-    return takeDownloadReply(app, session, result, reply, direction, DownloadKind::ClearsClockings);
+    return takeDownloadReply(context, session, result, reply, direction,
+                             DownloadKind::ClearsClockings);
 }
 
 } // namespace kl::legacy::commands

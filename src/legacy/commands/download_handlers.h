@@ -26,10 +26,10 @@ QString whyNoClockingLine(QStringView line);
 // one of the bounds above, or whose text is not lines, ends as a Refusal with its reason, so
 // the clock keeps its clockings; a whole line that is no clocking is handed over with the
 // others, for the download's source to keep aside.
-legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction);
-legacy::link::ReplyMeaning blnDetailsDownClr(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsDownClr(const HandlerContext& context,
                                              legacy::link::ExchangeSession& session,
                                              QString& result, QByteArray& reply,
                                              DetailsDirection direction);

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "base/value_helpers.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

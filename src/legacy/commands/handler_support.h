@@ -8,10 +8,6 @@
 #include <QLatin1StringView>
 #include <QString>
 
-namespace kl::state {
-struct AppContext;
-}
-
 namespace kl::legacy::commands {
 
 // Reading a reply as the Details handlers receive it: the frame without SOH and EOT.

@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include "base/clock_message.h"
+#include "base/error_reporter.h"
+#include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
@@ -15,7 +17,6 @@
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -62,18 +63,25 @@ SinkRecord recordOf(QString line, quint32 place) {
         .identity = std::move(identity), .line = std::move(line), .rejectReason = std::move(why)};
 }
 
-void showClockLine(state::AppContext& app, const QString& text) {
-    state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
-}
+// Where the download says what came of it: the clock's progress lines and the error report.
+struct DownloadLines {
+    base::ErrorReporter& errors;
+    const command_run::RunSession& session;
+    const QString& clockLabel;
+
+    void show(const QString& text) const {
+        session.reporter.progress(base::clockMessage(clockLabel, text));
+    }
+};
 
 // The legacy clock's side of the download: the batches of lines the exchange hands over, the
 // last at the clock's EOT, then the lines the clock repeated (HeldRepeats), and the end
 // transaction after every batch is saved.
 class LegacyClockingSource final : public device_common::BlockSource {
 public:
-    LegacyClockingSource(state::AppContext& app, legacy::link::LegacyExchange& exchange,
+    LegacyClockingSource(const DownloadLines& lines, legacy::link::LegacyExchange& exchange,
                          bool clears)
-        : m_app(app), m_exchange(exchange), m_clears(clears) {}
+        : m_lines(lines), m_exchange(exchange), m_clears(clears) {}
 
     // The lines the clock sent first as they come; the lines that repeat one sent before in
     // this download only once its EOT came, after them.
@@ -153,13 +161,13 @@ private:
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
         if (!m_saved.archived) {
             text += u"  Archive Copy Failed"_s;
-            m_app.reporter.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
+            m_lines.errors.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
                                           QString(), 0, device_common::ArchiveCopyFailed);
         }
-        showClockLine(m_app, text + exporting::rejectedClockingsNote(m_saved.rejected));
+        m_lines.show(text + exporting::rejectedClockingsNote(m_saved.rejected));
     }
 
-    state::AppContext& m_app;
+    const DownloadLines& m_lines;
     legacy::link::LegacyExchange& m_exchange;
     bool m_clears;
     // The clock's EOT ended its transfer.
@@ -182,7 +190,8 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 
 } // namespace
 
-model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
+                                              const model::CommsRunState& run,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
@@ -190,7 +199,8 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
     const legacy::link::CatalogueRow& row = request.row;
     exchange.startDownload(row.Direction, row.WireCode, row.FollowOnCode, request.siteText,
                            request.clockText, request.clockIndex);
-    LegacyClockingSource source(app, exchange, clears);
+    const DownloadLines lines{errors, session, run.ClockLabel};
+    LegacyClockingSource source(lines, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, session, source,
         {.clears = clears, .archive = true, .extraWrite = {}, .savesEmptyList = true});
@@ -201,7 +211,7 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
     outcome.download = verdict;
     if (report.failed(device_common::DownloadReport::Stage::Opening) ||
         report.failed(device_common::DownloadReport::Stage::Saving))
-        showClockLine(app, unsavedText(report, clears));
+        lines.show(unsavedText(report, clears));
     if (!verdict.carriedOut) {
         // What the clock refused in its own words goes before the download's.
         outcome.carriedOut = false;

@@ -10,8 +10,11 @@ class ClockingStore;
 namespace kl::command_run {
 struct RunSession;
 }
-namespace kl::state {
-struct AppContext;
+namespace kl::base {
+class ErrorReporter;
+}
+namespace kl::model {
+struct CommsRunState;
 }
 namespace kl::legacy::link {
 class LegacyExchange;
@@ -35,8 +38,10 @@ struct LegacyRequest {
 // download sent before, which are saved only after the clock's EOT ended the download; only
 // once its last batch is saved does the end transaction ETP go, after which a DLC clock lets
 // them go.
-// What the exchange said of the command, with what became of the save.
-model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+// What the exchange said of the command, with what became of the save. Failures are reported
+// to `errors`; the progress lines, under the run's clock label, go to the session's reporter.
+model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
+                                              const model::CommsRunState& run,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,

@@ -13,13 +13,9 @@
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
-#include "legacy/link/result_lines.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
-#include "settings/employee_file.h"
-#include "settings/template_files.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -94,7 +90,7 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
         return reason;
     if (!clock.RemotePort.isEmpty())
         return device_common::unusablePortReason(clock.RemotePort, u"remote port"_s);
-    return device_common::unusablePortReason(m_app.settings.RemoteIPPort,
+    return device_common::unusablePortReason(m_services.settings.RemoteIPPort,
                                              u"remote port ([DATA] RemoteIPPort)"_s);
 }
 
@@ -109,73 +105,71 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
 bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     Serving serving{session, clockIndex, command};
     QString failure;
-    if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
-                           serving.clockText, failure))
-        return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
+    if (!frameAddressTexts(session.clock, serving.siteText, serving.clockText, failure))
+        return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
     switch (command) {
     case Command::UploadTemplates:
-        settings::blnGetEmployeeFile(m_app);
-        settings::subCheckEmployeeImages(m_app);
-        if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty()) {
+        m_services.data.loadEmployeesAndTemplateFiles();
+        if (!m_services.data.employeeTable().empty() && m_services.data.templateFilesFound()) {
             sendAllTemplates(clockIndex);
             return true;
         }
-        m_outcome.reason = m_app.EmployeeTable.empty() ? u"No employees in file to send"_s
-                                                       : u"No biometric images to send"_s;
-        show(base::clockMessage(run.ClockLabel, m_outcome.reason));
+        m_outcome.reason = m_services.data.employeeTable().empty()
+                               ? u"No employees in file to send"_s
+                               : u"No biometric images to send"_s;
+        session.reporter.progress(base::clockMessage(run.ClockLabel, m_outcome.reason));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
-        if (!blnLoadClockSettingsFor(m_app, clockIndex, m_outcome.reason)) {
+        if (!blnLoadClockSettingsFor(m_services, m_run, session.clock, m_outcome.reason)) {
             m_outcome.endsRun = true;
             return true;
         }
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
-        siteClockChangeAddress(m_app.ClockTable[size_t(clockIndex)], run.SiteClockBeforeChange,
-                               serving.siteText, serving.clockText);
+        siteClockChangeAddress(session.clock, run.SiteClockBeforeChange, serving.siteText,
+                               serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
-        if (!legacy::link::legacyDaylightSavingPayload(m_app.TimeZoneTable, session.clock,
+        if (!legacy::link::legacyDaylightSavingPayload(m_services.timeZones, session.clock,
                                                        run.CurrentPayload, failure))
-            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
+            return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
-        if (!legacy::link::clockTimeShiftMinutes(
-                m_app.reporter, m_app.settings, m_app.TimeZoneTable, session.clock, shift, failure))
-            return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+        if (!legacy::link::clockTimeShiftMinutes(m_services.errors, m_services.settings,
+                                                 m_services.timeZones, session.clock, shift,
+                                                 failure))
+            return failClockDispatch(m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
                                      failure);
         if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
-            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch,
+            return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
     case Command::ReadSettings:
         if (!sendLegacyCommand(serving))
             return false;
-        if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
-            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                               u"SerialNumber:"_s +
-                                                   clockTextForLine(run.TestSerialNumber, true));
+        if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
+            serving.session.reporter.resultLine(u"SerialNumber:"_s +
+                                                clockTextForLine(run.TestSerialNumber, true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
-        if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
-            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                               u"Version:"_s +
-                                                   clockTextForLine(run.TestFirmwareVersion, true));
+        if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
+            serving.session.reporter.resultLine(u"Version:"_s +
+                                                clockTextForLine(run.TestFirmwareVersion, true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the
         // dealer commands among them), are nothing a legacy clock takes.
         if (!appliesToLegacyClocks(command)) {
-            show(model::deviceFamilyText(model::DeviceFamily::Legacy) +
-                 u"  - Skipped command (not applicable to this device)"_s);
+            session.reporter.progress(model::deviceFamilyText(model::DeviceFamily::Legacy) +
+                                      u"  - Skipped command (not applicable to this device)"_s);
             m_outcome = model::CommandOutcome::skippedCommand();
             return true;
         }
@@ -189,14 +183,15 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
         return failClockDispatch(
-            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+            m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                 serving.command));
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange,
-                                            request, serving.command == Command::DownloadWithClear);
+        m_outcome = downloadLegacyClockings(m_services.errors, m_run, m_clockings, serving.session,
+                                            m_exchange, request,
+                                            serving.command == Command::DownloadWithClear);
         return true;
     }
     m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, request.siteText,
@@ -208,7 +203,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
 // The outcome is the last template's unless a template of this clock was not sent (a file
 // refused or gone, a clock that did not answer): then the command was not carried out.
 void LegacyFamilyBranch::sendAllTemplates(qint16 clockIndex) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const bool failedBefore = std::exchange(run.BioUploadFailed, false);
     m_templates.subSendAllBioImages(clockIndex);
     if (run.BioUploadFailed) {
@@ -216,10 +211,6 @@ void LegacyFamilyBranch::sendAllTemplates(qint16 clockIndex) {
         m_outcome.reason = u"Not every biometric template was sent"_s;
     }
     run.BioUploadFailed = run.BioUploadFailed || failedBefore;
-}
-
-void LegacyFamilyBranch::show(const QString& text) {
-    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::legacy::commands

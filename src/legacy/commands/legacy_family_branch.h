@@ -3,19 +3,17 @@
 #include <QString>
 
 #include "command_run/family_branch.h"
+#include "command_run/family_services.h"
+#include "model/comms_run_state.h"
 
 namespace kl::device_common {
 class ClockingStore;
-}
-namespace kl::state {
-struct AppContext;
 }
 namespace kl::model {
 struct ClockRecord;
 }
 namespace kl::legacy::link {
 class LegacyExchange;
-class LinkServices;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
@@ -36,11 +34,13 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 // take are skipped with a message line.
 class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
-    LegacyFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+    // `run` is the run state the exchange's requests work on (the payload, the clock label,
+    // the clock's replies).
+    LegacyFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+                       device_common::ClockingStore& clockings,
                        legacy::link::LegacyExchange& exchange,
-                       legacy::link::LinkServices& resultFiles,
                        legacy::commands::TemplatePush& templates)
-        : m_app(app), m_clockings(clockings), m_exchange(exchange), m_resultFiles(resultFiles),
+        : m_services(services), m_run(run), m_clockings(clockings), m_exchange(exchange),
           m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
@@ -57,12 +57,11 @@ private:
 
     bool sendLegacyCommand(const Serving& serving);
     void sendAllTemplates(qint16 clockIndex);
-    void show(const QString& text);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
     device_common::ClockingStore& m_clockings;
     legacy::link::LegacyExchange& m_exchange;
-    legacy::link::LinkServices& m_resultFiles;
     legacy::commands::TemplatePush& m_templates;
     // The outcome of the latest exchange of the command in hand: a command that reached no
     // exchange was not carried out, and the templates sent one by one leave the last one's.

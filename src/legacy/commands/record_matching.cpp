@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "base/value_helpers.h"
 #include "legacy/link/request_packets.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -76,9 +76,9 @@ bool inTable(const FileDetailsTable& table, qint64 first, qint64 last) {
     return first >= 0 && last >= first && last < qint64(table.size());
 }
 
-void reportRange(state::AppContext& app, const QString& procedure, qint64 first, qint64 last,
+void reportRange(base::ErrorReporter& errors, const QString& procedure, qint64 first, qint64 last,
                  const FileDetailsTable& table) {
-    app.reporter.subReportError(
+    errors.subReportError(
         false, u"frmComms"_s, procedure + u"()"_s, QString(),
         base::ErrorNumber::SubscriptOutOfRange,
         u"Subscript out of range: entries %1 to %2 of a table of %3"_s.arg(first).arg(last).arg(
@@ -105,11 +105,11 @@ void partition(FileDetailsTable& table, qint64 first, qint64 last, qint64& i, qi
 
 } // namespace
 
-bool blnKeySort(state::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last) {
+bool blnKeySort(base::ErrorReporter& errors, FileDetailsTable& table, qint64 first, qint64 last) {
     if (first >= last)
         return true;
     if (!inTable(table, first, last)) {
-        reportRange(app, u"blnKeySort"_s, first, last, table);
+        reportRange(errors, u"blnKeySort"_s, first, last, table);
         return false;
     }
     // The two parts of a partition are disjoint, so sorting the smaller one first and looping
@@ -121,28 +121,27 @@ bool blnKeySort(state::AppContext& app, FileDetailsTable& table, qint64 first, q
         partition(table, first, last, i, j);
         if (j - first < last - i) {
             if (first < j)
-                blnKeySort(app, table, first, j);
+                blnKeySort(errors, table, first, j);
             first = i;
         } else {
             if (i < last)
-                blnKeySort(app, table, i, last);
+                blnKeySort(errors, table, i, last);
             last = j;
         }
     }
     return true;
 }
 
-bool blnSortFileDetails(state::AppContext& app) {
-    if (blnKeySort(app, app.FileDetailsTable, 0, qint64(app.FileDetailsTable.size()) - 1))
+bool blnSortFileDetails(base::ErrorReporter& errors, FileDetailsTable& table) {
+    if (blnKeySort(errors, table, 0, qint64(table.size()) - 1))
         return true;
-    app.reporter.subReportError(false, u"frmComms"_s,
-                                u"Sort file details was not successful.  Please check file."_s,
-                                QString(), 0, QString());
+    errors.subReportError(false, u"frmComms"_s,
+                          u"Sort file details was not successful.  Please check file."_s, QString(),
+                          0, QString());
     return false;
 }
 
-bool blnResequenceInputFile(state::AppContext& app) {
-    FileDetailsTable& table = app.FileDetailsTable;
+bool blnResequenceInputFile(base::ErrorReporter& errors, FileDetailsTable& table) {
     const qint64 upper = qint64(table.size()) - 1;
     if (upper < 1)
         return true;
@@ -151,7 +150,7 @@ bool blnResequenceInputFile(state::AppContext& app) {
     QString previous;
     while (previous.isEmpty()) {
         if (j > upper) {
-            reportRange(app, u"blnResequenceInputFile"_s, 0, j, table);
+            reportRange(errors, u"blnResequenceInputFile"_s, 0, j, table);
             return false;
         }
         previous = table[size_t(j)].Key;
@@ -175,12 +174,12 @@ bool blnResequenceInputFile(state::AppContext& app) {
     return true;
 }
 
-bool blnBinarySearchRecs(state::AppContext& app, const FileDetailsTable& table, qint64 first,
+bool blnBinarySearchRecs(base::ErrorReporter& errors, const FileDetailsTable& table, qint64 first,
                          qint64 last, const QString& key, bool& found, qint64& index) {
     found = false;
     index = -1;
     if (first <= last && !inTable(table, first, last)) {
-        reportRange(app, u"blnBinarySearchRecs"_s, first, last, table);
+        reportRange(errors, u"blnBinarySearchRecs"_s, first, last, table);
         return false;
     }
     qint64 low = first;
@@ -200,10 +199,10 @@ bool blnBinarySearchRecs(state::AppContext& app, const FileDetailsTable& table, 
     return true;
 }
 
-bool blnSearchWildCards(state::AppContext& app, qint64 first, qint64 last, const QString& key,
-                        bool& found, qint64& index, QString& data) {
-    const FileDetailsTable& table = app.FileDetailsTable;
-    if (!blnBinarySearchRecs(app, table, first, last, key, found, index))
+bool blnSearchWildCards(base::ErrorReporter& errors, const FileDetailsTable& table, qint64 first,
+                        qint64 last, const QString& key, bool& found, qint64& index,
+                        QString& data) {
+    if (!blnBinarySearchRecs(errors, table, first, last, key, found, index))
         return false;
     if (!found)
         return true;
@@ -237,13 +236,12 @@ ClockKeyIndex::ClockKey ClockKeyIndex::clockKeyOf(QStringView text) {
     return key;
 }
 
-bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, qint64 first,
-                            qint64 last, const QString& clockKey) {
-    const FileDetailsTable& table = app.FileDetailsTable;
-    QString& payload = app.run.CurrentPayload;
+bool blnSearchSpecificCards(base::ErrorReporter& errors, const FileDetailsTable& table,
+                            const ClockKeyIndex& keys, qint64 first, qint64 last,
+                            const QString& clockKey, QString& payload) {
     payload.clear();
     if (first <= last && (!inTable(table, first, last) || last >= keys.size())) {
-        reportRange(app, u"blnSearchSpecificCards"_s, first, last, table);
+        reportRange(errors, u"blnSearchSpecificCards"_s, first, last, table);
         return false;
     }
     // The clock's entries and the all-clocks entries within the range, merged in table order;

@@ -9,8 +9,8 @@
 
 #include "model/data_records.h"
 
-namespace kl::state {
-struct AppContext;
+namespace kl::base {
+class ErrorReporter;
 }
 
 namespace kl::legacy::commands {
@@ -31,26 +31,26 @@ inline const QString FirstAllClocksKey = QStringLiteral("****.****-1");
 // key that exchanges whole records. It does not keep the file order of equal keys, and that
 // order is the order in which a clock receives its lines, so the exact partitioning matters.
 // False, reported, when the range lies outside the table.
-bool blnKeySort(state::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last);
+bool blnKeySort(base::ErrorReporter& errors, FileDetailsTable& table, qint64 first, qint64 last);
 
-// Sorts the whole app.FileDetailsTable; when that fails, "Sort file details was not
+// Sorts the whole upload `table`; when that fails, "Sort file details was not
 // successful.  Please check file." is reported (logged only).
-bool blnSortFileDetails(state::AppContext& app);
+bool blnSortFileDetails(base::ErrorReporter& errors, FileDetailsTable& table);
 
-// Numbers the keys of the sorted app.FileDetailsTable: every non-empty key gets "-" and its
+// Numbers the keys of the sorted upload `table`: every non-empty key gets "-" and its
 // running number within its run of equal keys ("****.****-1", "****.****-2", ...).
-bool blnResequenceInputFile(state::AppContext& app);
+bool blnResequenceInputFile(base::ErrorReporter& errors, FileDetailsTable& table);
 
 // Binary search of entries `first` to `last` for the entry whose whole key equals `key`:
 // `found` and its `index` (-1 when not found). False, reported, for a range outside the table.
-bool blnBinarySearchRecs(state::AppContext& app, const FileDetailsTable& table, qint64 first,
+bool blnBinarySearchRecs(base::ErrorReporter& errors, const FileDetailsTable& table, qint64 first,
                          qint64 last, const QString& key, bool& found, qint64& index);
 
-// Looks up `key` (the first all-clocks key) in app.FileDetailsTable and, when found, appends
+// Looks up `key` (the first all-clocks key) in `table` and, when found, appends
 // the payload of every all-clocks entry from there to the end of the table, without its outer
 // blanks and with CR LF, to `data`. False when the search failed.
-bool blnSearchWildCards(state::AppContext& app, qint64 first, qint64 last, const QString& key,
-                        bool& found, qint64& index, QString& data);
+bool blnSearchWildCards(base::ErrorReporter& errors, const FileDetailsTable& table, qint64 first,
+                        qint64 last, const QString& key, bool& found, qint64& index, QString& data);
 
 // The part of each key of a table that names its clock (the first nine characters), folded
 // to one letter case, and the entries of each such key in table order, bucketed in one pass:
@@ -90,13 +90,14 @@ private:
     std::unordered_map<ClockKey, std::vector<qsizetype>, ClockKeyHash> m_entriesByKey;
 };
 
-// Gathers into app.run.CurrentPayload, in table order, the payloads of entries `first` to
-// `last` of app.FileDetailsTable whose key (its first nine characters) is `clockKey` or the
+// Gathers into `payload` (the run's CurrentPayload), in table order, the payloads of entries
+// `first` to `last` of `table` whose key (its first nine characters) is `clockKey` or the
 // all-clocks key, each without its outer blanks and with CR LF. `keys` is the index of the
 // table. True when at least one entry was gathered: a clock without lines of its own still
 // takes the all-clocks lines.
-bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, qint64 first,
-                            qint64 last, const QString& clockKey);
+bool blnSearchSpecificCards(base::ErrorReporter& errors, const FileDetailsTable& table,
+                            const ClockKeyIndex& keys, qint64 first, qint64 last,
+                            const QString& clockKey, QString& payload);
 
 // The number of requests the legacy exchange cuts `payload` into: 0 for a payload of blanks,
 // else one per 1,024 characters, each cut back to end with its last line feed.

@@ -5,7 +5,6 @@
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_handlers.h"
 #include "settings/template_files.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -31,8 +30,8 @@ void moveTo(model::CommsRunState& run, qint32 state) {
 }
 
 // The reply left the archive where it was, so the same request goes again; only a few times.
-void stayed(state::AppContext& app, ExchangeSession& session, QString& result) {
-    model::CommsRunState& run = app.run;
+void stayed(const HandlerContext& context, ExchangeSession& session, QString& result) {
+    model::CommsRunState& run = context.run;
     if (++run.ArchiveRepeats < MaxArchiveRepeats)
         return;
     result += u"  Archive request abandoned"_s;
@@ -41,9 +40,9 @@ void stayed(state::AppContext& app, ExchangeSession& session, QString& result) {
     markRefused(session);
 }
 
-bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
-              const QString& payload) {
-    model::CommsRunState& run = app.run;
+bool readPoll(const HandlerContext& context, legacy::link::ExchangeSession& session,
+              QString& result, const QString& payload) {
+    model::CommsRunState& run = context.run;
     QString text;
     for (const QString& item : payload.split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
@@ -62,7 +61,7 @@ bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QS
         }
         if (!readLong(parts[0], run.TemplateUserId) ||
             !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
-            return handlerFailure(app.reporter, Handler, base::ErrorNumber::TypeMismatch,
+            return handlerFailure(context.services.errors, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
         run.JustRegisteredPending = true;
@@ -73,9 +72,9 @@ bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QS
     return true;
 }
 
-bool readCount(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
-               const QString& payload) {
-    model::CommsRunState& run = app.run;
+bool readCount(const HandlerContext& context, legacy::link::ExchangeSession& session,
+               QString& result, const QString& payload) {
+    model::CommsRunState& run = context.run;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
             session.ArchiveTemplateCount = 0;
@@ -90,31 +89,31 @@ bool readCount(state::AppContext& app, legacy::link::ExchangeSession& session, Q
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
         if (!readInteger(parts[1], session.ArchiveTemplateCount))
-            return handlerFailure(app.reporter, Handler, base::ErrorNumber::Overflow,
+            return handlerFailure(context.services.errors, Handler, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         session.ArchiveTemplateIndex = 0;
         moveTo(run, Templates);
     }
     if (run.ArchiveState == Count)
-        stayed(app, session, result);
+        stayed(context, session, result);
     return true;
 }
 
-void readTemplate(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
-                  const QByteArray& reply) {
-    model::CommsRunState& run = app.run;
+void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& session,
+                  QString& result, const QByteArray& reply) {
+    model::CommsRunState& run = context.run;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         session.DownloadBuffer.clear();
-        stayed(app, session, result);
+        stayed(context, session, result);
         return;
     }
     session.DownloadBuffer = replyPayload(reply);
     session.DownloadCharacters += session.DownloadBuffer.size();
     result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId),
-                                      session.ArchiveTemplateIndex, session.DownloadBuffer);
+    context.services.data.writeTemplateFile(QString::number(run.TemplateUserId),
+                                            session.ArchiveTemplateIndex, session.DownloadBuffer);
     ++session.ArchiveTemplateIndex;
     run.ArchiveRepeats = 0;
     if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)
@@ -123,8 +122,9 @@ void readTemplate(state::AppContext& app, legacy::link::ExchangeSession& session
 
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
 // the bounds of a clocking download.
-bool limitReached(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result) {
-    model::CommsRunState& run = app.run;
+bool limitReached(const HandlerContext& context, legacy::link::ExchangeSession& session,
+                  QString& result) {
+    model::CommsRunState& run = context.run;
     QString why;
     if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return false;
@@ -135,22 +135,23 @@ bool limitReached(state::AppContext& app, legacy::link::ExchangeSession& session
     return true;
 }
 
-void readFinalNotice(state::AppContext& app, ExchangeSession& session, const QByteArray& reply) {
+void readFinalNotice(const HandlerContext& context, ExchangeSession& session,
+                     const QByteArray& reply) {
     if (hasResultWord(reply, "ACK"_L1)) {
-        moveTo(app.run, Poll);
+        moveTo(context.run, Poll);
         return;
     }
-    endArchive(app.run);
+    endArchive(context.run);
     markRefused(session);
 }
 
 } // namespace
 
-legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& context,
                                                          legacy::link::ExchangeSession& session,
                                                          QString& result, QByteArray& reply,
                                                          DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         run.ArchivePending = true;
         run.JustRegisteredPending = false;
@@ -161,7 +162,7 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
     ++session.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
-        stayed(app, session, result);
+        stayed(context, session, result);
         return legacy::link::ReplyMeaning::Answer;
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
@@ -171,16 +172,16 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
     bool read = true;
     switch (run.ArchiveState) {
     case Poll:
-        read = readPoll(app, session, result, replyPayload(reply));
+        read = readPoll(context, session, result, replyPayload(reply));
         break;
     case Count:
-        read = readCount(app, session, result, replyPayload(reply));
+        read = readCount(context, session, result, replyPayload(reply));
         break;
     case Templates:
-        readTemplate(app, session, result, reply);
+        readTemplate(context, session, result, reply);
         break;
     case FinalNotice:
-        readFinalNotice(app, session, reply);
+        readFinalNotice(context, session, reply);
         break;
     default:
         break;
@@ -188,7 +189,7 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
     if (!read)
         return legacy::link::ReplyMeaning::Failed;
     if (!session.ExchangeDone)
-        limitReached(app, session, result);
+        limitReached(context, session, result);
     return legacy::link::ReplyMeaning::Answer;
 }
 

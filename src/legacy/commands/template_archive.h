@@ -17,7 +17,7 @@ namespace kl::legacy::commands {
 // exchange after MaxArchiveRepeats replies. The exchange as a whole is held to the bounds of
 // a clocking download (replies, template characters, time) and ends, as a failure, at them.
 // The template cursor, the counts and the template received are the exchange session's.
-legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& context,
                                                          legacy::link::ExchangeSession& session,
                                                          QString& result, QByteArray& reply,
                                                          DetailsDirection direction);

@@ -7,9 +7,6 @@
 #include "device_common/template_file_reader.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
-#include "settings/ini_access.h"
-#include "settings/template_files.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -25,9 +22,9 @@ struct Acknowledged {
     bool setsAvailable;
 };
 
-bool readAcknowledgement(state::AppContext& app, ExchangeSession& session,
+bool readAcknowledgement(const HandlerContext& context, ExchangeSession& session,
                          const Acknowledged& texts, QString& result, const QByteArray& reply) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (hasResultWord(reply, "ACK"_L1)) {
         if (texts.setsAvailable)
             run.TemplateAvailable = 1;
@@ -60,74 +57,77 @@ QString receivedTemplateText(qsizetype digits) {
     return u" Received Template ("_s + bytes + u" bytes)"_s;
 }
 
-bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsDeleteBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = userNumber(app.run);
+        result = userNumber(context.run);
         return true;
     }
     return readAcknowledgement(
-        app, session,
+        context, session,
         {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false}, result,
         reply);
 }
 
-bool blnDetailsIsTemplateAvalible(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                  QString& result, QByteArray& reply, DetailsDirection direction) {
-    app.run.TemplateAvailable = 0;
+bool blnDetailsIsTemplateAvalible(const HandlerContext& context,
+                                  legacy::link::ExchangeSession& session, QString& result,
+                                  QByteArray& reply, DetailsDirection direction) {
+    context.run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
-        result = userNumber(app.run);
+        result = userNumber(context.run);
         return true;
     }
-    return readAcknowledgement(app, session,
+    return readAcknowledgement(context, session,
                                {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true},
                                result, reply);
 }
 
-bool blnDetailsSetBioStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetBioStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         const qint32 index = run.SelectedEmployeeIndex;
-        if (index < 0 || index >= qint32(app.EmployeeTable.size()))
-            return handlerFailure(app.reporter, u"blnDetailsSetBioStatus"_s,
+        if (index < 0 || index >= qint32(context.services.data.employeeTable().size()))
+            return handlerFailure(context.services.errors, u"blnDetailsSetBioStatus"_s,
                                   base::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
-        result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
+        result =
+            userNumber(run) + u',' + context.services.data.employeeTable()[size_t(index)].Status;
         return true;
     }
-    return readAcknowledgement(app, session,
+    return readAcknowledgement(context, session,
                                {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true},
                                result, reply);
 }
 
-bool blnDetailsSendBioNotAvailable(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                   QString& result, QByteArray& reply, DetailsDirection direction) {
+bool blnDetailsSendBioNotAvailable(const HandlerContext& context,
+                                   legacy::link::ExchangeSession& session, QString& result,
+                                   QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
     return readAcknowledgement(
-        app, session,
+        context, session,
         {u"Unavailable Biometric Image OK - "_s, u"Unavailable Biometric Image failed -"_s, false},
         result, reply);
 }
 
-bool blnDetailsAvailableBioNotValid(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                    QString& result, QByteArray& reply,
-                                    DetailsDirection direction) {
+bool blnDetailsAvailableBioNotValid(const HandlerContext& context,
+                                    legacy::link::ExchangeSession& session, QString& result,
+                                    QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = userNumber(app.run);
+        result = userNumber(context.run);
         return true;
     }
     return readAcknowledgement(
-        app, session,
+        context, session,
         {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false},
         result, reply);
 }
 
-bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsImageInfo(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         result = userNumber(run);
@@ -150,7 +150,7 @@ bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& 
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app.reporter, u"blnDetailsImageInfo"_s,
+            return handlerFailure(context.services.errors, u"blnDetailsImageInfo"_s,
                                   base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateAvailable = 1;
@@ -158,11 +158,11 @@ bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& 
     return true;
 }
 
-legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& context,
                                                       legacy::link::ExchangeSession& session,
                                                       QString& result, QByteArray& reply,
                                                       DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     if (direction == DetailsDirection::Out) {
         run.TemplateAvailable = 0;
         result = userNumber(run) + u':' + QString::number(run.TemplateIndex + 1);
@@ -179,8 +179,8 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
     session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
-    if (!settings::blnWritePacketToBioFile(app, userNumber(run), run.TemplateIndex,
-                                           session.DownloadBuffer)) {
+    if (!context.services.data.writeTemplateFile(userNumber(run), run.TemplateIndex,
+                                                 session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(session);
         markRefused(session);
@@ -188,28 +188,25 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
     }
     run.TemplateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
-    settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
-                                  base::strGeneralDateTime(platform::Clock::now()),
-                                  settings::kvdClockIniPath());
+    context.services.data.stampTemplatesChanged();
     return legacy::link::ReplyMeaning::End;
 }
 
-bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = app.run;
+    model::CommsRunState& run = context.run;
     const QString user = userNumber(run);
     if (direction == DetailsDirection::Out) {
-        state::subShowProgressInfo(
-            app,
-            base::clockMessage(run.ClockLabel,
-                               u"Uploading (ID#"_s + user + u") Biometric Template...."_s),
-            false);
+        context.progress.show(base::clockMessage(
+            run.ClockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
         result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
                  QString::number(run.TemplateCount);
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
-        if (!device_common::blnReadPacketFromBioFile(app.settings, app.keys, app.reporter, run,
-                                                     app.CurrentEmployee, user)) {
+        const command_run::FamilyServices& services = context.services;
+        if (!device_common::blnReadPacketFromBioFile(services.settings, services.keys,
+                                                     services.errors, run,
+                                                     services.data.currentEmployee(), user)) {
             session.Outcome.endsRun = true;
             return false;
         }

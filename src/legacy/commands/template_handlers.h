@@ -10,30 +10,33 @@ namespace kl::legacy::commands {
 // session's outcome).
 
 // DET: delete the user's templates on the clock.
-bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsDeleteBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction);
 // TAR: does the clock hold the user's templates (TemplateAvailable)?
-bool blnDetailsIsTemplateAvalible(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                  QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsIsTemplateAvalible(const HandlerContext& context,
+                                  legacy::link::ExchangeSession& session, QString& result,
+                                  QByteArray& reply, DetailsDirection direction);
 // SBS: the biometric status of the employee at SelectedEmployeeIndex.
-bool blnDetailsSetBioStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetBioStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction);
 // INA: the template the clock asked for is not available.
-bool blnDetailsSendBioNotAvailable(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                   QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsSendBioNotAvailable(const HandlerContext& context,
+                                   legacy::link::ExchangeSession& session, QString& result,
+                                   QByteArray& reply, DetailsDirection direction);
 // INV: the user's available templates are not valid.
-bool blnDetailsAvailableBioNotValid(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                    QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsAvailableBioNotValid(const HandlerContext& context,
+                                    legacy::link::ExchangeSession& session, QString& result,
+                                    QByteArray& reply, DetailsDirection direction);
 // FIR: how many templates, and of which format, the clock holds for the user.
-bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsImageInfo(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction);
 // DFT: fetch one template and keep it as a template file.
-legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& context,
                                                       legacy::link::ExchangeSession& session,
                                                       QString& result, QByteArray& reply,
                                                       DetailsDirection direction);
 // UFD: send one template from its template file; fails (no data to send) without a file.
-bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction);
 
 // " Received Template (<n> bytes)" for a template of `digits` hex digits; an odd count gives

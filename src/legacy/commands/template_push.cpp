@@ -4,23 +4,21 @@
 
 #include "base/clock_message.h"
 #include "base/file_helpers.h"
+#include "base/log_writer.h"
 #include "legacy/commands/handler_support.h"
+#include "model/clock_record.h"
 #include "model/command_code.h"
 #include "settings/bio_file_names.h"
 #include "settings/clock_names.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
 void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    m_app.run.BioUploadFailed = true;
-    state::subShowProgressInfo(
-        m_app,
-        base::clockMessage(m_app.run.ClockLabel,
-                           QStringLiteral("The biometric template push is not built yet: "
-                                          "templates not sent to clock index ") +
-                               QString::number(clockIndex)),
-        false);
+    m_run.BioUploadFailed = true;
+    m_progress.show(base::clockMessage(m_run.ClockLabel,
+                                       QStringLiteral("The biometric template push is not built "
+                                                      "yet: templates not sent to clock index ") +
+                                           QString::number(clockIndex)));
 }
 
 } // namespace kl::legacy::commands
@@ -46,17 +44,18 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
 } // namespace
 
 void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    model::CommsRunState& run = m_app.run;
-    if (!model::isClockIndex(m_app.ClockTable, clockIndex)) {
+    model::CommsRunState& run = m_run;
+    const model::ClockRecord* found = m_clocks.clockAt(clockIndex);
+    if (!found) {
         fail(base::ErrorNumber::SubscriptOutOfRange,
              u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
         return;
     }
-    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const model::ClockRecord& clock = *found;
     if (!markEmployeesOf(clock))
         return;
     QString failure;
-    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure)) {
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_services.settings), failure)) {
         fail(base::ErrorNumber::PathFileAccess, failure);
         return;
     }
@@ -72,8 +71,9 @@ void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
     const auto countField = countFieldFor(run.TemplateType);
     if (!countField)
         return;
-    for (size_t e = 0; e < m_app.EmployeeTable.size(); ++e) {
-        const model::EmployeeRecord& employee = m_app.EmployeeTable[e];
+    const std::vector<model::EmployeeRecord>& employees = m_services.data.employeeTable();
+    for (size_t e = 0; e < employees.size(); ++e) {
+        const model::EmployeeRecord& employee = employees[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
             !sendEmployeeTemplates(clockIndex, e, count))
@@ -86,7 +86,7 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
         return fail(base::ErrorNumber::TypeMismatch, failure);
-    for (model::EmployeeRecord& employee : m_app.EmployeeTable) {
+    for (model::EmployeeRecord& employee : m_services.data.employeeTable()) {
         employee.Selected =
             employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
             employee.SiteClockMask.compare(address, Qt::CaseInsensitive) == 0;
@@ -99,9 +99,9 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
 // Sends every template of the employee at `employee`, then marks every entry of the same
 // card, so a card listed once per clock is sent once. False after a reported failure.
 bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count) {
-    model::CommsRunState& run = m_app.run;
-    const QString name = m_app.EmployeeTable[employee].Name;
-    const QString card = m_app.EmployeeTable[employee].CardId;
+    model::CommsRunState& run = m_run;
+    const QString name = m_services.data.employeeTable()[employee].Name;
+    const QString card = m_services.data.employeeTable()[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
         return fail(base::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
     run.TemplateCount = static_cast<qint16>(count);
@@ -111,16 +111,17 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
     for (qint16 index = 0; index < count; ++index) {
         run.TemplateIndex = index;
         run.TemplateAvailable = 0;
-        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                              u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
-                                  QString::number(index + 1) + u" of "_s + QString::number(count));
+        m_services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                   u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
+                                       QString::number(index + 1) + u" of "_s +
+                                       QString::number(count));
         run.PollAnswered = false;
         m_runCommand(clockIndex, Command::UploadTemplate, qint32(employee));
         if (!run.PollAnswered)
             run.BioUploadFailed = true;
     }
     run.TemplateIndex = static_cast<qint16>(count);
-    for (model::EmployeeRecord& other : m_app.EmployeeTable) {
+    for (model::EmployeeRecord& other : m_services.data.employeeTable()) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;
     }
@@ -128,7 +129,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
 }
 
 bool LegacyTemplatePush::fail(qint64 number, const QString& description) {
-    handlerFailure(m_app.reporter, u"subSendAllBioImages"_s, number, description);
+    handlerFailure(m_services.errors, u"subSendAllBioImages"_s, number, description);
     return false;
 }
 

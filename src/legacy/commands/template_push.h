@@ -2,12 +2,12 @@
 
 #include <functional>
 
+#include "command_run/family_services.h"
+#include "legacy/link/link_clock_table.h"
+#include "legacy/link/link_progress.h"
 #include "model/command_code.h"
 #include "model/command_outcome.h"
-
-namespace kl::state {
-struct AppContext;
-}
+#include "model/comms_run_state.h"
 namespace kl::model {
 struct ClockRecord;
 }
@@ -28,11 +28,13 @@ public:
 // as failed (BioUploadFailed is set).
 class NotBuiltTemplatePush final : public TemplatePush {
 public:
-    explicit NotBuiltTemplatePush(state::AppContext& app) : m_app(app) {}
+    NotBuiltTemplatePush(model::CommsRunState& run, legacy::link::LinkProgress& progress)
+        : m_run(run), m_progress(progress) {}
     void subSendAllBioImages(qint16 clockIndex) override;
 
 private:
-    state::AppContext& m_app;
+    model::CommsRunState& m_run;
+    legacy::link::LinkProgress& m_progress;
 };
 
 } // namespace kl::legacy::commands
@@ -53,8 +55,10 @@ using SingleCommandRun = std::function<model::CommandOutcome(
 // lines of the runs.
 class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
-    LegacyTemplatePush(state::AppContext& app, SingleCommandRun runCommand)
-        : m_app(app), m_runCommand(std::move(runCommand)) {}
+    // `clocks` is the program's clock table.
+    LegacyTemplatePush(const command_run::FamilyServices& services, model::CommsRunState& run,
+                       const legacy::link::LinkClockTable& clocks, SingleCommandRun runCommand)
+        : m_services(services), m_run(run), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
 
     // Each poll and template is a run of its own, made through `runCommand`; inside a run over
     // several clocks, that runner lends them the run's busy state.
@@ -65,7 +69,9 @@ private:
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
     bool fail(qint64 number, const QString& description);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    const legacy::link::LinkClockTable& m_clocks;
     SingleCommandRun m_runCommand;
 };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "base/dashboard_message_box.h"
+#include "base/log_writer.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/record_matching.h"
 #include "platform/file_name_case.h"
@@ -17,7 +18,6 @@
 #include "settings/employee_converters.h"
 #include "settings/employee_file.h"
 #include "settings/upload_file.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -76,31 +76,37 @@ const QString ClockRecsSort = u"Clock recs sort was not successful.  Please chec
 const QString ClockRecsResequence =
     u"Clock recs resequencing was not successful.  Please check file."_s;
 
-bool attended(const state::AppContext& app) {
-    return !app.flags.UnattendedMode && !app.settings.RepeatEnabled;
+bool attended(const HandlerContext& context) {
+    return !context.services.flags.UnattendedMode && !context.services.settings.RepeatEnabled;
 }
 
-void askBox(state::AppContext& app, Boxes boxes, const QString& prompt, const QString& title) {
-    if (boxes == Boxes::Attended && !attended(app))
+void askBox(const HandlerContext& context, Boxes boxes, const QString& prompt,
+            const QString& title) {
+    if (boxes == Boxes::Attended && !attended(context))
         return;
-    base::MsgBox(app.flags, prompt, platform::MsgBoxStyle::Information, title);
+    base::MsgBox(context.services.flags, prompt, platform::MsgBoxStyle::Information, title);
 }
 
 // Every line of the sorted table after the spare record, all clocks' lines alike: job number
-// and name are the first two comma-separated fields of the line's payload.
-bool copyJobs(state::AppContext& app, const QString& handler) {
-    app.JobTable.clear();
-    for (size_t entry = 1; entry < app.FileDetailsTable.size(); ++entry) {
-        const QStringList fields = app.FileDetailsTable[entry].Payload.split(u',');
-        if (fields.size() < 2)
+// and name are the first two comma-separated fields of the line's payload. A line without a
+// name leaves the jobs before it in the table.
+bool copyJobs(const HandlerContext& context, const QString& handler) {
+    const FileDetailsTable& table = context.services.data.uploadFileLines();
+    std::vector<model::JobRecord> jobs;
+    for (size_t entry = 1; entry < table.size(); ++entry) {
+        const QStringList fields = table[entry].Payload.split(u',');
+        if (fields.size() < 2) {
+            context.services.data.jobTable() = std::move(jobs);
             return handlerFailure(
-                app.reporter, handler, base::ErrorNumber::SubscriptOutOfRange,
+                context.services.errors, handler, base::ErrorNumber::SubscriptOutOfRange,
                 u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
+        }
         model::JobRecord job;
         job.JobNumber = fields[0];
         job.Name = fields[1];
-        app.JobTable.push_back(job);
+        jobs.push_back(job);
     }
+    context.services.data.jobTable() = std::move(jobs);
     return true;
 }
 
@@ -112,46 +118,46 @@ bool holdsControlCharacter(const QString& text) {
 // A control character in a line could end the request frame it travels in and start another
 // (a line of the file once made a whole reset request): such a line is refused and logged,
 // and the others go.
-void refuseLinesWithControlCharacters(state::AppContext& app, const UploadFile& file) {
-    FileDetailsTable& table = app.FileDetailsTable;
+void refuseLinesWithControlCharacters(const HandlerContext& context, const UploadFile& file) {
+    FileDetailsTable& table = context.services.data.uploadFileLinesToArrange();
     const auto refused = std::remove_if(table.begin(), table.end(), [&](const auto& record) {
         if (!holdsControlCharacter(record.Key) && !holdsControlCharacter(record.Payload))
             return false;
-        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                            file.fileName + u" line refused, it holds a control character: "_s +
-                                clockTextForLine(record.Key + u',' + record.Payload));
+        context.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                         file.fileName +
+                                             u" line refused, it holds a control character: "_s +
+                                             clockTextForLine(record.Key + u',' + record.Payload));
         return true;
     });
     table.erase(refused, table.end());
 }
 
-bool loadUploadFile(state::AppContext& app, ExchangeSession& session, const UploadFile& file,
+bool loadUploadFile(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
                     const QString& path) {
-    if (!settings::blnLoadFileDetails(app, path)) {
-        if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
-            state::subShowProgressInfo(
-                app, file.fileName + u" file has been locked by other application"_s, false);
+    if (!context.services.data.loadUploadFile(path)) {
+        if (context.services.data.lastLoadFoundFileHeld() && file.namesHeldFile)
+            context.progress.show(file.fileName + u" file has been locked by other application"_s);
         session.Outcome.endsRun = true;
         // A held file is a failure whatever the command: nothing of it may reach a clock.
-        return app.FileLoadError == settings::FileLockedError ? false : file.resultWhenMissing;
+        return context.services.data.lastLoadFoundFileHeld() ? false : file.resultWhenMissing;
     }
-    refuseLinesWithControlCharacters(app, file);
-    const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
-    if (!blnKeySort(app, app.FileDetailsTable, 0, upper)) {
-        askBox(app, file.boxes, file.sortFailure, file.boxTitle);
+    refuseLinesWithControlCharacters(context, file);
+    FileDetailsTable& table = context.services.data.uploadFileLinesToArrange();
+    if (!blnKeySort(context.services.errors, table, 0, qint64(table.size()) - 1)) {
+        askBox(context, file.boxes, file.sortFailure, file.boxTitle);
         return true;
     }
-    if (!blnResequenceInputFile(app)) {
-        askBox(app, file.boxes, file.resequenceFailure, file.boxTitle);
+    if (!blnResequenceInputFile(context.services.errors, table)) {
+        askBox(context, file.boxes, file.resequenceFailure, file.boxTitle);
         return true;
     }
-    app.run.RecordsFileMode = true;
+    context.run.RecordsFileMode = true;
     return true;
 }
 
-bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAnswers& answers,
-                QString& result, const QByteArray& reply) {
-    const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
+bool readAnswer(const HandlerContext& context, ExchangeSession& session,
+                const UploadAnswers& answers, QString& result, const QByteArray& reply) {
+    const QString mnemonic = answers.withMnemonic ? context.run.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
         session.Outcome.endsRun = true;
@@ -176,7 +182,7 @@ bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAn
     if (answers.refusalBoxTitle.isEmpty())
         return true;
     session.Outcome.endsRun = true;
-    askBox(app, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
+    askBox(context, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
     return true;
 }
 
@@ -267,27 +273,28 @@ const UploadAnswers JobsAnswers{
     u"records."_s,
     u"strDetailsUploadJobCosting"_s};
 
-bool uploadHandler(state::AppContext& app, ExchangeSession& session, const UploadFile& file,
+bool uploadHandler(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
                    const UploadAnswers& answers, QString& result, const QByteArray& reply,
                    DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(app, session, file,
-                              settings::dataFilePath(app.settings, file.fileName));
-    return readAnswer(app, session, answers, result, reply);
+        return loadUploadFile(context, session, file,
+                              settings::dataFilePath(context.services.settings, file.fileName));
+    return readAnswer(context, session, answers, result, reply);
 }
 
 } // namespace
 
-QString uploadFileLoadFailure(const state::AppContext& app, model::CommandCode command) {
+QString uploadFileLoadFailure(const model::SettingsRecord& settings, bool fileHeld,
+                              model::CommandCode command) {
     const QString name = uploadFileName(command);
     if (name.isEmpty())
         return {};
     const QString path = command == model::Command::UploadEmployees
-                             ? settings::employeeUploadFilePath(app.settings)
-                             : settings::dataFilePath(app.settings, name);
+                             ? settings::employeeUploadFilePath(settings)
+                             : settings::dataFilePath(settings, name);
     const QFileInfo file(platform::findFileIgnoringCase(path));
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    if (app.FileLoadError == settings::FileLockedError)
+    if (fileHeld)
         return u"%1 in %2 is held by another program"_s.arg(name, folder);
     struct stat state {};
     if (::lstat(QFile::encodeName(file.filePath()).constData(), &state) == 0) {
@@ -321,44 +328,47 @@ QString uploadFileName(model::CommandCode command) {
     }
 }
 
-bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetRelay(const HandlerContext& context, legacy::link::ExchangeSession& session,
                         QString& result, QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(app, session, RelayFile, RelayAnswers, result, reply, direction);
+    return uploadHandler(context, session, RelayFile, RelayAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadEmp(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsUploadEmp(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(app, session, EmployeeFile, settings::employeeUploadSource(app));
-    return readAnswer(app, session, EmployeeAnswers, result, reply);
+        return loadUploadFile(context, session, EmployeeFile,
+                              context.services.data.employeeUploadPath());
+    return readAnswer(context, session, EmployeeAnswers, result, reply);
 }
 
-bool blnDetailsSetFunctionKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
-                               QString& result, QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(app, session, FunctionKeysFile, FunctionKeysAnswers, result, reply,
+bool blnDetailsSetFunctionKeys(const HandlerContext& context,
+                               legacy::link::ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction) {
+    return uploadHandler(context, session, FunctionKeysFile, FunctionKeysAnswers, result, reply,
                          direction);
 }
 
-bool blnDetailsUploadLevels(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsUploadLevels(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(app, session, LevelsFile, LevelsAnswers, result, reply, direction);
+    return uploadHandler(context, session, LevelsFile, LevelsAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadDepartmentCodes(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                     QString& result, QByteArray& reply,
-                                     DetailsDirection direction) {
-    return uploadHandler(app, session, DepartmentsFile, DepartmentsAnswers, result, reply,
+bool blnDetailsUploadDepartmentCodes(const HandlerContext& context,
+                                     legacy::link::ExchangeSession& session, QString& result,
+                                     QByteArray& reply, DetailsDirection direction) {
+    return uploadHandler(context, session, DepartmentsFile, DepartmentsAnswers, result, reply,
                          direction);
 }
 
-bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                QString& result, QByteArray& reply, DetailsDirection direction) {
+bool blnDetailsUploadJobCosting(const HandlerContext& context,
+                                legacy::link::ExchangeSession& session, QString& result,
+                                QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::In)
-        return readAnswer(app, session, JobsAnswers, result, reply);
-    const QString path = settings::dataFilePath(app.settings, JobsFile.fileName);
-    if (!loadUploadFile(app, session, JobsFile, path))
+        return readAnswer(context, session, JobsAnswers, result, reply);
+    const QString path = settings::dataFilePath(context.services.settings, JobsFile.fileName);
+    if (!loadUploadFile(context, session, JobsFile, path))
         return false;
-    return !app.run.RecordsFileMode || copyJobs(app, JobsFile.handler);
+    return !context.run.RecordsFileMode || copyJobs(context, JobsFile.handler);
 }
 
 } // namespace kl::legacy::commands

@@ -8,34 +8,38 @@ namespace kl::legacy::commands {
 // (Relay.txt), employees (Employee.txt), function keys (Functionkeys.txt), level messages
 // (LevelMessages.txt), department codes (Department.txt) and jobs (JobCosting.txt).
 //
-// Out, once per run, they build no payload: they load the file into app.FileDetailsTable,
+// Out, once per run, they build no payload: they load the file as the program's upload table,
 // sort and number it and set RecordsFileMode, so the run sends each clock its own lines. A
 // file that is missing or held by another program ends the run (the session's outcome) and is
 // never sent: a held file is named in a progress line and the handler fails. The job upload
-// also fills app.JobTable for the cloud clocks.
+// also fills the program's job table for the cloud clocks.
 //
 // In, they turn the clock's answer to one packet into a result text; a refusal of employees,
 // level messages, departments or jobs ends the run.
-bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetRelay(const HandlerContext& context, legacy::link::ExchangeSession& session,
                         QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadEmp(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsUploadEmp(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsSetFunctionKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
-                               QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadLevels(state::AppContext& app, legacy::link::ExchangeSession& session,
+bool blnDetailsSetFunctionKeys(const HandlerContext& context,
+                               legacy::link::ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadLevels(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadDepartmentCodes(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                     QString& result, QByteArray& reply,
-                                     DetailsDirection direction);
-bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadDepartmentCodes(const HandlerContext& context,
+                                     legacy::link::ExchangeSession& session, QString& result,
+                                     QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadJobCosting(const HandlerContext& context,
+                                legacy::link::ExchangeSession& session, QString& result,
+                                QByteArray& reply, DetailsDirection direction);
 
 // The file name ("Employee.txt", ...) that `command` uploads; empty for any other command.
 QString uploadFileName(model::CommandCode command);
 
 // After the upload file of `command` was loaded (or not): why it could not be, naming the file
 // and the folder it was looked for in (held by another program, missing, unreadable); empty
-// when nothing kept it from loading or the command uploads no file.
-QString uploadFileLoadFailure(const state::AppContext& app, model::CommandCode command);
+// when nothing kept it from loading or the command uploads no file. `fileHeld` says that the
+// load found the file held by another program.
+QString uploadFileLoadFailure(const model::SettingsRecord& settings, bool fileHeld,
+                              model::CommandCode command);
 
 } // namespace kl::legacy::commands

@@ -1,28 +1,38 @@
 #pragma once
 
-#include "legacy/link/link_clock_table.h"
+#include <vector>
 
-namespace kl::state {
-struct AppContext;
+#include "legacy/link/link_clock_table.h"
+#include "model/clock_record.h"
+#include "model/ext_db_settings.h"
+#include "model/settings_record.h"
+
+namespace kl::base {
+class ErrorReporter;
 }
 
 namespace kl::legacy::link {
 
-// The link's view of the settings store's clock table (app.ClockTable).
+// The link's view of the program's clock table, held by reference: a settings load rebuilds
+// the table in place. Faults of a clock's names are reported to `errors`.
 class ClockTableLink final : public LinkClockTable {
 public:
-    explicit ClockTableLink(state::AppContext& app) : m_app(app) {}
+    ClockTableLink(std::vector<model::ClockRecord>& clocks, const model::SettingsRecord& settings,
+                   const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors)
+        : m_clocks(clocks), m_settings(settings), m_extDb(extDb), m_errors(errors) {}
 
+    model::ClockRecord* clockAt(qint32 clockIndex) const override;
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
     // The countdown starts again from the settings' watchdog minutes.
     bool reloadWatchdog(qint32 clockIndex) override;
-    QString getClockNetworkID(qint32 clockIndex) override;
-    QString getClockNetworkInfo(qint32 clockIndex) override;
+    QString getClockNetworkID(qint32 clockIndex) const override;
+    QString getClockNetworkInfo(qint32 clockIndex) const override;
 
 private:
-    bool inTable(qint32 clockIndex) const;
-
-    state::AppContext& m_app;
+    std::vector<model::ClockRecord>& m_clocks;
+    const model::SettingsRecord& m_settings;
+    const model::ExtDbSettingsRecord& m_extDb;
+    base::ErrorReporter& m_errors;
 };
 
 } // namespace kl::legacy::link

@@ -6,11 +6,12 @@
 #include <QStringList>
 
 #include "command_run/cancel_token.h"
+#include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
+#include "legacy/link/link_progress.h"
+#include "model/comms_run_state.h"
+#include "model/run_flags.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::command_run {
 class FamilyBranches;
 }
@@ -65,9 +66,13 @@ public:
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    // `cancel` is STOP: it ends the wait for an attempt and the exchange at its next request.
-    LegacyExchange(state::AppContext& app, command_run::CancelToken cancel, LinkClockTable& clocks,
-                   LinkServices& services, LegacyTransports& transports, ReplyTimeout& timeout,
+    // `run` holds the request under way (its payload, packet count, reply fields); `cancel`
+    // is STOP: it ends the wait for an attempt and the exchange at its next request, and then
+    // clears the CommsBusy flag of `runFlags`.
+    LegacyExchange(const command_run::FamilyServices& services, model::CommsRunState& run,
+                   model::RunFlags& runFlags, LinkProgress& progress,
+                   command_run::CancelToken cancel, LinkClockTable& clocks, LinkServices& files,
+                   LegacyTransports& transports, ReplyTimeout& timeout,
                    command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
@@ -137,10 +142,13 @@ private:
     bool fail(Call& call, qint64 number, const QString& description);
     void show(const QString& text);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    model::RunFlags& m_runFlags;
+    LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;
-    LinkServices& m_services;
+    LinkServices& m_files;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
     command_run::FamilyBranches& m_families;

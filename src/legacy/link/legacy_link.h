@@ -1,6 +1,5 @@
 #pragma once
 
-#include "legacy/link/clock_table_link.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_services.h"
@@ -12,12 +11,16 @@ namespace kl::legacy::link {
 
 // The legacy clock link as one piece, for the comms engine to own: the shared serial port,
 // the reply assembly and time-out, the transports and the exchange, wired to each other and
-// to the settings store's clock table.
+// to the program's clock table.
 class LegacyLink {
 public:
-    // `runFiles` are the command-line result files the link writes its lines into; `cancel` is
-    // STOP for every wait of the link.
-    LegacyLink(state::AppContext& app, command_run::CancelToken cancel, ReplyHandlers& details,
+    // `run` and `runFlags` are the run state the link's requests drive (see LegacyExchange);
+    // `progress` shows its lines; `clocks` is the program's clock table; `runFiles` are the
+    // command-line result files the link writes its lines into; `cancel` is STOP for every
+    // wait of the link.
+    LegacyLink(const command_run::FamilyServices& services, model::CommsRunState& run,
+               model::RunFlags& runFlags, LinkProgress& progress, LinkClockTable& clocks,
+               command_run::CancelToken cancel, ReplyHandlers& details,
                command_run::FamilyBranches& families, RunFileLines& runFiles,
                TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
@@ -28,7 +31,6 @@ public:
 
 private:
     platform::io::SerialChannel m_comTimeClock;
-    ClockTableLink m_clocks;
     DashboardLinkServices m_services;
     ReplyTimeout m_timeout;
     ReplyReception m_reception;

@@ -6,6 +6,8 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "base/network_probes.h"
 #include "base/value_helpers.h"
 #include "legacy/link/frame_audit.h"
@@ -14,10 +16,10 @@
 #include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
+#include "model/clock_record.h"
 #include "model/command_code.h"
 #include "platform/event_pump.h"
 #include "platform/io/tcp_channel.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -43,15 +45,16 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 } // namespace
 
-LegacyTransports::LegacyTransports(state::AppContext& app, command_run::CancelToken cancel,
-                                   LinkClockTable& clocks,
+LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
+                                   model::CommsRunState& run, LinkProgress& progress,
+                                   command_run::CancelToken cancel, LinkClockTable& clocks,
                                    platform::io::SerialChannel& comTimeClock,
                                    ReplyReception& reception, ReplyTimeout& timeout,
-                                   ReplyHandlers& details, LinkServices& services,
+                                   ReplyHandlers& details, LinkServices& files,
                                    TransportOptions options)
-    : m_app(app), m_cancel(cancel), m_clocks(clocks), m_comTimeClock(comTimeClock),
-      m_reception(reception), m_timeout(timeout), m_details(details), m_services(services),
-      m_options(std::move(options)) {
+    : m_services(services), m_run(run), m_progress(progress), m_cancel(cancel), m_clocks(clocks),
+      m_comTimeClock(comTimeClock), m_reception(reception), m_timeout(timeout), m_details(details),
+      m_files(files), m_options(std::move(options)) {
     QObject::connect(&m_comTimeClock, &platform::io::SerialChannel::received, &m_comTimeClock,
                      [this] { comTimeClock_OnComm(); });
 }
@@ -59,19 +62,19 @@ LegacyTransports::LegacyTransports(state::AppContext& app, command_run::CancelTo
 void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex,
                                             ExchangeSession& session) {
     m_session = &session;
-    m_app.run.ConnectionClockIndex = clockIndex;
+    m_run.ConnectionClockIndex = clockIndex;
     model::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
     if (!clock) {
         endAttemptWithoutReply();
         return;
     }
-    if (m_app.flags.UnattendedMode)
+    if (m_services.flags.UnattendedMode)
         m_processingLineDue = {clockIndex, clock->ClockName};
     m_reception.expectReplyTo(frame, session);
 
     // The frame is shown only in the audit log; with the log off it is not even prepared.
     const QString shown =
-        m_app.log.writesLines() ? auditFrameText(frame, m_app.run.ReplyMnemonic) : QString();
+        m_services.log.writesLines() ? auditFrameText(frame, m_run.ReplyMnemonic) : QString();
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
         writeProcessingLine();
@@ -138,12 +141,12 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
 
 void LegacyTransports::comTimeClock_OnComm() {
     m_reception.blnProcessRecievedData(m_comTimeClock.readAvailable(),
-                                       m_app.settings.CommsIntegrityCheckEbabled);
+                                       m_services.settings.CommsIntegrityCheckEbabled);
 }
 
 void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockIndex,
                                         const QString& host) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     m_timeout.stop();
     // A download makes a request every tenth of a millisecond or so: the progress line of
     // each request lets the events run already, and a turn here as well would cost more than
@@ -163,8 +166,8 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
         run.TimeoutTicks = static_cast<qint16>(run.TimeoutTicks + TcpTemplateExtraSeconds);
     const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
 
-    const model::SettingsRecord& settings = m_app.settings;
-    if (m_app.log.writesLines())
+    const model::SettingsRecord& settings = m_services.settings;
+    if (m_services.log.writesLines())
         audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
               settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
               settings.RemoteIPPort);
@@ -211,7 +214,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     const bool sent = channel.send(frame, idleLimit);
     // Written while the clock works out its reply, which takes longer than the lines.
     writeProcessingLine();
-    state::showDueProgressInfo(m_app);
+    m_progress.showDue();
     if (!sent) {
         report(QStringLiteral("subSendCommandIP()"), 0,
                QStringLiteral("The request could not be sent"));
@@ -227,7 +230,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
 bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port) const {
     QString text = clock.RemotePort;
     if (text.isEmpty())
-        text = m_app.settings.RemoteIPPort;
+        text = m_services.settings.RemoteIPPort;
     bool valid = false;
     const qint32 number = base::lngStrToLong(text, valid);
     if (!valid || number < 1 || number > 65535)
@@ -238,14 +241,14 @@ bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port
 
 void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                                        const model::ClockRecord& clock) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const bool ended = channel.waitFor(
         [&] {
             // Hand over only what is new, so that each delivery is assembled and logged once.
             const QByteArray received = channel.readAvailable();
             if (!received.isEmpty())
-                m_reception.subProcessIPReceivedData(received,
-                                                     m_app.settings.CommsIntegrityCheckEbabled);
+                m_reception.subProcessIPReceivedData(
+                    received, m_services.settings.CommsIntegrityCheckEbabled);
             if (run.TcpReplyDone || m_cancel.stopped())
                 return true;
             if (!channel.isOpen()) {
@@ -276,13 +279,13 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
 LegacyTransports::AttemptEnd LegacyTransports::timedOut() const {
     return {QStringLiteral(" > Timed Out"), QStringLiteral("Time out!"),
             platform::net::connectFailureText(platform::net::ConnectFailure::TimedOut, {},
-                                              m_app.run.TimeoutTicks)};
+                                              m_run.TimeoutTicks)};
 }
 
 // A reply that was taken is interpreted even when the clock has already closed the
 // connection: it answered before it hung up.
 void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const bool open = channel.isOpen();
     const bool replyTaken =
         run.TcpReplyDone && !run.TcpReplyRejected && !run.TcpReplyFrame.isEmpty();
@@ -295,7 +298,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 
     const QByteArray& frame = run.TcpReplyFrame;
     QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
-    if (!m_cancel.stopped() && m_app.log.writesLines())
+    if (!m_cancel.stopped() && m_services.log.writesLines())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
               auditReceivedText(reply, run.ReplyMnemonic));
@@ -304,7 +307,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
     if (!m_cancel.stopped()) {
         const QString shown = m_reception.interpretReply(run.CurrentCommand, reply, *m_session);
         if (!shown.isEmpty())
-            state::deferProgressInfo(m_app, shown);
+            m_progress.defer(shown);
     }
     run.NetworkFailure = false;
 }
@@ -314,16 +317,16 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
     writeProcessingLine();
     const QString line = clockMessage(end.message);
     m_session->AttemptFailure = end.reason;
-    if (writeRunFiles && m_app.flags.UnattendedMode) {
-        m_services.subWriteRunLogLine(line);
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, end.result);
+    if (writeRunFiles && m_services.flags.UnattendedMode) {
+        m_files.subWriteRunLogLine(line);
+        writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, end.result);
     }
-    state::subShowProgressInfo(m_app, line, false);
+    m_progress.show(line);
     endTcpAttemptWithoutReply();
 }
 
 void LegacyTransports::endTcpAttemptWithoutReply() {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     run.TcpReplyDone = true;
     run.TcpReplyRejected = true;
     run.SendFinished = true;
@@ -337,9 +340,9 @@ void LegacyTransports::endTcpAttemptWithoutReply() {
 void LegacyTransports::refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
                                         const QString& reason) {
     writeProcessingLine();
-    if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, reason);
-    state::subShowProgressInfo(m_app, clockMessage(QStringLiteral(" > ") + reason), false);
+    if (m_services.flags.UnattendedMode)
+        writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, reason);
+    m_progress.show(clockMessage(QStringLiteral(" > ") + reason));
     m_session->ConnectFailedForGood = true;
     m_session->Outcome.reason = reason;
     endTcpAttemptWithoutReply();
@@ -356,14 +359,14 @@ QString LegacyTransports::failedAddress(const model::ClockRecord& clock,
                    : host;
     if (!portValid)
         return host + QLatin1Char(':') +
-               (clock.RemotePort.isEmpty() ? m_app.settings.RemoteIPPort : clock.RemotePort);
+               (clock.RemotePort.isEmpty() ? m_services.settings.RemoteIPPort : clock.RemotePort);
     return host;
 }
 
 // An attempt that could not be made ends as a time-out would: without a reply, and with the
 // exchange of the command over.
 void LegacyTransports::endAttemptWithoutReply() {
-    m_app.run.SendFinished = true;
+    m_run.SendFinished = true;
     m_session->ExchangeDone = true;
 }
 
@@ -371,12 +374,11 @@ void LegacyTransports::writeProcessingLine() {
     if (!m_processingLineDue)
         return;
     const auto [clockIndex, clockName] = *std::exchange(m_processingLineDue, std::nullopt);
-    writeClockResultLine(m_services, m_clocks, clockIndex, clockName,
-                         QStringLiteral("Processing..."));
+    writeClockResultLine(m_files, m_clocks, clockIndex, clockName, QStringLiteral("Processing..."));
 }
 
 model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
-    if (model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex))
+    if (model::ClockRecord* clock = m_clocks.clockAt(clockIndex))
         return clock;
     report(procedure, base::ErrorNumber::SubscriptOutOfRange,
            QStringLiteral("Subscript out of range"));
@@ -384,16 +386,16 @@ model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& 
 }
 
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return base::clockMessage(m_app.run.ClockLabel, text);
+    return base::clockMessage(m_run.ClockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {
-    m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(), number,
-                                  description);
+    m_services.errors.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
+                                     number, description);
 }
 
 void LegacyTransports::audit(const QString& text) {
-    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
+    m_services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace kl::legacy::link

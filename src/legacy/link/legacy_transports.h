@@ -7,13 +7,13 @@
 #include <QString>
 
 #include "command_run/cancel_token.h"
+#include "command_run/family_services.h"
+#include "legacy/link/link_progress.h"
+#include "model/comms_run_state.h"
 #include "platform/io/serial_channel.h"
 #include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::model {
 struct ClockRecord;
 }
@@ -51,10 +51,11 @@ public:
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
 
     // `cancel` is STOP: it ends a host-name lookup, a connect and a reply wait.
-    LegacyTransports(state::AppContext& app, command_run::CancelToken cancel,
+    LegacyTransports(const command_run::FamilyServices& services, model::CommsRunState& run,
+                     LinkProgress& progress, command_run::CancelToken cancel,
                      LinkClockTable& clocks, platform::io::SerialChannel& comTimeClock,
                      ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
-                     LinkServices& services, TransportOptions options = {});
+                     LinkServices& files, TransportOptions options = {});
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
@@ -94,14 +95,16 @@ private:
     void report(const QString& procedure, qint64 number, const QString& description);
     void audit(const QString& text);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;
     platform::io::SerialChannel& m_comTimeClock;
     ReplyReception& m_reception;
     ReplyTimeout& m_timeout;
     ReplyHandlers& m_details;
-    LinkServices& m_services;
+    LinkServices& m_files;
     TransportOptions m_options;
     // The session of the exchange whose attempt is under way.
     ExchangeSession* m_session = nullptr;

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace kl::model {
+struct ClockRecord;
+}
+
 namespace kl::legacy::link {
 
 // What the reply time-out needs to know of the clock whose connection is open.
@@ -18,6 +22,9 @@ class LinkClockTable {
 public:
     virtual ~LinkClockTable() = default;
 
+    // The clock's record as the table holds it now; none outside the table. A settings load
+    // rebuilds the table: the record is good until the next wait lets events run.
+    virtual model::ClockRecord* clockAt(qint32 clockIndex) const = 0;
     virtual bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const = 0;
     // A good reply proves the clock alive: its watchdog countdown starts again from the
     // settings' watchdog minutes.
@@ -25,8 +32,8 @@ public:
     // The names of a clock in the command-line result lines: its four-digit site and clock
     // number joined by "." and its connection text, such as "IP:127.0.0.1". Empty after a
     // reported failure.
-    virtual QString getClockNetworkID(qint32 clockIndex) = 0;
-    virtual QString getClockNetworkInfo(qint32 clockIndex) = 0;
+    virtual QString getClockNetworkID(qint32 clockIndex) const = 0;
+    virtual QString getClockNetworkInfo(qint32 clockIndex) const = 0;
 };
 
 } // namespace kl::legacy::link

@@ -19,7 +19,7 @@ void RunFileLines::writeStampedResultLine(const QString& clockId, const QString&
                           message);
 }
 
-void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
+void writeClockResultLine(RunFileLines& files, const LinkClockTable& clocks, qint32 clockIndex,
                           const QString& clockName, const QString& message) {
     files.writeStampedResultLine(clocks.getClockNetworkID(clockIndex), clockName,
                                  clocks.getClockNetworkInfo(clockIndex), message);

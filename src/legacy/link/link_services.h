@@ -29,7 +29,7 @@ public:
 
 // Appends the result line about the clock at `clockIndex`: now's date and time, the clock's
 // address and connection text as `clocks` names them, `clockName` and `message`.
-void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
+void writeClockResultLine(RunFileLines& files, const LinkClockTable& clocks, qint32 clockIndex,
                           const QString& clockName, const QString& message);
 
 // What the link asks of the serial transport and of the command-line result files, which

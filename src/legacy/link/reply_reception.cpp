@@ -1,11 +1,12 @@
 #include "legacy/link/reply_reception.h"
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
 #include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_timeout.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -46,9 +47,12 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(state::AppContext& app, LinkClockTable& clocks,
-                               ReplyHandlers& details, ReplyTimeout& timeout)
-    : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
+ReplyReception::ReplyReception(const command_run::FamilyServices& services,
+                               model::CommsRunState& run, LinkProgress& progress,
+                               LinkClockTable& clocks, ReplyHandlers& details,
+                               ReplyTimeout& timeout)
+    : m_services(services), m_run(run), m_progress(progress), m_clocks(clocks), m_details(details),
+      m_timeout(timeout) {}
 
 void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
     m_session = &session;
@@ -73,18 +77,18 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
     const QString procedure = QStringLiteral("ipSocket_OnReceive()");
     if (received.size() > MaxTcpDelivery) {
         audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()));
-        m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                      base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+        m_services.errors.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
+                                         base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
         m_session->AttemptFailure = QStringLiteral("a damaged reply (longer than any reply)");
-        m_app.run.TcpReplyFrame.clear();
-        m_app.run.TcpReplyRejected = true;
-        m_app.run.TcpReplyDone = true;
+        m_run.TcpReplyFrame.clear();
+        m_run.TcpReplyRejected = true;
+        m_run.TcpReplyDone = true;
         return;
     }
-    if (m_app.log.writesLines())
+    if (m_services.log.writesLines())
         audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-              QStringLiteral(" Data=") + auditReceivedText(received, m_app.run.ReplyMnemonic));
+              QStringLiteral(" Data=") + auditReceivedText(received, m_run.ReplyMnemonic));
     // A frame that answered an earlier request may share the delivery with the awaited one.
     QByteArrayView rest = received;
     while (!rest.isEmpty()) {
@@ -109,8 +113,8 @@ bool ReplyReception::fromClockAsked(const QByteArray& body) const {
 // Whether the reply `body` is whole and from the clock asked; when it is not, the attempt's
 // failure says why.
 bool ReplyReception::acceptable(const QByteArray& body) {
-    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
-    if (!m_app.run.CrcOk)
+    cmdCheckCRC(m_run, m_services.errors, m_clocks, body);
+    if (!m_run.CrcOk)
         m_session->AttemptFailure =
             QStringLiteral("a damaged reply (its check digits do not match its text)");
     else if (!fromClockAsked(body))
@@ -125,12 +129,12 @@ bool ReplyReception::acceptable(const QByteArray& body) {
 void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
     const QByteArray echo = characterAt(body, index);
     if (isWellFormed(body) && echo.size() == 1 && echo[0] >= ' ' && echo[0] < '\x7f')
-        m_app.run.EchoChar = echo;
+        m_run.EchoChar = echo;
 }
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
-    model::CommsRunState& run = m_app.run;
-    if (m_app.log.writesLines())
+    model::CommsRunState& run = m_run;
+    if (m_services.log.writesLines())
         audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
               auditReceivedText(body, run.ReplyMnemonic));
     // The reply to this request was taken: a repeat of it is not interpreted again.
@@ -159,7 +163,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     QByteArray reply = body;
     const QString shown = interpretReply(run.CurrentCommand, reply, *m_session);
     if (!shown.isEmpty())
-        state::subShowProgressInfo(m_app, shown, false);
+        m_progress.show(shown);
     run.SendFinished = true;
     return true;
 }
@@ -179,7 +183,7 @@ QString ReplyReception::interpretReply(model::CommandCode command, QByteArray& r
 // True when the frame ended the reply wait (taken or rejected); false when it was dropped as
 // the answer to an earlier request, so the rest of the delivery is still looked at.
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     const QByteArray body = frame.mid(1, frame.size() - 2);
     if (!acceptable(body)) {
         run.TcpReplyFrame.clear();
@@ -207,18 +211,19 @@ ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsiz
     const QByteArray character = characterAt(text, index);
     if (character.isEmpty() || character[0] < '0' || character[0] > '9')
         return Sequence::NotADigit;
-    return character[0] - '0' == m_app.run.SequenceDigit ? Sequence::Current : Sequence::Other;
+    return character[0] - '0' == m_run.SequenceDigit ? Sequence::Current : Sequence::Other;
 }
 
 // The sequence digit is compared as a number, so anything else there is a failure and the
 // frame is not accepted.
 void ReplyReception::reportNotADigit(const QString& procedure) {
-    m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                  base::ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+    m_services.errors.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
+                                     base::ErrorNumber::TypeMismatch,
+                                     QStringLiteral("Type mismatch"));
 }
 
 void ReplyReception::audit(const QString& text) {
-    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
+    m_services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace kl::legacy::link

@@ -2,13 +2,12 @@
 
 #include <QByteArrayView>
 
+#include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
+#include "legacy/link/link_progress.h"
 #include "legacy/link/reply_assembler.h"
 #include "model/command_code.h"
-
-namespace kl::state {
-struct AppContext;
-}
+#include "model/comms_run_state.h"
 
 namespace kl::legacy::link {
 
@@ -25,7 +24,8 @@ class ReplyTimeout;
 // is not interpreted again.
 class ReplyReception {
 public:
-    ReplyReception(state::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
+    ReplyReception(const command_run::FamilyServices& services, model::CommsRunState& run,
+                   LinkProgress& progress, LinkClockTable& clocks, ReplyHandlers& details,
                    ReplyTimeout& timeout);
 
     // Called before each attempt with the request frame about to be sent: its site and
@@ -58,7 +58,9 @@ private:
     void reportNotADigit(const QString& procedure);
     void audit(const QString& text);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    LinkProgress& m_progress;
     LinkClockTable& m_clocks;
     ReplyHandlers& m_details;
     ReplyTimeout& m_timeout;

@@ -1,23 +1,24 @@
 #include "legacy/link/reply_timeout.h"
 
 #include "base/clock_message.h"
+#include "base/error_reporter.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
 #include "platform/net/connect_failure.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
-ReplyTimeout::ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkServices& services)
-    : m_app(app), m_clocks(clocks), m_services(services) {
+ReplyTimeout::ReplyTimeout(const command_run::FamilyServices& services, model::CommsRunState& run,
+                           LinkProgress& progress, LinkClockTable& clocks, LinkServices& files)
+    : m_services(services), m_run(run), m_progress(progress), m_clocks(clocks), m_files(files) {
     m_tmrTimeOut.setInterval(TickInterval);
     connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
 }
 
 void ReplyTimeout::start(ExchangeSession& session) {
     m_session = &session;
-    m_app.run.TimeoutTicks = 0;
+    m_run.TimeoutTicks = 0;
     m_tmrTimeOut.start();
 }
 
@@ -26,15 +27,15 @@ void ReplyTimeout::stop() {
 }
 
 void ReplyTimeout::tmrTimeOut_Timer() {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     ++run.TimeoutTicks;
 
     TimeoutClockFacts clock;
     if (!m_clocks.timeoutFacts(run.ConnectionClockIndex, clock)) {
         // The timer stays on: the next tick tries again.
-        m_app.reporter.subReportError(false, QStringLiteral("frmComms"),
-                                      QStringLiteral("tmrTimeOut_Timer()"), QString(), 9,
-                                      QStringLiteral("Subscript out of range"));
+        m_services.errors.subReportError(false, QStringLiteral("frmComms"),
+                                         QStringLiteral("tmrTimeOut_Timer()"), QString(), 9,
+                                         QStringLiteral("Subscript out of range"));
         return;
     }
     qint32 limit = clock.TimeoutSeconds;
@@ -47,22 +48,22 @@ void ReplyTimeout::tmrTimeOut_Timer() {
 }
 
 void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
-    model::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_run;
     run.TimeoutTicks = 0;
     const QString message = base::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
 
-    if (m_app.flags.UnattendedMode) {
-        m_services.subWriteRunLogLine(message);
-        writeClockResultLine(m_services, m_clocks, run.ConnectionClockIndex, clock.ClockName,
+    if (m_services.flags.UnattendedMode) {
+        m_files.subWriteRunLogLine(message);
+        writeClockResultLine(m_files, m_clocks, run.ConnectionClockIndex, clock.ClockName,
                              QStringLiteral("Time out!"));
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
     // is over regardless.
-    state::subShowProgressInfo(m_app, message, false);
+    m_progress.show(message);
 
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
-        m_services.closeSerialPort();
+        m_files.closeSerialPort();
     } else if (letter == QLatin1String("N") || letter == QLatin1String("D")) {
         run.TcpReplyDone = true;
         run.TcpReplyRejected = true;

@@ -5,11 +5,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
-
-namespace kl::state {
-struct AppContext;
-}
+#include "legacy/link/link_progress.h"
+#include "model/comms_run_state.h"
 
 namespace kl::legacy::link {
 
@@ -29,7 +28,9 @@ public:
     // Template transfers are slow: commands 27 and 28 wait this much longer.
     static constexpr qint16 TemplateExtraSeconds = 10;
 
-    ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkServices& services);
+    // `files` are where an unattended run's time-out lines go and what closes the serial port.
+    ReplyTimeout(const command_run::FamilyServices& services, model::CommsRunState& run,
+                 LinkProgress& progress, LinkClockTable& clocks, LinkServices& files);
 
     // Called once a request has left the serial port: counting starts from 0. A time-out ends
     // the exchange of `session`.
@@ -44,9 +45,11 @@ public:
 private:
     void fire(const TimeoutClockFacts& clock, qint32 limitSeconds);
 
-    state::AppContext& m_app;
+    const command_run::FamilyServices m_services;
+    model::CommsRunState& m_run;
+    LinkProgress& m_progress;
     LinkClockTable& m_clocks;
-    LinkServices& m_services;
+    LinkServices& m_files;
     QTimer m_tmrTimeOut;
     ExchangeSession m_noExchange;
     ExchangeSession* m_session = &m_noExchange;

@@ -1,24 +1,28 @@
 #include "legacy/link/result_lines.h"
 
-#include "legacy/link/clock_table_link.h"
+#include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
-#include "state/app_context.h"
+#include "model/clock_record.h"
 
 namespace kl::legacy::link {
 
-void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
-                          qint32 clockIndex, const QString& message) {
-    legacy::link::ClockTableLink clocks(app);
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
-    legacy::link::writeClockResultLine(services, clocks, clockIndex,
-                                       clock ? clock->ClockName : QString(), message);
+namespace {
+
+QString clockName(const LinkClockTable& clocks, qint32 clockIndex) {
+    const model::ClockRecord* clock = clocks.clockAt(clockIndex);
+    return clock ? clock->ClockName : QString();
 }
 
-QString runLogClockName(state::AppContext& app, qint32 clockIndex) {
-    legacy::link::ClockTableLink clocks(app);
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+} // namespace
+
+void writeClockResultLine(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                          const QString& message) {
+    writeClockResultLine(files, clocks, clockIndex, clockName(clocks, clockIndex), message);
+}
+
+QString runLogClockName(const LinkClockTable& clocks, qint32 clockIndex) {
     return QStringLiteral("Clock %1 %2 at %3")
-        .arg(clocks.getClockNetworkID(clockIndex), clock ? clock->ClockName : QString(),
+        .arg(clocks.getClockNetworkID(clockIndex), clockName(clocks, clockIndex),
              clocks.getClockNetworkInfo(clockIndex));
 }
 
@@ -31,15 +35,14 @@ QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reas
         .arg(clock.TimeoutSeconds);
 }
 
-void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
-                              qint32 clockIndex, const QString& command, const QString& reason,
-                              bool answered) {
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+void writeNotCarriedOutReason(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                              const QString& command, const QString& reason, bool answered) {
+    const model::ClockRecord* clock = clocks.clockAt(clockIndex);
     if (!clock)
         return;
     const QString why = notCarriedOutReason(*clock, reason, answered);
-    services.subWriteRunLogLine(QStringLiteral("%1: %2 not carried out: %3")
-                                    .arg(runLogClockName(app, clockIndex), command, why));
+    files.subWriteRunLogLine(QStringLiteral("%1: %2 not carried out: %3")
+                                 .arg(runLogClockName(clocks, clockIndex), command, why));
 }
 
 } // namespace kl::legacy::link

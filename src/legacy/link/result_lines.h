@@ -2,26 +2,23 @@
 
 #include <QString>
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::model {
 struct ClockRecord;
 }
-namespace kl::legacy::link {
-class LinkServices;
-}
 
 namespace kl::legacy::link {
 
-// Writes one line about the clock at `clockIndex` to the command-line result file: today as
-// "ddMMyyyy", the time as "HH:mm:ss", the clock's address, its name, its connection text and
-// `message`.
-void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
-                          qint32 clockIndex, const QString& message);
+class LinkClockTable;
+class RunFileLines;
+
+// Writes one line about the clock at `clockIndex` of `clocks` to the command-line result file:
+// today as "ddMMyyyy", the time as "HH:mm:ss", the clock's address, its name, its connection
+// text and `message`.
+void writeClockResultLine(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                          const QString& message);
 
 // How a run-log line names the clock at `clockIndex`: "Clock <address> <name> at <connection>".
-QString runLogClockName(state::AppContext& app, qint32 clockIndex);
+QString runLogClockName(const LinkClockTable& clocks, qint32 clockIndex);
 
 // Why `clock` did not carry a command out: the family's `reason`; without one, that the clock
 // answered but did not carry it out when it `answered`, else that it gave no answer that says
@@ -34,8 +31,7 @@ QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reas
 // file says only "FAILED!", and a wrong address must not look like a clock that is off.
 // `reason` is the family's; without one, the line says the clock gave none within its reply
 // time-out.
-void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
-                              qint32 clockIndex, const QString& command, const QString& reason,
-                              bool answered = false);
+void writeNotCarriedOutReason(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                              const QString& command, const QString& reason, bool answered = false);
 
 } // namespace kl::legacy::link

@@ -21,6 +21,11 @@ protected:
         clock.ClockNumber = "2";
         app.ClockTable.push_back(clock);
     }
+
+    bool loadSettingsOfClock0(QString& failure) {
+        return blnLoadClockSettingsFor(handlerContext.context().services, app.run,
+                                       app.ClockTable[0], failure);
+    }
 };
 
 TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial) {
@@ -69,7 +74,7 @@ TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
 
     QString failure;
-    EXPECT_TRUE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_TRUE(loadSettingsOfClock0(failure));
     EXPECT_EQ(app.run.ClockReplyText, "A=1\r\nB=2\r\n");
     EXPECT_TRUE(app.flags.CommsBusy);
 }
@@ -85,7 +90,7 @@ TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
         app.run.ClockReplyText = "another clock's settings";
         QString failure;
         bool loaded = true;
-        kl::test::readsPromptly(path, [&] { loaded = blnLoadClockSettingsFor(app, 0, failure); });
+        kl::test::readsPromptly(path, [&] { loaded = loadSettingsOfClock0(failure); });
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
         EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
@@ -95,7 +100,7 @@ TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
     app.run.ClockReplyText = "another clock's settings";
     QString failure;
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_FALSE(loadSettingsOfClock0(failure));
     EXPECT_EQ(failure, "No Clock Settings data file was found at " + folder.filePath(SettingsFile));
     EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -105,14 +110,14 @@ TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIs
                   folder.filePath(SettingsFile));
 
     app.settings.RepeatEnabled = true;
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_FALSE(loadSettingsOfClock0(failure));
     EXPECT_EQ(dialogs.asked().size(), 1u);
 }
 
 TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
     app.ClockTable[0].SiteNumber = "one";
     QString failure;
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_FALSE(loadSettingsOfClock0(failure));
     EXPECT_FALSE(failure.isEmpty());
     EXPECT_TRUE(auditLog().contains("blnDetailsClkWriteSets()"));
 }

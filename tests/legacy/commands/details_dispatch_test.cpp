@@ -7,10 +7,12 @@
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_handler_context.h"
 
 using kl::legacy::commands::DetailsDirection;
 using kl::legacy::commands::DetailsDispatch;
 using kl::legacy::commands::DetailsTable;
+using kl::legacy::commands::HandlerContext;
 using kl::legacy::commands::plainHandler;
 using kl::legacy::link::ReplyMeaning;
 using kl::model::CommandCode;
@@ -34,18 +36,19 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     kl::test::ScriptedDialogs dialogs;
     AppContext app;
+    kl::test::TestHandlerContext handlerContext{app};
     kl::legacy::link::ExchangeSession session;
 };
 
 TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
-    DetailsDispatch dispatch(app);
+    DetailsDispatch dispatch(handlerContext.context());
     EXPECT_TRUE(dispatch.strGetExtraDetails(20).isEmpty());
     EXPECT_EQ(auditLog(), "02:05:09 PM: " + FormattingProblem + "\r\n");
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
-    DetailsDispatch dispatch(app);
+    DetailsDispatch dispatch(handlerContext.context());
     for (const CommandCode command : {18, 19, 21, 22, 23, 24, 25, 29, 38, 52, 100}) {
         SCOPED_TRACE(command);
         QByteArray reply = "00019999000100021A\x02"
@@ -60,16 +63,17 @@ TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
 class PluggedHandlers : public Details {
 protected:
     DetailsTable table() {
-        return {{5, plainHandler([this](AppContext&, QString& result, QByteArray& reply,
+        return {{5, plainHandler([this](const HandlerContext&, QString& result, QByteArray& reply,
                                         DetailsDirection direction) {
                      seen.append({reply, direction});
                      result += direction == DetailsDirection::Out ? "payload" : "Now Reset";
                      reply = "overwritten";
                      return true;
                  })},
-                {13, plainHandler([](AppContext& app, QString&, QByteArray&, DetailsDirection) {
-                     app.reporter.subReportError(false, "frmComms", "blnDetailsGetStatus()", "", 5,
-                                                 "Bad reply");
+                {13, plainHandler([](const HandlerContext& context, QString&, QByteArray&,
+                                     DetailsDirection) {
+                     context.services.errors.subReportError(
+                         false, "frmComms", "blnDetailsGetStatus()", "", 5, "Bad reply");
                      return false;
                  })}};
     }
@@ -78,7 +82,7 @@ protected:
 };
 
 TEST_F(PluggedHandlers, PayloadComesFromTheHandlerAskedOutWithAnEmptyReply) {
-    DetailsDispatch dispatch(app, table());
+    DetailsDispatch dispatch(handlerContext.context(), table());
     EXPECT_EQ(dispatch.strGetExtraDetails(5), "payload");
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].first, QByteArray());
@@ -86,7 +90,7 @@ TEST_F(PluggedHandlers, PayloadComesFromTheHandlerAskedOutWithAnEmptyReply) {
 }
 
 TEST_F(PluggedHandlers, ReplyBecomesAResultLineNamingTheClock) {
-    DetailsDispatch dispatch(app, table());
+    DetailsDispatch dispatch(handlerContext.context(), table());
     QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
     QByteArray reply = "00010001000199991ACK";
     EXPECT_EQ(dispatch.strFormatIncomingDetails(5, reply, session), "Clock # 1.1 - Now Reset");
@@ -98,7 +102,7 @@ TEST_F(PluggedHandlers, ReplyBecomesAResultLineNamingTheClock) {
 }
 
 TEST_F(PluggedHandlers, HandlerFailureGivesAnEmptyLineTwoReportsAndStillFlashesTheLamp) {
-    DetailsDispatch dispatch(app, table());
+    DetailsDispatch dispatch(handlerContext.context(), table());
     QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
     QByteArray reply = "reply";
     EXPECT_TRUE(dispatch.strFormatIncomingDetails(13, reply, session).isEmpty());

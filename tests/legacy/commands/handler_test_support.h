@@ -14,6 +14,7 @@
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_handler_context.h"
 
 // Texts in failure messages as text, not as arrays of characters.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -64,7 +65,8 @@ protected:
     state::AppContext app;
     // The session of the exchange the replies come in.
     legacy::link::ExchangeSession session;
-    legacy::commands::DetailsDispatch dispatch{app};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch dispatch{handlerContext.context()};
 };
 
 } // namespace kl::test

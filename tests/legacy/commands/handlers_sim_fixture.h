@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "handler_test_support.h"
@@ -92,24 +93,30 @@ protected:
     LegacyClockSim sim;
     QStringList lines;
 
-    legacy::commands::DetailsDispatch details{app};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch details{handlerContext.context()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks{app};
+    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    comms::LinkProgressLines progress{app};
     RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{app, clocks, services};
-    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
+    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+                                           details,           timeout};
     legacy::link::LegacyTransports transports{
-        app, cancel, clocks, comTimeClock, reception, timeout, details, services, {}};
+        family.services(), app.run, progress, cancel,   clocks, comTimeClock,
+        reception,         timeout, details,  services, {}};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  services,
-                                          transports, timeout, families};
+    legacy::link::LegacyExchange exchange{
+        family.services(), app.run,    app.flags, progress, cancel, clocks,
+        services,          transports, timeout,   families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
-        app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
+        family.services(), app.run, clocks,
+        [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
             return enginePointer->subStartCommsWithinRun(clockIndex, command, employee);
         }};
     comms::CommsEngine& engine =

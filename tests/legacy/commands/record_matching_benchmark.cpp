@@ -46,16 +46,19 @@ void MatchUploadFileForAllClocks(benchmark::State& state) {
         state.ResumeTiming();
 
         const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
-        if (!blnSortFileDetails(app) || !blnResequenceInputFile(app))
+        if (!blnSortFileDetails(app.reporter, app.FileDetailsTable) ||
+            !blnResequenceInputFile(app.reporter, app.FileDetailsTable))
             state.SkipWithError("sorting failed");
         bool found = false;
         qint64 index = -1;
         QString allClocksLines;
-        blnSearchWildCards(app, 0, upper, FirstAllClocksKey, found, index, allClocksLines);
+        blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, upper, FirstAllClocksKey, found,
+                           index, allClocksLines);
         const ClockKeyIndex keys(app.FileDetailsTable);
         packets = 0;
         for (int clock = 0; clock < clocks; ++clock) {
-            if (!blnSearchSpecificCards(app, keys, 0, upper, clockKey(clock)))
+            if (!blnSearchSpecificCards(app.reporter, app.FileDetailsTable, keys, 0, upper,
+                                        clockKey(clock), app.run.CurrentPayload))
                 state.SkipWithError("a clock got no lines");
             packets += lngFindNoOfPacketsToSend(app.run.CurrentPayload);
         }

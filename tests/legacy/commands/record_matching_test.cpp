@@ -37,32 +37,35 @@ protected:
 
 TEST_F(RecordMatching, ThreeAllClocksLinesSortToTheThirdFirst) {
     load({"****.****,L1", "****.****,L2", "****.****,L3"});
-    ASSERT_TRUE(blnSortFileDetails(app));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
     EXPECT_EQ(payloads(), QStringList({"", "L3", "L1", "L2"}));
 }
 
 TEST_F(RecordMatching, MixedFileSortsNumbersAndGathersAsTheExampleShows) {
     load({"0001.0002,A1", "****.****,W1", "0001.0001,B1", "0001.0002,A2", "****.****,W2"});
-    ASSERT_TRUE(blnSortFileDetails(app));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
     EXPECT_EQ(payloads(), QStringList({"", "W2", "W1", "B1", "A1", "A2"}));
 
-    ASSERT_TRUE(blnResequenceInputFile(app));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
     EXPECT_EQ(keys(), QStringList({"", "****.****-1", "****.****-2", "0001.0001-1", "0001.0002-1",
                                    "0001.0002-2"}));
 
     bool found = false;
     qint64 index = -1;
     QString wildcards;
-    ASSERT_TRUE(blnSearchWildCards(app, 0, 5, FirstAllClocksKey, found, index, wildcards));
+    ASSERT_TRUE(blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, 5, FirstAllClocksKey,
+                                   found, index, wildcards));
     EXPECT_TRUE(found);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(wildcards, "W2\r\nW1\r\n");
 
-    EXPECT_TRUE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0002"));
+    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                       ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0002",
+                                       app.run.CurrentPayload));
     EXPECT_EQ(app.run.CurrentPayload, "W2\r\nW1\r\nA1\r\nA2\r\n");
-    EXPECT_TRUE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0001"));
+    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                       ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0001",
+                                       app.run.CurrentPayload));
     EXPECT_EQ(app.run.CurrentPayload, "W2\r\nW1\r\nB1\r\n");
 }
 
@@ -70,35 +73,39 @@ TEST_F(RecordMatching, MixedFileSortsNumbersAndGathersAsTheExampleShows) {
 // with neither gives it nothing.
 TEST_F(RecordMatching, ClockWithoutOwnLinesTakesTheAllClocksLinesOnly) {
     load({"****.****,W1", "0001.0001,B1", "1.2,short key"});
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
-    EXPECT_TRUE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 3, "0001.0002"));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                       ClockKeyIndex(app.FileDetailsTable), 0, 3, "0001.0002",
+                                       app.run.CurrentPayload));
     EXPECT_EQ(app.run.CurrentPayload, "W1\r\n");
 
     load({"0001.0001,B1"});
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
-    EXPECT_FALSE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 1, "0001.0002"));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    EXPECT_FALSE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                        ClockKeyIndex(app.FileDetailsTable), 0, 1, "0001.0002",
+                                        app.run.CurrentPayload));
     EXPECT_TRUE(app.run.CurrentPayload.isEmpty());
 }
 
 TEST_F(RecordMatching, KeysMatchWithoutRegardToCase) {
     load({"000A.0001,own line", "****.****,W1"});
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
-    EXPECT_TRUE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 2, "000a.0001"));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                       ClockKeyIndex(app.FileDetailsTable), 0, 2, "000a.0001",
+                                       app.run.CurrentPayload));
     EXPECT_EQ(app.run.CurrentPayload, "W1\r\nown line\r\n");
 }
 
 TEST_F(RecordMatching, PayloadsLoseTheirOuterBlanksOnly) {
     load({"0001.0001,  padded  ", "0001.0001,\ttabbed\t"});
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
-    EXPECT_TRUE(
-        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 2, "0001.0001"));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
+                                       ClockKeyIndex(app.FileDetailsTable), 0, 2, "0001.0001",
+                                       app.run.CurrentPayload));
     EXPECT_EQ(app.run.CurrentPayload, "\ttabbed\t\r\npadded\r\n");
 }
 
@@ -108,8 +115,8 @@ TEST_F(RecordMatching, EqualKeysAreNumberedThroughTheirRun) {
         lines << QString("****.****,W%1").arg(i);
     lines << "0002.0001,X";
     load(lines);
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
     QStringList wildcardKeys = keys().mid(1, 12);
     std::sort(wildcardKeys.begin(), wildcardKeys.end());
     QStringList expected;
@@ -123,15 +130,16 @@ TEST_F(RecordMatching, EqualKeysAreNumberedThroughTheirRun) {
     bool found = false;
     qint64 index = -1;
     QString wildcards;
-    ASSERT_TRUE(blnSearchWildCards(app, 0, 13, FirstAllClocksKey, found, index, wildcards));
+    ASSERT_TRUE(blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, 13, FirstAllClocksKey,
+                                   found, index, wildcards));
     EXPECT_TRUE(found);
     EXPECT_EQ(wildcards.count("\r\n"), 12);
 }
 
 TEST_F(RecordMatching, EmptyFileKeepsItsSpareRecordOnly) {
     load({"short"});
-    ASSERT_TRUE(blnSortFileDetails(app));
-    ASSERT_TRUE(blnResequenceInputFile(app));
+    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
     EXPECT_EQ(keys(), QStringList({""}));
 }
 
@@ -147,7 +155,7 @@ TEST_F(RecordMatching, SortOrdersAnyKeysWithoutRegardToCase) {
     }
     table.emplace_back();
     FileDetailsTable sorted = table;
-    ASSERT_TRUE(blnKeySort(app, sorted, 0, qint64(sorted.size()) - 1));
+    ASSERT_TRUE(blnKeySort(app.reporter, sorted, 0, qint64(sorted.size()) - 1));
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.Key, b.Key, Qt::CaseInsensitive) < 0;
     }));
@@ -166,9 +174,9 @@ TEST_F(RecordMatching, RangesOutsideTheTableAreReportedFailures) {
     load({"****.****,W1"});
     bool found = true;
     qint64 index = 0;
-    EXPECT_FALSE(blnKeySort(app, app.FileDetailsTable, 0, 5));
-    EXPECT_FALSE(
-        blnBinarySearchRecs(app, app.FileDetailsTable, 0, 5, FirstAllClocksKey, found, index));
+    EXPECT_FALSE(blnKeySort(app.reporter, app.FileDetailsTable, 0, 5));
+    EXPECT_FALSE(blnBinarySearchRecs(app.reporter, app.FileDetailsTable, 0, 5, FirstAllClocksKey,
+                                     found, index));
     EXPECT_FALSE(found);
     EXPECT_EQ(index, -1);
 }

@@ -27,8 +27,10 @@ protected:
         app.EmployeeTable.push_back(employee);
     }
 
+    kl::legacy::link::ClockTableLink clocks = kl::comms::linkClockTable(app);
     kl::legacy::commands::LegacyTemplatePush push{
-        app, [this](qint16 clockIndex, CommandCode command, qint32 employee) {
+        handlerContext.context().services, app.run, clocks,
+        [this](qint16 clockIndex, CommandCode command, qint32 employee) {
             runs << QString("%1 %2 %3:%4-%5")
                             .arg(clockIndex)
                             .arg(command)

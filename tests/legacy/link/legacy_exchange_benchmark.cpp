@@ -3,11 +3,14 @@
 #include <QTemporaryDir>
 
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
+#include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
 // TCP connection, the frame, the reply assembled, checked and interpreted, the connection
@@ -33,18 +36,23 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     app.ClockTable.push_back(clock);
     app.run.ClockLabel = "1.1";
 
+    kl::test::TestHandlerContext handlerContext{app};
     kl::legacy::commands::DetailsDispatch details{
-        app,
-        {{13, kl::legacy::commands::plainHandler([](kl::state::AppContext&, QString& result,
-                                                    QByteArray& reply,
+        handlerContext.context(),
+        {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
+                                                    QString& result, QByteArray& reply,
                                                     kl::legacy::commands::DetailsDirection) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
               return true;
           })}}};
     kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
-    kl::legacy::link::LegacyLink link{app, kl::command_run::CancelToken(app.flags), details,
-                                      families, runFiles};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgramViews views{app};
+    kl::legacy::link::LegacyLink link{
+        family.services(), app.run,      app.flags,
+        views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
+        details,           families,     runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

@@ -6,6 +6,7 @@
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
 #include "support/socat_pty_pair.h"
+#include "support/test_handler_context.h"
 
 using kl::test::SimFrame;
 
@@ -276,7 +277,9 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     app.run.ClockLabel = "1.1";
     app.run.CurrentCommand = 13;
     app.run.PacketCount = 1;
-    kl::legacy::commands::DetailsDispatch details{app, kl::test::payloadEchoHandlers()};
+    kl::test::TestHandlerContext handlerContext{app};
+    kl::legacy::commands::DetailsDispatch details{handlerContext.context(),
+                                                  kl::test::payloadEchoHandlers()};
     kl::comms::FamilyRegistry families{app};
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
@@ -288,8 +291,13 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::legacy::link::LegacyLink link{
-        app, kl::command_run::CancelToken(app.flags), details, families, runFiles, options};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgramViews views{app};
+    kl::legacy::link::LegacyLink link{family.services(), app.run,
+                                      app.flags,         views.progress,
+                                      views.clocks,      kl::command_run::CancelToken(app.flags),
+                                      details,           families,
+                                      runFiles,          options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);

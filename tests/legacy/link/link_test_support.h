@@ -6,6 +6,7 @@
 
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
+#include "model/clock_record.h"
 
 namespace kl::test {
 
@@ -50,6 +51,7 @@ inline QByteArray replyBody(const QByteArray& frame) {
 
 class FakeClockTable final : public legacy::link::LinkClockTable {
 public:
+    model::ClockRecord* clockAt(qint32) const override { return nullptr; }
     bool timeoutFacts(qint32 clockIndex, legacy::link::TimeoutClockFacts& facts) const override {
         if (clockIndex != 0)
             return false;
@@ -62,10 +64,10 @@ public:
         ++watchdogReloads;
         return true;
     }
-    QString getClockNetworkID(qint32 clockIndex) override {
+    QString getClockNetworkID(qint32 clockIndex) const override {
         return clockIndex == 0 ? QStringLiteral("0001.0001") : QString();
     }
-    QString getClockNetworkInfo(qint32 clockIndex) override {
+    QString getClockNetworkInfo(qint32 clockIndex) const override {
         return clockIndex == 0 ? QStringLiteral("Comm:1") : QString();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comms/link_program_views.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/reply_reception.h"
@@ -8,6 +9,8 @@
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 using kl::legacy::commands::DetailsDirection;
 using kl::legacy::commands::DetailsDispatch;
@@ -53,16 +56,20 @@ protected:
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
     // The status handler's stand-in reads the result word at positions 20 to 22.
-    DetailsDispatch details{
-        app,
-        {{13, kl::legacy::commands::plainHandler(
-                  [](kl::state::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
-                      result = QStringLiteral("Status ") + QString::fromLatin1(reply.mid(19, 3));
-                      return true;
-                  })}}};
-    ReplyTimeout timeout{app, clocks, services};
+    kl::test::TestHandlerContext handlerContext{app};
+    DetailsDispatch details{handlerContext.context(),
+                            {{13, kl::legacy::commands::plainHandler(
+                                      [](const kl::legacy::commands::HandlerContext&,
+                                         QString& result, QByteArray& reply, DetailsDirection) {
+                                          result = QStringLiteral("Status ") +
+                                                   QString::fromLatin1(reply.mid(19, 3));
+                                          return true;
+                                      })}}};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgressLines progress{app};
+    ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
     kl::legacy::link::ExchangeSession noExchange;
-    ReplyReception reception{app, clocks, details, timeout};
+    ReplyReception reception{family.services(), app.run, progress, clocks, details, timeout};
 };
 
 TEST_F(Reception, SerialFrameSplitOverThreeDeliveriesIsInterpretedOnce) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "comms/link_program_views.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_family_services.h"
 
 using kl::legacy::link::ReplyTimeout;
 using namespace std::chrono_literals;
@@ -38,7 +40,9 @@ protected:
     kl::state::AppContext app;
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
-    ReplyTimeout timeout{app, clocks, services};
+    kl::test::TestFamilyServices family{app};
+    kl::comms::LinkProgressLines progress{app};
+    ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
     kl::legacy::link::ExchangeSession session;
 };
 

@@ -6,11 +6,11 @@
 
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
+#include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
-#include "legacy/link/clock_table_link.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
@@ -23,6 +23,7 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
+#include "support/test_handler_context.h"
 
 namespace kl::test {
 
@@ -42,23 +43,24 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::plainHandler;
     using legacy::link::ExchangeSession;
     using legacy::link::ReplyMeaning;
-    const auto echo = [](state::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+    const auto echo = [](const legacy::commands::HandlerContext&, QString& result,
+                         QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         return true;
     };
     legacy::commands::DetailsTable table;
     for (const model::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
         table[command] = plainHandler(echo);
-    table[3] = plainHandler(
-        [](state::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
-            result = replyPayload(reply);
-            app.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
-            return true;
-        });
-    table[7] = [](state::AppContext& app, ExchangeSession& session, QString& result,
-                  QByteArray& reply, DetailsDirection) {
+    table[3] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
+                               QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        if (app.run.ReplyMnemonic != "ETP") {
+        context.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
+        return true;
+    });
+    table[7] = [](const legacy::commands::HandlerContext& context, ExchangeSession& session,
+                  QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (context.run.ReplyMnemonic != "ETP") {
             session.ExchangeDone = true;
             return ReplyMeaning::End;
         }
@@ -68,13 +70,13 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
         return ReplyMeaning::Ack;
     };
     table[6] = table[7];
-    table[17] = plainHandler(
-        [](state::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
-            result = replyPayload(reply);
-            if (app.run.ReplyMnemonic == "FIR")
-                app.run.JustRegisteredPending = false;
-            return true;
-        });
+    table[17] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
+                                QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (context.run.ReplyMnemonic == "FIR")
+            context.run.JustRegisteredPending = false;
+        return true;
+    });
     return table;
 }
 
@@ -140,9 +142,11 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                app, cancel, clocks, comTimeClock, reception, timeout, details, services, options);
+                family.services(), app.run, progress, cancel, clocks, comTimeClock, reception,
+                timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, cancel, clocks, services, *m_transports, timeout, families);
+                family.services(), app.run, app.flags, progress, cancel, clocks, services,
+                *m_transports, timeout, families);
             comms::registerFamilyBranches(
                 app, families, {data, clockings, *m_exchange, services, cloud, templates});
         }
@@ -186,18 +190,21 @@ protected:
     state::AppContext app;
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
-    legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    TestHandlerContext handlerContext{app};
+    legacy::commands::DetailsDispatch details{handlerContext.context(), payloadEchoHandlers()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
-    legacy::commands::NotBuiltTemplatePush templates{app};
+    comms::LinkProgressLines progress{app};
+    legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks{app};
+    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
     RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{app, clocks, services};
-    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
+    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+                                           details,           timeout};
     legacy::link::TransportOptions options;
     LegacyClockSim sim;
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+#include "legacy/link/legacy_exchange.h"
+
+// The working values of one call of the legacy exchange, shared by the files it is split into:
+// the call's life (legacy_exchange.cpp), the requests put ahead of its command
+// (legacy_exchange_inserts.cpp) and each request's attempts and the choice of the next
+// (legacy_exchange_requests.cpp).
+
+namespace kl::legacy::link {
+
+// Request codes are compared without regard to case.
+inline bool isCode(const QString& code, QLatin1StringView other) {
+    return code.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+inline bool isAnyCode(const QString& code, std::initializer_list<QLatin1StringView> others) {
+    return std::any_of(others.begin(), others.end(),
+                       [&](QLatin1StringView other) { return isCode(code, other); });
+}
+
+// The working values of one call.
+struct LegacyExchange::Call {
+    Call(QByteArray site, QByteArray clock, qint16 index)
+        : siteText(std::move(site)), clockText(std::move(clock)), clockIndex(index) {}
+    Call(const QString& direction, const QString& code, const QString& followOn,
+         const QString& site, const QString& clock, qint16 index)
+        : direction(direction), code(code), followOn(followOn), siteText(site.toLatin1()),
+          clockText(clock.toLatin1()), clockIndex(index) {}
+
+    QString direction;
+    QString code;
+    QString followOn;
+    QByteArray siteText;
+    QByteArray clockText;
+    qint16 clockIndex = 0;
+    // The requested command's code, follow-on code and payload while an inserted request runs.
+    QString pendingCode;
+    QString pendingFollowOn;
+    QString pendingPayload;
+    qsizetype packetStart = 0;
+    // Requests still to be sent in this pass; none when the next request starts a pass.
+    qint32 requestsLeft = 0;
+    bool morePasses = true;
+    bool firmwareRead = false;
+    qint32 firmware = 0;
+    bool reformatted = false;
+    bool result = true;
+    // The call's session has started (beginCall): a download starts it at its first batch.
+    bool begun = false;
+};
+
+} // namespace kl::legacy::link

@@ -1,0 +1,114 @@
+#include "legacy/link/legacy_exchange.h"
+
+#include "base/error_numbers.h"
+#include "command_run/family_branch.h"
+#include "legacy/link/daylight_saving_request.h"
+#include "legacy/link/firmware_payload.h"
+#include "legacy/link/legacy_exchange_call.h"
+#include "model/clock_record.h"
+#include "model/device_family.h"
+#include "platform/clock.h"
+
+namespace kl::legacy::link {
+
+using namespace Qt::StringLiterals;
+
+// Relay and employee uploads to legacy clocks first ask the firmware version, which decides
+// the form of the upload; a clocking download started by hand first sets the clock's
+// daylight-saving changes. Each call sets or clears all three flags.
+bool LegacyExchange::insertRequests(Call& call) {
+    model::CommsRunState& run = m_run;
+    const model::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return false;
+    const bool legacyClock = clock->DeviceFamily == model::DeviceFamily::Legacy;
+
+    m_session.InsertedVerForRelay = legacyClock && isCode(call.code, "SRE"_L1);
+    m_session.InsertedVerForEmployees = legacyClock && isCode(call.code, "UED"_L1);
+    if (m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) {
+        // A version reply that cannot be read must not leave another clock's version behind:
+        // the upload's form would then follow that clock's firmware.
+        run.LegacyFirmwareVersion.clear();
+        keepPending(call);
+        call.code = u"VER"_s;
+        call.followOn.clear();
+        run.CurrentPayload.clear();
+    }
+
+    m_session.InsertedDlsForDownload = false;
+    if (m_services.settings.RepeatEnabled || !isAnyCode(call.code, {"DLR"_L1, "DLC"_L1}))
+        return true;
+    return insertDaylightSavingRequest(call, *clock);
+}
+
+bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock) {
+    model::CommsRunState& run = m_run;
+    if (isChangeDayOfZone(clock)) {
+        show(u"Prune automatic DLS command..."_s);
+        return true;
+    }
+    QString payload;
+    if (!daylightSavingPayload(zoneOf(clock), platform::Clock::now(), payload))
+        return fail(call, base::ErrorNumber::TypeMismatch,
+                    u"Type mismatch: the daylight-saving season of time zone "_s +
+                        QString::number(clock.TimeZoneIndex) + u" holds no date"_s);
+    keepPending(call);
+    call.code = u"DLS"_s;
+    call.followOn.clear();
+    run.CurrentPayload = payload;
+    m_session.InsertedDlsForDownload = true;
+    return true;
+}
+
+// The clock's entry of the time-zone table; none when its index is outside the table.
+const model::TimeZoneRecord* LegacyExchange::zoneOf(const model::ClockRecord& clock) const {
+    const qint16 index = clock.TimeZoneIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_services.timeZones.size())
+        return nullptr;
+    return &m_services.timeZones[index];
+}
+
+// On the first and the last day of its zone's season the clock changes its time by itself.
+bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
+    const model::TimeZoneRecord* zone = zoneOf(clock);
+    return zone && isSeasonChangeDay(*zone, platform::Clock::today());
+}
+
+// Upload commands reach this exchange for clocks of every family through the upload record
+// matching; the clock's family may take a request over, and then no frame of it goes out.
+void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
+    using Takeover = command_run::FamilyBranch::Takeover;
+    QString failure;
+    const Takeover takeover = m_families.branchOf(clock.DeviceFamily)
+                                  .takeOverLegacyRequest(call.clockIndex, call.code, failure);
+    if (takeover == Takeover::NotTaken)
+        return;
+    m_session.ExchangeDone = true;
+    if (takeover == Takeover::Served)
+        return;
+    m_session.Outcome.carriedOut = false;
+    m_session.Outcome.skipped = takeover == Takeover::Skipped;
+    m_session.Outcome.reason = failure;
+}
+
+bool LegacyExchange::readFirmware(Call& call) {
+    if (!firmwareNumber(m_run.LegacyFirmwareVersion, call.firmware))
+        return fail(call, base::ErrorNumber::TypeMismatch,
+                    u"Type mismatch: firmware version \""_s + m_run.LegacyFirmwareVersion + u'"');
+    call.firmwareRead = true;
+    return true;
+}
+
+void LegacyExchange::keepPending(Call& call) {
+    call.pendingCode = call.code;
+    call.pendingFollowOn = call.followOn;
+    call.pendingPayload = m_run.CurrentPayload;
+}
+
+void LegacyExchange::restorePending(Call& call) {
+    call.code = call.pendingCode;
+    call.followOn = call.pendingFollowOn;
+    m_run.CurrentPayload = call.pendingPayload;
+}
+
+} // namespace kl::legacy::link

@@ -1,0 +1,263 @@
+#include "legacy/link/legacy_exchange.h"
+
+#include <algorithm>
+
+#include "base/clock_message.h"
+#include "base/error_numbers.h"
+#include "base/error_reporter.h"
+#include "base/status_lamps.h"
+#include "legacy/link/firmware_payload.h"
+#include "legacy/link/legacy_clock_frame.h"
+#include "legacy/link/legacy_exchange_call.h"
+#include "legacy/link/legacy_transports.h"
+#include "legacy/link/long_names.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/request_packets.h"
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr qint16 MaxEtpAttempts = 3;
+
+} // namespace
+
+LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
+    model::CommsRunState& run = m_run;
+    if (call.firmwareRead && !call.reformatted) {
+        QString failure;
+        if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
+            fail(call, base::ErrorNumber::SubscriptOutOfRange, failure);
+            return Step::Failed;
+        }
+        call.reformatted = true;
+        // The shorter lines may need fewer packets; the last one is never sent twice.
+        run.PacketCount = countPackets(run.CurrentPayload);
+        call.requestsLeft = run.PacketCount - 1;
+    }
+
+    run.SendFinished = false;
+    m_services.lamps.subShowClockSendLight();
+    run.ReplyMnemonic = call.code;
+    const qsizetype packetFrom = call.packetStart;
+    QString data = nextPacketData(run.CurrentPayload, call.code, call.packetStart);
+    if (isCode(call.code, "WCS"_L1))
+        data = run.ClockReplyText;
+    if (isCode(call.code, "RLY"_L1) && data.size() > MaxRelayCharacters) {
+        data.truncate(MaxRelayCharacters);
+        run.CurrentPayload = data;
+    }
+    run.SequenceDigit = nextSequenceDigit(run.SequenceDigit);
+    const QByteArray frame =
+        buildLegacyClockFrame(call.siteText, call.clockText, run.SequenceDigit, run.EchoChar,
+                              call.code.toLatin1(), data.toLatin1());
+
+    const Step attempts = sendAttempts(call, frame);
+    // How far an upload got, for a run that stops or fails before its end to say.
+    if (attempts == Step::Next && !run.NetworkFailure && m_session.Outcome.carriedOut)
+        run.UploadLinesAccepted = std::max(
+            run.UploadLinesAccepted, linesWithin(run.CurrentPayload, packetFrom + data.size()));
+    if (attempts != Step::Next)
+        return attempts;
+    return chooseNextRequest(call);
+}
+
+// Up to three attempts with the same frame, one only when the connection failed for good. Next
+// when a reply was accepted or STOP ended the wait.
+LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
+    model::CommsRunState& run = m_run;
+    for (qint16 attempts = 1;; ++attempts) {
+        m_services.lamps.subShowClockSendLight();
+        run.SendFinished = false;
+        run.TimeoutTicks = 0;
+        run.NetworkFailure = true;
+        const bool doneBefore = m_session.ExchangeDone;
+        m_session.LastReply = ReplyMeaning::None;
+        m_session.AttemptFailure.clear();
+        m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
+        if (!waitForAttempt(call))
+            return Step::Failed;
+        if (m_cancel.stopped())
+            return Step::Next;
+        if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
+            return requestFailed(call);
+        if (m_session.Outcome.endsRun) {
+            // The clock's answer ends the run: nothing more is asked of it.
+            m_session.ExchangeDone = true;
+            return Step::EndPass;
+        }
+        if (!m_runFlags.CommsBusy)
+            return Step::EndPass;
+        if (!run.NetworkFailure)
+            return Step::Next;
+        // A time-out that is followed by another attempt does not end the exchange.
+        m_session.ExchangeDone = doneBefore;
+    }
+}
+
+// The transports end every attempt themselves: a TCP attempt before it returns, a serial one
+// by its reply or its time-out. The limit only guards against an attempt that nothing ends.
+bool LegacyExchange::waitForAttempt(Call& call) {
+    model::CommsRunState& run = m_run;
+    const model::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return false;
+    const qint32 limitSeconds =
+        std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
+    const bool ended = platform::waitFor([&] { return run.SendFinished || m_cancel.stopped(); },
+                                         std::chrono::seconds(limitSeconds));
+    if (m_cancel.stopped())
+        m_timeout.stop();
+    else if (!ended) {
+        m_timeout.stop();
+        m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), 0,
+                                         u"Nothing ended the attempt; it counts as failed"_s);
+    }
+    return true;
+}
+
+LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
+    model::CommsRunState& run = m_run;
+    if (isCode(call.code, "RLY"_L1)) {
+        m_session.ExchangeDone = true;
+        return Step::EndPass;
+    }
+    const model::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return Step::Failed;
+    if (m_services.settings.RepeatEnabled && m_services.settings.EmailNotificationEnabled &&
+        isCode(call.code, "STA"_L1) && run.AlarmMainsFail)
+        addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
+
+    if (endTransactionDue()) {
+        chooseEndTransaction(call);
+    } else if (!call.followOn.isEmpty()) {
+        // A command without a follow-on code repeats its own code: a request never goes out
+        // without one.
+        call.code = call.followOn;
+    }
+
+    if ((m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) &&
+        !m_session.Outcome.carriedOut) {
+        // The clock refused the version read put ahead of the command: the command goes no
+        // further, and the refusal is its reason.
+        m_session.ExchangeDone = true;
+        return Step::EndPass;
+    }
+    if (m_session.InsertedVerForRelay) {
+        if (!readFirmware(call))
+            return Step::Failed;
+        if (call.firmware <= LastRelayRequestFirmware) {
+            call.code = u"RLY"_s;
+            call.followOn.clear();
+            run.CurrentPayload = call.pendingPayload;
+        } else {
+            --run.PacketCount;
+            restorePending(call);
+        }
+        m_session.InsertedVerForRelay = false;
+    }
+
+    bool lastOfPass = false;
+    if (run.ArchivePending) {
+        if (!run.JustRegisteredPending) {
+            m_session.ExchangeDone = true;
+            lastOfPass = true;
+        } else if (run.ArchiveState == 1) {
+            call.code = u"HYG"_s;
+            run.CurrentPayload.clear();
+            run.JustRegisteredPending = false;
+        } else if (run.ArchiveState == 2) {
+            call.code = u"FIR"_s;
+            run.CurrentPayload = QString::number(run.TemplateUserId);
+        } else if (run.ArchiveState == 3) {
+            call.code = u"DFT"_s;
+            run.CurrentPayload = QString::number(run.TemplateUserId) + u':' +
+                                 QString::number(m_session.ArchiveTemplateIndex + 1);
+        } else if (run.ArchiveState == 4) {
+            call.code = u"INV"_s;
+            run.CurrentPayload = QString::number(run.TemplateUserId);
+        }
+    }
+
+    if (m_session.InsertedDlsForDownload) {
+        --run.PacketCount;
+        restorePending(call);
+        m_session.InsertedDlsForDownload = false;
+    }
+
+    if (m_session.InsertedVerForEmployees) {
+        if (!readFirmware(call))
+            return Step::Failed;
+        if (call.firmware <= LastThreeFieldFirmware) {
+            call.code = u"UED"_s;
+            call.followOn = u"AED"_s;
+            run.CurrentPayload = call.pendingPayload;
+        } else {
+            --run.PacketCount;
+            restorePending(call);
+        }
+        m_session.InsertedVerForEmployees = false;
+    }
+
+    if (m_cancel.stopped())
+        m_runFlags.CommsBusy = false;
+    if (!m_runFlags.CommsBusy || lastOfPass)
+        return Step::EndPass;
+    return Step::Next;
+}
+
+// The end transaction goes again after each reply that did not acknowledge it. A timed-out
+// end transaction is sent again by the attempts of its request.
+bool LegacyExchange::endTransactionDue() const {
+    return m_session.EndTransactionSent && m_session.LastReply == ReplyMeaning::Nack;
+}
+
+void LegacyExchange::chooseEndTransaction(Call& call) {
+    model::CommsRunState& run = m_run;
+    call.code = u"ETP"_s;
+    if (++m_session.EtpAttempts <= MaxEtpAttempts)
+        return;
+    m_session.EtpAttempts = 0;
+    m_session.ExchangeDone = true;
+    // The clockings are saved, but whether the clock let them go is not known.
+    m_session.Outcome.carriedOut = false;
+    show(base::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
+}
+
+// The request failed three times: it goes on the alarm error list, and the exchange ends
+// here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
+// Its last attempt's failure is the command's reason: what earlier replies said does not
+// explain why this request got no answer.
+LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
+    m_session.Outcome.carriedOut = false;
+    if (!m_session.AttemptFailure.isEmpty())
+        m_session.Outcome.reason = m_session.AttemptFailure;
+    const model::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return Step::Failed;
+    addErrorListLine(*clock, call.code, QString());
+    if (m_services.flags.UnattendedMode)
+        call.result = false;
+    m_session.ExchangeDone = true;
+    return Step::EndPass;
+}
+
+// Only the mail methods "0" and "1" mail the error list.
+void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QString& code,
+                                      const QString& note) {
+    const QString& method = m_services.settings.EmailNotificationMethod;
+    if (method != u"0"_s && method != u"1"_s)
+        return;
+    model::CommsRunState& run = m_run;
+    run.RunErrorFlag = true;
+    run.RunErrorList += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
+                        clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
+                        strWhatCommandInfo(code) + note + u"\r\n"_s;
+}
+
+} // namespace kl::legacy::link
