@@ -28,8 +28,8 @@ struct FamilyServices {
     const model::KeyMaterial& keys;
     // The time-zone profiles; clocks and the local zone name one by its position.
     const std::vector<model::TimeZoneRecord>& timeZones;
-    // For the message boxes, which never wait for a person in an unattended run. STOP is read
-    // through the session's cancel token alone.
+    // Whether the run is unattended (no message box waits for a person, and the run files are
+    // written). STOP is read through a cancel token alone.
     const model::RunFlags& flags;
     ProgramData& data;
 };
