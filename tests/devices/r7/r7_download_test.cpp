@@ -1,3 +1,6 @@
+// The R7-series clock's clocking download against its simulator, every way the clock may page,
+// delete, refuse or stop: over 500 lines, as the cases share one fixture and read best beside one
+// another.
 #include <unistd.h>
 
 #include <QFile>

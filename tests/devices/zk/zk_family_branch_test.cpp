@@ -1,5 +1,7 @@
 // The ZKTeco branch of the per-clock dispatch, run through the comms engine against the
-// simulator listening on the clocks' fixed port 4370 of a loopback address of its own.
+// simulator listening on the clocks' fixed port 4370 of a loopback address of its own: over 500
+// lines, as every case shares the one fixture and its simulator and the download's cases read
+// best beside one another.
 #include "comms/comms_fixture.h"
 
 #include <functional>
