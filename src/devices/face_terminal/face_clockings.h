@@ -96,16 +96,17 @@ QString untimedLeftText(qsizetype count);
 // fetch, save or delete that fails ends it with False and its reason, leaving on the terminal
 // what was not saved.
 //
-// A terminal that keeps to the time ranges of its listings is read at its first records and
-// cleared block by block: the terminal lists the block's time ranges whole, page by page, before
-// their delete, and every record it lists there is saved with the block, so a record stored out
-// of time order (the terminal's clock was set back) is downloaded with the block whose range
-// holds it. A terminal whose listing of a range holds a record outside it, lists a record of an
-// earlier page again or leaves out a record of the block keeps to no range: its whole listing is
-// read, page after page, before anything is deleted, and then each span of saved times is
-// deleted as one range, every record the terminal holds there being saved. Its listing is read
-// again for what came in meanwhile until a reading shows nothing new. One whose index gives no
-// page past its first is left as it is, saved, with False and the reason.
+// A terminal that keeps to the time ranges of its listings is read at its first records and cleared
+// block by block: the terminal lists the block's time ranges whole, page by page, before their
+// delete, and every record it lists there is saved with the block, so a record stored out of time
+// order (the terminal's clock was set back) is downloaded with the block whose range holds it. A
+// terminal whose listing of a range lists a record of an earlier page again has each range listed
+// in one answer from then on. One whose listing of a range holds a record outside it, or leaves out
+// a record of the block, keeps to no range: its whole listing is read, page after page, before
+// anything is deleted, and then each span of saved times is deleted as one range, every record the
+// terminal holds there being saved. Its listing is read again for what came in meanwhile until a
+// reading shows nothing new. One whose index gives no page past its first is left as it is, saved,
+// with False and the reason.
 //
 // Records saved before by this or an earlier download (a delete whose answer was lost) are
 // written once; records alike in every field are two clockings where one answer lists both. A
