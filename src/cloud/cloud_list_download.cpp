@@ -116,7 +116,6 @@ public:
     bool prepare(QString& failure) override {
         qint32 count = 0;
         if (!readClockingList(m_call, m_list, count)) {
-            m_failed = true;
             failure = m_call.result;
             return false;
         }
@@ -152,8 +151,6 @@ public:
 
     qsizetype listed() const { return qsizetype(m_list.size()); }
     qsizetype saved() const { return m_saved; }
-    // The list could not be read (said in a note).
-    bool failed() const { return m_failed; }
     // Why the first block not saved was not; and the acknowledgement's answer, once it went.
     const QString& unsaved() const { return m_unsaved; }
     const std::optional<ClearAnswer>& answer() const { return m_answer; }
@@ -172,7 +169,6 @@ private:
     ListedNames m_names;
     qsizetype m_handed = 0;
     qsizetype m_saved = 0;
-    bool m_failed = false;
     QString m_unsaved;
     std::optional<ClearAnswer> m_answer;
 };
@@ -190,7 +186,8 @@ bool runDownloadClockings(CloudCall& call) {
     call.download = verdict;
     noteChanged(call, report);
     source.names().note(call);
-    if (source.failed())
+    // The list could not be read: said in a note already.
+    if (report.failed(Stage::Preparing))
         return false;
     if (report.failed(Stage::Opening)) {
         call.downloadFailure = report.failure;

@@ -172,13 +172,11 @@ public:
 
     // The copy of the page's new clockings, written with them.
     device_common::SinkExtraWrite pageCopy() { return transactionsFromCloudCopy(m_call, m_page); }
-    // The download ended on what this side or a block's note told.
-    bool failed() const { return m_failed; }
     const ListedNames& names() const { return m_names; }
 
 private:
+    // Ends the download on what this side told in a note.
     bool failed(QString& failure) {
-        m_failed = true;
         failure = m_call.result;
         return false;
     }
@@ -191,7 +189,6 @@ private:
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 m_pending = 0;
     qsizetype m_largestPage = 0;
-    bool m_failed = false;
 };
 
 Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
@@ -237,7 +234,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     if (verdict.carriedOut)
         return true;
     // The service's failures are in the notes already, and so are a block's.
-    if (report.ending == Ending::Failed && source.failed())
+    if (report.failedAtSource())
         return false;
     call.downloadFailure = verdict.reason;
     if (report.ending != Ending::Failed)

@@ -85,7 +85,7 @@ Ending Driver::takeBlocks() {
             return Ending::Stopped;
         QString failure;
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
-            return fail(failure, Stage::Fetching);
+            return fail(failure, Stage::Ceiling);
         FetchedBlock block;
         const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
         if (fetched == Fetched::Failed) {

@@ -89,9 +89,10 @@ struct DownloadOptions {
 struct DownloadReport {
     enum class Ending { Complete, Stopped, Failed };
     // Where a failed download failed: reading the pending record, readying the device (the
-    // source's prepare), fetching a block or at a ceiling, saving a block (the files failed,
+    // source's prepare), fetching a block (the source's fetch), at one of the download's own
+    // ceilings (its deadline, the records one download takes), saving a block (the files failed,
     // or the sink refused it), clearing a saved block.
-    enum class Stage { Opening, Preparing, Fetching, Saving, Clearing };
+    enum class Stage { Opening, Preparing, Fetching, Ceiling, Saving, Clearing };
     Ending ending = Ending::Failed;
     Stage failedAt = Stage::Opening;
     // Why it did not complete (the sink's, the device's or the ceiling's words).
@@ -120,6 +121,9 @@ struct DownloadReport {
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.
     bool failed(Stage stage) const { return ending == Ending::Failed && failedAt == stage; }
+    // The download failed in the source's own words: its prepare or a fetch said why, and the
+    // source may have told it already.
+    bool failedAtSource() const { return failed(Stage::Preparing) || failed(Stage::Fetching); }
 };
 
 // Drives one clocking download of the session's clock from `source` into the export files:

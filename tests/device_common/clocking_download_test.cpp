@@ -35,6 +35,8 @@ struct Script {
     int failClear = 0;
     // The device's end of list tells that it served everything it holds.
     bool listsWhole = false;
+    // How many records the device says it holds.
+    qint64 claims = 0;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -80,6 +82,7 @@ public:
 
     bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_script.clearing); }
     bool listingComplete() const override { return m_script.listsWhole; }
+    qint64 claimedCount() const override { return m_script.claims; }
 
     void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
         told.push_back(result.saved);
@@ -203,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NotClearingFetchFailsLater",
              {.clearing = NotClearing, .failFetch = 2},
              {Failed, Stage::Fetching, 2, {}}},
+        // A device claiming more than one download takes is not followed: the download's own
+        // ceiling, not the device's words, ends it before the first fetch.
+        Case{"ClaimPastTheCeiling",
+             {.clearing = EachBlock, .claims = 2'000'000'000},
+             {Failed, Stage::Ceiling, 0, {}}},
         // A failed save at every step: never cleared; what was saved before is, by a device
         // that clears after its last block.
         Case{"EachBlockSaveFailsFirst",

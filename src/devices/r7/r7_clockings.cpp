@@ -113,12 +113,9 @@ public:
         showR7Progress(m_call, device_common::receivedBlockLine(number, block, result));
     }
 
-    // The download ended on a failure this side told (in the result text and the log).
-    bool failed() const { return m_failed; }
-
 private:
+    // Ends the download on the failure this side told (in the result text and the log).
     Fetched failed(QString& failure) {
-        m_failed = true;
         failure = m_call.resultText;
         return Fetched::Failed;
     }
@@ -132,7 +129,6 @@ private:
     qint32 m_pageNumber = 0;
     // The page fetched last, whose IDs its delete names.
     QList<R7Clocking> m_page;
-    bool m_failed = false;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more keeps serving whatever is taken.
     qint64 m_reportedCount = 0;
@@ -273,7 +269,7 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
         return true;
     }
     // A failure this side told is in the log already.
-    if (source.failed() && report.ending == device_common::DownloadReport::Ending::Failed)
+    if (report.failedAtSource())
         call.resultText = verdict.reason;
     else
         fail(call, verdict.reason);
