@@ -21,9 +21,8 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
       m_neighbours(app.reporter),
       m_engine(std::make_unique<CommsEngine>(
           app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
-    registerFamilyBranches(
-        app, m_families,
-        {m_data, m_clockings, m_link.exchange(), m_link.services(), m_cloud, m_templates});
+    registerFamilyBranches(app, m_families,
+                           {m_data, m_clockings, m_link.exchange(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &base::StatusLamps::subShowClockReceiveLight);
 }

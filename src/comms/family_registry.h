@@ -21,7 +21,6 @@ class ZkSdkInterface;
 namespace kl::legacy::link {
 class LegacyExchange;
 class LinkCloudService;
-class LinkServices;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
@@ -55,7 +54,6 @@ struct FamilyPeers {
     command_run::ProgramData& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
-    legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;
     legacy::commands::TemplatePush& templates;
 };

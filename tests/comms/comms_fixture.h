@@ -74,8 +74,7 @@ protected:
         model::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
-        comms::registerFamilyBranches(app, families,
-                                      {data, clockings, exchange, resultFiles, cloud, templates});
+        comms::registerFamilyBranches(app, families, {data, clockings, exchange, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });

@@ -41,8 +41,7 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
-        comms::registerFamilyBranches(app, families,
-                                      {data, clockings, exchange, services, cloud, push});
+        comms::registerFamilyBranches(app, families, {data, clockings, exchange, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.

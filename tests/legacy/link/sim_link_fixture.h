@@ -147,8 +147,8 @@ protected:
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 family.services(), app.run, app.flags, progress, cancel, clocks, services,
                 *m_transports, timeout, families);
-            comms::registerFamilyBranches(
-                app, families, {data, clockings, *m_exchange, services, cloud, templates});
+            comms::registerFamilyBranches(app, families,
+                                          {data, clockings, *m_exchange, cloud, templates});
         }
         return *m_exchange;
     }
