@@ -6,6 +6,7 @@
 #include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/stop_signals.h"
 #include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
         kl::program::printUsage();
         return 0;
     }
+    // From here on a signal stops the run at its next safe point, not wherever it finds it.
+    const kl::platform::StopSignals stopSignals;
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
@@ -60,5 +63,5 @@ int main(int argc, char* argv[]) {
         });
     if (!parts.dashboard.Form_Load())
         return parts.dashboard.reportCommandLineSetUpFailure(commandLine);
-    return parts.dashboard.runCommandLine(commandLine);
+    return parts.dashboard.runCommandLine(commandLine, &stopSignals);
 }

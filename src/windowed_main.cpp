@@ -13,6 +13,7 @@
 #include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/stop_signals.h"
 #include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
@@ -87,6 +88,10 @@ int main(int argc, char* argv[]) {
                                                     QStringLiteral("Kestrelink"));
         return 0;
     }
+    // A run, with "/S" too, stops at a signal as at STOP; the dashboard keeps what a signal does.
+    std::optional<kl::platform::StopSignals> stopSignals;
+    if (commandLineMode)
+        stopSignals.emplace();
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
     // What others could have written is shown with the refusal below.
@@ -204,7 +209,7 @@ int main(int argc, char* argv[]) {
             exitCode = kl::comms::CommandLineExit::SettingsRefused;
         }
     } else if (commandLineMode) {
-        exitCode = dashboard.runCommandLine(commandLine);
+        exitCode = dashboard.runCommandLine(commandLine, &*stopSignals);
     } else {
         dashboard.startDashboardMode();
         exitCode = QApplication::exec();

@@ -16,6 +16,9 @@ struct AppContext;
 namespace kl::app {
 class clsSelection;
 } // namespace kl::app
+namespace kl::platform {
+class StopSignals;
+} // namespace kl::platform
 
 namespace kl::comms {
 
@@ -68,8 +71,10 @@ public:
     // Command-line mode: runs the command named by the first word of `commandLine` on every
     // enabled clock, writes CMD_STATUS.TXT and ERROR.TXT in the data folder and unloads the
     // dashboard. Returns the exit code (CommandLineExit). The usage switches never reach it:
-    // the program answers them before it claims the program folder.
-    int runCommandLine(const QString& commandLine);
+    // the program answers them before it claims the program folder. A signal that
+    // `stopSignals` caught, before the run or during it, stops the run as STOP does.
+    int runCommandLine(const QString& commandLine,
+                       const platform::StopSignals* stopSignals = nullptr);
 
     // The settings could not be set up in command-line mode: standard error and fresh run
     // files in the data folder that KVDClock.ini names (else the program folder) say why,
@@ -158,6 +163,7 @@ private:
     bool setUpSettings();
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
+    void stopOnSignal(const QString& signalName);
     void runClockCommand(const QString& keyword, model::CommandCode command);
     void failUploadOnEveryClock(const QString& keyword, const QString& reason);
     bool runHighlightedCommand(bool disableStartInRepeatMode);
@@ -193,6 +199,8 @@ private:
     bool m_settingsDeferred = false;
     bool m_exitDeferred = false;
     QString m_setUpFailure;
+    // The signal that stopped the command-line run, empty when none did.
+    QString m_stopSignal;
 
     QTimer m_tmrSystemCheck;
     QTimer m_tmrSystem;

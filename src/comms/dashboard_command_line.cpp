@@ -12,6 +12,7 @@
 #include "comms/link_program_views.h"
 #include "legacy/commands/upload_file_handlers.h"
 #include "platform/program_folder.h"
+#include "platform/stop_signals.h"
 #include "settings/command_names.h"
 #include "settings/export_folder_check.h"
 #include "settings/first_run.h"
@@ -41,9 +42,15 @@ void finishRunLogWithNotices(RunFiles& files) {
 
 } // namespace
 
-int Dashboard::runCommandLine(const QString& commandLine) {
+int Dashboard::runCommandLine(const QString& commandLine,
+                              const platform::StopSignals* stopSignals) {
     const QString keyword = commandLineKeyword(commandLine);
     m_app.flags.UnattendedMode = true;
+    if (stopSignals) {
+        connect(stopSignals, &platform::StopSignals::arrived, this, &Dashboard::stopOnSignal);
+        if (!stopSignals->received().isEmpty())
+            stopOnSignal(stopSignals->received());
+    }
     RunFiles& files = m_comms.runFiles();
     files.setPaths();
     files.subClearRunFiles();
@@ -129,13 +136,14 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
-    // A run shown with "/S" can be stopped in its window, and the clocks after the stop
-    // are never asked.
-    m_app.flags.StopRequested = false;
+    // A run shown with "/S" can be stopped in its window, and any run by a signal: the clocks
+    // after the stop are never asked.
+    m_app.flags.StopRequested = !m_stopSignal.isEmpty();
     showStopButton(true);
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)
-        notCarriedOut(keyword + u": stopped before the run ended"_s);
+        notCarriedOut(keyword + u": stopped before the run ended"_s +
+                      (m_stopSignal.isEmpty() ? QString() : u" by "_s + m_stopSignal));
     // An upload sends its file clock by clock only once the file is loaded.
     if (!m_app.run.RecordsFileMode) {
         const QString reason = legacy::commands::uploadFileLoadFailure(
@@ -143,6 +151,18 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         if (!reason.isEmpty())
             failUploadOnEveryClock(keyword, reason);
     }
+}
+
+// A signal (kill, timeout, a shutdown, Ctrl+C) stops the run as STOP does: what the clock in
+// hand has saved is said and nothing unsaved is cleared. Whoever sent it learns at once that
+// it was taken, and how to end the program without waiting.
+void Dashboard::stopOnSignal(const QString& signalName) {
+    if (!m_stopSignal.isEmpty())
+        return;
+    m_stopSignal = signalName;
+    sayOnStandardError(
+        signalName + u": the run stops at its next safe point; a second signal ends it at once"_s);
+    stopRun(u"**** Aborted via "_s + signalName + u" !!!**** "_s);
 }
 
 // An upload whose file could not be loaded reached no clock: the run log names the file and

@@ -152,6 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
         PacedCase{"stall", 20'000, 10'000, 60s, "the answer stopped coming: no byte for 1 s"}),
     [](const ::testing::TestParamInfo<PacedCase>& info) { return info.param.name; });
 
+// However well a transfer moves, it ends at its total time, so a peer that keeps just above the
+// floor holds no run for hours. Scaled down as above: 3 s where the program's is 30 min.
+TEST(HttpClient, ATransferThatKeepsMovingEndsAtItsTotalTime) {
+    kl::test::HttpTestServer server;
+    // About 20 KB a second, twenty times the floor, for 50 s.
+    ASSERT_TRUE(server.answerPaced(1'000'000, 2'000, 100ms)) << server.failure().toStdString();
+    HttpRequest request = requestTo("http://" + server.hostAndPath() + "paced");
+    request.timeouts.idle = 1s;
+    request.timeouts.floorBytesPerSecond = 1'000;
+    request.timeouts.floorWindow = 2s;
+    request.timeouts.total = 3s;
+    QElapsedTimer took;
+    took.start();
+    const auto answer = httpSend(request);
+    EXPECT_FALSE(answer.answered);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::TimedOut);
+    EXPECT_EQ(kl::platform::http::failureText(request, answer),
+              "the transfer was not done within 3 s, the longest a request may take");
+    EXPECT_GE(took.elapsed(), 2'950);
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
+}
+
 TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));

@@ -67,12 +67,12 @@ bool connectionMade(CURL* curl, const QString& url) {
 }
 
 // Ends a connected transfer that stops moving (no byte for the idle time) or crawls (fewer
-// bytes than the floor asks over its window, once bytes flow), whatever its total time. The
-// connect has its own bound. Asked by libcurl between reads, about once a second when idle.
+// bytes than the floor asks over its window, once bytes flow). The connect and the total time
+// have bounds of their own. Asked by libcurl between reads, about once a second when idle.
 class ProgressWatch {
 public:
     using Moment = std::chrono::steady_clock::time_point;
-    enum class Verdict { Moving, Idle, TooSlow };
+    enum class Verdict { Moving, Idle, TooSlow, TooLong };
 
     explicit ProgressWatch(const HttpTimeouts& timeouts) : m_timeouts(timeouts) {}
 
@@ -126,6 +126,7 @@ struct Transfer {
     bool bodyTooLong = false;
     // Bytes of the answer received, its header lines included.
     qint64 bytesReceived = 0;
+    const ProgressWatch::Moment started = std::chrono::steady_clock::now();
     ProgressWatch watch;
     ProgressWatch::Verdict ended = ProgressWatch::Verdict::Moving;
 };
@@ -134,10 +135,14 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t byt
     auto* transfer = static_cast<Transfer*>(context);
     if (transfer->abandoning.abandoned())
         return 1;
+    const ProgressWatch::Moment now = std::chrono::steady_clock::now();
+    if (now - transfer->started >= transfer->request.timeouts.total) {
+        transfer->ended = ProgressWatch::Verdict::TooLong;
+        return 1;
+    }
     if (!connectionMade(transfer->curl, transfer->request.url))
         return 0;
-    transfer->ended = transfer->watch.judge(transfer->bytesReceived + qint64(bytesSent),
-                                            std::chrono::steady_clock::now());
+    transfer->ended = transfer->watch.judge(transfer->bytesReceived + qint64(bytesSent), now);
     return transfer->ended == ProgressWatch::Verdict::Moving ? 0 : 1;
 }
 
@@ -156,9 +161,20 @@ qint64 wholeSeconds(std::chrono::milliseconds time) {
     return qint64(std::chrono::duration_cast<std::chrono::seconds>(time).count());
 }
 
-// The words of a transfer that a bound of its progress ended once bytes flowed.
+// "30 min", or "90 s" for a time of no whole minutes.
+QString durationText(std::chrono::milliseconds time) {
+    const qint64 seconds = wholeSeconds(time);
+    return seconds >= 60 && seconds % 60 == 0 ? QStringLiteral("%1 min").arg(seconds / 60)
+                                              : QStringLiteral("%1 s").arg(seconds);
+}
+
+// The words of a transfer that a bound of its progress ended once bytes flowed, or its total
+// time.
 QString stalledText(const Transfer& transfer) {
     const HttpTimeouts& timeouts = transfer.request.timeouts;
+    if (transfer.ended == ProgressWatch::Verdict::TooLong)
+        return QStringLiteral("the transfer was not done within %1, the longest a request may take")
+            .arg(durationText(timeouts.total));
     if (transfer.ended == ProgressWatch::Verdict::TooSlow)
         return QStringLiteral("the transfer moved fewer than %1 bytes a second for %2 s")
             .arg(timeouts.floorBytesPerSecond)
@@ -398,7 +414,7 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
         // Silence before the answer began is no answer within the idle time, in the words
         // every family says it in.
         transfer.response.stalled = stalled && (transfer.bytesReceived > 0 ||
-                                                transfer.ended == ProgressWatch::Verdict::TooSlow);
+                                                transfer.ended != ProgressWatch::Verdict::Idle);
         transfer.response.error =
             abandoning.abandoned() ? HttpStoppedError
             : transfer.bodyTooLong

@@ -16,9 +16,10 @@ namespace kl::platform::http {
 
 using HttpHeader = QPair<QByteArray, QByteArray>;
 
-// How a transfer is bounded: the time to set up the connection, and then its progress, never
-// its total time, so an honest transfer over a slow link completes however long it takes while
-// a dead or trickling peer gives the thread back.
+// How a transfer is bounded: the time to set up the connection, then its progress, so that a
+// dead or trickling peer gives the thread back, and its total time, long enough for an honest
+// answer of `maxBodyBytes` over a slow link, so that a peer that keeps just above the floor
+// cannot hold a run for hours.
 struct HttpTimeouts {
     std::chrono::milliseconds connect{std::chrono::seconds(10)};
     // Once connected, no byte in either direction for this long ends the transfer: before the
@@ -28,6 +29,9 @@ struct HttpTimeouts {
     // transfer: a peer that sends a byte now and then never lets the idle bound run out.
     qint64 floorBytesPerSecond = 1024;
     std::chrono::milliseconds floorWindow{std::chrono::seconds(60)};
+    // No request lasts longer than this from its start, its connect included: 64 MiB at
+    // 37 kB a second.
+    std::chrono::milliseconds total{std::chrono::minutes(30)};
 };
 
 struct HttpRequest {
@@ -67,8 +71,8 @@ struct HttpResponse {
     // failed (refused, no route, name not resolved, time-out, reset, TLS); None after an
     // answer, STOP, or a failure of our own (a body too long, a file not read).
     net::ConnectFailure failure = net::ConnectFailure::None;
-    // A bound of the transfer's progress ended it once the answer had begun, or as it crawled
-    // (failure TimedOut): `error` says which bound, in its own words.
+    // A bound of the transfer's progress ended it once the answer had begun, or as it crawled,
+    // or its total time ran out (failure TimedOut): `error` says which bound, in its own words.
     bool stalled = false;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.

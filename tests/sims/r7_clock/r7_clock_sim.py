@@ -48,7 +48,10 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        "from": k (the k-th such request onwards, 1 first), "times": n}
                        "delay" holds the request back before the clock acts on it;
                        "delayAnswer" lets the clock act at once (list a page, clear) and
-                       holds back only its answer, as a page already on its way
+                       holds back only its answer, as a page already on its way;
+                       "drip": {"bytesPerSecond": n, "length": total} sends the answer at that
+                       pace, a tenth of it every 100 ms, its body filled with blanks after the
+                       JSON to `total` bytes (a clock that keeps just above its client's floor)
 Every request is journalled (--journal) as one JSON line: method, raw path with query,
 headers in order, raw body (an octet-stream body as its "bodyLength" and "bodySha256" only).
 """
@@ -153,6 +156,9 @@ class Handler(BaseHTTPRequestHandler):
             self.server.journal.write(json.dumps(entry) + "\n")
             self.server.journal.flush()
 
+    # The pace of the answer under way, when its fault asked for one.
+    drip = None
+
     def answer(self, status, body=b"", reason=None, headers=()):
         if self.answer_delay:
             self.held_answer = (status, body, reason, headers)
@@ -165,6 +171,8 @@ class Handler(BaseHTTPRequestHandler):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
             body = body.encode()
+        if self.drip:
+            body = body.ljust(int(self.drip["length"]), b" ")
         self.send_response(status, reason)
         for name, value in headers:
             self.send_header(name, value)
@@ -172,7 +180,22 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if self.drip:
+            self.send_dripping(body)
+        else:
+            self.wfile.write(body)
+
+    def send_dripping(self, body):
+        step = max(1, int(self.drip["bytesPerSecond"]) // 10)
+        try:
+            for start in range(0, len(body), step):
+                self.wfile.write(body[start:start + step])
+                # A clock that keeps just above its client's floor is the fault the test asked
+                # for: the pace is its behaviour.
+                time.sleep(0.1)
+        except OSError:
+            # The client gave up, or the serving stopped.
+            self.close_connection = True
 
     def authorised(self):
         clock = self.server.clock
@@ -188,6 +211,7 @@ class Handler(BaseHTTPRequestHandler):
         split = urlsplit(self.path)
         with clock.lock:
             fault = clock.fault("%s %s" % (self.command, split.path))
+        self.drip = (fault or {}).get("drip")
         if fault:
             # A slow clock is the fault the test asked for: the pause is its behaviour.
             time.sleep(fault.get("delay", 0))

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace kl::platform {
+
+// Turns SIGTERM, SIGINT and SIGHUP (kill, timeout, a shutdown, Ctrl+C, a closed terminal) into
+// a request to stop, for as long as it lives: the work in hand ends at its next safe point
+// instead of wherever the signal finds it. The handler only notes the signal and writes to a
+// pipe that the event loop watches, so every wait that lets events run (event_pump.h) hands it
+// on within its turn. A second signal ends the program at once, as the signal alone would have.
+// A signal ignored when the program started (nohup, a background job's Ctrl+C) stays ignored.
+// One at a time per program.
+class StopSignals final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StopSignals)
+
+public:
+    StopSignals();
+    ~StopSignals() override;
+
+    // The name of the first signal that came ("SIGTERM"), empty while none has; it may have
+    // come before anyone listened to arrived().
+    QString received() const;
+
+signals:
+    // The first signal came; emitted from the event loop of the thread that made the object.
+    void arrived(const QString& signalName);
+
+private:
+    void takeNote();
+
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_told = false;
+};
+
+} // namespace kl::platform

@@ -1,0 +1,142 @@
+// Signals to a command-line run (kill, timeout, a shutdown, Ctrl+C) against an R7-series clock
+// (its simulator): the run stops as STOP stops it, says so in its run files and exit code, and
+// loses or writes twice no clocking.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+#include "../devices/r7/r7_clock_sim.h"
+#include "command_line_program_fixture.h"
+#include "support/generous_wait.h"
+
+namespace {
+
+using kl::test::CommandLineProgramTest;
+
+// Three pages of 50.
+constexpr int ClockingsHeld = 120;
+
+class CommandLineSignalTest : public CommandLineProgramTest {
+protected:
+    // An R7-series clock holding ClockingsHeld clockings, answering with `faults`.
+    void startClock(const QJsonObject& faults) {
+        ASSERT_TRUE(r7.start(
+            {{"user", ""}, {"password", ""}, {"generate", ClockingsHeld}, {"faults", faults}}))
+            << r7.failure().toStdString();
+        kl::test::TestClock dock = kl::test::tcpClock("1", "Dock", r7.port());
+        dock.family = kl::model::DeviceFamily::R7;
+        site.clocks = {dock};
+    }
+
+    // Waits until the clock has received `count` requests `method` to `path`.
+    bool clockReceived(const QString& method, const QString& path, int count) {
+        return kl::test::waitGenerously([&] {
+            int seen = 0;
+            for (const kl::test::R7Request& request : r7.journal())
+                seen += request.method == method && request.path.section('?', 0, 0) == path;
+            return seen >= count;
+        });
+    }
+
+    // Waits until the program has said `text` on standard error.
+    bool saidOnStandardError(const QString& text) {
+        return kl::test::waitGenerously([&] {
+            m_said += QString::fromLocal8Bit(program.readAllStandardError());
+            return m_said.contains(text);
+        });
+    }
+    // All the program said on standard error, once it has ended.
+    QString everythingSaid() const { return m_said + standardError(); }
+
+    void signalProgram(int number) { ASSERT_EQ(::kill(pid_t(program.processId()), number), 0); }
+
+    // A run to its end: every clocking the clock held is in the export file once.
+    void expectEveryClockingExportedOnceByARerun() {
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+        const QByteArray exported = folder.readFile("Data/Transactions.txt");
+        EXPECT_EQ(exported.count("\r\n"), ClockingsHeld) << exported.constData();
+        // The simulator's clocking n is clocked at 14:mm:ss, n seconds past 14:00.
+        for (int n = 1; n <= ClockingsHeld; ++n) {
+            const QString time = QString("14:%1:%2")
+                                     .arg(n / 60, 2, 10, QLatin1Char('0'))
+                                     .arg(n % 60, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(exported.count(time.toLatin1()), 1) << time.toStdString();
+        }
+    }
+
+    kl::test::R7ClockSim r7;
+
+private:
+    QString m_said;
+};
+
+struct StopSignal {
+    int number;
+    const char* name;
+    // The run shows its window ("/S"), in the windowed program.
+    bool shown = false;
+};
+
+class SignalDuringADownload : public CommandLineSignalTest,
+                              public ::testing::WithParamInterface<StopSignal> {};
+
+// The clock's second page comes at 1,100 bytes a second, just above the floor, and 64 MiB long:
+// without a stop the run would hold for hours. The signal ends it at once, after the first page
+// was saved and cleared, also a run that shows its window; the rerun brings the rest.
+TEST_P(SignalDuringADownload, StopsTheRunSaysWhyAndLosesNothing) {
+    const StopSignal& signal = GetParam();
+    startClock(
+        {{"GET /API/Clockings", QJsonObject{{"from", 2},
+                                            {"times", 1},
+                                            {"drip", QJsonObject{{"bytesPerSecond", 1'100},
+                                                                 {"length", 64 * 1024 * 1024}}}}}});
+    startProgram(signal.shown ? QStringList{"RTVWITHCLEAR", "/S"} : QStringList{"RTVWITHCLEAR"});
+    ASSERT_TRUE(clockReceived("GET", "/API/Clockings", 2));
+    EXPECT_EQ(windowedProgramRuns(program.processId()), signal.shown);
+    signalProgram(signal.number);
+
+    ASSERT_TRUE(programEnded()) << "the program went on after " << signal.name;
+    EXPECT_EQ(exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(exitCode, CommandFailed);
+    const QString stopped = QString("RTVWITHCLEAR: stopped before the run ended by ") + signal.name;
+    const QStringList messages = resultMessages();
+    EXPECT_EQ(messages.filter(stopped).size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.filter("50 clockings saved").size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.last(), "Finished RTVWITHCLEAR");
+    EXPECT_EQ(dataLines("ERROR.TXT").filter(stopped).size(), 1);
+    EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
+    EXPECT_TRUE(everythingSaid().contains(stopped)) << everythingSaid().toStdString();
+
+    expectEveryClockingExportedOnceByARerun();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringADownload,
+    ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"},
+                      StopSignal{SIGHUP, "SIGHUP"}, StopSignal{SIGTERM, "SIGTERM", true}),
+    [](const ::testing::TestParamInfo<StopSignal>& info) {
+        return std::string(info.param.name) + (info.param.shown ? "_InItsWindow" : "");
+    });
+
+// A signal while the clock has a saved page's clear in hand waits for its answer, which the
+// clock holds back; a second signal ends the program at once. The page saved and cleared on the
+// clock is not written twice, nor lost, by the rerun.
+TEST_F(CommandLineSignalTest, ASecondSignalEndsTheProgramAtOnce) {
+    startClock({{"DELETE /API/Clockings", QJsonObject{{"times", 1}, {"delayAnswer", 600}}}});
+    startProgram({"RTVWITHCLEAR"});
+    ASSERT_TRUE(clockReceived("DELETE", "/API/Clockings", 1));
+    signalProgram(SIGTERM);
+    ASSERT_TRUE(saidOnStandardError("SIGTERM: the run stops at its next safe point"))
+        << everythingSaid().toStdString();
+    signalProgram(SIGINT);
+
+    ASSERT_TRUE(programEnded()) << "the program went on after a second signal";
+    EXPECT_EQ(exitStatus, QProcess::CrashExit);
+
+    expectEveryClockingExportedOnceByARerun();
+}
+
+} // namespace
