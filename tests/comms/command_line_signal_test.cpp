@@ -80,6 +80,10 @@ struct StopSignal {
     bool shown = false;
 };
 
+void PrintTo(const StopSignal& signal, std::ostream* out) {
+    *out << signal.name << (signal.shown ? " to a run with /S" : "");
+}
+
 class SignalDuringADownload : public CommandLineSignalTest,
                               public ::testing::WithParamInterface<StopSignal> {};
 
@@ -105,9 +109,10 @@ TEST_P(SignalDuringADownload, StopsTheRunSaysWhyAndLosesNothing) {
     const QStringList messages = resultMessages();
     EXPECT_EQ(messages.filter(stopped).size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(messages.filter("50 clockings saved").size(), 1) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages.last(), "Finished RTVWITHCLEAR");
-    EXPECT_EQ(dataLines("ERROR.TXT").filter(stopped).size(), 1);
-    EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
+    EXPECT_EQ(messages.value(messages.size() - 1), "Finished RTVWITHCLEAR");
+    const QStringList runLog = dataLines("ERROR.TXT");
+    EXPECT_EQ(runLog.filter(stopped).size(), 1) << runLog.join('\n').toStdString();
+    EXPECT_EQ(runLog.value(runLog.size() - 1), "Finished");
     EXPECT_TRUE(everythingSaid().contains(stopped)) << everythingSaid().toStdString();
 
     expectEveryClockingExportedOnceByARerun();
@@ -121,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name) + (info.param.shown ? "_InItsWindow" : "");
     });
 
-// A signal while the clock has a saved page's clear in hand waits for its answer, which the
-// clock holds back; a second signal ends the program at once. The page saved and cleared on the
-// clock is not written twice, nor lost, by the rerun.
+// A signal while a saved page's clear is on its way waits for the clock's answer, which the
+// clock holds back; a second signal ends the program at once. The rerun meets the page still on
+// the clock, and writes it neither twice nor not at all.
 TEST_F(CommandLineSignalTest, ASecondSignalEndsTheProgramAtOnce) {
-    startClock({{"DELETE /API/Clockings", QJsonObject{{"times", 1}, {"delayAnswer", 600}}}});
+    startClock({{"DELETE /API/Clockings", QJsonObject{{"times", 1}, {"delay", 600}}}});
     startProgram({"RTVWITHCLEAR"});
     ASSERT_TRUE(clockReceived("DELETE", "/API/Clockings", 1));
     signalProgram(SIGTERM);
@@ -137,6 +142,8 @@ TEST_F(CommandLineSignalTest, ASecondSignalEndsTheProgramAtOnce) {
     EXPECT_EQ(exitStatus, QProcess::CrashExit);
 
     expectEveryClockingExportedOnceByARerun();
+    EXPECT_EQ(resultMessages().filter("50 clockings left out as saved before").size(), 1)
+        << resultMessages().join('\n').toStdString();
 }
 
 } // namespace
