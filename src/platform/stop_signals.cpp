@@ -55,19 +55,8 @@ QString signalName(int number) {
     return QStringLiteral("signal %1").arg(number);
 }
 
-} // namespace
-
-StopSignals::StopSignals() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the signals keep what they do by themselves
-    m_wakeRead = ends[0];
-    m_wakeWrite = ends[1];
-    firstSignal = 0;
-    wakeDescriptor = m_wakeWrite;
-    m_notifier = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::takeNote);
-
+// Each signal not ignored goes to the handler, the others blocked while it runs.
+void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESTART;
@@ -80,6 +69,21 @@ StopSignals::StopSignals() {
                     formerActions[i].sa_handler != SIG_IGN &&
                     ::sigaction(number, &action, nullptr) == 0;
     }
+}
+
+} // namespace
+
+StopSignals::StopSignals() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the signals keep what they do by themselves
+    m_wakeRead = ends[0];
+    m_wakeWrite = ends[1];
+    firstSignal = 0;
+    wakeDescriptor = m_wakeWrite;
+    m_notifier = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::takeNote);
+    catchStopSignals();
 }
 
 StopSignals::~StopSignals() {
