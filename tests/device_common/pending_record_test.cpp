@@ -105,7 +105,7 @@ TEST_F(PendingRecordRewriteTest, AKillInsideTheRewriteLeavesNoTemporaryForGood) 
 
     program::removeInterruptedReplacements(app, std::chrono::system_clock::now() +
                                                     std::chrono::seconds(1));
-    EXPECT_EQ(besideTheRecord(), QStringList{name + u".backup"_s});
+    EXPECT_EQ(besideTheRecord().join(u", "_s), name + u".backup"_s);
     EXPECT_EQ(folder.readFile(name + u".backup"_s), "kept by the administrator");
     PendingIdentities identities;
     QString failure;
