@@ -484,3 +484,25 @@ TEST_F(HandlersSimTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {
         EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
 }
+
+// A clock that refuses the end transaction keeps its clockings; 46 days after they were saved
+// a download is broken off after its first batch. That listing was not whole, so the pending
+// record forgets none of the rest, though no download met it for 46 days: the next download
+// exports nothing twice.
+TEST_F(HandlersSimTest, ADownloadBrokenOffBeforeTheEotForgetsNothing) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"ETP": [{"payload": "NACK"}],
+                    "NBR": [{"times": 33}, {"close": true, "times": 3}, {}]}})")
+                             .arg(numberedClockings(6'000))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(exportedLines(folder), 6'000);
+    pinned.advance(std::chrono::days(46));
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(received().filter(" NBR ").size(), 20 + 13 + 3);
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(exportedLines(folder), 6'000);
+}
