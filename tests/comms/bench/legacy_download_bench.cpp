@@ -1,7 +1,8 @@
 // A clearing download of legacy clockings by the program as a calling program starts it
 // (`kestrelink RTVWITHCLEAR`), against a bare client making the same requests to the same
 // simulator over the same loopback, 20 clockings a block, one connection per request as the
-// clocks take them. Prints, side by side, the wall times of the program and the bare client
+// clocks take them. Prints, side by side, the wall and processor times of the program and the
+// bare client (the processor times' ratio is the one a loaded machine does not stretch)
 // at 100,000 and 300,000 clockings with the audit log off (as a site has it unless it asks for
 // it) and on, the program's peak memory and page faults, and the peak memory of a download of
 // 1,000,000 clockings, with the machine's load while it ran. Run by hand, on an idle machine:
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
+#include "support/thread_cpu_time.h"
 
 extern char** environ;
 
@@ -36,6 +39,8 @@ constexpr int ClockingsPerBlock = 20;
 // One run of the program: its wall time and what the kernel counted of it.
 struct ProgramRun {
     double seconds = -1;
+    // Processor time, user and system.
+    double cpuSeconds = 0;
     long peakKb = 0;
     long minorFaults = 0;
     long majorFaults = 0;
@@ -68,6 +73,8 @@ ProgramRun runProgram(const QString& home, const char* command) {
     if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKb = usage.ru_maxrss;
     run.minorFaults = usage.ru_minflt;
     run.majorFaults = usage.ru_majflt;
@@ -95,11 +102,15 @@ ProgramRun programDownload(quint16 port, int count, bool audit) {
     return run;
 }
 
-double bareSeconds(quint16 port) {
+// The bare client's wall time, and its processor time in `cpuSeconds` (the simulator runs as a
+// process of its own).
+double bareSeconds(quint16 port, double& cpuSeconds) {
     QElapsedTimer timer;
     timer.start();
+    const auto cpuBefore = kl::test::processCpuTime();
     if (!kl::test::bareDownloadWithClear(port))
         return -1;
+    cpuSeconds = std::chrono::duration<double>(kl::test::processCpuTime() - cpuBefore).count();
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -111,6 +122,8 @@ struct Case {
     bool withBare;
     ProgramRun best{};
     double bare = 1e9;
+    double bareCpu = 1e9;
+    double programCpu = 1e9;
 };
 
 bool startSim(kl::test::LegacyClockSim& sim, const QByteArray& scenario) {
@@ -130,13 +143,15 @@ bool measure(Case& measured) {
             kl::test::LegacyClockSim sim;
             if (!startSim(sim, scenario))
                 return false;
-            const double seconds = bareSeconds(sim.port());
+            double cpuSeconds = 0;
+            const double seconds = bareSeconds(sim.port(), cpuSeconds);
             if (seconds < 0) {
                 std::fprintf(stderr, "the bare download of %d clockings failed\n",
                              measured.clockings);
                 return false;
             }
             measured.bare = std::min(measured.bare, seconds);
+            measured.bareCpu = std::min(measured.bareCpu, cpuSeconds);
         }
         kl::test::LegacyClockSim sim;
         if (!startSim(sim, scenario))
@@ -149,6 +164,7 @@ bool measure(Case& measured) {
         }
         if (run.seconds < measured.best.seconds)
             measured.best = run;
+        measured.programCpu = std::min(measured.programCpu, run.cpuSeconds);
     }
     return true;
 }
@@ -178,15 +194,18 @@ int main(int argc, char** argv) {
         if (!measure(measured))
             return 1;
     }
-    std::printf("%-10s %-6s %10s %10s %7s %9s %13s %12s\n", "clockings", "audit", "program_s",
-                "bare_s", "ratio", "peak_MB", "minor_faults", "major_faults");
+    std::printf("%-10s %-6s %10s %10s %7s %10s %10s %9s %9s %13s %12s\n", "clockings", "audit",
+                "program_s", "bare_s", "ratio", "prog_cpu_s", "bare_cpu_s", "cpu_ratio", "peak_MB",
+                "minor_faults", "major_faults");
     for (const Case& measured : cases) {
         std::printf("%-10d %-6s %10.3f ", measured.clockings, measured.audit ? "on" : "off",
                     measured.best.seconds);
         if (measured.withBare)
-            std::printf("%10.3f %7.2f ", measured.bare, measured.best.seconds / measured.bare);
+            std::printf("%10.3f %7.2f %10.3f %10.3f %9.2f ", measured.bare,
+                        measured.best.seconds / measured.bare, measured.programCpu,
+                        measured.bareCpu, measured.programCpu / measured.bareCpu);
         else
-            std::printf("%10s %7s ", "-", "-");
+            std::printf("%10s %7s %10.3f %10s %9s ", "-", "-", measured.programCpu, "-", "-");
         std::printf("%9.1f %13ld %12ld\n", double(measured.best.peakKb) / 1024,
                     measured.best.minorFaults, measured.best.majorFaults);
     }

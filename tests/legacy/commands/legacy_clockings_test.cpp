@@ -3,6 +3,7 @@
 
 #include "device_common/pending_record.h"
 #include "handlers_sim_fixture.h"
+#include "numbered_clockings.h"
 #include "support/pinned_clock.h"
 
 #include <QFile>
@@ -10,7 +11,10 @@
 
 namespace {
 
+using kl::test::expectEachOfTheBatchesExportedOnce;
+using kl::test::exportedLines;
 using kl::test::HandlersSimTest;
+using kl::test::numberedClockings;
 
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
@@ -132,19 +136,6 @@ TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
-// Clockings of cards from `firstCard` on, one a line, as the scenario's list.
-QString numberedClockings(int count, int firstCard = 10000) {
-    QStringList quoted;
-    for (int i = 0; i < count; ++i)
-        quoted << '"' + QString("0001.0002,I,%1,20/09/2024,08:00:00,,,,,,").arg(firstCard + i) +
-                      '"';
-    return quoted.join(',');
-}
-
-qsizetype exportedLines(const kl::test::TempProgramFolder& folder) {
-    return folder.readFile("data/Transactions.txt").count("\r\n");
-}
-
 // A download of many blocks is saved a batch at a time as the clock sends it: when the clock
 // stops answering halfway, the batches it sent are saved (the clock not cleared, as no end
 // transaction went), and the rerun saves the rest and none of them twice.
@@ -166,10 +157,7 @@ TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
 
     services.calls.clear();
     engine.subStartComms(WithClear);
-    const QByteArray exported = folder.readFile("data/Transactions.txt");
-    EXPECT_EQ(exported.count("\r\n"), 6'000);
-    for (int card : {10000, 14199, 14200, 15999})
-        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+    expectEachOfTheBatchesExportedOnce(folder);
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});

@@ -1,0 +1,35 @@
+#pragma once
+
+// Numbered clockings for the legacy clock simulator's scenarios, and what the export then holds.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include "support/temp_program_folder.h"
+
+namespace kl::test {
+
+// Clockings of cards from `firstCard` on, one a line, as the scenario's list.
+inline QString numberedClockings(int count, int firstCard = 10000) {
+    QStringList quoted;
+    for (int i = 0; i < count; ++i)
+        quoted << '"' + QString("0001.0002,I,%1,20/09/2024,08:00:00,,,,,,").arg(firstCard + i) +
+                      '"';
+    return quoted.join(',');
+}
+
+inline qsizetype exportedLines(const TempProgramFolder& folder) {
+    return folder.readFile("data/Transactions.txt").count("\r\n");
+}
+
+// The 6,000 numbered clockings of two batches are each in the export once, those at the
+// batches' edges among them.
+inline void expectEachOfTheBatchesExportedOnce(const TempProgramFolder& folder) {
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    for (int card : {10000, 14199, 14200, 15999})
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+}
+
+} // namespace kl::test
