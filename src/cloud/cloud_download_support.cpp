@@ -26,9 +26,11 @@ void addTerminatedNote(CloudCall& call, const QString& failure) {
     addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
 }
 
-SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line) {
+SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line,
+                      const QString& unread) {
     return {.identity = identity,
             .line = line,
+            .rejectReason = unread,
             .formerIdentity = name.isEmpty() ? line : name,
             .name = name};
 }

@@ -27,9 +27,10 @@ void addTerminatedNote(CloudCall& call, const QString& failure);
 // A clocking for the sink: known by its identity, and by the name the service acknowledges it
 // by, so a clocking saved before is never exported again, whatever the service changed in it
 // since. Pending records written before identities held everything named it by that name, or
-// by its line when the service gave it none.
+// by its line when the service gave it none. A clocking the service gave in a form this side
+// cannot read whole goes to the reject file for `unread`.
 device_common::SinkRecord sinkRecord(const QString& identity, const QString& name,
-                                     const QString& line);
+                                     const QString& line, const QString& unread = {});
 
 // Says how many clockings the service changed after they were saved: kept in the reject file,
 // not exported a second time.

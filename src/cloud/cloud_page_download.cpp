@@ -43,7 +43,7 @@ QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     for (const ServedTimeStamp& stamp : page)
         records.append(sinkRecord(QString::fromUtf8(stamp.identity),
                                   QString::fromUtf8(stamp.timeStampId),
-                                  QString::fromUtf8(stamp.line)));
+                                  QString::fromUtf8(stamp.line), stamp.unread));
     return records;
 }
 
@@ -133,10 +133,11 @@ bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& 
     if (call.status.StatusCode != 200)
         return failedOrStopped(call);
     call.services.lamps.subShowCloudReceiveLight();
-    if (readTimeStampPage(reply, servedClock, page))
+    QString failure;
+    if (readTimeStampPage(reply, servedClock, page, failure))
         return true;
-    addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
-                         u"terminated!"_s);
+    addNote(call.result, u"Error: the clockings from the cloud could not be read (%1), download "
+                         u"terminated!"_s.arg(failure));
     return false;
 }
 

@@ -89,7 +89,8 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         const QString page = onePage();
         timer.restart();
         kl::cloud::TimeStampPage table;
-        kl::cloud::readTimeStampPage(page.toUtf8(), u"0001.0002"_s, table);
+        QString unread;
+        kl::cloud::readTimeStampPage(page.toUtf8(), u"0001.0002"_s, table, unread);
         const double parseSeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
         QList<QByteArray> names;
