@@ -379,6 +379,34 @@ std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype cou
     return indexes;
 }
 
+std::vector<bool> otherContentsUnderOneName(const ClockingList& list, CloudApiVersion version,
+                                            qsizetype& contents) {
+    std::vector<qsizetype> all(list.size());
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<qsizetype> order = orderByName(list, std::move(all), version);
+    std::vector<bool> other(list.size());
+    contents = 0;
+    // Each name's clockings in list order, the first of them the clocking.
+    for (auto group = order.begin(); group != order.end();) {
+        const ListedName name = listedName(list[std::size_t(*group)], version);
+        const auto end = std::find_if(group, order.end(), [&](qsizetype index) {
+            return listedName(list[std::size_t(index)], version) != name;
+        });
+        const QByteArray& first = list[std::size_t(*group)].line;
+        QSet<QByteArray> lines;
+        for (auto at = group + 1; at != end && name != ListedName(); ++at) {
+            const QByteArray& line = list[std::size_t(*at)].line;
+            if (line != first) {
+                other[std::size_t(*at)] = true;
+                lines.insert(line);
+            }
+        }
+        contents += lines.size();
+        group = end;
+    }
+    return other;
+}
+
 qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list,
                           const std::vector<qsizetype>& named, CloudApiVersion version) {
     const std::vector<qsizetype> order = orderByName(list, named, version);

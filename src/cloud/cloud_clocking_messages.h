@@ -95,6 +95,13 @@ QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
 std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
                                          CloudApiVersion version);
 
+// The clockings of `list` whose name an earlier clocking of the list has with another line:
+// true at their indexes (the service acknowledges by name alone, so the first line is the
+// clocking). `contents` gets how many lines they are, each once. Found by sorting indexes, not
+// by a table of the names: a list of a million clockings is not named twice over.
+std::vector<bool> otherContentsUnderOneName(const ClockingList& list, CloudApiVersion version,
+                                            qsizetype& contents);
+
 // How many of the clockings `named` (indexes of `list`, no two of one name) the service's echo
 // `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong
 // to nothing sent confirm nothing. The echo is read as it comes and its names looked up among

@@ -38,8 +38,12 @@ void noteChanged(CloudCall& call, const device_common::DownloadReport& report);
 
 // The service acknowledges a clocking by its name alone, so a listing that gives two contents
 // under one name asks for one line in payroll: the first content met is the clocking, every
-// other content under its name goes to the reject file with its reason. Kept across the blocks
-// and pages of one download.
+// other content under its name goes to the reject file with this reason.
+QString otherContentReason(const QString& name);
+// Says how many such other contents (each once) were kept aside.
+void noteOtherContents(CloudCall& call, qsizetype contents);
+
+// The other contents under one name across the blocks and pages of one download.
 class ListedNames {
 public:
     // Marks the records of `records` whose name this listing gave before with other content.

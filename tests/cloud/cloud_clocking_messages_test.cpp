@@ -142,6 +142,18 @@ TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
     EXPECT_EQ(list.size(), 2u);
 }
 
+// Of the clockings listed under one name, the first line is the clocking and every other line
+// is kept aside, each line counted once; a clocking without a name is no other's.
+TEST(CloudClockingMessages, OtherContentsUnderANameOfAListAreFoundInListOrder) {
+    const kl::cloud::ClockingList list{{5, {}, "c"}, {3, {}, "a"}, {5, {}, "b"}, {5, {}, "c"},
+                                       {5, {}, "b"}, {0, {}, "x"}, {0, {}, "y"}, {3, {}, "a"}};
+    qsizetype contents = -1;
+    const std::vector<bool> other =
+        kl::cloud::otherContentsUnderOneName(list, CloudApiVersion::V1, contents);
+    EXPECT_EQ(other, (std::vector<bool>{false, false, true, false, true, false, false, false}));
+    EXPECT_EQ(contents, 1);
+}
+
 CloudClockings queueOf(const QStringList& lines) {
     CloudClockings queue;
     for (const QString& line : lines) {
