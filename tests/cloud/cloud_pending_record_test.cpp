@@ -1,5 +1,7 @@
 // What the clock's pending record keeps of the clockings the cloud downloads saved, while the
 // service lists them again, leaves some out of a listing, and acknowledges without doing.
+#include <chrono>
+
 #include "cloud_clocking_fixture.h"
 
 namespace {
@@ -13,6 +15,84 @@ QString names(int first, int last, bool stamps) {
     for (int n = first; n <= last; ++n)
         listed << (stamps ? u"\"TS%1\""_s.arg(n) : QString::number(n));
     return u"["_s + listed.join(u',') + u"]"_s;
+}
+
+// The names of the clockings the pending record of the clock 0001.0002 holds.
+QSet<QString> pendingNames(const TempProgramFolder& folder) {
+    QSet<QString> held;
+    const QList<QByteArray> lines = folder.readFile(u"PendingClockings_1-2.txt"_s).split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray identity = line.mid(line.indexOf(' ') + 1);
+        if (!identity.isEmpty())
+            held.insert(QString::fromUtf8(identity.left(identity.indexOf('|'))));
+    }
+    return held;
+}
+
+QSet<QString> nameSet(int first, int last, bool stamps) {
+    QSet<QString> set;
+    for (int n = first; n <= last; ++n)
+        set.insert(stamps ? u"TS%1"_s.arg(n) : QString::number(n));
+    return set;
+}
+
+constexpr std::chrono::hours FortySixDays{46 * 24};
+
+// Both downloads call a listing that reached its end complete. So it is: run 1 saves 20
+// clockings and the service carries out their acknowledgement but its answer is lost; 46 days
+// on, run 2 lists the 5 clockings that came since, and the pending record forgets the 20 the
+// service no longer holds. Nothing reaches payroll twice.
+TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServiceLetGo) {
+    const struct {
+        const char* name;
+        bool paged;
+        QString acknowledgement;
+        kl::model::CommandCode command;
+    } commands[] = {
+        {"command 24", true, u"/APIv2/rest/Timesheets/TimeStamps"_s,
+         Command::DownloadClockingsFromCloud},
+        {"command 7", false, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
+         Command::DownloadWithClear},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        const QString scenario =
+            uR"({"%1": 25, "listings": [%2], "faults": [{"path": "%3", "method": "POST",)"
+            uR"( "times": 1, "apply": true, "close": true}]})"_s.arg(
+                command.paged ? u"generateTimeStamps"_s : u"generateV1TimeStamps"_s,
+                names(1, 20, command.paged), command.acknowledgement);
+        EXPECT_FALSE(runAgainst(caseSim, scenario,
+                                command.paged ? u"Tempovant Cloud APIv2"_s
+                                              : u"Tempovant Cloud APIv1(Pull)"_s,
+                                u"0"_s, command.command));
+        EXPECT_EQ(pendingNames(folder), nameSet(1, 20, command.paged));
+        pinned.advance(FortySixDays);
+        EXPECT_TRUE(run(command.command)) << result.toStdString();
+        EXPECT_EQ(pendingNames(folder), nameSet(21, 25, command.paged));
+        expectEachLineExportedOnce(25);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// Command 24 knows how many clockings the service holds: 46 days on, a listing cut short of
+// five of the clockings run 1 saved, while the service still counts them, forgets none of
+// them, and run 3, served them again, skips them.
+TEST_F(CloudClockingTransfer, APagedListingShortOfTheServicesCountForgetsNothingFortySixDaysOn) {
+    ASSERT_TRUE(startSim(uR"({"generateTimeStamps": 20, "listings": [null, %1, []], "faults":)"
+                         uR"( [{"path": "/APIv2/rest/Timesheets/TimeStamps", "method": "POST",)"
+                         uR"( "times": 1, "status": 500}]})"_s.arg(names(1, 15, true))
+                             .toUtf8()));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    pinned.advance(FortySixDays);
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(result.contains(u"the device said it holds 20 clockings and served 15"_s))
+        << result.toStdString();
+    EXPECT_EQ(pendingNames(folder), nameSet(1, 20, true));
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    expectEachLineExportedOnce(20);
+    EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
 // Run 1 saves 20 clockings (A, 1 to 10, and B, 11 to 20) and their acknowledgement is refused
