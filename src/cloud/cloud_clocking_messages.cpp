@@ -153,18 +153,20 @@ QString timeStampIdentity(const JsonReader& element) {
          element.text(u"Notes"_s), element.text(u"GPSLocation"_s)});
 }
 
-// Calls `take` with each timestamp of a version-2 reply in turn, read as far as it can be, and
-// why it could not be read whole (nothing when it could). False when the reply is no JSON array
-// or holds an element that is no object, which ends the reading there.
+// Why an element of a version-2 reply that is no object is not read.
+const QString NoClockingObject = u"no clocking object"_s;
+
+// Calls `take` with each element of a version-2 reply in turn, read as far as it can be as a
+// timestamp, and why it could not be read whole (nothing when it could). False when the reply
+// is no JSON array.
 bool forEachTimeStamp(
     const QByteArray& reply,
     const std::function<void(const JsonReader& element, const model::TransactionRecord&,
                              const QString& unread)>& take) {
     return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
-        if (!element.isObject())
-            return false;
         model::TransactionRecord record;
-        const QString unread = readTimeStamp(element, record);
+        const QString unread =
+            element.isObject() ? readTimeStamp(element, record) : NoClockingObject;
         take(element, record, unread);
         return true;
     });
@@ -269,26 +271,25 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     return true;
 }
 
-bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page,
-                       QString& failure) {
+bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page) {
     page.clear();
-    qsizetype elements = 0;
-    const bool read =
-        forEachTimeStamp(reply, [&](const JsonReader& element,
-                                    const model::TransactionRecord& record, const QString& unread) {
-            ++elements;
+    return forEachTimeStamp(reply, [&](const JsonReader& element,
+                                       const model::TransactionRecord& record,
+                                       const QString& unread) {
+        if (element.isObject()) {
             page.push_back({heldOnce(record.TimeStampId), heldOnce(timeStampIdentity(element)),
                             heldOnce(v2Line(record, servedClock)),
                             heldOnce(transactionsFromCloudLine(record)), unread});
-        });
-    if (read)
-        return true;
-    // The reading ended at an element that is no object, or at text that is no JSON array.
-    const bool anArray =
-        JsonReader::readArrayElements(reply, [](const JsonReader&) { return true; });
-    failure = anArray ? u"element %1 of its answer is no clocking object"_s.arg(elements + 1)
-                      : u"its answer is no JSON array"_s;
-    return false;
+            return;
+        }
+        // Nothing names it: it is known by its text, which the reject file shows.
+        const QString text = element.canonicalText();
+        page.push_back({{},
+                        heldOnce(device_common::recordIdentity({QString(), text})),
+                        heldOnce(text),
+                        {},
+                        unread});
+    });
 }
 
 QString transactionsFromCloudLine(const model::TransactionRecord& record) {

@@ -25,9 +25,9 @@ constexpr qsizetype CloudBatchSize = 100;
 // record per element, and builds `lines`, one clocking line of 12 fields per record, CR LF after
 // each. A clocking without "ExternalID" is the clock `servedClock`'s. Returns true and sets `count`
 // only when every element was read whole. A timestamp that cannot be (a job costing without its
-// level or with one that is no number, more than eleven job costings) keeps its record, as far
-// as it was read, and gives no line; the reading goes on. A reply that is not a JSON array, or
-// an element that is no object, ends the reading there, with the records and lines read before
+// level or with one that is no number, more than eleven job costings, an element that is no
+// object) keeps its record, as far as it was read, and gives no line; the reading goes on. A
+// reply that is not a JSON array ends the reading there, with the records and lines read before
 // it. `reply` is the UTF-8 text as it came.
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
@@ -45,17 +45,18 @@ struct ServedTimeStamp {
     // ends.
     QByteArray line;
     QByteArray copyLine;
-    // Why the timestamp could not be read whole (a job costing without its keys): it goes to
-    // the reject file, as far as it was read, and the page goes on. Empty for the others.
+    // Why the timestamp could not be read whole (a job costing without its keys, an element
+    // that is no object): it goes to the reject file, as far as it was read, and the page goes
+    // on. Empty for the others. An element that is no object has no name and no copy line; its
+    // line is its JSON text.
     QString unread;
 };
 using TimeStampPage = std::vector<ServedTimeStamp>;
 
 // Reads a version-2 "TimeStamps" reply into `page` as subDeconstructCloudAPIV2Clockings reads
-// it, each timestamp that cannot be read whole with the reason; false, with what was wrong in
-// `failure`, when the reply is no JSON array of objects.
-bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page,
-                       QString& failure);
+// it, each element that cannot be read whole with the reason; false when the reply is no JSON
+// array.
+bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page);
 
 // The line of TransactionsFromCloud.txt for `record`, without a line end.
 QString transactionsFromCloudLine(const model::TransactionRecord& record);

@@ -56,8 +56,8 @@ TEST(CloudClockingMessages, Version2RepliesThatAreNotReadWholeGiveNoCount) {
     } cases[] = {
         {"not json", 0},
         {R"({"TimeStampID":"T1"})", 0},
-        {R"([{"TimeStampID":"T1"},7,{"TimeStampID":"T2"}])", 1},
         // A timestamp that cannot be read whole keeps its record, and the reading goes on.
+        {R"([{"TimeStampID":"T1"},7,{"TimeStampID":"T2"}])", 3},
         {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobNumber":"J"}]},{"TimeStampID":"T3"}])", 3},
         {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobActivityLevel":"x"}]}])", 2},
         {R"([{"JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]}])", 1},
@@ -71,19 +71,20 @@ TEST(CloudClockingMessages, Version2RepliesThatAreNotReadWholeGiveNoCount) {
     }
 }
 
-// A timestamp whose job costings cannot be read whole is kept with its line, as far as it was
-// read, and with what it lacks; the page goes on to the timestamps after it.
+// A timestamp whose job costings cannot be read whole, or an element that is no object, is kept
+// with its line, as far as it was read, and with what it lacks; the page goes on to the
+// timestamps after it.
 TEST(CloudClockingMessages, APageKeepsTheTimeStampsItCannotReadWholeWithTheirReasons) {
     kl::cloud::TimeStampPage page;
-    QString failure;
     ASSERT_TRUE(kl::cloud::readTimeStampPage(
         R"([{"TimeStampID":"A","Direction":"I","JobCostings":[{}]},
         {"TimeStampID":"B","JobCostings":[{"JobNumber":"5","JobActivityLevel":1},
                                           {"JobID":"6","JobActivityLevel":"high"}]},
         {"TimeStampID":"C","JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]},
-        {"TimeStampID":"D","JobCostings":["x",{"JobNumber":"9","JobActivityLevel":"2"}]}])",
-        u"0003.0012"_s, page, failure));
-    ASSERT_EQ(page.size(), 4u);
+        {"TimeStampID":"D","JobCostings":["x",{"JobNumber":"9","JobActivityLevel":"2"}]},
+        ["E"]])",
+        u"0003.0012"_s, page));
+    ASSERT_EQ(page.size(), 5u);
     EXPECT_EQ(page[0].unread,
               u"job costing 1 has no JobID, JobName, JobNumber, JobActivityLevel"_s);
     EXPECT_EQ(page[0].line, "0003.0012,I,,,,,,,,,,");
@@ -92,6 +93,10 @@ TEST(CloudClockingMessages, APageKeepsTheTimeStampsItCannotReadWholeWithTheirRea
     EXPECT_EQ(page[2].unread, u"12 job costings, more than the 11 a clocking holds"_s);
     EXPECT_EQ(page[3].unread, QString());
     EXPECT_EQ(page[3].timeStampId, "D");
+    EXPECT_EQ(page[4].unread, u"no clocking object"_s);
+    EXPECT_EQ(page[4].timeStampId, QByteArray());
+    EXPECT_EQ(page[4].line, R"(["E"])");
+    EXPECT_EQ(page[4].copyLine, QByteArray());
 }
 
 // A value that would add a field or a line never shifts the line: the notes lose commas and

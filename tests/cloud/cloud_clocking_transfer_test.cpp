@@ -117,29 +117,50 @@ TEST_F(CloudClockingTransfer, ATimeStampWithAJobCostingWithoutItsKeysIsKeptAside
     expectEachLineExportedOnce(8);
 }
 
-// Only an answer that is no list of clockings ends the download, in words that say what was
-// wrong with it.
+// Only an answer that is no JSON array ends the download, in words that say so.
 TEST_F(CloudClockingTransfer, AnAnswerThatIsNoListOfClockingsSaysWhatWasWrong) {
-    const struct {
-        const char* body;
-        const char* said;
-    } cases[] = {
-        {R"([{\"TimeStampID\": \"A\")", "(its answer is no JSON array)"},
-        {R"({\"TimeStamps\": []})", "(its answer is no JSON array)"},
-        {R"([{\"TimeStampID\": \"A\"}, 7])", "(element 2 of its answer is no clocking object)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+    for (const char* body : {R"([{\"TimeStampID\": \"A\")", R"({\"TimeStamps\": []})"}) {
+        SCOPED_TRACE(body);
         kl::test::CloudSim caseSim;
         EXPECT_FALSE(runAgainst(
             caseSim,
             uR"({"faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps", "method": "GET",)"
-            uR"( "status": 200, "body": "%1"}]})"_s.arg(QString::fromUtf8(c.body)),
+            uR"( "status": 200, "body": "%1"}]})"_s.arg(QString::fromUtf8(body)),
             u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud));
-        EXPECT_TRUE(result.contains(u"Error: the clockings from the cloud could not be read "_s +
-                                    QString::fromUtf8(c.said) + u", download terminated!"_s))
+        EXPECT_TRUE(result.contains(u"Error: the clockings from the cloud could not be read (its "
+                                    u"answer is no JSON array), download terminated!"_s))
             << result.toStdString();
     }
+}
+
+// An element of the list that is no clocking object has no name to acknowledge it by, so the
+// service lists it again and again: it goes to the reject file once, the clocking beside it
+// reaches payroll, and every run ends where the service lists nothing else, saying it stays.
+TEST_F(CloudClockingTransfer, AnElementThatIsNoClockingIsKeptAsideAndStaysAtTheService) {
+    const QString stamp = uR"({\"TimeStampID\": \"A\", \"Direction\": \"I\", )"
+                          uR"(\"Date\": \"2025-01-14\", \"Time\": \"08:00:00\", )"
+                          uR"(\"Employee\": {\"EmployeeCardNumber\": \"7\"}})"_s;
+    ASSERT_TRUE(startSim(
+        uR"({"timeStamps": [{"TimeStampID": "A", "Direction": "I", "Date": "2025-01-14",)"
+        uR"( "Time": "08:00:00"}], "faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps",)"
+        uR"( "method": "GET", "times": 1, "status": 200, "body": "[%1, 7]"},)"
+        uR"( {"path": "/APIv2/rest/Timesheets/TimeStamps", "method": "GET", "status": 200,)"
+        uR"( "body": "[7]"}]})"_s.arg(stamp)
+            .toUtf8()));
+    const QString stays =
+        u"1 clocking(s) the cloud lists without a TimeStampID stay at the cloud: they cannot be "
+        u"acknowledged"_s;
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    EXPECT_EQ(result, u"Block 1 with 2 timestamps, "_s + stays + u", Download completed"_s);
+    EXPECT_EQ(exportedLines(), QStringList{u"0001.0002,I,7,14/01/2025,08:00:00,,,,,,"_s});
+    EXPECT_EQ(unprocessedOnSim(), 0);
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    EXPECT_EQ(result, u"Block 1 with 1 timestamps, "_s + stays + u", Download completed"_s);
+    EXPECT_EQ(exportedLines().size(), 1);
+    const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+    EXPECT_EQ(rejected.count(u"\r\n"_s), 1) << rejected.toStdString();
+    EXPECT_TRUE(rejected.endsWith(u" - no clocking object - 7\r\n"_s)) << rejected.toStdString();
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 2);
 }
 
 // Another program holding TransactionsFromCloud.txt sends the clockings to the next free

@@ -89,8 +89,7 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         const QString page = onePage();
         timer.restart();
         kl::cloud::TimeStampPage table;
-        QString unread;
-        kl::cloud::readTimeStampPage(page.toUtf8(), u"0001.0002"_s, table, unread);
+        kl::cloud::readTimeStampPage(page.toUtf8(), u"0001.0002"_s, table);
         const double parseSeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
         QList<QByteArray> names;
