@@ -9,13 +9,42 @@ namespace {
 using namespace kl::test;
 namespace Command = kl::model::Command;
 
-// The names of clockings `first` to `last` as a JSON array, "TS<n>" or n.
-QString names(int first, int last, bool stamps) {
-    QStringList listed;
-    for (int n = first; n <= last; ++n)
-        listed << (stamps ? u"\"TS%1\""_s.arg(n) : QString::number(n));
-    return u"["_s + listed.join(u',') + u"]"_s;
-}
+// The two downloads: command 24 by pages of "TS<n>", command 7 (version 1) by a list of Ids.
+struct Download {
+    const char* name;
+    bool paged;
+    kl::model::CommandCode command;
+
+    QString connection() const {
+        return paged ? u"Tempovant Cloud APIv2"_s : u"Tempovant Cloud APIv1(Pull)"_s;
+    }
+    QString acknowledgement() const {
+        return paged ? u"/APIv2/rest/Timesheets/TimeStamps"_s
+                     : u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s;
+    }
+    // The scenario member that has the simulator make up `count` clockings.
+    QString generated(int count) const {
+        return u"\"%1\": %2"_s.arg(paged ? u"generateTimeStamps"_s : u"generateV1TimeStamps"_s)
+            .arg(count);
+    }
+    QString clockingName(int n) const { return paged ? u"TS%1"_s.arg(n) : QString::number(n); }
+    // The names of clockings `first` to `last` as a JSON array.
+    QString names(int first, int last) const {
+        QStringList listed;
+        for (int n = first; n <= last; ++n)
+            listed << (paged ? u"\""_s + clockingName(n) + u"\""_s : clockingName(n));
+        return u"["_s + listed.join(u',') + u"]"_s;
+    }
+    QSet<QString> nameSet(int first, int last) const {
+        QSet<QString> set;
+        for (int n = first; n <= last; ++n)
+            set.insert(clockingName(n));
+        return set;
+    }
+};
+
+const Download Downloads[] = {{"command 24", true, Command::DownloadClockingsFromCloud},
+                              {"command 7", false, Command::DownloadWithClear}};
 
 // The names of the clockings the pending record of the clock 0001.0002 holds.
 QSet<QString> pendingNames(const TempProgramFolder& folder) {
@@ -29,13 +58,6 @@ QSet<QString> pendingNames(const TempProgramFolder& folder) {
     return held;
 }
 
-QSet<QString> nameSet(int first, int last, bool stamps) {
-    QSet<QString> set;
-    for (int n = first; n <= last; ++n)
-        set.insert(stamps ? u"TS%1"_s.arg(n) : QString::number(n));
-    return set;
-}
-
 constexpr std::chrono::hours FortySixDays{46 * 24};
 
 // Both downloads call a listing that reached its end complete. So it is: run 1 saves 20
@@ -43,34 +65,20 @@ constexpr std::chrono::hours FortySixDays{46 * 24};
 // on, run 2 lists the 5 clockings that came since, and the pending record forgets the 20 the
 // service no longer holds. Nothing reaches payroll twice.
 TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServiceLetGo) {
-    const struct {
-        const char* name;
-        bool paged;
-        QString acknowledgement;
-        kl::model::CommandCode command;
-    } commands[] = {
-        {"command 24", true, u"/APIv2/rest/Timesheets/TimeStamps"_s,
-         Command::DownloadClockingsFromCloud},
-        {"command 7", false, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
-         Command::DownloadWithClear},
-    };
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command.name);
+    for (const Download& download : Downloads) {
+        SCOPED_TRACE(download.name);
         startAfresh();
         kl::test::CloudSim caseSim;
         const QString scenario =
-            uR"({"%1": 25, "listings": [%2], "faults": [{"path": "%3", "method": "POST",)"
+            uR"({%1, "listings": [%2], "faults": [{"path": "%3", "method": "POST",)"
             uR"( "times": 1, "apply": true, "close": true}]})"_s.arg(
-                command.paged ? u"generateTimeStamps"_s : u"generateV1TimeStamps"_s,
-                names(1, 20, command.paged), command.acknowledgement);
-        EXPECT_FALSE(runAgainst(caseSim, scenario,
-                                command.paged ? u"Tempovant Cloud APIv2"_s
-                                              : u"Tempovant Cloud APIv1(Pull)"_s,
-                                u"0"_s, command.command));
-        EXPECT_EQ(pendingNames(folder), nameSet(1, 20, command.paged));
+                download.generated(25), download.names(1, 20), download.acknowledgement());
+        EXPECT_FALSE(
+            runAgainst(caseSim, scenario, download.connection(), u"0"_s, download.command));
+        EXPECT_EQ(pendingNames(folder), download.nameSet(1, 20));
         pinned.advance(FortySixDays);
-        EXPECT_TRUE(run(command.command)) << result.toStdString();
-        EXPECT_EQ(pendingNames(folder), nameSet(21, 25, command.paged));
+        EXPECT_TRUE(run(download.command)) << result.toStdString();
+        EXPECT_EQ(pendingNames(folder), download.nameSet(21, 25));
         expectEachLineExportedOnce(25);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
@@ -82,14 +90,14 @@ TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServic
 TEST_F(CloudClockingTransfer, APagedListingShortOfTheServicesCountForgetsNothingFortySixDaysOn) {
     ASSERT_TRUE(startSim(uR"({"generateTimeStamps": 20, "listings": [null, %1, []], "faults":)"
                          uR"( [{"path": "/APIv2/rest/Timesheets/TimeStamps", "method": "POST",)"
-                         uR"( "times": 1, "status": 500}]})"_s.arg(names(1, 15, true))
+                         uR"( "times": 1, "status": 500}]})"_s.arg(Downloads[0].names(1, 15))
                              .toUtf8()));
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     pinned.advance(FortySixDays);
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_TRUE(result.contains(u"the device said it holds 20 clockings and served 15"_s))
         << result.toStdString();
-    EXPECT_EQ(pendingNames(folder), nameSet(1, 20, true));
+    EXPECT_EQ(pendingNames(folder), Downloads[0].nameSet(1, 20));
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     expectEachLineExportedOnce(20);
     EXPECT_EQ(unprocessedOnSim(), 0);
@@ -110,52 +118,34 @@ TEST_F(CloudClockingTransfer, AListingShortOfSavedClockingsForgetsNoneOfThem) {
         bool countsListing;
     };
     const Listing listings[] = {{"rotating", 11, 20, true}, {"once short", 1, 15, false}};
-    struct Command24Or7 {
-        const char* name;
-        bool paged;
-        QString acknowledgement;
-        kl::model::CommandCode command;
-    };
-    const Command24Or7 commands[] = {
-        {"command 24", true, u"/APIv2/rest/Timesheets/TimeStamps"_s,
-         Command::DownloadClockingsFromCloud},
-        {"command 7", false, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
-         Command::DownloadWithClear},
-    };
-    for (const Command24Or7& command : commands) {
+    for (const Download& download : Downloads) {
         for (const Listing& listing : listings) {
             for (const bool refused : {true, false}) {
-                SCOPED_TRACE(std::string(command.name) + ", " + listing.name +
+                SCOPED_TRACE(std::string(download.name) + ", " + listing.name +
                              (refused ? ", acknowledgement refused"
                                       : ", acknowledgement answered but not taken"));
-                const QString shortList =
-                    names(listing.firstShown, listing.lastShown, command.paged);
                 // Command 24 reads pages until one is empty: each run's listing is followed by
                 // an empty one, but that of run 1 when its acknowledgement fails.
                 QStringList scripted{u"null"_s};
-                if (command.paged && !refused)
+                if (download.paged && !refused)
                     scripted << u"[]"_s;
-                scripted << shortList;
-                if (command.paged)
+                scripted << download.names(listing.firstShown, listing.lastShown);
+                if (download.paged)
                     scripted << u"[]"_s;
                 const QString acknowledgements =
                     refused ? uR"("faults": [{"path": "%1", "method": "POST", "times": 1,)"
-                              uR"( "status": 500}])"_s.arg(command.acknowledgement)
+                              uR"( "status": 500}])"_s.arg(download.acknowledgement())
                             : uR"("ignoreAcks": true)"_s;
                 const QString scenario =
-                    uR"({"%1": 20, "listings": [%2], "statusCountsListing": %3, %4})"_s.arg(
-                        command.paged ? u"generateTimeStamps"_s : u"generateV1TimeStamps"_s,
-                        scripted.join(u','), listing.countsListing ? u"true"_s : u"false"_s,
-                        acknowledgements);
+                    uR"({%1, "listings": [%2], "statusCountsListing": %3, %4})"_s.arg(
+                        download.generated(20), scripted.join(u','),
+                        listing.countsListing ? u"true"_s : u"false"_s, acknowledgements);
                 startAfresh();
                 kl::test::CloudSim caseSim;
-                runAgainst(caseSim, scenario,
-                           command.paged ? u"Tempovant Cloud APIv2"_s
-                                         : u"Tempovant Cloud APIv1(Pull)"_s,
-                           u"0"_s, command.command);
+                runAgainst(caseSim, scenario, download.connection(), u"0"_s, download.command);
                 for (const int runNumber : {2, 3}) {
                     result.clear();
-                    run(command.command);
+                    run(download.command);
                     SCOPED_TRACE(runNumber);
                     EXPECT_EQ(exportedLines().size(), 20) << result.toStdString();
                 }
