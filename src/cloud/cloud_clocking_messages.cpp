@@ -50,51 +50,74 @@ std::optional<QString> dayFirstDate(const QString& text) {
     return date.toString(u"dd/MM/yyyy"_s);
 }
 
-// The job costings of a timestamp; false when one cannot be read.
-bool readJobCostings(const platform::json::JsonReader& element, model::TransactionRecord& record) {
-    const platform::json::JsonReader costings = element.at(u"JobCostings"_s);
-    const qsizetype count = costings.arraySize();
-    if (count > qsizetype(record.JobCosting.size()))
-        return false;
-    record.JobCostingCount = qint32(count);
-    for (qsizetype j = 0; j < count; ++j) {
-        const platform::json::JsonReader costing = costings.objectAt(j);
-        if (!costing.isPresent())
-            continue;
-        model::JobRecord& job = record.JobCosting[std::size_t(j)];
-        job.JobId = costing.text(u"JobID"_s);
-        job.Name = costing.text(u"JobName"_s);
-        job.JobNumber = costing.text(u"JobNumber"_s);
-        const std::optional<qint16> level =
-            base::wholeNumber16(costing.text(u"JobActivityLevel"_s));
-        if (!level)
-            return false;
-        job.ActivityLevel = *level;
+// The job keys of a costing that it lacks, joined by ", ".
+QString missingJobKeys(const JsonReader& costing) {
+    QStringList missing;
+    for (const QString& key : {u"JobID"_s, u"JobName"_s, u"JobNumber"_s, u"JobActivityLevel"_s}) {
+        if (!costing.at(key).isPresent())
+            missing << key;
     }
-    return true;
+    return missing.join(u", "_s);
 }
 
-bool readTimeStamp(const platform::json::JsonReader& element, model::TransactionRecord& record) {
+// Reads what a job costing gives into `job`; why its level cannot be read, or nothing.
+QString readJobCosting(const JsonReader& costing, qsizetype number, model::JobRecord& job) {
+    job.JobId = costing.text(u"JobID"_s);
+    job.Name = costing.text(u"JobName"_s);
+    job.JobNumber = costing.text(u"JobNumber"_s);
+    if (!costing.at(u"JobActivityLevel"_s).isPresent())
+        return u"job costing %1 has no %2"_s.arg(number).arg(missingJobKeys(costing));
+    const std::optional<qint16> level = base::wholeNumber16(costing.text(u"JobActivityLevel"_s));
+    if (!level)
+        return u"job costing %1 has a JobActivityLevel that is no whole number"_s.arg(number);
+    job.ActivityLevel = *level;
+    return {};
+}
+
+// Reads the job costings of a timestamp, as many as a record holds; why one of them cannot be
+// read, or nothing.
+QString readJobCostings(const JsonReader& element, model::TransactionRecord& record) {
+    const JsonReader costings = element.at(u"JobCostings"_s);
+    const qsizetype count = costings.arraySize();
+    const qsizetype held = std::min(count, qsizetype(record.JobCosting.size()));
+    QString failure = count > held
+                          ? u"%1 job costings, more than the %2 a clocking holds"_s.arg(count).arg(
+                                record.JobCosting.size())
+                          : QString();
+    record.JobCostingCount = qint32(held);
+    for (qsizetype j = 0; j < held; ++j) {
+        const JsonReader costing = costings.objectAt(j);
+        if (!costing.isPresent())
+            continue;
+        const QString why = readJobCosting(costing, j + 1, record.JobCosting[std::size_t(j)]);
+        if (failure.isEmpty())
+            failure = why;
+    }
+    return failure;
+}
+
+// Reads a timestamp into `record`, as much of it as can be read; why it cannot be read whole,
+// or nothing.
+QString readTimeStamp(const JsonReader& element, model::TransactionRecord& record) {
     record.TimeStampId = element.text(u"TimeStampID"_s);
     record.Direction = element.text(u"Direction"_s);
     const QString date = element.text(u"Date"_s);
     record.DateText = dayFirstDate(date).value_or(date);
     record.TimeText = element.text(u"Time"_s);
     record.ClockId = element.text(u"ExternalID"_s);
-    const platform::json::JsonReader employee = element.at(u"Employee"_s);
+    const JsonReader employee = element.at(u"Employee"_s);
     if (employee.isObject()) {
         record.EmployeeCardNumber = employee.text(u"EmployeeCardNumber"_s);
         record.CardId = record.EmployeeCardNumber;
         record.EmployeeGUID = employee.text(u"EmployeeGUID"_s);
     }
-    if (!readJobCostings(element, record))
-        return false;
+    const QString failure = readJobCostings(element, record);
     record.Notes = cleanedNotes(element.text(u"Notes"_s));
     record.GPSLocation = element.text(u"GPSLocation"_s);
     if (record.GPSLocation.compare(u"-1 -1"_s, Qt::CaseInsensitive) == 0)
         record.GPSLocation.clear();
     record.LastModifiedUTC = element.text(u"LastModifiedUTC"_s);
-    return true;
+    return failure;
 }
 
 // The clocking line of 12 fields of a version-2 record, without a line end.
@@ -130,16 +153,21 @@ QString timeStampIdentity(const JsonReader& element) {
          element.text(u"Notes"_s), element.text(u"GPSLocation"_s)});
 }
 
-// Calls `take` with each timestamp of a version-2 reply, read, in turn. False when the reply
-// is no JSON array or an element cannot be read, which ends the reading there.
+// Why an element of a version-2 reply that is no object is not read.
+const QString NoClockingObject = u"no clocking object"_s;
+
+// Calls `take` with each element of a version-2 reply in turn, read as far as it can be as a
+// timestamp, and why it could not be read whole (nothing when it could). False when the reply
+// is no JSON array.
 bool forEachTimeStamp(
     const QByteArray& reply,
-    const std::function<void(const JsonReader& element, const model::TransactionRecord&)>& take) {
+    const std::function<void(const JsonReader& element, const model::TransactionRecord&,
+                             const QString& unread)>& take) {
     return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
         model::TransactionRecord record;
-        if (!element.isObject() || !readTimeStamp(element, record))
-            return false;
-        take(element, record);
+        const QString unread =
+            element.isObject() ? readTimeStamp(element, record) : NoClockingObject;
+        take(element, record, unread);
         return true;
     });
 }
@@ -228,34 +256,40 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     count = 0;
     table.clear();
     lines.clear();
-    bool anyElement = false;
+    bool whole = true;
     const bool read =
-        forEachTimeStamp(reply, [&](const JsonReader&, const model::TransactionRecord& record) {
-            anyElement = true;
-            lines += v2Line(record, servedClock) + u"\r\n"_s;
+        forEachTimeStamp(reply, [&](const JsonReader&, const model::TransactionRecord& record,
+                                    const QString& unread) {
+            if (unread.isEmpty())
+                lines += v2Line(record, servedClock) + u"\r\n"_s;
+            whole = whole && unread.isEmpty();
             table.push_back(record);
         });
-    if (!read) {
-        // A reply that is no JSON array gives nothing; one with an element that cannot be
-        // read keeps what came before it.
-        if (!anyElement) {
-            table.clear();
-            lines.clear();
-        }
+    if (!read || !whole)
         return false;
-    }
     count = qint32(table.size());
     return true;
 }
 
 bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page) {
     page.clear();
-    return forEachTimeStamp(
-        reply, [&](const JsonReader& element, const model::TransactionRecord& record) {
+    return forEachTimeStamp(reply, [&](const JsonReader& element,
+                                       const model::TransactionRecord& record,
+                                       const QString& unread) {
+        if (element.isObject()) {
             page.push_back({heldOnce(record.TimeStampId), heldOnce(timeStampIdentity(element)),
                             heldOnce(v2Line(record, servedClock)),
-                            heldOnce(transactionsFromCloudLine(record))});
-        });
+                            heldOnce(transactionsFromCloudLine(record)), unread});
+            return;
+        }
+        // Nothing names it: it is known by its text, which the reject file shows.
+        const QString text = element.canonicalText();
+        page.push_back({{},
+                        heldOnce(device_common::recordIdentity({QString(), text})),
+                        heldOnce(text),
+                        {},
+                        unread});
+    });
 }
 
 QString transactionsFromCloudLine(const model::TransactionRecord& record) {
@@ -344,6 +378,34 @@ std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype cou
             indexes.push_back(k);
     }
     return indexes;
+}
+
+std::vector<bool> otherContentsUnderOneName(const ClockingList& list, CloudApiVersion version,
+                                            qsizetype& contents) {
+    std::vector<qsizetype> all(list.size());
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<qsizetype> order = orderByName(list, std::move(all), version);
+    std::vector<bool> other(list.size());
+    contents = 0;
+    // Each name's clockings in list order, the first of them the clocking.
+    for (auto group = order.begin(); group != order.end();) {
+        const ListedName name = listedName(list[std::size_t(*group)], version);
+        const auto end = std::find_if(group, order.end(), [&](qsizetype index) {
+            return listedName(list[std::size_t(index)], version) != name;
+        });
+        const QByteArray& first = list[std::size_t(*group)].line;
+        QSet<QByteArray> lines;
+        for (auto at = group + 1; at != end && name != ListedName(); ++at) {
+            const QByteArray& line = list[std::size_t(*at)].line;
+            if (line != first) {
+                other[std::size_t(*at)] = true;
+                lines.insert(line);
+            }
+        }
+        contents += lines.size();
+        group = end;
+    }
+    return other;
 }
 
 qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list,

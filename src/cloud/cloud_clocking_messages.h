@@ -24,10 +24,11 @@ constexpr qsizetype CloudBatchSize = 100;
 // Reads a version-2 "TimeStamps" reply (a JSON array of timestamp objects) into `table`, one
 // record per element, and builds `lines`, one clocking line of 12 fields per record, CR LF after
 // each. A clocking without "ExternalID" is the clock `servedClock`'s. Returns true and sets `count`
-// only when every element was read; a reply that is not a JSON array, or an element that cannot be
-// read (a job level that is no number, more than eleven job costings), leaves `count` 0 and ends
-// the reading there, with the records and lines read before it. `reply` is the UTF-8 text as it
-// came.
+// only when every element was read whole. A timestamp that cannot be (a job costing without its
+// level or with one that is no number, more than eleven job costings, an element that is no
+// object) keeps its record, as far as it was read, and gives no line; the reading goes on. A
+// reply that is not a JSON array ends the reading there, with the records and lines read before
+// it. `reply` is the UTF-8 text as it came.
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
 
@@ -44,11 +45,17 @@ struct ServedTimeStamp {
     // ends.
     QByteArray line;
     QByteArray copyLine;
+    // Why the timestamp could not be read whole (a job costing without its keys, an element
+    // that is no object): it goes to the reject file, as far as it was read, and the page goes
+    // on. Empty for the others. An element that is no object has no name and no copy line; its
+    // line is its JSON text.
+    QString unread;
 };
 using TimeStampPage = std::vector<ServedTimeStamp>;
 
 // Reads a version-2 "TimeStamps" reply into `page` as subDeconstructCloudAPIV2Clockings reads
-// it; false when it was not read whole.
+// it, each element that cannot be read whole with the reason; false when the reply is no JSON
+// array.
 bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page);
 
 // The line of TransactionsFromCloud.txt for `record`, without a line end.
@@ -88,6 +95,13 @@ QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
 // clockings is not held twice.
 std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
                                          CloudApiVersion version);
+
+// The clockings of `list` whose name an earlier clocking of the list has with another line:
+// true at their indexes (the service acknowledges by name alone, so the first line is the
+// clocking). `contents` gets how many lines they are, each once. Found by sorting indexes, not
+// by a table of the names: a list of a million clockings is not named twice over.
+std::vector<bool> otherContentsUnderOneName(const ClockingList& list, CloudApiVersion version,
+                                            qsizetype& contents);
 
 // How many of the clockings `named` (indexes of `list`, no two of one name) the service's echo
 // `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong

@@ -26,9 +26,11 @@ void addTerminatedNote(CloudCall& call, const QString& failure) {
     addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
 }
 
-SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line) {
+SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line,
+                      const QString& unread) {
     return {.identity = identity,
             .line = line,
+            .rejectReason = unread,
             .formerIdentity = name.isEmpty() ? line : name,
             .name = name};
 }
@@ -49,18 +51,25 @@ void ListedNames::markOtherContents(QList<SinkRecord>& records) {
         if (met == m_firstContent.cend()) {
             m_firstContent.insert(record.name, key);
         } else if (*met != key) {
-            record.rejectReason =
-                u"listed a second time under the name %1 with other content"_s.arg(record.name);
+            record.rejectReason = otherContentReason(record.name);
             m_otherContents.insert(key);
         }
     }
 }
 
 void ListedNames::note(CloudCall& call) const {
-    if (!m_otherContents.isEmpty())
+    noteOtherContents(call, m_otherContents.size());
+}
+
+QString otherContentReason(const QString& name) {
+    return u"listed a second time under the name %1 with other content"_s.arg(name);
+}
+
+void noteOtherContents(CloudCall& call, qsizetype contents) {
+    if (contents > 0)
         addNote(call.result,
                 u"%1 clocking(s) listed under a name the cloud gave another clocking of the "
-                u"same list, kept in %2 and not exported"_s.arg(m_otherContents.size())
+                u"same list, kept in %2 and not exported"_s.arg(contents)
                     .arg(exporting::RejectedTransactionsFile));
 }
 

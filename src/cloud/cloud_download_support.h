@@ -27,9 +27,10 @@ void addTerminatedNote(CloudCall& call, const QString& failure);
 // A clocking for the sink: known by its identity, and by the name the service acknowledges it
 // by, so a clocking saved before is never exported again, whatever the service changed in it
 // since. Pending records written before identities held everything named it by that name, or
-// by its line when the service gave it none.
+// by its line when the service gave it none. A clocking the service gave in a form this side
+// cannot read whole goes to the reject file for `unread`.
 device_common::SinkRecord sinkRecord(const QString& identity, const QString& name,
-                                     const QString& line);
+                                     const QString& line, const QString& unread = {});
 
 // Says how many clockings the service changed after they were saved: kept in the reject file,
 // not exported a second time.
@@ -37,8 +38,12 @@ void noteChanged(CloudCall& call, const device_common::DownloadReport& report);
 
 // The service acknowledges a clocking by its name alone, so a listing that gives two contents
 // under one name asks for one line in payroll: the first content met is the clocking, every
-// other content under its name goes to the reject file with its reason. Kept across the blocks
-// and pages of one download.
+// other content under its name goes to the reject file with this reason.
+QString otherContentReason(const QString& name);
+// Says how many such other contents (each once) were kept aside.
+void noteOtherContents(CloudCall& call, qsizetype contents);
+
+// The other contents under one name across the blocks and pages of one download.
 class ListedNames {
 public:
     // Marks the records of `records` whose name this listing gave before with other content.

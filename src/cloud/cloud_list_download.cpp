@@ -32,16 +32,18 @@ constexpr qsizetype SaveBatch = 20'000;
 // Bytes of an acknowledgement's answer the progress line shows at most.
 constexpr qsizetype ShownResponseBytes = 4'096;
 
-// The records of `list[first, first + count)` for the sink.
-QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizetype count,
-                              CloudApiVersion version) {
+// The records of `list[first, first + count)` for the sink, those at `other` kept aside as a
+// name's other content.
+QList<SinkRecord> sinkRecords(const ClockingList& list, const std::vector<bool>& other,
+                              qsizetype first, qsizetype count, CloudApiVersion version) {
     QList<SinkRecord> records;
     records.reserve(count);
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
-        records.append(sinkRecord(listedIdentity(clocking, version),
-                                  acknowledgementKey(clocking, version),
-                                  QString::fromUtf8(clocking.line)));
+        const QString name = acknowledgementKey(clocking, version);
+        records.append(sinkRecord(listedIdentity(clocking, version), name,
+                                  QString::fromUtf8(clocking.line),
+                                  other[std::size_t(k)] ? otherContentReason(name) : QString()));
     }
     return records;
 }
@@ -121,6 +123,7 @@ public:
         }
         if (count == 0)
             m_list.clear();
+        m_otherContent = otherContentsUnderOneName(m_list, m_call.version, m_otherContents);
         return true;
     }
     Fetched fetch(FetchedBlock& block, qsizetype, QString&) override {
@@ -128,8 +131,7 @@ public:
         if (m_handed == listed)
             return Fetched::EndOfList;
         const qsizetype count = std::min(SaveBatch, listed - m_handed);
-        block.records = sinkRecords(m_list, m_handed, count, m_call.version);
-        m_names.markOtherContents(block.records);
+        block.records = sinkRecords(m_list, m_otherContent, m_handed, count, m_call.version);
         m_handed += count;
         block.last = m_handed == listed;
         return Fetched::Block;
@@ -154,7 +156,8 @@ public:
     // Why the first block not saved was not; and the acknowledgement's answer, once it went.
     const QString& unsaved() const { return m_unsaved; }
     const std::optional<ClearAnswer>& answer() const { return m_answer; }
-    const ListedNames& names() const { return m_names; }
+    // How many lines the list gave under a name an earlier clocking of it has, each once.
+    qsizetype otherContents() const { return m_otherContents; }
 
 private:
     // The lines are saved or never will be once the acknowledgement goes: only the names are
@@ -166,7 +169,8 @@ private:
 
     CloudCall& m_call;
     ClockingList m_list;
-    ListedNames m_names;
+    std::vector<bool> m_otherContent;
+    qsizetype m_otherContents = 0;
     qsizetype m_handed = 0;
     qsizetype m_saved = 0;
     QString m_unsaved;
@@ -185,7 +189,7 @@ bool runDownloadClockings(CloudCall& call) {
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     call.download = verdict;
     noteChanged(call, report);
-    source.names().note(call);
+    noteOtherContents(call, source.otherContents());
     // The list could not be read: said in a note already.
     if (report.failed(Stage::Preparing))
         return false;

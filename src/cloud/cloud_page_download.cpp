@@ -43,16 +43,17 @@ QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     for (const ServedTimeStamp& stamp : page)
         records.append(sinkRecord(QString::fromUtf8(stamp.identity),
                                   QString::fromUtf8(stamp.timeStampId),
-                                  QString::fromUtf8(stamp.line)));
+                                  QString::fromUtf8(stamp.line), stamp.unread));
     return records;
 }
 
-// The "TimeStampID"s of a page, each once, in page order: what its acknowledgements name.
+// The "TimeStampID"s of a page, each once, in page order: what its acknowledgements name. A
+// timestamp without one cannot be acknowledged.
 QList<QByteArray> pageNames(const TimeStampPage& page) {
     QList<QByteArray> names;
     QSet<QByteArray> seen;
     for (const ServedTimeStamp& stamp : page) {
-        if (!seen.contains(stamp.timeStampId)) {
+        if (!stamp.timeStampId.isEmpty() && !seen.contains(stamp.timeStampId)) {
             seen.insert(stamp.timeStampId);
             names.append(stamp.timeStampId);
         }
@@ -106,8 +107,10 @@ device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
     return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
         QStringList copied;
         copied.reserve(fresh.size());
-        for (const qsizetype index : fresh)
-            copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
+        for (const qsizetype index : fresh) {
+            if (!page[std::size_t(index)].copyLine.isEmpty())
+                copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
+        }
         return copied.empty() ||
                blnWriteTransactionsFromCloud(
                    call.services, [&call](const QString& line) { call.progress(line); }, copied,
@@ -135,8 +138,8 @@ bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& 
     call.services.lamps.subShowCloudReceiveLight();
     if (readTimeStampPage(reply, servedClock, page))
         return true;
-    addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
-                         u"terminated!"_s);
+    addNote(call.result, u"Error: the clockings from the cloud could not be read (its answer is "
+                         u"no JSON array), download terminated!"_s);
     return false;
 }
 
@@ -173,6 +176,9 @@ public:
     // The copy of the page's new clockings, written with them.
     device_common::SinkExtraWrite pageCopy() { return transactionsFromCloudCopy(m_call, m_page); }
     const ListedNames& names() const { return m_names; }
+    // How many clockings without a "TimeStampID" this download met: never acknowledged, they
+    // stay at the service.
+    qsizetype unnamed() const { return m_unnamed.size(); }
 
 private:
     // Ends the download on what this side told in a note.
@@ -185,6 +191,7 @@ private:
     QString m_servedClock;
     TimeStampPage m_page;
     ListedNames m_names;
+    QSet<device_common::IdentityKey> m_unnamed;
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 m_pending = 0;
@@ -208,6 +215,18 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
         return Fetched::Failed;
     }
     block.records = sinkRecords(m_page);
+    // The service lists what cannot be acknowledged again and again: a page of nothing else,
+    // every record of it met before, is the end of what it has to give.
+    const auto metUnnamed = [this](const SinkRecord& record) {
+        return record.name.isEmpty() &&
+               m_unnamed.contains(device_common::identityKey(record.identity));
+    };
+    if (std::all_of(block.records.cbegin(), block.records.cend(), metUnnamed))
+        return Fetched::EndOfList;
+    for (const SinkRecord& record : std::as_const(block.records)) {
+        if (record.name.isEmpty())
+            m_unnamed.insert(device_common::identityKey(record.identity));
+    }
     m_names.markOtherContents(block.records);
     return Fetched::Block;
 }
@@ -228,6 +247,9 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     call.download = verdict;
     noteChanged(call, report);
     source.names().note(call);
+    if (source.unnamed() > 0)
+        addNote(call.result, u"%1 clocking(s) the cloud lists without a TimeStampID stay at the "
+                             u"cloud: they cannot be acknowledged"_s.arg(source.unnamed()));
     if (report.ending == Ending::Complete)
         addNote(call.result,
                 report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);

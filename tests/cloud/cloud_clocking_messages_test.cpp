@@ -56,9 +56,11 @@ TEST(CloudClockingMessages, Version2RepliesThatAreNotReadWholeGiveNoCount) {
     } cases[] = {
         {"not json", 0},
         {R"({"TimeStampID":"T1"})", 0},
-        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobNumber":"J"}]}])", 1},
-        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobActivityLevel":"x"}]}])", 1},
-        {R"([{"JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]}])", 0},
+        // A timestamp that cannot be read whole keeps its record, and the reading goes on.
+        {R"([{"TimeStampID":"T1"},7,{"TimeStampID":"T2"}])", 3},
+        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobNumber":"J"}]},{"TimeStampID":"T3"}])", 3},
+        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobActivityLevel":"x"}]}])", 2},
+        {R"([{"JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]}])", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -67,6 +69,34 @@ TEST(CloudClockingMessages, Version2RepliesThatAreNotReadWholeGiveNoCount) {
         EXPECT_EQ(read.count, 0);
         EXPECT_EQ(qsizetype(read.table.size()), c.tableSize);
     }
+}
+
+// A timestamp whose job costings cannot be read whole, or an element that is no object, is kept
+// with its line, as far as it was read, and with what it lacks; the page goes on to the
+// timestamps after it.
+TEST(CloudClockingMessages, APageKeepsTheTimeStampsItCannotReadWholeWithTheirReasons) {
+    kl::cloud::TimeStampPage page;
+    ASSERT_TRUE(kl::cloud::readTimeStampPage(
+        R"([{"TimeStampID":"A","Direction":"I","JobCostings":[{}]},
+        {"TimeStampID":"B","JobCostings":[{"JobNumber":"5","JobActivityLevel":1},
+                                          {"JobID":"6","JobActivityLevel":"high"}]},
+        {"TimeStampID":"C","JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]},
+        {"TimeStampID":"D","JobCostings":["x",{"JobNumber":"9","JobActivityLevel":"2"}]},
+        ["E"]])",
+        u"0003.0012"_s, page));
+    ASSERT_EQ(page.size(), 5u);
+    EXPECT_EQ(page[0].unread,
+              u"job costing 1 has no JobID, JobName, JobNumber, JobActivityLevel"_s);
+    EXPECT_EQ(page[0].line, "0003.0012,I,,,,,,,,,,");
+    EXPECT_EQ(page[1].unread, u"job costing 2 has a JobActivityLevel that is no whole number"_s);
+    EXPECT_EQ(page[1].line, "0003.0012,,,,,5,,,,,,");
+    EXPECT_EQ(page[2].unread, u"12 job costings, more than the 11 a clocking holds"_s);
+    EXPECT_EQ(page[3].unread, QString());
+    EXPECT_EQ(page[3].timeStampId, "D");
+    EXPECT_EQ(page[4].unread, u"no clocking object"_s);
+    EXPECT_EQ(page[4].timeStampId, QByteArray());
+    EXPECT_EQ(page[4].line, R"(["E"])");
+    EXPECT_EQ(page[4].copyLine, QByteArray());
 }
 
 // A value that would add a field or a line never shifts the line: the notes lose commas and
@@ -115,6 +145,18 @@ TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
         kl::cloud::subDeconstructCloudClockings(R"([{"Id":1},{"Id":2},{"Id":3}])", list, count, 1));
     EXPECT_EQ(count, 7);
     EXPECT_EQ(list.size(), 2u);
+}
+
+// Of the clockings listed under one name, the first line is the clocking and every other line
+// is kept aside, each line counted once; a clocking without a name is no other's.
+TEST(CloudClockingMessages, OtherContentsUnderANameOfAListAreFoundInListOrder) {
+    const kl::cloud::ClockingList list{{5, {}, "c"}, {3, {}, "a"}, {5, {}, "b"}, {5, {}, "c"},
+                                       {5, {}, "b"}, {0, {}, "x"}, {0, {}, "y"}, {3, {}, "a"}};
+    qsizetype contents = -1;
+    const std::vector<bool> other =
+        kl::cloud::otherContentsUnderOneName(list, CloudApiVersion::V1, contents);
+    EXPECT_EQ(other, (std::vector<bool>{false, false, true, false, true, false, false, false}));
+    EXPECT_EQ(contents, 1);
 }
 
 CloudClockings queueOf(const QStringList& lines) {

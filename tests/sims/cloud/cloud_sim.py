@@ -61,6 +61,13 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   refill                  every version-2 list request first adds that many new timestamps
                           made up by the simulator: a service clocked on faster than it is read
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
+  listings                one entry for each list request in turn (both versions): null for
+                          the usual list, or the names (TimeStampID or Id) of the unprocessed
+                          clockings that list gives; it leaves the others out though the
+                          service still holds them. List requests past the end are usual
+  statusCountsListing     the account status counts only the unprocessed clockings the next
+                          list request gives (a service that loses sight of some clockings for
+                          a while, in its count as in its list)
   jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
                           "JobActivityLevel", "JobStatus"), listed by activity level
   generateJobs            that many more jobs of level 2 made up by the simulator (J1, J2 ...)
@@ -186,6 +193,7 @@ class Service:
                       range(first, first + scenario.get("generateV1TimeStamps", 0))]
         self.v1_unprocessed = {int(stamp["Id"]): stamp for stamp in v1_stamps}
         self.processed = {}
+        self.list_requests = 0
         self.edited = set()
         self.uploaded = []
         jobs = list(scenario.get("jobs", []))
@@ -210,13 +218,24 @@ class Service:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
 
+    def shown(self, listing, request):
+        """The unprocessed clockings of `listing` that list request `request` (from 0) gives."""
+        scripted = self.scenario.get("listings", [])
+        names = scripted[request] if request < len(scripted) else None
+        if names is None:
+            return list(listing.items())
+        names = set(str(name) for name in names)
+        return [(key, stamp) for key, stamp in listing.items() if str(key) in names]
+
     def page_of(self, listing):
-        size = self.scenario.get("pageSize", len(listing))
+        shown = self.shown(listing, self.list_requests)
+        self.list_requests += 1
+        size = self.scenario.get("pageSize", len(shown))
         repeats = self.scenario.get("repeatInPage", {})
         twins = self.scenario.get("twinInPage", {})
         page = []
         edits = self.scenario.get("editAfterListing", {})
-        for key, stamp in list(itertools.islice(listing.items(), size)):
+        for key, stamp in list(itertools.islice(shown, size)):
             page += [stamp] * int(repeats.get(str(key), 1))
             if str(key) in twins:
                 page.append(dict(stamp, **twins[str(key)]))
@@ -417,6 +436,9 @@ class Service:
                 return 200, self.scenario["statusReply"]
             with self.lock:
                 held = len(self.unprocessed) + len(self.v1_unprocessed)
+                if self.scenario.get("statusCountsListing"):
+                    held = sum(len(self.shown(listing, self.list_requests))
+                               for listing in (self.unprocessed, self.v1_unprocessed))
             return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", held)}
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
