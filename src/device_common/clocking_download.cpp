@@ -37,6 +37,7 @@ private:
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
     void logRepeated() const;
+    bool listedWhole() const;
 
     const command_run::RunSession& m_session;
     BlockSource& m_source;
@@ -71,10 +72,8 @@ DownloadReport Driver::run() {
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();
-    // A list of nothing tells nothing: a clock just restarted, or busy, says once that it holds
-    // nothing and then serves its records again.
-    if (m_listedWhole && m_report.served > 0 && m_source.listingComplete())
-        m_sink.forgetUnserved();
+    if (listedWhole())
+        m_sink.forgetUnmet();
     logRepeated();
     return m_report;
 }
@@ -185,6 +184,16 @@ Ending Driver::fail(const QString& failure, Stage stage) {
         m_report.failedAt = stage;
     }
     return Ending::Failed;
+}
+
+// The download saw every record the device holds: it reached the end of a listing its source
+// calls complete, with every block saved (so with no fetch failed and no STOP between them),
+// and served what the device said it holds. A list of nothing tells nothing: a clock just
+// restarted, or busy, says once that it holds nothing and then serves its records again.
+bool Driver::listedWhole() const {
+    return m_listedWhole && m_report.served > 0 &&
+           (m_report.claimed == 0 || m_report.claimed == m_report.served) &&
+           m_source.listingComplete();
 }
 
 void Driver::logRepeated() const {

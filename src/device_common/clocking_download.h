@@ -60,8 +60,9 @@ public:
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
     // Once the download reached the end of the device's list: the list held every record the
-    // device holds (whatever this download cleared of them), so a record it did not serve is
-    // no longer on the device, and the clock's pending record forgets it. False unless the
+    // device holds (whatever this download cleared of them). The clock's pending record then
+    // forgets what it did not show and no download met for its retention days, when the
+    // download was not stopped and served the count the device gave. False unless the
     // device's end of list says so.
     virtual bool listingComplete() const { return false; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
@@ -130,9 +131,9 @@ struct DownloadReport {
 // reads the clock's pending record, then for every block checks the session's STOP and the
 // download's ceilings (its deadline among them), saves the block and has it cleared, and tells
 // the source; ends at the device's end of list or at the first block that was not saved or not
-// cleared. A download that reached the end of a listing the source calls complete has the
-// pending record forget what the device no longer holds. The audit log counts the records left
-// out as saved before; the report carries every count, for the command's verdict.
+// cleared. A download that listed what the device holds whole has the pending record forget
+// what the listing did not show and no download met for its retention days. The audit log counts
+// the records left out as saved before; the report carries every count, for the command's verdict.
 DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options);
 

@@ -63,10 +63,10 @@ QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     return lines;
 }
 
-// The pending record's lines for the block's records at `indexes`, saved now; a record the
-// family keeps out, or one at `changed`, is marked as kept aside.
+// The pending record's lines for the block's records at `indexes`, saved (or met again) now; a
+// record the family keeps out, or one at `aside`, is marked as kept aside.
 QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
-                        const QList<qsizetype>& changed) {
+                        const QList<qsizetype>& aside) {
     // The identity with its save time: "\\@", up to 19 digits, the aside mark and a space.
     constexpr qsizetype Stamped = 30;
     qsizetype size = 0;
@@ -78,9 +78,10 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     const QByteArray savedStamp = PendingRecord::savedStamp(now);
     const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
     for (const qsizetype index : indexes) {
-        const bool aside =
-            isKeptOut(block[index]) || std::binary_search(changed.begin(), changed.end(), index);
-        PendingRecord::appendLine(lines, block[index].identity, aside ? asideStamp : savedStamp);
+        const bool keptAside =
+            isKeptOut(block[index]) || std::binary_search(aside.begin(), aside.end(), index);
+        PendingRecord::appendLine(lines, block[index].identity,
+                                  keptAside ? asideStamp : savedStamp);
     }
     return lines;
 }
@@ -184,6 +185,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
+    const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
         const IdentityKey key = identityKey(record.identity);
@@ -194,9 +196,13 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
             sorted.leftAsideBefore += aside && record.leftOnDevice;
             continue;
         }
-        Held held = m_earlier.meet(record.identity);
+        const PendingIdentities::Met met = m_earlier.meet(record.identity, today);
+        Held held = met.held;
+        // Met again on a later day: written anew, so that the record counts its days from now.
+        if (met.renewalDue && m_options.clears)
+            sorted.renewed.append(index);
         if (held == Held::No && !record.formerIdentity.isEmpty()) {
-            held = m_earlier.meet(record.formerIdentity);
+            held = m_earlier.meet(record.formerIdentity, today).held;
             // Known by its former name alone: it is written under its identity too.
             if (held != Held::No && m_options.clears)
                 sorted.renamed.append(index);
@@ -209,6 +215,8 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
         if (held == Held::KeptAside) {
             sorted.earlier.append(index);
             sorted.earlierAside.append(index);
+            if (met.renewalDue && m_options.clears)
+                sorted.renewedAside.append(index);
             ++sorted.keptAsideBefore;
             sorted.leftAsideBefore += record.leftOnDevice;
             continue;
@@ -238,11 +246,11 @@ void ClockingSink::noteKeptAside(const QList<SinkRecord>& block, const Sorted& s
     }
 }
 
-bool ClockingSink::forgetUnserved() {
+bool ClockingSink::forgetUnmet() {
     if (!m_options.clears)
         return true;
     QString failure;
-    if (m_pending.forgetUnserved(m_earlier, failure))
+    if (m_pending.forgetUnmet(m_earlier, platform::Clock::nowUtc(), failure))
         return true;
     m_session.reporter.auditLine(
         u"The pending record keeps clockings the clock no longer holds: "_s + failure);
@@ -257,10 +265,11 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return m_store.trapped(SaveProcedure + u"()"_s, [&] {
-        const QByteArray pending = m_options.clears
-                                       ? pendingLines(block, sorted.fresh, sorted.changed) +
-                                             pendingLines(block, sorted.renamed, {})
-                                       : QByteArray();
+        const QByteArray pending =
+            m_options.clears ? pendingLines(block, sorted.fresh, sorted.changed) +
+                                   pendingLines(block, sorted.renamed, {}) +
+                                   pendingLines(block, sorted.renewed, sorted.renewedAside)
+                             : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(m_store.journal());
         QString failure;

@@ -144,10 +144,11 @@ public:
     // New records saved so far in this download (the export's lines, rejected ones included).
     qsizetype savedCount() const { return m_saved; }
 
-    // The device listed everything it holds in this download: the clock's pending record keeps
-    // what this download met or saved and forgets the rest. False, said in the audit log, when
-    // the record could not be rewritten (it keeps everything then).
-    bool forgetUnserved();
+    // The device listed everything it holds in this download: the clock's pending record
+    // forgets what the listing did not show and no download met for its retention days
+    // (PendingRecord::forgetUnmet). False, said in the audit log, when the record could not be
+    // rewritten (it keeps everything then).
+    bool forgetUnmet();
 
 private:
     // Where the records of a block stand.
@@ -163,6 +164,10 @@ private:
         // Of the earlier, the ones the pending record knows by their former identity alone,
         // which are written under their identity with this save.
         QList<qsizetype> renamed;
+        // Of the earlier, the ones met again on a later day than their last line, written anew
+        // with this save; and of those, the ones kept aside.
+        QList<qsizetype> renewed;
+        QList<qsizetype> renewedAside;
         // Records left out as saved before (SinkResult::repeated, repeatedAside).
         qsizetype savedBefore = 0;
         qsizetype keptAsideBefore = 0;

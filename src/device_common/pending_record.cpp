@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QTimeZone>
 
 #include "device_common/record_identity.h"
 #include "model/clock_record.h"
@@ -75,23 +76,42 @@ QByteArray unescaped(QByteArrayView line) {
     return bytes;
 }
 
-// One line of the file: the identity as written (escaped), and whether it went to the reject
-// file. A line of the older format holds the identity alone; one of today's "\@<seconds> "
-// before it, or "\@<seconds>:aside " for a record kept aside. (A reader of the format before
-// that takes the aside mark for an unreadable time, and still knows the identity.)
+constexpr qint64 SecondsADay = 24 * 60 * 60;
+
+// One line of the file: the identity as written (escaped), when it was saved or met, and
+// whether it went to the reject file. A line of the older format holds the identity alone,
+// and counts as written when the file last changed; one of today's "\@<seconds> " before it,
+// or "\@<seconds>:aside " for a record kept aside. (A reader of the format before that takes
+// the aside mark for an unreadable time, and still knows the identity.)
 struct PendingLine {
     QByteArrayView escapedIdentity;
+    qint64 savedAt = 0;
     bool keptAside = false;
+    bool stamped = false;
 };
 
-PendingLine parseLine(QByteArrayView line) {
+PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
     if (!line.startsWith(Stamp))
-        return {line, false};
+        return {line, fileChanged, false, false};
     const QByteArrayView rest = line.sliced(Stamp.size());
     const qsizetype space = rest.indexOf(' ');
     if (space < 0)
-        return {QByteArrayView(), false};
-    return {rest.sliced(space + 1), rest.first(space).endsWith(AsideMark)};
+        return {QByteArrayView(), fileChanged, false, true};
+    const QByteArrayView stamp = rest.first(space);
+    const bool aside = stamp.endsWith(AsideMark);
+    bool valid = false;
+    const qint64 savedAt =
+        QByteArrayView(aside ? stamp.chopped(AsideMark.size()) : stamp).toLongLong(&valid);
+    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true};
+}
+
+// A day (days since 1970) as the table keeps it: 16 bits last until 2149.
+quint16 heldDay(qint64 day) {
+    return quint16(std::clamp<qint64>(day, 0, std::numeric_limits<quint16>::max()));
+}
+
+quint16 dayNumber(qint64 seconds) {
+    return heldDay(seconds / SecondsADay);
 }
 
 // Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
@@ -157,7 +177,7 @@ std::pair<size_t, size_t> keySeeds() {
 
 PendingIdentities::Key PendingIdentities::keyOf(QByteArrayView utf8) {
     const auto [first, second] = keySeeds();
-    Key key{quint64(qHash(utf8, first)), quint32(qHash(utf8, second)), 0};
+    Key key{quint64(qHash(utf8, first)), quint32(qHash(utf8, second))};
     // The empty key marks a free slot.
     if (key.isEmpty())
         key.low = 1;
@@ -175,15 +195,15 @@ qsizetype PendingIdentities::KeyTable::startOf(const Key& key) const {
     return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
 }
 
-bool PendingIdentities::KeyTable::insert(Key key, quint32 flags) {
+bool PendingIdentities::KeyTable::insert(Key key) {
     for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
-            slot.flags = flags;
+            slot.flags = key.flags;
+            slot.day = std::max(slot.day, key.day);
             return true;
         }
         if (slot.isEmpty()) {
-            key.flags = flags;
             slot = key;
             ++m_count;
             return false;
@@ -202,7 +222,7 @@ qsizetype PendingIdentities::KeyTable::find(const Key& key) const {
     }
 }
 
-Held PendingIdentities::heldAs(quint32 flags) {
+Held PendingIdentities::heldAs(quint16 flags) {
     return flags & KeptAsideFlag ? Held::KeptAside : Held::Saved;
 }
 
@@ -211,13 +231,16 @@ Held PendingIdentities::held(const QString& identity) const {
     return slot < 0 ? Held::No : heldAs(m_identities.at(slot).flags);
 }
 
-Held PendingIdentities::meet(const QString& identity) {
+PendingIdentities::Met PendingIdentities::meet(const QString& identity, qint64 day) {
     const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
     if (slot < 0)
-        return Held::No;
+        return {};
     Key& key = m_identities.at(slot);
     key.flags |= ServedFlag;
-    return heldAs(key.flags);
+    const quint16 met = heldDay(day);
+    const bool renewalDue = met > key.day;
+    key.day = std::max(key.day, met);
+    return {heldAs(key.flags), renewalDue};
 }
 
 bool PendingIdentities::holdsName(const QString& name) const {
@@ -234,7 +257,7 @@ namespace {
 // it cannot be, or when it is not the program's own plain file: the record decides which
 // clockings are skipped and cleared, and one written by someone else could make a download
 // drop clockings it never saved.
-int openOwnFile(const QString& path, QString& failure) {
+int openOwnFile(const QString& path, QString& failure, qint64& changedAt) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -250,6 +273,7 @@ int openOwnFile(const QString& path, QString& failure) {
         ::close(fd);
         return -1;
     }
+    changedAt = qint64(state.st_mtim.tv_sec);
     return fd;
 }
 
@@ -266,7 +290,8 @@ QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
 
 bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool withNames) const {
     identities = {};
-    const int fd = openOwnFile(m_path, failure);
+    qint64 fileChanged = 0;
+    const int fd = openOwnFile(m_path, failure, fileChanged);
     if (fd < 0)
         return failure.isEmpty();
     // The lines are counted first, so that the tables are made once at their size.
@@ -281,13 +306,14 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
-                const PendingLine pending = parseLine(line);
+                const PendingLine pending = parseLine(line, fileChanged);
                 const QByteArrayView identity = identityOf(pending, unescapedBytes);
-                const quint32 flags =
-                    pending.keptAside ? quint32(PendingIdentities::KeptAsideFlag) : 0;
-                identities.m_identities.insert(PendingIdentities::keyOf(identity), flags);
+                PendingIdentities::Key key = PendingIdentities::keyOf(identity);
+                key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
+                key.day = dayNumber(pending.savedAt);
+                identities.m_renewedLines += identities.m_identities.insert(key);
                 if (withNames)
-                    identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)), 0);
+                    identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)));
             },
             failure);
     }
@@ -297,29 +323,73 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
     return read;
 }
 
-bool PendingRecord::forgetUnserved(const PendingIdentities& identities, QString& failure) const {
-    const int fd = openOwnFile(m_path, failure);
+qint64 PendingRecord::dayOf(const QDateTime& at) {
+    return dayNumber(at.toSecsSinceEpoch());
+}
+
+bool PendingRecord::expired(const PendingIdentities::Key& key, qint64 today) {
+    return !(key.flags & PendingIdentities::ServedFlag) && today - key.day > RetentionDays;
+}
+
+bool PendingRecord::hasDroppable(const PendingIdentities& identities, qint64 today) {
+    const PendingIdentities::KeyTable& loaded = identities.m_identities;
+    if (identities.m_renewedLines > loaded.size())
+        return true;
+    for (qsizetype slot = 0; slot < loaded.slotCount(); ++slot) {
+        const PendingIdentities::Key& key = loaded.at(slot);
+        if (!key.isEmpty() && expired(key, today))
+            return true;
+    }
+    return false;
+}
+
+bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
+                                QString& failure) const {
+    const qint64 today = dayOf(now);
+    if (!hasDroppable(identities, today))
+        return true;
+    qint64 fileChanged = 0;
+    const int fd = openOwnFile(m_path, failure, fileChanged);
     if (fd < 0)
         return failure.isEmpty();
     const PendingIdentities::KeyTable& loaded = identities.m_identities;
-    // Each identity the download met keeps its first line alone.
+    // Each identity kept keeps one line alone: restamped when the download met it, else its
+    // latest.
     std::vector<bool> written(std::size_t(loaded.slotCount()));
     platform::StreamedReplacement replacement(m_path);
+    const QByteArray metStamp = savedStamp(now);
+    const QByteArray metAsideStamp = savedStamp(now, true);
     QByteArray unescapedBytes;
     bool kept = true;
+    const auto keep = [&](QByteArrayView stamp, QByteArrayView rest) {
+        kept = kept && replacement.write(stamp, failure) && replacement.write(rest, failure) &&
+               replacement.write("\n", failure);
+    };
     const bool read = forEachLine(
         fd, m_path,
         [&](QByteArrayView line) {
-            const PendingLine pending = parseLine(line);
+            const PendingLine pending = parseLine(line, fileChanged);
             const qsizetype slot =
                 loaded.find(PendingIdentities::keyOf(identityOf(pending, unescapedBytes)));
             // A line the load did not meet was added by this download.
-            if (slot >= 0 && (!(loaded.at(slot).flags & PendingIdentities::ServedFlag) ||
-                              written[std::size_t(slot)]))
+            if (slot < 0)
+                return keep({}, line);
+            const PendingIdentities::Key& key = loaded.at(slot);
+            if (written[std::size_t(slot)] || expired(key, today))
                 return;
-            if (slot >= 0)
+            if (key.flags & PendingIdentities::ServedFlag) {
                 written[std::size_t(slot)] = true;
-            kept = kept && replacement.write(line, failure) && replacement.write("\n", failure);
+                const bool aside = key.flags & PendingIdentities::KeptAsideFlag;
+                return keep(aside ? metAsideStamp : metStamp, pending.escapedIdentity);
+            }
+            if (dayNumber(pending.savedAt) < key.day)
+                return;
+            written[std::size_t(slot)] = true;
+            if (pending.stamped)
+                return keep({}, line);
+            // A line of the older format would take the new file's time: it keeps its own.
+            keep(savedStamp(QDateTime::fromSecsSinceEpoch(pending.savedAt, QTimeZone::utc())),
+                 line);
         },
         failure);
     ::close(fd);

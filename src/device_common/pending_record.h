@@ -23,16 +23,24 @@ enum class Held {
 };
 
 // The identities a clock's pending record holds, each looked up in constant time with what
-// became of it. Kept as 96-bit keys of the identities (seeded afresh in every process), not as
-// the identities themselves: a record of two million identities then takes a few tens of
-// megabytes.
+// became of it and the day it was last saved or met. Kept as 96-bit keys of the identities
+// (seeded afresh in every process), not as the identities themselves: a record of two million
+// identities then takes a few tens of megabytes.
 class PendingIdentities {
 public:
+    // What meeting an identity found.
+    struct Met {
+        Held held = Held::No;
+        // Its last line is from an earlier day: the record is to be written anew.
+        bool renewalDue = false;
+    };
+
     Held held(const QString& identity) const;
     bool contains(const QString& identity) const { return held(identity) != Held::No; }
-    // What the record holds of `identity`, which the device has just served: it is marked as
-    // still on the device, so forgetUnserved keeps it.
-    Held meet(const QString& identity);
+    // What the record holds of `identity`, which the device has just served on `day` (days
+    // since 1970): it is marked as still on the device, so no rewrite forgets it, and as met
+    // on that day.
+    Met meet(const QString& identity, qint64 day);
     // A record named `name` was saved: `name` is the first field of a held identity. Only a
     // record loaded with its names answers true.
     bool holdsName(const QString& name) const;
@@ -43,25 +51,27 @@ private:
     struct Key {
         quint64 high = 0;
         quint32 low = 0;
-        // Not part of the key: the Flags of the identity.
-        quint32 flags = 0;
+        // Not part of the key: the Flags of the identity, and the day of its latest line (or
+        // of its meeting in this download), in days since 1970.
+        quint16 flags = 0;
+        quint16 day = 0;
         bool isEmpty() const { return high == 0 && low == 0; }
         bool sameAs(const Key& other) const { return high == other.high && low == other.low; }
     };
-    enum Flags : quint32 {
+    enum Flags : quint16 {
         KeptAsideFlag = 1,
         // Served by the device in this download.
         ServedFlag = 2,
     };
     static Key keyOf(QByteArrayView utf8);
-    static Held heldAs(quint32 flags);
+    static Held heldAs(quint16 flags);
     // An open-addressed table of keys that never grows after it is made.
     class KeyTable {
     public:
         void reserve(qsizetype count);
-        // Adds `key` with `flags`, or gives a held key those of its later line; true when the
-        // table held the key already.
-        bool insert(Key key, quint32 flags);
+        // Adds `key` with its flags and day, or gives a held key the flags of its later line
+        // and the later of the two days; true when the table held the key already.
+        bool insert(Key key);
         // The slot that holds `key`; -1 when none does.
         qsizetype find(const Key& key) const;
         const Key& at(qsizetype slot) const { return m_slots[std::size_t(slot)]; }
@@ -77,6 +87,8 @@ private:
 
     KeyTable m_identities;
     KeyTable m_names;
+    // Lines of the file that a later line of the same identity renewed.
+    qsizetype m_renewedLines = 0;
 };
 
 // The identities of the clockings a device handed over and the program saved, kept per clock
@@ -86,13 +98,19 @@ private:
 // or that answered "nothing" once and then served them again, finds them here: the download
 // skips them and clears them once more, so no clocking is written twice.
 //
-// Time takes nothing out: only the device can show that it no longer holds a record. A
-// download that listed everything the clock holds (forgetUnserved) keeps what it met and
-// saved, and forgets the rest; the record is then bounded by what the clock still holds plus
-// that download.
+// A device may leave a record it still holds out of one listing and show it again in the
+// next, so one listing alone never takes an identity out: it goes only once a whole listing
+// did not show it and it was neither saved nor met for RetentionDays. An identity met again
+// is written anew at most once a day, so its time is that of the last day a device served it.
+// The record is then bounded by what the clocks hold plus RetentionDays of downloads.
 class PendingRecord {
 public:
+    static constexpr qint64 RetentionDays = 45;
+
     explicit PendingRecord(const model::ClockRecord& clock);
+
+    // The day (days since 1970) of `at`, as the record counts days.
+    static qint64 dayOf(const QDateTime& at);
 
     // The file of the clock's record.
     const QString& path() const { return m_path; }
@@ -100,12 +118,16 @@ public:
     // the first field of each identity as a name. False, with the reason in `failure`, when
     // the file cannot be read.
     bool load(PendingIdentities& identities, QString& failure, bool withNames = false) const;
-    // Rewrites the file with the identities `identities` (as load made them) marks as met,
-    // each once, and every line added since the load: the device listed everything it holds,
-    // and it holds nothing else. The lines stream through a temporary file that replaces the
-    // record at once, so a crash leaves the old record or the new one. False, with the reason,
-    // when the record stays as it was.
-    bool forgetUnserved(const PendingIdentities& identities, QString& failure) const;
+    // After a whole listing of the device: forgets the identities `identities` (as load made
+    // them, met by the download) holds that the listing did not show and that were last
+    // saved or met more than RetentionDays before `now`, and the lines a later line of their
+    // identity renewed. Only when there is such an identity, or when renewed lines make up
+    // more than half the file, is the file rewritten: each identity kept once, those the
+    // listing showed stamped `now`, with every line added since the load. The lines stream
+    // through a temporary file that replaces the record at once, so a crash leaves the old
+    // record or the new one. False, with the reason, when the record stays as it was.
+    bool forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
+                     QString& failure) const;
 
     // The head of the lines of identities saved at `savedAt`: made once for a block's lines.
     // `keptAside`: the lines went to the reject file.
@@ -114,6 +136,11 @@ public:
     static void appendLine(QByteArray& lines, const QString& identity, QByteArrayView savedStamp);
 
 private:
+    // Not met by this download, and neither saved nor met for RetentionDays before `today`.
+    static bool expired(const PendingIdentities::Key& key, qint64 today);
+    // Whether a whole listing at `today` leaves something in the record to forget.
+    static bool hasDroppable(const PendingIdentities& identities, qint64 today);
+
     QString m_path;
 };
 

@@ -36,7 +36,7 @@ QString StreamedReplacement::fail(const char* step) {
 }
 
 bool StreamedReplacement::open(QString& failure) {
-    m_temporary = QFile::encodeName(m_path) + ".XXXXXX";
+    m_temporary = QFile::encodeName(m_path) + TemporaryMarker + "XXXXXX";
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_temporary.clear();

@@ -50,6 +50,7 @@ TEST_F(CommandLineProgramTest, CopiesNamedLikeTemporaryFilesSurviveEveryStart) {
                                 "KVDClockKeys.ini.backup",
                                 "KVDClockKeys.ini.XXXXXX",
                                 "PendingClockings_1-1.txt.q1W2e3",
+                                "PendingClockings_1-2.txt.backup",
                                 "RepairNotices.txt.before",
                                 "Data/CMD_STATUS.TXT.backup",
                                 "Data/CMD_STATUS.TXT.241214",

@@ -259,6 +259,10 @@ struct ForgetCase {
     Script second;
     // Whether it shows that block 2 is no longer on the device.
     bool forgetsBlock2;
+    // The days after the first download the second one runs.
+    int day = 46;
+    // A download on day 30 meets both blocks again, without listing whole.
+    bool metOnDay30 = false;
 };
 
 class ForgettingTest : public test::ExportFixture,
@@ -272,14 +276,28 @@ protected:
         app.flags.StopRequested = false;
         download(session, source, script.clearing);
     }
+
+    void advanceTo(int day) {
+        clock.advance(std::chrono::days(day - m_day));
+        m_day = day;
+    }
+
+private:
+    int m_day = 0;
 };
 
 // The pending record forgets a record only once a download listed everything the device holds
-// without it: not after a list that stopped or failed part-way, nor after one the device does
-// not call complete, nor after a list of nothing.
-TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServe) {
+// without it and no download met it for 45 days: not after a list that stopped or failed
+// part-way, nor after one the device does not call complete, nor after one short of the count
+// the device gave, nor after a list of nothing; and a record met again counts its days anew.
+TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServeAndNoDownloadMetFor45Days) {
     const ForgetCase& c = GetParam();
     downloadFrom({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
+    if (c.metOnDay30) {
+        advanceTo(30);
+        downloadFrom({.clearing = c.second.clearing, .blocks = 2});
+    }
+    advanceTo(c.day);
     downloadFrom(c.second);
     // The device serves block 2 again: new only when the record forgot it.
     downloadFrom({.clearing = c.second.clearing, .blocks = 2});
@@ -293,10 +311,28 @@ INSTANTIATE_TEST_SUITE_P(
             "EachBlockWhole", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, true},
         ForgetCase{
             "AfterLastWhole", {.clearing = AfterLast, .blocks = 1, .listsWhole = true}, true},
+        ForgetCase{"WholeAsTheDeviceCounts",
+                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true, .claims = 2},
+                   true},
         // The list was whole; the clear after it failed.
         ForgetCase{"AfterLastWholeClearFails",
                    {.clearing = AfterLast, .blocks = 1, .failClear = 1, .listsWhole = true},
                    true},
+        ForgetCase{
+            "WholeOnDay45", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, false, 45},
+        ForgetCase{"WholeOnDay46AfterAMeetingOnDay30",
+                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true},
+                   false,
+                   46,
+                   true},
+        ForgetCase{"WholeOnDay76AfterAMeetingOnDay30",
+                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true},
+                   true,
+                   76,
+                   true},
+        ForgetCase{"ShortOfTheDevicesCount",
+                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true, .claims = 4},
+                   false},
         ForgetCase{"NotCalledWhole", {.clearing = EachBlock, .blocks = 1}, false},
         ForgetCase{"Empty", {.clearing = EachBlock, .blocks = 0, .listsWhole = true}, false},
         ForgetCase{"FetchFails",

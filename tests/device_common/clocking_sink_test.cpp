@@ -148,7 +148,8 @@ TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
 
 // A clock whose clears keep failing, or that confirms a clear and keeps its records, still
 // holds them however long the site waits before the next download: time takes nothing out of
-// the pending record, and a device serving its records on every run adds no line for them.
+// the pending record, and a device serving its records on every run adds a line for each at
+// most once a day, so that its days count from the last day it served them.
 TEST_F(ClockingSinkTest, TimeAloneForgetsNothing) {
     const auto pendingLineCount = [this] {
         return folder.readFile(QFileInfo(pendingPath()).fileName()).count('\n');
@@ -157,11 +158,13 @@ TEST_F(ClockingSinkTest, TimeAloneForgetsNothing) {
     for (const int days : {1, 46, 400}) {
         SCOPED_TRACE(days);
         platform::Clock::advance(std::chrono::days(days));
-        const SinkResult result = open()->take(clockings({1, 2}), clearing(false));
-        EXPECT_EQ(result.written, 0);
-        EXPECT_EQ(result.repeated, 2);
+        for (int sameDay = 0; sameDay < 2; ++sameDay) {
+            const SinkResult result = open()->take(clockings({1, 2}), clearing(false));
+            EXPECT_EQ(result.written, 0);
+            EXPECT_EQ(result.repeated, 2);
+        }
     }
-    EXPECT_EQ(pendingLineCount(), 2);
+    EXPECT_EQ(pendingLineCount(), 2 + 3 * 2);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
 }
 
@@ -180,8 +183,9 @@ TEST_F(ClockingSinkTest, PendingRecordsOfEarlierFormsAreStillRead) {
     EXPECT_EQ(result.repeated, 3);
 }
 
-// A download that listed everything the device holds shows what it no longer holds: the record
-// keeps what that download met or saved, each once, and forgets the rest.
+// A download that listed everything the device holds, 46 days after the last download met
+// some records, shows that the device no longer holds them: the record keeps what that
+// download met or saved, each once, and forgets the rest.
 TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
     const QString name = QFileInfo(pendingPath()).fileName();
     EXPECT_EQ(open()->take(clockings({1, 2, 3}), clearing()).written, 3);
@@ -191,12 +195,13 @@ TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("2\n");
     }
+    clock.advance(std::chrono::days(46));
     {
         auto sink = open();
         const SinkResult result = sink->take(clockings({2, 4}), clearing());
         EXPECT_EQ(result.written, 1);
         EXPECT_EQ(result.repeated, 1);
-        EXPECT_TRUE(sink->forgetUnserved());
+        EXPECT_TRUE(sink->forgetUnmet());
     }
     const QByteArray pending = folder.readFile(name);
     EXPECT_EQ(pending.count('\n'), 2) << pending.constData();

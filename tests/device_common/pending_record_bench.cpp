@@ -1,6 +1,6 @@
 // A clock's pending record of 2,000,000 identities: a clearing download of 120 clockings
 // (reading the record once, then the save and clear), and the rewrite after a whole listing
-// of a record that also holds 200,000 lines of identities renewed by earlier versions, with
+// of a record that also holds 200,000 lines of identities met again a day later, with
 // the peak memory of each (the rewrite's must stay under 100 MB). Run by scripts/bench, or by
 // hand: build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
@@ -30,8 +30,8 @@ QString identity(int n) {
     return u"%1|%2|2024-03-05T08:30:00"_s.arg(n).arg(100'000 + n % 5'000);
 }
 
-// Every 10th identity is written a second time, a day later, after the rest: the lines an
-// earlier version added when a device served a record again.
+// Every 10th identity is written a second time, a day later, after the rest: the lines a
+// download adds when a device serves a record again.
 constexpr int RenewedEvery = 10;
 
 // Writes the record a piece at a time, so that making it adds nothing to the peak measured.
@@ -54,6 +54,18 @@ void writePendingRecord(const kl::model::ClockRecord& clock, bool withRenewals =
     if (withRenewals)
         writeLines(RenewedEvery, renewedStamp);
     if (file.write(lines) < 0)
+        qFatal("the pending record could not be written");
+}
+
+// Adds an identity saved long before the retention days, which no download meets: a whole
+// listing forgets it, and so has the file rewritten.
+void addUnmetIdentity(const kl::model::ClockRecord& clock) {
+    QFile file(kl::device_common::PendingRecord(clock).path());
+    QByteArray line;
+    kl::device_common::PendingRecord::appendLine(
+        line, identity(-1),
+        kl::device_common::PendingRecord::savedStamp(kl::platform::Clock::nowUtc().addDays(-60)));
+    if (!file.open(QIODevice::Append) || file.write(line) < 0)
         qFatal("the pending record could not be written");
 }
 
@@ -98,8 +110,9 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadWithALargePendingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The rewrite after a whole listing that served every identity: each is kept once, the
-// renewals dropped. The heaviest rewrite there is, as it writes the most.
+// The rewrite after a whole listing that served every identity but one long unmet: each is kept
+// once, the renewals and the unmet one dropped. The heaviest rewrite there is, as it writes
+// the most.
 void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
     kl::test::TempProgramFolder folder;
     kl::model::ClockRecord clock;
@@ -110,6 +123,7 @@ void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         writePendingRecord(clock, true);
+        addUnmetIdentity(clock);
         kl::test::resetPeak();
         state.ResumeTiming();
         kl::device_common::PendingIdentities identities;
@@ -117,10 +131,12 @@ void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
         bool rewritten = record.load(identities, failure);
         // The download's own work is not the rewrite's.
         state.PauseTiming();
+        const QDateTime now = kl::platform::Clock::nowUtc();
+        const qint64 today = kl::device_common::PendingRecord::dayOf(now);
         for (int n = 0; rewritten && n < PendingIdentities; ++n)
-            identities.meet(identity(n));
+            identities.meet(identity(n), today);
         state.ResumeTiming();
-        rewritten = rewritten && record.forgetUnserved(identities, failure);
+        rewritten = rewritten && record.forgetUnmet(identities, now, failure);
         peakMiB = kl::test::peakMiB();
         if (!rewritten) {
             state.SkipWithError(failure.toStdString().c_str());

@@ -389,6 +389,53 @@ TEST_F(R7DownloadTest, RecordsOfAClockWhoseDeleteKeepsFailingAreExportedOnceAfte
     EXPECT_EQ(clockingsLeft(), 50);
 }
 
+// A clock whose delete of the first download was refused, or answered and not carried out,
+// still holds those clockings, and leaves some out of a listing now and then: the listings
+// rotate (all, the second half alone, the first half alone, all) or are short once, that one
+// also 46 days after the clockings were saved. Each reaches the payroll file once: the
+// clock's count tells that a listing left some out.
+TEST_F(R7DownloadTest, AClockThatLeavesClockingsOutOfAListingHasEachExportedOnce) {
+    const auto ids = [](int from, int to) {
+        QJsonArray list;
+        for (int n = from; n <= to; ++n)
+            list.append(QString("g%1").arg(n));
+        return list;
+    };
+    const QJsonArray firstHalf = ids(1, 10);
+    const QJsonArray secondHalf = ids(11, 20);
+    const struct {
+        const char* name;
+        QJsonArray leaveOut;
+        int daysBeforeTheSecondRun;
+    } listings[] = {
+        {"rotating", {QJsonArray(), firstHalf, secondHalf, QJsonArray()}, 0},
+        {"once short", {QJsonArray(), firstHalf, QJsonArray()}, 0},
+        {"once short, 46 days later", {QJsonArray(), firstHalf, QJsonArray()}, 46},
+    };
+    const struct {
+        const char* name;
+        QJsonObject fault;
+    } deletes[] = {{"refused", {{"status", 500}, {"empty", true}, {"times", 1}}},
+                   {"answered and not done", {{"noopClear", true}, {"times", 1}}}};
+    for (const auto& listing : listings) {
+        for (const auto& deleting : deletes) {
+            SCOPED_TRACE(std::string(listing.name) + ", delete " + deleting.name);
+            ASSERT_NO_FATAL_FAILURE(
+                startClock({{"generate", 20},
+                            {"leaveOut", listing.leaveOut},
+                            {"faults", QJsonObject{{"DELETE /API/Clockings", deleting.fault}}}}));
+            forgetEarlierDownloads();
+            for (int run = 0; run < listing.leaveOut.size(); ++run) {
+                if (run == 1)
+                    pinned.advance(std::chrono::days(listing.daysBeforeTheSecondRun));
+                download(true);
+            }
+            expectEachOnce(exported(), 20);
+            EXPECT_EQ(clockingsLeft(), 0);
+        }
+    }
+}
+
 // Cards of characters the export's code page lacks are not exported as "??", which would make
 // two cards one: each goes to the reject file with its reason, shown as it came, and is
 // cleared with its page.

@@ -5,6 +5,7 @@
 #include "handlers_sim_fixture.h"
 #include "support/pinned_clock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -405,3 +406,103 @@ TEST_F(HandlersSimTest, ClockingsServedAgainSevenWeeksAfterFailedClearsAreExport
 }
 
 } // namespace
+
+// A clock whose end transaction is refused, or acknowledged and not carried out, keeps its
+// clockings and leaves some out of a download now and then: the listings rotate (all, the
+// second half alone, the first half alone, all) or are short once. Each clocking reaches the
+// payroll file once, and every run after the first is left out as saved before.
+TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOnce) {
+    const auto places = [](int from, int to) {
+        QStringList list;
+        for (int place = from; place <= to; ++place)
+            list << QString::number(place);
+        return "[" + list.join(',') + "]";
+    };
+    const QString firstHalf = places(0, 9);
+    const QString secondHalf = places(10, 19);
+    const struct {
+        const char* name;
+        QString downloads;
+    } listings[] = {
+        {"rotating",
+         QString(R"([{}, {"leavesOut": %1}, {"leavesOut": %2}, {}])").arg(firstHalf, secondHalf)},
+        {"once short", QString(R"([{}, {"leavesOut": %1}, {}])").arg(firstHalf)},
+    };
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (const char* endTransaction : {"NACK", "ACK"}) {
+        for (const auto& listing : listings) {
+            SCOPED_TRACE(std::string(listing.name) + ", end transaction " + endTransaction);
+            ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 4, "clockings": [%1],
+                "replies": {"DLC": %2, "ETP": [{"payload": "%3"}]}})")
+                                     .arg(numberedClockings(20), listing.downloads, endTransaction)
+                                     .toLatin1()));
+            app.ClockTable[0].RemotePort = QString::number(sim.port());
+            QFile::remove(folder.filePath("data/Transactions.txt"));
+            QFile::remove(kl::device_common::PendingRecord(app.ClockTable[0]).path());
+            for (int run = 0; run < listing.downloads.count('{'); ++run)
+                engine.subStartComms(WithClear);
+            const QByteArray exported = folder.readFile("data/Transactions.txt");
+            EXPECT_EQ(exported.count("\r\n"), 20);
+            for (int card = 10000; card < 10020; ++card)
+                EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+            sim.stop();
+        }
+    }
+}
+
+// The export folder gone after the first batch of a download: the last batch cannot be saved,
+// so no end transaction lets the clock clear; the rerun exports the rest once.
+TEST_F(HandlersSimTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})")
+                             .arg(numberedClockings(6'000))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    const QString exportFolder = folder.filePath("data");
+    const QString away = folder.filePath("data away");
+    // The first batch is the first 14 blocks: it is saved before the 15th is asked for.
+    int replies = 0;
+    const QMetaObject::Connection goneAt15 =
+        QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+            if (++replies == 15) {
+                ASSERT_TRUE(QDir().rename(exportFolder, away));
+            }
+        });
+    engine.subStartComms(WithClear);
+    QObject::disconnect(goneAt15);
+    ASSERT_TRUE(QDir().rename(away, exportFolder));
+    EXPECT_EQ(exportedLines(folder), 4'200);
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+
+    engine.subStartComms(WithClear);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    for (int card : {10000, 14199, 14200, 15999})
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+}
+
+// A clock that refuses the end transaction keeps its clockings; 46 days after they were saved
+// a download is broken off after its first batch. That listing was not whole, so the pending
+// record forgets none of the rest, though no download met it for 46 days: the next download
+// exports nothing twice.
+TEST_F(HandlersSimTest, ADownloadBrokenOffBeforeTheEotForgetsNothing) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"ETP": [{"payload": "NACK"}],
+                    "NBR": [{"times": 33}, {"close": true, "times": 3}, {}]}})")
+                             .arg(numberedClockings(6'000))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(exportedLines(folder), 6'000);
+    pinned.advance(std::chrono::days(46));
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(received().filter(" NBR ").size(), 20 + 13 + 3);
+    engine.subStartComms(WithClear);
+    EXPECT_EQ(exportedLines(folder), 6'000);
+}

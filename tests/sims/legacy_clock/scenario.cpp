@@ -23,6 +23,8 @@ ReplyStep readStep(const json& object) {
         step.payload = latin1(object.at("payload"));
     step.silent = object.value("silent", false);
     step.holdsNothing = object.value("holdsNothing", false);
+    for (const json& place : object.value("leavesOut", json::array()))
+        step.leavesOut.append(place.get<qsizetype>());
     step.close = object.value("close", false);
     step.closeAfterReply = object.value("closeAfterReply", false);
     step.reset = object.value("reset", false);

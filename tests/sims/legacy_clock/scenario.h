@@ -19,6 +19,7 @@ struct ReplyStep {
     std::optional<QByteArray> payload;
     bool silent = false;          // no answer at all
     bool holdsNothing = false;    // a download answered as by a clock holding no clockings
+    QList<qsizetype> leavesOut;   // places (from 0) of held clockings a download leaves out
     bool close = false;           // TCP: close the connection without answering
     bool closeAfterReply = false; // TCP: close the connection right after the reply
     bool reset = false;           // TCP: reset the connection (RST) without answering

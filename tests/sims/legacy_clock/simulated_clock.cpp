@@ -48,8 +48,7 @@ ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
         return plan;
     }
     const QByteArray payload =
-        (step.payload ? *step.payload : ownPayload(request, step.holdsNothing))
-            .repeated(step.repeat);
+        (step.payload ? *step.payload : ownPayload(request, step)).repeated(step.repeat);
     plan.action = ReplyPlan::Action::Send;
     const ReplyHeader header = headerFor(request, step);
     plan.frame = buildReplyFrame(header, payload, {step.badCrc, step.noEtx});
@@ -81,12 +80,12 @@ ReplyStep SimulatedClock::takeStep(const QByteArray& code) {
     return step;
 }
 
-QByteArray SimulatedClock::ownPayload(const RequestFrame& request, bool holdsNothing) {
+QByteArray SimulatedClock::ownPayload(const RequestFrame& request, const ReplyStep& step) {
     const QByteArray code = request.code.toUpper();
     if (code == "DLC")
-        return startDownload(request, true, holdsNothing);
+        return startDownload(request, true, step);
     if (code == "DLR")
-        return startDownload(request, false, holdsNothing);
+        return startDownload(request, false, step);
     if (code == "NBR")
         return nextBlock(request);
     if (code == "ETP")
@@ -130,12 +129,18 @@ QByteArray SimulatedClock::pollAnswer() const {
 }
 
 // A clock just restarted, or busy, can answer a download as if it held nothing
-// (`holdsNothing`): it hands over nothing, and so forgets nothing at the end transaction.
+// (`holdsNothing`): it hands over nothing, and so forgets nothing at the end transaction. One
+// may leave some of what it holds out of a download (`leavesOut`), and forgets only what it
+// handed over.
 QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clearAtEnd,
-                                         bool holdsNothing) {
+                                         const ReplyStep& step) {
     m_clearAtEnd = clearAtEnd;
     m_endReached = false;
-    m_served = holdsNothing ? 0 : m_scenario.clockings.size();
+    m_listed.clear();
+    for (qsizetype place = 0; !step.holdsNothing && place < m_scenario.clockings.size(); ++place) {
+        if (!step.leavesOut.contains(place))
+            m_listed.append(place);
+    }
     m_blockStart = 0;
     m_blockEnd = blockEndFrom(0);
     m_blockSequence = request.sequence;
@@ -156,7 +161,8 @@ QByteArray SimulatedClock::nextBlock(const RequestFrame& request) {
 // A clock that never ends its download goes round its clockings for ever.
 qsizetype SimulatedClock::blockEndFrom(qsizetype start) const {
     const qsizetype end = start + m_scenario.clockingsPerBlock;
-    return m_scenario.neverEnds && m_served > 0 ? end : std::min<qsizetype>(end, m_served);
+    return m_scenario.neverEnds && !m_listed.isEmpty() ? end
+                                                       : std::min<qsizetype>(end, m_listed.size());
 }
 
 QByteArray SimulatedClock::currentBlock() {
@@ -166,15 +172,18 @@ QByteArray SimulatedClock::currentBlock() {
     }
     QByteArray block;
     for (qsizetype i = m_blockStart; i < m_blockEnd; ++i)
-        block += m_scenario.clockings.at(i % m_served) + m_scenario.lineEnd;
+        block += m_scenario.clockings.at(m_listed.at(i % m_listed.size())) + m_scenario.lineEnd;
     return block;
 }
 
 // The host confirms it has stored every block: after a clearing download the clock forgets
 // the clockings it handed over, and only then.
 QByteArray SimulatedClock::endTransaction() {
-    if (m_endReached && m_clearAtEnd)
-        m_scenario.clockings.remove(0, m_served);
+    if (m_endReached && m_clearAtEnd) {
+        for (auto place = m_listed.crbegin(); place != m_listed.crend(); ++place)
+            m_scenario.clockings.removeAt(*place);
+    }
+    m_listed.clear();
     m_blockStart = 0;
     m_blockEnd = 0;
     m_blockSequence.clear();

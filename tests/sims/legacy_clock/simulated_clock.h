@@ -39,8 +39,8 @@ public:
 
 private:
     ReplyStep takeStep(const QByteArray& code);
-    QByteArray ownPayload(const RequestFrame& request, bool holdsNothing);
-    QByteArray startDownload(const RequestFrame& request, bool clearAtEnd, bool holdsNothing);
+    QByteArray ownPayload(const RequestFrame& request, const ReplyStep& step);
+    QByteArray startDownload(const RequestFrame& request, bool clearAtEnd, const ReplyStep& step);
     QByteArray nextBlock(const RequestFrame& request);
     QByteArray currentBlock();
     qsizetype blockEndFrom(qsizetype start) const;
@@ -65,8 +65,8 @@ private:
     QByteArray m_blockSequence;
     bool m_clearAtEnd = false;
     bool m_endReached = false;
-    // The clockings the download in hand hands over, the first of those held.
-    qsizetype m_served = 0;
+    // The places among those held of the clockings the download in hand hands over.
+    QList<qsizetype> m_listed;
 };
 
 } // namespace kl::sims::legacy_clock

@@ -15,6 +15,10 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the other (a clock that repeats a record in its reply)
   "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
                        "r2", ...): a clock that is clocked on faster than it is read
+  "leaveOut"           [[IDs], ...]: after the k-th GET /API/Poll (1 first), GET /API/Clockings
+                       leaves out the clockings of the k-th list, which the clock still holds
+                       and counts (a clock that leaves records out of a listing now and then);
+                       after the last list, or before any poll, it leaves out nothing
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -103,6 +107,8 @@ class Clock:
         self.repeat_in_page = scenario.get("repeatInPage", {})
         self.refill = int(scenario.get("refill", 0))
         self.refilled = 0
+        self.leave_out = scenario.get("leaveOut", [])
+        self.polls = 0
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -220,6 +226,7 @@ class Handler(BaseHTTPRequestHandler):
         key = (self.command, split.path)
         query = parse_qs(split.query, keep_blank_values=True)
         if key == ("GET", "/API/Poll"):
+            clock.polls += 1
             poll = dict(clock.poll)
             poll.setdefault("numberOfClockings", len(clock.clockings))
             poll.setdefault("numberOfEmployees", len(clock.employees))
@@ -383,7 +390,11 @@ class Handler(BaseHTTPRequestHandler):
                         "DateTime": "2022-03-06T08:00:00"})
         limit = int(query.get("Limit", ["50"])[0])
         page = int(query.get("Page", ["1"])[0])
-        chosen = list(itertools.islice(clock.clockings.values(), (page - 1) * limit, page * limit))
+        left_out = set()
+        if 0 < clock.polls <= len(clock.leave_out):
+            left_out = set(clock.leave_out[clock.polls - 1])
+        listed = (c for c in clock.clockings.values() if c["ID"] not in left_out)
+        chosen = list(itertools.islice(listed, (page - 1) * limit, page * limit))
         if not chosen:
             self.answer(410)
             return

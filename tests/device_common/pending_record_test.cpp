@@ -1,0 +1,117 @@
+// The pending record's rewrite cut short by a crash: the next start recognises what it left and
+// removes it, and leaves a copy the user keeps beside the record alone.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "device_common/pending_record.h"
+#include "model/clock_record.h"
+#include "platform/clock.h"
+#include "program/program_start.h"
+#include "state/app_context.h"
+#include "support/generous_wait.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::device_common {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int Identities = 200'000;
+
+class PendingRecordRewriteTest : public ::testing::Test {
+protected:
+    PendingRecordRewriteTest() {
+        clock.SiteNumber = u"1"_s;
+        clock.ClockNumber = u"2"_s;
+        app.settings.ClockImportExportDir[0] = folder.filePath(u"Data"_s);
+        QDir().mkpath(app.settings.ClockImportExportDir[0]);
+    }
+
+    // A record large enough for its rewrite to take a while, one identity of which no download
+    // met for 60 days: a whole listing that does not show it forgets it.
+    QByteArray largeRecord() const {
+        QByteArray lines;
+        const QByteArray recent = PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-2));
+        for (int n = 0; n < Identities; ++n)
+            PendingRecord::appendLine(lines, u"%1|2024-03-05T08:30:00"_s.arg(n), recent);
+        PendingRecord::appendLine(
+            lines, u"unmet"_s, PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-60)));
+        return lines;
+    }
+
+    // The files beside the record whose names start with the record's, the record left out.
+    QStringList besideTheRecord() const {
+        const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
+        return QDir(folder.path()).entryList({name + u".*"_s}, QDir::Files | QDir::Hidden);
+    }
+
+    // A child process that rewrites the record over and over, each time with the unmet identity
+    // put back, until it is killed.
+    pid_t startRewriting(const QByteArray& record) const {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        const PendingRecord pending(clock);
+        const QByteArray unmet = record.mid(record.lastIndexOf('\n', record.size() - 2) + 1);
+        for (;;) {
+            QFile file(pending.path());
+            if (!file.open(QIODevice::Append) || file.write(unmet) < 0)
+                ::_exit(2);
+            file.close();
+            PendingIdentities identities;
+            QString failure;
+            if (!pending.load(identities, failure) ||
+                !pending.forgetUnmet(identities, platform::Clock::nowUtc(), failure))
+                ::_exit(3);
+        }
+    }
+
+    test::TempProgramFolder folder;
+    state::AppContext app;
+    model::ClockRecord clock;
+};
+
+// The child is stopped while its rewrite's temporary file stands beside the record, and killed
+// there; the next start removes the temporary and keeps the user's copy.
+TEST_F(PendingRecordRewriteTest, AKillInsideTheRewriteLeavesNoTemporaryForGood) {
+    const QByteArray record = largeRecord();
+    const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
+    folder.writeFile(name, record);
+    folder.writeFile(name + u".backup"_s, "kept by the administrator");
+    const pid_t child = startRewriting(record);
+    ASSERT_GT(child, 0);
+    bool caught = false;
+    for (QDeadlineTimer deadline(test::GenerousWaitMs); !caught && !deadline.hasExpired();) {
+        if (besideTheRecord().size() < 2)
+            continue;
+        ::kill(child, SIGSTOP);
+        caught = besideTheRecord().size() == 2;
+        if (!caught)
+            ::kill(child, SIGCONT);
+    }
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(caught) << "no rewrite was caught under way";
+
+    program::removeInterruptedReplacements(app, std::chrono::system_clock::now() +
+                                                    std::chrono::seconds(1));
+    EXPECT_EQ(besideTheRecord().join(u", "_s), name + u".backup"_s);
+    EXPECT_EQ(folder.readFile(name + u".backup"_s), "kept by the administrator");
+    PendingIdentities identities;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(clock).load(identities, failure)) << failure.toStdString();
+    EXPECT_GE(identities.size(), Identities);
+}
+
+} // namespace
+} // namespace kl::device_common
