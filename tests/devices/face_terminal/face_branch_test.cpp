@@ -34,6 +34,28 @@ public:
     QStringList messages;
 };
 
+// An answer of the terminal's, and the words a request that got it fails in.
+struct FailureWords {
+    const char* name;
+    QJsonObject fault;
+    QString words;
+};
+
+// The answers every request says alike: a refused login, the server's errors.
+QList<FailureWords> refusedAnswers() {
+    return {
+        {"login refused",
+         {{"status", 401}, {"body", "{}"}},
+         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
+        {"server error",
+         {{"status", 500}, {"body", "{}"}},
+         "The terminal's server failed: status 500 Internal Server Error"},
+        {"server busy",
+         {{"status", 503}, {"empty", true}},
+         "The terminal's server failed: status 503 Service Unavailable"},
+    };
+}
+
 class FaceBranchTest : public FaceTerminalTest {
 protected:
     // Runs `command` as the per-clock dispatch does and returns the clock's last message line.
@@ -114,24 +136,9 @@ TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
 // A status read the terminal refuses, or whose server fails, says so as the download does: the
 // refused login, the server's error with its status, the transport's words for a reset.
 TEST_F(FaceBranchTest, AStatusReadThatFailedSaysItsKind) {
-    struct Case {
-        const char* name;
-        QJsonObject fault;
-        QString words;
-    };
-    const QList<Case> cases{
-        {"login refused",
-         {{"status", 401}, {"body", "{}"}},
-         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
-        {"server error",
-         {{"status", 500}, {"body", "{}"}},
-         "The terminal's server failed: status 500 Internal Server Error"},
-        {"server busy",
-         {{"status", 503}, {"empty", true}},
-         "The terminal's server failed: status 503 Service Unavailable"},
-        {"reset", {{"drop", true}}, "The connection was reset before an answer came"},
-    };
-    for (const Case& c : cases) {
+    QList<FailureWords> cases = refusedAnswers();
+    cases.append({"reset", {{"drop", true}}, "The connection was reset before an answer came"});
+    for (const FailureWords& c : cases) {
         SCOPED_TRACE(c.name);
         startTerminal({{"faults", QJsonObject{{"GET /device/information", c.fault}}}});
         app.messageLog.clear();
@@ -300,21 +307,8 @@ TEST_F(FaceSiteTest, AKillBetweenABlocksSaveAndItsDeleteLeavesEachRecordOnceAfte
 // a connection closed on the listing of a block's time range (never the words of the answer
 // before it).
 TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
-    struct Case {
-        const char* name;
-        QJsonObject fault;
-        QString words;
-    };
-    const QList<Case> cases{
-        {"login refused",
-         {{"status", 401}, {"body", "{}"}},
-         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
-        {"server error",
-         {{"status", 500}, {"body", "{}"}},
-         "The terminal's server failed: status 500 Internal Server Error"},
-        {"server busy",
-         {{"status", 503}, {"empty", true}},
-         "The terminal's server failed: status 503 Service Unavailable"},
+    QList<FailureWords> cases = refusedAnswers();
+    cases << QList<FailureWords>{
         {"answer too long",
          {{"bodyBytes", 64 * 1024 * 1024 + 1}},
          "No answer: the answer is longer than 67108864 bytes"},
@@ -323,7 +317,7 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
          {{"drop", true}, {"from", 2}},
          "The connection was reset before an answer came"},
     };
-    for (const Case& c : cases) {
+    for (const FailureWords& c : cases) {
         SCOPED_TRACE(c.name);
         FaceTerminalSim terminal;
         ASSERT_TRUE(terminal.start({{"password", ""},
