@@ -279,6 +279,12 @@ bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
     FaceListingWalk walk(m_call, m_rules, m_blockSize, 0);
     QList<UfaceClockingRecord> page;
     for (;;) {
+        // The clear holds STOP off: a terminal that keeps on listing is held to the time limit.
+        if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline) {
+            m_call.resultText = notClearedText(
+                u"the terminal kept listing clockings past the download's time limit"_s);
+            return false;
+        }
         const FaceListingWalk::Step step = walk.next(page);
         if (step == FaceListingWalk::Step::Failed)
             return false;
