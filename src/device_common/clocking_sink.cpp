@@ -153,6 +153,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     const Sorted sorted = sort(block);
     result.repeated = sorted.savedBefore;
     result.repeatedAside = sorted.keptAsideBefore;
+    result.leftAsideBefore = sorted.leftAsideBefore;
     if (m_taken + block.size() > MaxRecords) {
         forget(block, sorted.fresh);
         result.refused = true;
@@ -170,6 +171,9 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     for (const qsizetype index : sorted.earlier)
         m_thisDownload.insert(identityKey(block[index].identity));
     noteKeptAside(block, sorted);
+    result.leftKeptAside =
+        std::count_if(sorted.fresh.begin(), sorted.fresh.end(),
+                      [&](qsizetype at) { return block[at].leftOnDevice && isKeptOut(block[at]); });
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.changed = sorted.changed.size();
@@ -187,7 +191,9 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
         const IdentityKey key = identityKey(record.identity);
         if (m_thisDownload.contains(key)) {
             // Listed twice in this download.
-            ++(m_keptAsideThisDownload.contains(key) ? sorted.keptAsideBefore : sorted.savedBefore);
+            const bool aside = m_keptAsideThisDownload.contains(key);
+            ++(aside ? sorted.keptAsideBefore : sorted.savedBefore);
+            sorted.leftAsideBefore += aside && record.leftOnDevice;
             continue;
         }
         const PendingIdentities::Met met = m_earlier.meet(record.identity, today);
@@ -212,6 +218,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
             if (met.renewalDue && m_options.clears)
                 sorted.renewedAside.append(index);
             ++sorted.keptAsideBefore;
+            sorted.leftAsideBefore += record.leftOnDevice;
             continue;
         }
         m_thisDownload.insert(key);

@@ -42,6 +42,9 @@ struct SinkRecord {
     // the same record changed at the device since: it goes to the reject file, never to the
     // export a second time.
     QString name = {};
+    // No clear can take the record (the device gives it nothing a clear names): it stays on the
+    // device, and its family says so on every download, so it is counted apart (SinkResult).
+    bool leftOnDevice = false;
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
@@ -70,6 +73,10 @@ struct SinkResult {
     // file then, not to the payroll files.
     qsizetype repeated = 0;
     qsizetype repeatedAside = 0;
+    // Of the rejected, and of the repeatedAside: records left on the device
+    // (SinkRecord::leftOnDevice).
+    qsizetype leftKeptAside = 0;
+    qsizetype leftAsideBefore = 0;
     // Of the rejected: named records an earlier download saved with other content.
     qsizetype changed = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
@@ -164,6 +171,8 @@ private:
         // Records left out as saved before (SinkResult::repeated, repeatedAside).
         qsizetype savedBefore = 0;
         qsizetype keptAsideBefore = 0;
+        // Of those kept aside before, the ones left on the device.
+        qsizetype leftAsideBefore = 0;
     };
     Sorted sort(const QList<SinkRecord>& block);
     // Counts a block of records this download saved as left out as saved before or as kept

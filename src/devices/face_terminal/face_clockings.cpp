@@ -17,6 +17,7 @@
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_delete_spans.h"
 #include "devices/face_terminal/face_listing_strategy.h"
+#include "devices/face_terminal/face_listing_walk.h"
 #include "devices/face_terminal/face_range_strategy.h"
 #include "devices/face_terminal/face_whole_strategy.h"
 #include "export/clocking_line.h"
@@ -128,6 +129,9 @@ public:
 
     // Records without a usable time this download met: the terminal holds them all still.
     qsizetype untimedLeft() const { return m_untimedMet; }
+    // Of those, the ones it kept in the reject file, and the ones an earlier download kept there.
+    qsizetype untimedKeptAside() const { return m_untimedKeptAside; }
+    qsizetype untimedAsideBefore() const { return m_untimedAsideBefore; }
     bool listingComplete() const override { return m_listing && m_listing->listedWhole(); }
 
 private:
@@ -135,6 +139,8 @@ private:
     // Sends the delete of the block fetched last: false, with the reason, when the terminal may
     // hold some of its records still.
     bool deleteBlock(const FaceBlockDelete& deletion, QString& failure);
+    // Before the delete of a whole reading: no record in `ranges` came in since the reading.
+    bool nothingNewIn(const QList<FaceTimeRange>& ranges);
     // After the delete of a whole reading: the terminal lists none of `ranges`' records first.
     bool letGo(const QList<FaceTimeRange>& ranges);
     QList<SinkRecord> sinkRecords(const QList<FaceHandedRecord>& records);
@@ -155,6 +161,8 @@ private:
     // over, and how many of the block fetched last.
     qsizetype m_untimedMet = 0;
     qsizetype m_untimedToSay = 0;
+    qsizetype m_untimedKeptAside = 0;
+    qsizetype m_untimedAsideBefore = 0;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -225,7 +233,9 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
         block.append({.identity = identity,
                       .line = line,
                       .rejectReason = reason,
-                      .formerIdentity = formerIdentityOf(record)});
+                      .formerIdentity = formerIdentityOf(record),
+                      .name = {},
+                      .leftOnDevice = !record.hasTime()});
     }
     return block;
 }
@@ -239,6 +249,10 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
 
 bool FaceSource::deleteBlock(const FaceBlockDelete& deletion, QString& failure) {
     const QString kept = m_call.resultText;
+    if (deletion.listedAgain && !nothingNewIn(deletion.ranges)) {
+        failure = m_call.resultText;
+        return false;
+    }
     for (const FaceTimeRange& range : deletion.ranges) {
         if (!deleteTimeRange(m_call, range)) {
             failure = deletion.listedAgain ? notClearedText(m_call.resultText)
@@ -257,6 +271,40 @@ bool FaceSource::deleteBlock(const FaceBlockDelete& deletion, QString& failure) 
     return false;
 }
 
+// The whole listing, read right before the delete of what a reading showed, holds no record in
+// `ranges` that the reading did not hand over: one the terminal took in since, stamped among
+// the saved times (its clock set back, a late store), would go with the delete unsaved. A
+// listing that shifted meanwhile may have pushed such a record past the reading unseen.
+bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
+    FaceListingWalk walk(m_call, m_rules, m_blockSize, 0);
+    QList<UfaceClockingRecord> page;
+    for (;;) {
+        // The clear holds STOP off: a terminal that keeps on listing is held to the time limit.
+        if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline) {
+            m_call.resultText = notClearedText(
+                u"the terminal kept listing clockings past the download's time limit"_s);
+            return false;
+        }
+        const FaceListingWalk::Step step = walk.next(page);
+        if (step == FaceListingWalk::Step::Failed)
+            return false;
+        if (step == FaceListingWalk::Step::NoWayPast) {
+            m_call.resultText = notClearedText(
+                u"the terminal's listing no longer gives a page past its first %1"_s.arg(
+                    walk.listed()));
+            return false;
+        }
+        if (step == FaceListingWalk::Step::End && !walk.shifted())
+            return true;
+        if (step == FaceListingWalk::Step::End || m_handover.holdsNewIn(page, ranges)) {
+            m_call.resultText =
+                notClearedText(u"the terminal took in a clocking stamped among the saved ones "
+                               u"after it listed them; the next download takes it"_s);
+            return false;
+        }
+    }
+}
+
 // A terminal that answers the delete and keeps the records shows them again at once.
 bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
     QList<UfaceClockingRecord> first;
@@ -272,6 +320,8 @@ bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    m_untimedKeptAside += result.leftKeptAside;
+    m_untimedAsideBefore += result.leftAsideBefore;
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_untimedToSay > 0)
         line += u" > %1 without a usable time, left on the terminal"_s.arg(
@@ -417,7 +467,13 @@ bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& ca
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, call.session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
-    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    // The records left on the terminal are said once, in words of their own (untimedLeftText),
+    // not again among those the download kept aside.
+    if (verdict.counts) {
+        verdict.counts->keptAside -= source.untimedKeptAside();
+        verdict.counts->keptAsideBefore -= source.untimedAsideBefore();
+    }
     call.download = verdict;
     call.untimedLeft = source.untimedLeft();
     if (verdict.carriedOut) {

@@ -103,8 +103,9 @@ QString untimedLeftText(qsizetype count);
 // terminal whose listing of a range lists a record of an earlier page again has each range listed
 // in one answer from then on. One whose listing of a range holds a record outside it, or leaves out
 // a record of the block, keeps to no range: its whole listing is read, page after page, before
-// anything is deleted, and then each span of saved times is deleted as one range, every record the
-// terminal holds there being saved. Its listing is read again for what came in meanwhile until a
+// anything is deleted, and then each span of saved times (never bridging more than a second
+// between two) is deleted as one range, once a listing right before shows every record the
+// terminal holds there saved. Its listing is read again for what came in meanwhile until a
 // reading shows nothing new. One whose index gives no page past its first is left as it is, saved,
 // with False and the reason.
 //

@@ -50,4 +50,21 @@ QList<FaceTimeRange> DeleteSpans::ranges() const {
     return joinedRanges(std::move(spans));
 }
 
+void SavedTimeSpans::add(const UfaceClockingRecord& record) {
+    m_times.append(record.TimeMs);
+}
+
+QList<FaceTimeRange> SavedTimeSpans::ranges() const {
+    QList<qint64> times = m_times;
+    std::sort(times.begin(), times.end());
+    QList<FaceTimeRange> spans;
+    for (const qint64 time : times) {
+        if (spans.isEmpty() || time - (spans.last().end - 1) > MaxGapMs)
+            spans.append({time - 1, time + 1});
+        else
+            spans.last().end = time + 1;
+    }
+    return spans;
+}
+
 } // namespace kl::devices::face_terminal

@@ -35,4 +35,24 @@ private:
     std::array<std::optional<FaceTimeRange>, 3> m_spans;
 };
 
+// The spans of saved times the delete of a whole reading takes, on a terminal that keeps to no
+// time range: each runs from just before a saved time to just after the last saved time that
+// follows it at gaps of at most MaxGapMs, so a delete never takes in more than a moment around
+// what was saved. A record the terminal stamps in the past (its clock set back, a late store)
+// after the reading is spared unless it lands that close to a saved one.
+class SavedTimeSpans {
+public:
+    // The widest gap between two saved times one span bridges.
+    static constexpr qint64 MaxGapMs = 1000;
+
+    // `record` must have a time.
+    void add(const UfaceClockingRecord& record);
+    bool isEmpty() const { return m_times.isEmpty(); }
+    // Oldest first, none meeting another.
+    QList<FaceTimeRange> ranges() const;
+
+private:
+    QList<qint64> m_times;
+};
+
 } // namespace kl::devices::face_terminal

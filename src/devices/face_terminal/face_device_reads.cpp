@@ -7,6 +7,7 @@
 #include "model/clock_record.h"
 #include "model/comms_run_state.h"
 #include "platform/event_pump.h"
+#include "platform/http/http_client.h"
 
 namespace kl::devices::face_terminal {
 
@@ -14,27 +15,31 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isRefusal(const FaceReply& reply) {
-    return reply.status == 401 || reply.status == 503;
+// A read that failed says why as every request of the terminal does: a refused login, the
+// server's error with its status, the transport's words; a read STOP abandoned says nothing of
+// the terminal. A refusal is no answer to read: the caller must not take the last read's for
+// this terminal's.
+void sayFailure(FaceCall& call, const FaceReply& reply) {
+    const QString words = faceFailureText(reply);
+    if (!words.isEmpty() && reply.error != platform::http::HttpStoppedError)
+        call.resultText = words;
 }
 
 // The text GET of a device read at `path`: true on a 200 reply with a body, which `reply` then
-// holds. The receive lamp is lit for any body and again for 200; 401 and 503 empty the
-// result text.
+// holds. The receive lamp is lit for any body and again for 200.
 bool readDevice(FaceCall& call, const QString& procedure, const QString& path, FaceReply& reply) {
     platform::pumpEvents();
     const QString url =
         faceBaseUrl(call.clock, FacePort::Clock) + path + u'?' + passQuery(call.clock);
     call.services.lamps.subShowClockSendLight();
     reply = textGet(call, procedure, url);
+    if (reply.status != 200)
+        sayFailure(call, reply);
     if (reply.body.isEmpty())
         return false;
     call.services.lamps.subShowClockReceiveLight();
-    if (reply.status != 200) {
-        if (isRefusal(reply))
-            call.resultText.clear();
+    if (reply.status != 200)
         return false;
-    }
     call.services.lamps.subShowClockReceiveLight();
     return true;
 }
@@ -92,14 +97,10 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key) {
     platform::pumpEvents();
     const FaceReply reply = textGet(call, u"blnUface_GetDeviceKey"_s,
                                     faceBaseUrl(call.clock, FacePort::Clock) + u"/getDeviceKey"_s);
-    if (reply.body.isEmpty())
+    if (reply.status != 200)
+        sayFailure(call, reply);
+    if (reply.body.isEmpty() || reply.status != 200)
         return false;
-    if (reply.status != 200) {
-        // A refusal is no key: the caller must not take the last one for this terminal's.
-        if (isRefusal(reply))
-            call.resultText.clear();
-        return false;
-    }
     key = UfaceDeviceKeyInfo();
     if (!reply.json.isPresent())
         return true;

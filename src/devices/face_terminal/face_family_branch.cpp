@@ -259,10 +259,12 @@ void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
 }
 
 // Records no delete can name stay on the terminal until someone removes them there: every run
-// that meets them says so where the person who reads the run's results looks.
+// that meets them says so where the person who reads the run's results looks, once among the
+// clock's result lines, and ends as a run that kept clockings out of the payroll file.
 void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call) {
     if (call.untimedLeft == 0)
         return;
+    m_facts.run.ClockingsKeptAside += call.untimedLeft;
     const QString text = untimedLeftText(call.untimedLeft);
     call.session.reporter.resultLine(text);
     call.session.reporter.runLogLine(base::clockMessage(call.session.clock, text));

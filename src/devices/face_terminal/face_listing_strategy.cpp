@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "device_common/record_identity.h"
+#include "devices/face_terminal/face_delete_spans.h"
 
 namespace kl::devices::face_terminal {
 
@@ -31,6 +32,16 @@ bool FaceHandover::holdsNew(const QList<UfaceClockingRecord>& records) const {
     const QStringList identities = handedIdentities(records);
     return std::any_of(identities.begin(), identities.end(),
                        [&](const QString& identity) { return !m_handed.contains(identity); });
+}
+
+bool FaceHandover::holdsNewIn(const QList<UfaceClockingRecord>& records,
+                              const QList<FaceTimeRange>& ranges) const {
+    const QStringList identities = handedIdentities(records);
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        if (inAnyRange(records[at], ranges) && !m_handed.contains(identities[at]))
+            return true;
+    }
+    return false;
 }
 
 QList<FaceHandedRecord> FaceHandover::take(const QList<UfaceClockingRecord>& records,

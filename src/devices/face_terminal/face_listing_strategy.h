@@ -29,6 +29,9 @@ class FaceHandover {
 public:
     // `records`, as one answer lists them, hold one not handed over yet.
     bool holdsNew(const QList<UfaceClockingRecord>& records) const;
+    // Of those, one whose time lies in `ranges`.
+    bool holdsNewIn(const QList<UfaceClockingRecord>& records,
+                    const QList<FaceTimeRange>& ranges) const;
     // Of `records`, as one answer lists them, those not handed over before and, with
     // `timedAgain`, those with a time whatever came before (a terminal that keeps them after
     // their delete is told by the block that holds nothing new). They count as handed over
@@ -43,9 +46,10 @@ private:
 struct FaceBlockDelete {
     // Oldest first.
     QList<FaceTimeRange> ranges;
-    // The ranges hold what a reading of the whole listing showed: the terminal's first records
-    // are listed again after the delete, as a terminal that answers the delete and keeps the
-    // records shows them again at once.
+    // The ranges hold what a reading of the whole listing showed: the whole listing is read
+    // again right before the delete, which goes out only while no record the reading did not
+    // hand over lies in them, and the terminal's first records are listed again after it, as a
+    // terminal that answers the delete and keeps the records shows them again at once.
     bool listedAgain = false;
     // Why the clear leaves some of the block's records on the terminal; empty when its ranges
     // take them all.

@@ -136,11 +136,15 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
 QString faceFailureText(const FaceReply& reply) {
     using platform::net::ConnectFailure;
     if (!reply.answered) {
-        // The transport's own failures (an answer too long, a connection closed with none) and
-        // a reset say first that no answer came; the others say so in their words already.
-        if (reply.error != platform::http::HttpStoppedError &&
-            (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset))
+        // The transport's own failures (an answer too long, a connection closed with none) say
+        // first that no answer came; a reset is said as the reset it was, and the others say
+        // what happened in their words already.
+        if (reply.error == platform::http::HttpStoppedError)
+            return reply.error;
+        if (reply.failure == ConnectFailure::None)
             return u"No answer: "_s + reply.error;
+        if (reply.failure == ConnectFailure::Reset)
+            return reply.error.left(1).toUpper() + reply.error.mid(1);
         return reply.error;
     }
     const QString status =

@@ -128,9 +128,9 @@ bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // What a request that failed says, as every family says it: a refused login (401, 403), the
 // terminal's server error with its status (5xx), or why no whole answer came in the transport's
-// own words (refused, no answer within the time-out, closed or reset, longer than an answer may
-// be, stopped). Empty after status 200 and after any other status, which each operation words
-// itself.
+// own words (refused, no answer within the time-out, closed, longer than an answer may be,
+// stopped; a reset as the reset it was). Empty after status 200 and after any other status,
+// which each operation words itself.
 QString faceFailureText(const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.

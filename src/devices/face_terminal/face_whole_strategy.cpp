@@ -21,14 +21,14 @@ FaceListingWalk FaceWholeStrategy::newWalk() const {
     return FaceListingWalk(m_terms.call, m_terms.rules, m_terms.blockSize, m_largestAnswer);
 }
 
-FaceListingStrategy::Step FaceWholeStrategy::next(FaceListedBlock& block, const ClockMoment& latest,
+FaceListingStrategy::Step FaceWholeStrategy::next(FaceListedBlock& block, const ClockMoment&,
                                                   qsizetype) {
     if (m_takenOver)
-        m_ahead = take(*std::exchange(m_takenOver, std::nullopt), latest);
+        m_ahead = take(*std::exchange(m_takenOver, std::nullopt));
     // Nothing lies ahead at the listing's start and after a delete, where nothing handed over
     // is left to delete: the reading finds records or its end.
     if (!m_ahead)
-        m_ahead = readOn(latest);
+        m_ahead = readOn();
     if (m_ahead->kind == Found::Kind::End)
         return Step::End;
     if (m_ahead->kind == Found::Kind::Failed) {
@@ -41,7 +41,7 @@ FaceListingStrategy::Step FaceWholeStrategy::next(FaceListedBlock& block, const 
     // nothing.
     if (block.records.isEmpty())
         return Step::Block;
-    Found after = readOn(latest);
+    Found after = readOn();
     if (after.kind == Found::Kind::Delete)
         block.deletion = {.ranges = after.ranges, .listedAgain = true, .refusal = {}};
     else
@@ -50,7 +50,7 @@ FaceListingStrategy::Step FaceWholeStrategy::next(FaceListedBlock& block, const 
 }
 
 // Reads on to the next page that holds a record not handed over yet, or to the reading's end.
-FaceWholeStrategy::Found FaceWholeStrategy::readOn(const ClockMoment& latest) {
+FaceWholeStrategy::Found FaceWholeStrategy::readOn() {
     QList<UfaceClockingRecord> page;
     for (;;) {
         const FaceListingWalk::Step step = m_walk->next(page);
@@ -66,7 +66,7 @@ FaceWholeStrategy::Found FaceWholeStrategy::readOn(const ClockMoment& latest) {
                     : u"the terminal's listing gives no page past its first %1"_s.arg(
                           m_walk->listed()));
         if (step == FaceListingWalk::Step::Page) {
-            Found found = take(page, latest);
+            Found found = take(page);
             if (!found.records.isEmpty())
                 return found;
             continue;
@@ -93,8 +93,7 @@ FaceWholeStrategy::Found FaceWholeStrategy::readOn(const ClockMoment& latest) {
     }
 }
 
-FaceWholeStrategy::Found FaceWholeStrategy::take(const QList<UfaceClockingRecord>& page,
-                                                 const ClockMoment& latest) {
+FaceWholeStrategy::Found FaceWholeStrategy::take(const QList<UfaceClockingRecord>& page) {
     Found found{.kind = Found::Kind::Records,
                 .records = m_handover.take(page, false),
                 .ranges = {},
@@ -102,7 +101,7 @@ FaceWholeStrategy::Found FaceWholeStrategy::take(const QList<UfaceClockingRecord
     for (const FaceHandedRecord& handed : found.records) {
         m_roundHanded = true;
         if (handed.clocking.hasTime() && m_clears)
-            m_walked.add(handed.clocking, latest);
+            m_walked.add(handed.clocking);
     }
     return found;
 }

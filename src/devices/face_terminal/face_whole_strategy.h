@@ -16,8 +16,9 @@ namespace kl::devices::face_terminal {
 // not handed over yet: for a terminal that keeps to no time range, and for a download that does
 // not clear. Only once the listing is read to its end is everything it showed saved, and with it
 // every record the terminal holds at those times: the clear of a reading's last block deletes
-// each span of saved times as one range and lists the terminal again to see that it let them go,
-// and the listing is read again for what came in meanwhile, until a reading shows nothing new.
+// each span of saved times (SavedTimeSpans) as one range, once a listing right before shows
+// nothing new in them, and lists the terminal again to see that it let them go, and the listing
+// is read again for what came in meanwhile, until a reading shows nothing new.
 // So that it knows which block is a reading's last, the strategy reads on to the next page with
 // a record not handed over yet before it gives a block. One whose index gives no page past its
 // first is left as it is, saved, with the reason.
@@ -60,8 +61,8 @@ private:
         }
     };
 
-    Found readOn(const device_common::ClockMoment& latest);
-    Found take(const QList<UfaceClockingRecord>& page, const device_common::ClockMoment& latest);
+    Found readOn();
+    Found take(const QList<UfaceClockingRecord>& page);
     FaceListingWalk newWalk() const;
 
     FaceListingTerms m_terms;
@@ -77,7 +78,7 @@ private:
     std::optional<Found> m_ahead;
     // What the reading handed over since its last delete, and whether this reading of the
     // listing handed anything.
-    DeleteSpans m_walked;
+    SavedTimeSpans m_walked;
     bool m_roundHanded = false;
     bool m_listedWhole = false;
 };

@@ -44,6 +44,7 @@ public:
     bool SetClockEnabled(qint32 machine, bool enabled) override;
     bool ReadAttendanceCount(qint32 machine, qint32& count) override;
     bool LoadAttendanceRecords(qint32 machine) override;
+    qint32 loadedRecordCount() const override { return m_countedRecords; }
     bool NextAttendanceRecord(qint32 machine, QString& enrolmentNumber, qint32& verifyMethod,
                               qint32& state, qint32& year, qint32& month, qint32& day, qint32& hour,
                               qint32& minute, qint32& second, qint32& workCode) override;
@@ -88,6 +89,7 @@ private:
     // The reply id of the next request; a session never lets it wrap.
     quint32 m_nextReplyId = 0;
     std::vector<AttendanceRecord> m_records;
+    qint32 m_countedRecords = 0;
     size_t m_nextRecord = 0;
     ZkFailure m_failure = ZkFailure::None;
     QString m_failureText;

@@ -41,9 +41,11 @@ bool ZkClient::ReadAttendanceCount(qint32, qint32& count) {
 bool ZkClient::LoadAttendanceRecords(qint32 machine) {
     m_records.clear();
     m_nextRecord = 0;
+    m_countedRecords = 0;
     qint32 counted = 0;
     if (!ReadAttendanceCount(machine, counted))
         return false;
+    m_countedRecords = counted;
     const quint32 count = quint32(counted);
     if (count == 0)
         return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);

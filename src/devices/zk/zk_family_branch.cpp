@@ -189,6 +189,9 @@ public:
     device_common::ClearAnswer clear(const QList<device_common::SinkRecord>& block) override {
         return m_branch.clearRecords(qint32(block.size()));
     }
+    // What the clock counted when its records were read: a data set that holds fewer left
+    // some out.
+    qint64 claimedCount() const override { return m_branch.m_clock.loadedRecordCount(); }
     // Every record the clock holds is read, while it is disabled.
     bool listingComplete() const override { return true; }
 

@@ -152,6 +152,23 @@ QString sizesText(const QList<quint32>& sizes) {
     return texts.join(u" and "_s);
 }
 
+// How many records `byteCount` bytes make in each of the layouts of `sizes`: "4 and 2".
+QString countsText(const QList<quint32>& sizes, qsizetype byteCount) {
+    QStringList texts;
+    for (const quint32 size : sizes)
+        texts << QString::number(byteCount / size);
+    return texts.join(u" and "_s);
+}
+
+// The one layout of `sizes` in which `byteCount` bytes make the `countedRecords` the clock
+// counts; 0 when none does.
+quint32 layoutCounted(const QList<quint32>& sizes, qsizetype byteCount, quint32 countedRecords) {
+    for (const quint32 size : sizes)
+        if (quint64(byteCount) == quint64(size) * countedRecords)
+            return size;
+    return 0;
+}
+
 // Why no layout of `layouts` is taken for the `byteCount` bytes.
 QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 countedRecords) {
     const QString bytesText = u"the %1 bytes of attendance data"_s.arg(byteCount);
@@ -159,8 +176,11 @@ QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 coun
         return bytesText + u" read plausibly in no record layout: "_s +
                layouts.userFaults.join(u"; "_s);
     if (!layouts.listed.isEmpty())
-        return bytesText + u" read plausibly as %1-byte records alike: which the clock stored "
-                           u"cannot be told"_s.arg(sizesText(layouts.listed));
+        return bytesText +
+               u" read plausibly as %1-byte records alike, giving %2 records, and the clock "
+               u"counts %3: which the clock stored cannot be told"_s.arg(sizesText(layouts.listed))
+                   .arg(countsText(layouts.listed, byteCount))
+                   .arg(countedRecords);
     if (layouts.possible.size() > 1)
         return bytesText +
                u" read as %1-byte records alike, and in each a record holds what no "
@@ -178,18 +198,24 @@ QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 coun
 
 // The layout of the records in `bytes`, a whole number of records of each size in `sizes`:
 // the only one whose every record has a user number or ID and holds nothing but what the notes
-// list; failing that, the only one whose every record has a user number or ID, when it gives
-// the `countedRecords` the clock counts. 0, with the reason, when no layout or more than one
-// remains: where the listed fields leave the layout open, the user fields alone may read in a
-// wrong layout, and the clock's count is what tells such a reading from the clock's own.
+// list; of several such, the one that gives the `countedRecords` the clock counts; failing
+// those, the only one whose every record has a user number or ID, when it gives that count.
+// 0, with the reason, when no layout or more than one remains: where the listed fields leave
+// the layout open, the user fields alone may read in a wrong layout, and the clock's count is
+// what tells such a reading from the clock's own. (The byte count gives each layout another
+// number of records, so at most one gives the clock's.)
 quint32 chooseLayout(QByteArrayView bytes, const QList<quint32>& sizes, quint32 countedRecords,
                      QString& failure) {
     const Layouts layouts = readLayouts(bytes, sizes);
     if (layouts.listed.size() == 1)
         return layouts.listed.first();
-    if (layouts.listed.isEmpty() && layouts.possible.size() == 1 &&
-        quint64(bytes.size()) == quint64(layouts.possible.first()) * countedRecords)
+    if (layouts.listed.size() > 1) {
+        if (const quint32 counted = layoutCounted(layouts.listed, bytes.size(), countedRecords))
+            return counted;
+    } else if (layouts.possible.size() == 1 &&
+               layoutCounted(layouts.possible, bytes.size(), countedRecords) != 0) {
         return layouts.possible.first();
+    }
     failure = noLayoutReason(layouts, bytes.size(), countedRecords);
     return 0;
 }

@@ -45,6 +45,8 @@ public:
     // Reads every attendance record into the client; false when there are none (NoRecords)
     // or the transfer failed (any other reason): then no record is held.
     virtual bool LoadAttendanceRecords(qint32 machine) = 0;
+    // The records the clock counted when its records were loaded last; 0 before.
+    virtual qint32 loadedRecordCount() const = 0;
     // The next record loaded, in the clock's order; false after the last.
     virtual bool NextAttendanceRecord(qint32 machine, QString& enrolmentNumber,
                                       qint32& verifyMethod, qint32& state, qint32& year,

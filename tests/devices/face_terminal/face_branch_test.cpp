@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "comms/clock_dispatch.h"
@@ -32,6 +33,28 @@ public:
     }
     QStringList messages;
 };
+
+// An answer of the terminal's, and the words a request that got it fails in.
+struct FailureWords {
+    const char* name;
+    QJsonObject fault;
+    QString words;
+};
+
+// The answers every request says alike: a refused login, the server's errors.
+QList<FailureWords> refusedAnswers() {
+    return {
+        {"login refused",
+         {{"status", 401}, {"body", "{}"}},
+         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
+        {"server error",
+         {{"status", 500}, {"body", "{}"}},
+         "The terminal's server failed: status 500 Internal Server Error"},
+        {"server busy",
+         {{"status", 503}, {"empty", true}},
+         "The terminal's server failed: status 503 Service Unavailable"},
+    };
+}
 
 class FaceBranchTest : public FaceTerminalTest {
 protected:
@@ -107,6 +130,24 @@ TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
                   "Clock # 1.2 - > Connection refused");
         EXPECT_FALSE(outcome.carriedOut);
         EXPECT_EQ(outcome.reason, "Connection refused");
+    }
+}
+
+// A status read the terminal refuses, or whose server fails, says so as the download does: the
+// refused login, the server's error with its status, the transport's words for a reset.
+TEST_F(FaceBranchTest, AStatusReadThatFailedSaysItsKind) {
+    QList<FailureWords> cases = refusedAnswers();
+    cases.append({"reset", {{"drop", true}}, "The connection was reset before an answer came"});
+    for (const FailureWords& c : cases) {
+        SCOPED_TRACE(c.name);
+        startTerminal({{"faults", QJsonObject{{"GET /device/information", c.fault}}}});
+        app.messageLog.clear();
+        const model::CommandOutcome outcome =
+            kl::test::sendToBranch(app, branch, 0, Command::GetStatus);
+        EXPECT_EQ(app.messageLog.text().section("\r\n", 0, 0).section(' ', 1),
+                  "Clock # 1.2 - > " + c.words);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_EQ(outcome.reason, c.words);
     }
 }
 
@@ -266,30 +307,17 @@ TEST_F(FaceSiteTest, AKillBetweenABlocksSaveAndItsDeleteLeavesEachRecordOnceAfte
 // a connection closed on the listing of a block's time range (never the words of the answer
 // before it).
 TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
-    struct Case {
-        const char* name;
-        QJsonObject fault;
-        QString words;
-    };
-    const QList<Case> cases{
-        {"login refused",
-         {{"status", 401}, {"body", "{}"}},
-         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
-        {"server error",
-         {{"status", 500}, {"body", "{}"}},
-         "The terminal's server failed: status 500 Internal Server Error"},
-        {"server busy",
-         {{"status", 503}, {"empty", true}},
-         "The terminal's server failed: status 503 Service Unavailable"},
+    QList<FailureWords> cases = refusedAnswers();
+    cases << QList<FailureWords>{
         {"answer too long",
          {{"bodyBytes", 64 * 1024 * 1024 + 1}},
          "No answer: the answer is longer than 67108864 bytes"},
         // The block's first records, then the listing of their time range.
         {"closed on the range listing",
          {{"drop", true}, {"from", 2}},
-         "No answer: the connection was reset before an answer came"},
+         "The connection was reset before an answer came"},
     };
-    for (const Case& c : cases) {
+    for (const FailureWords& c : cases) {
         SCOPED_TRACE(c.name);
         FaceTerminalSim terminal;
         ASSERT_TRUE(terminal.start({{"password", ""},
@@ -322,8 +350,9 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
 }
 
 // Records without a usable time stay on the terminal after the clockings behind them are
-// downloaded: each run says so on the clock's result lines and in ERROR.TXT, never as a bare
-// Success, and never counts them as saved before.
+// downloaded: each run says so on the clock's result lines, in one line, and in ERROR.TXT, never
+// as a bare Success, never counts them as saved before, and ends with the exit code that says a
+// person must look at clockings kept out of the payroll file.
 TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun) {
     QJsonArray records;
     for (int n = 0; n < 50; ++n)
@@ -338,14 +367,15 @@ TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun
     writeSite();
     const QString left = "50 clockings without a usable time left on the terminal: remove them "
                          "there (Rejected_Transactions.txt holds them)";
-    for (const int run : {1, 2}) {
+    for (const int run : {1, 2, 3}) {
         SCOPED_TRACE(run);
         QFile::remove(folder.filePath("Data/CMD_STATUS.TXT"));
         QFile::remove(folder.filePath("Data/ERROR.TXT"));
-        // The first run keeps them out of the payroll file (exit 8); later ones find them there.
-        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), run == 1 ? 8 : 0);
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 8);
         const QStringList messages = resultMessages();
         EXPECT_TRUE(messages.contains(left)) << messages.join('|').toStdString();
+        EXPECT_EQ(messages.filter(QRegularExpression("^50 clockings")).size(), 1)
+            << messages.join('|').toStdString();
         EXPECT_TRUE(messages.filter("left out as saved before").isEmpty())
             << messages.join('|').toStdString();
         EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));

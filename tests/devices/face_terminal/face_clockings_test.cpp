@@ -700,6 +700,64 @@ TEST_F(FaceDownloadTest, ATerminalIgnoringRangesLosesNoRecordNextToOneItShowed) 
     }
 }
 
+// A terminal that keeps to no time range, holding clockings of a morning and of an afternoon,
+// stores a clocking stamped between them (its clock was set back, or it stored the clocking late)
+// just as their delete comes: the delete never spans the hours between what was saved, so the
+// clocking is saved too, once, and the terminal emptied.
+TEST_F(FaceDownloadTest, AClockingStampedBetweenSavedOnesAtTheDeleteIsSavedNotDeleted) {
+    QJsonArray records = distinctRecords(30);
+    for (int n = 0; n < 30; ++n)
+        records.append(record(March2022 + 5 * 3'600'000 + 1000 * n, QString("pm%1").arg(n)));
+    for (const bool storedOrder : {false, true}) {
+        SCOPED_TRACE(storedOrder ? "in stored order" : "in time order");
+        forgetEarlierDownloads();
+        startTerminal({{"records", records},
+                       {"ignoresRange", true},
+                       {"storedOrder", storedOrder},
+                       {"backDatedOnDelete", QJsonArray{March2022 + 2 * 3'600'000}}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(resultText, "Download Complete, 61 clockings saved");
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().filter(",back-1,").size(), 1);
+        EXPECT_EQ(exported().size(), 61);
+        QStringList deleted;
+        for (const FaceRequest& request : requests("/newDeleteRecordsByUnixTime")) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            deleted << QString("%1 to %2")
+                           .arg(body["startTime"].toString().toLongLong() - March2022)
+                           .arg(body["endTime"].toString().toLongLong() - March2022);
+        }
+        EXPECT_EQ(deleted,
+                  QStringList({"-1 to 29001", "17999999 to 18029001", "7199999 to 7200001"}));
+    }
+}
+
+// A terminal that keeps to no time range stores a clocking stamped among those it listed (its
+// clock was set back, or it stored the clocking late) once its reading has listed them to the
+// end: the listing right before the delete shows it, so nothing is deleted, and the next run
+// saves it, once.
+TEST_F(FaceDownloadTest, AClockingStoredAmongSavedOnesAfterTheReadingIsNotDeleted) {
+    const QJsonArray records = distinctRecords(60);
+    for (const bool storedOrder : {false, true}) {
+        SCOPED_TRACE(storedOrder ? "in stored order" : "in time order");
+        forgetEarlierDownloads();
+        startTerminal({{"records", records},
+                       {"ignoresRange", true},
+                       {"storedOrder", storedOrder},
+                       {"backDatedAtEnd", March2022 + 10'500}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: the terminal "
+                              "took in a clocking stamped among the saved ones after it listed "
+                              "them; the next download takes it");
+        EXPECT_EQ(sim->records().size(), 61);
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().filter(",late,").size(), 1);
+        EXPECT_EQ(exported().size(), 61);
+    }
+}
+
 // People clock while a download runs, their records stamped with the terminal's present time.
 // A record stamped long before or far ahead of the others never stretches a delete over the
 // present: every clocking made during the download is saved, once.
@@ -796,7 +854,7 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
          "Command not supported",
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
-         "No answer: the connection was reset before an answer came",
+         "The connection was reset before an answer came",
          60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},

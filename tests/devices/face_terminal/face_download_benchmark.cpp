@@ -4,8 +4,8 @@
 // tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
 // 2,000 clockings under strace, count the syncs a block. A last run prints the processor time
 // the program spends on a clocking of a zone with daylight saving (the simulator, a process of
-// its own, not counted). One more empties a terminal of 5,000 clockings that keeps to no time
-// range, and prints the requests and the time that took. Run by hand:
+// its own, not counted). One more empties a terminal of 5,000 clockings a second apart that keeps
+// to no time range, and prints the requests, the deletes and the time that took. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <algorithm>
 #include <chrono>

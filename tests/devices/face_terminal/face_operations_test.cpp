@@ -201,7 +201,9 @@ TEST_F(FaceOperationsTest, TheDeviceKeyIsReadWithoutThePasswordAndARefusalIsNoKe
     FaceCall refused = call();
     refused.resultText = "before";
     EXPECT_FALSE(blnUface_GetDeviceKey(refused, reads.UfaceKey));
-    EXPECT_EQ(refused.resultText, "");
+    EXPECT_EQ(refused.resultText,
+              "Refused: status 401 Unauthorized: check the terminal password in Time Clock "
+              "Settings");
 }
 
 TEST_F(FaceOperationsTest, ReadsTellARefusingTerminalFromAnUnreadableOne) {

@@ -430,6 +430,42 @@ TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
     EXPECT_EQ(clock.codes().count(15), 2);
 }
 
+// A clock holding clockings A and B that does not clear them shows A and B, then B alone, then
+// both again: a listing that rotates (its count following it) or that came short once (counting
+// both, seven weeks after the first run). However the clear fails, refused or acknowledged and
+// not done, each clocking reaches payroll once: a listing that left A out is no proof that the
+// clock let A go.
+TEST_F(ZkBranch, AClockingALaterListingLeftOutReachesPayrollOnce) {
+    struct Case {
+        const char* name;
+        QString knobs;
+        int daysBeforeRun2;
+    };
+    const QString rotating = R"("listings": [[0, 1], [1], [0, 1]], )";
+    const QString shortOnce = R"("listings": [[0, 1], [1]], "countedRecords": 2, )";
+    const QList<Case> cases = {
+        {"rotating, clear refused", rotating + R"("ackError": [15])", 0},
+        {"rotating, clear not done", rotating + R"("clearKeepsRecords": true)", 0},
+        {"short once, clear refused", shortOnce + R"("ackError": [15])", 46},
+        {"short once, clear not done", shortOnce + R"("clearKeepsRecords": true)", 46},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(startClock(R"({"user": "101", "time": "2022-03-05 08:00:00"},
+                                  {"user": "102", "time": "2022-03-05 08:01:00"})",
+                               c.knobs));
+        dispatch(7);
+        pinned.advance(std::chrono::days(c.daysBeforeRun2));
+        dispatch(7);
+        dispatch(7);
+        const QString text = exported();
+        EXPECT_EQ(text.count(",101,05/03/2022,"), 1) << text.toStdString();
+        EXPECT_EQ(text.count(",102,05/03/2022,"), 1) << text.toStdString();
+    }
+}
+
 // The export is the record: a failed archive copy is told and fails the command, but the
 // clock is cleared, or the next download would export the same clockings again.
 TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QStringList>
 
 #include "devices/zk/zk_packet.h"
 #include "devices/zk/zk_records.h"
@@ -127,7 +128,8 @@ TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
         appendU32(set, quint32(c.record.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, records, failure)) << failure.toStdString();
+        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, records, failure))
+            << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, "1234");
         EXPECT_EQ(records[0].state, 1);
@@ -199,6 +201,44 @@ TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
         EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
         EXPECT_TRUE(records.empty());
     }
+}
+
+// Two 16-byte check-ins of user 1234 dated June 2000 read plausibly as four 8-byte records too
+// (users 1234 and 256, their states and verify methods all listed): the clock's count tells
+// which it stored, and a count that neither gives reads nothing.
+TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothReadPlausibly) {
+    const QByteArray record16 = hex("D2 04 00 00 80 58 CC 00 00 01 00 00 00 00 00 00");
+    const QByteArray set = dataSetOf(record16.repeated(2));
+    struct Case {
+        quint32 counted;
+        QStringList users;
+        const char* failure;
+    };
+    const QList<Case> cases = {
+        {2, {"1234", "1234"}, ""},
+        {4, {"1234", "256", "1234", "256"}, ""},
+        {3,
+         {},
+         "the 32 bytes of attendance data read plausibly as 8 and 16-byte records alike, "
+         "giving 4 and 2 records, and the clock counts 3: which the clock stored cannot be "
+         "told"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        EXPECT_EQ(parseAttendanceData(set, c.counted, records, failure), c.users.size() > 0);
+        EXPECT_EQ(failure, QString(c.failure));
+        QStringList users;
+        for (const AttendanceRecord& record : records)
+            users << record.enrolmentNumber;
+        EXPECT_EQ(users, c.users);
+    }
+    std::vector<AttendanceRecord> records;
+    QString failure;
+    ASSERT_TRUE(parseAttendanceData(set, 2, records, failure));
+    EXPECT_EQ(records[0].time, (ClockTime{2000, 6, 1, 0, 0, 0}));
+    EXPECT_EQ(records[0].verifyMethod, 1);
 }
 
 // An odd record does not make its layout implausible: it is read as stored, and its oddity
@@ -286,7 +326,9 @@ TEST(ZkRecords, OddRecordsOfAnyShareLeaveTheLayoutToTheStructure) {
 // the layout the user fields give: however many records hold them, they are clockings.
 TEST(ZkRecords, FieldsNobodyListedAreReadAsTheRecordHoldsThem) {
     QByteArray idPaddedAfterItsEnd(24, '\0');
-    idPaddedAfterItsEnd.replace(0, 10, "1234\0" "5678 ");
+    idPaddedAfterItsEnd.replace(0, 10,
+                                "1234\0"
+                                "5678 ");
     struct Case {
         const char* name;
         QByteArray odd;

@@ -31,6 +31,12 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      people clock while a download runs; each is stamped with the
                      terminal's own time ("terminalTime" ms, default 1646453229000), which
                      runs on a second a clocking
+  "backDatedOnDelete" times in ms: a record of person "back-<n>" stamped with the n-th of them
+                     is stored just before the n-th time-range delete is carried out, as a
+                     terminal whose clock was set back, or that stores a clocking late, does
+  "backDatedAtEnd"   a time in ms: a record of person "late" stamped with it is stored right
+                     after the first /newFindRecords answer of the whole listing (no time
+                     range) that lists the last record held
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
@@ -108,6 +114,9 @@ class Terminal:
         self.grow_every_fetch = int(scenario.get("growEveryFetch", 0))
         self.clockings_on_delete = int(scenario.get("clockingsOnDelete", 0))
         self.live_clockings = 0
+        self.back_dated = [int(t) for t in scenario.get("backDatedOnDelete", [])]
+        self.deletes = 0
+        self.back_dated_at_end = scenario.get("backDatedAtEnd")
         self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
         self.newest = max((t for t in self.times if t is not None), default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
@@ -143,9 +152,19 @@ class Terminal:
         if self.live_clockings >= self.clockings_on_delete:
             return
         self.live_clockings += 1
-        record = {"time": self.terminal_time, "personId": "live-%d" % self.live_clockings,
-                  "attendanceId": "1", "isPass": True}
+        self.store({"time": self.terminal_time, "personId": "live-%d" % self.live_clockings,
+                    "attendanceId": "1", "isPass": True})
         self.terminal_time += 1000
+
+    def store_back_dated(self):
+        """At the n-th delete, a record stamped with the n-th back-dated time comes in."""
+        self.deletes += 1
+        if self.deletes <= len(self.back_dated):
+            self.store({"time": self.back_dated[self.deletes - 1],
+                        "personId": "back-%d" % self.deletes, "attendanceId": "1",
+                        "isPass": True})
+
+    def store(self, record):
         place = (bisect.bisect_right(self.times, record["time"]) if self.halving
                  else len(self.records))
         self.records.insert(place, record)
@@ -358,6 +377,11 @@ class Handler(BaseHTTPRequestHandler):
             records.append(entry)
         data = {"pageInfo": {"index": index, "length": length, "total": len(listed)},
                 "records": records}
+        if (terminal.back_dated_at_end is not None and not (start or end) and chosen
+                and chosen[-1] is terminal.records[-1]):
+            terminal.store({"time": int(terminal.back_dated_at_end), "personId": "late",
+                            "attendanceId": "1", "isPass": True})
+            terminal.back_dated_at_end = None
         return 200, envelope(data)
 
     def find_persons(self, query):
@@ -401,6 +425,7 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError, TypeError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
         terminal.clock_live()
+        terminal.store_back_dated()
         if not fault.get("noopDelete"):
             terminal.delete_range(start, end)
         return 200, envelope(msg="delete success")

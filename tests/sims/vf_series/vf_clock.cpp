@@ -92,6 +92,12 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     setup.clearKeepsRecords = o["clearKeepsRecords"].toBool(false);
     setup.zeroCountAt = o["zeroCountAt"].toInt(0);
     setup.clearFailsAt = o["clearFailsAt"].toInt(0);
+    for (const QJsonValue& listing : o["listings"].toArray()) {
+        QList<int> places;
+        for (const QJsonValue& place : listing.toArray())
+            places << place.toInt();
+        setup.listings << places;
+    }
     return true;
 }
 
@@ -226,6 +232,7 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
             ++m_nextSession;
         c->session = m_nextSession++;
         m_sessions.insert(c->session);
+        ++m_sessionsOpened;
         c->open = true;
         c->authenticated = m_setup.commKey == 0;
         return reply(c->authenticated ? AckOk : AckUnauth);
@@ -279,7 +286,7 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         // A clock just restarted, or busy, can count nothing while it holds records.
         return reply(AckOk, freeSizes(++m_freeSizesAsked == m_setup.zeroCountAt));
     case CmdPrepareBuffer: {
-        if (r.data.size() < 3 || le16(r.data, 1) != CmdAttendanceRead || m_setup.records.isEmpty())
+        if (r.data.size() < 3 || le16(r.data, 1) != CmdAttendanceRead || shownRecords().isEmpty())
             return reply(AckError);
         c->buffer = dataSet();
         if (c->buffer.size() <= 1024 && m_setup.announcedSize < 0)
@@ -304,7 +311,7 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         return transfer(c->session, r.replyId, c->buffer.mid(offset, length));
     }
     case CmdAttendanceRead:
-        if (m_setup.records.isEmpty())
+        if (shownRecords().isEmpty())
             return reply(AckError);
         return transfer(c->session, r.replyId, dataSet());
     case CmdFreeData:
@@ -366,11 +373,22 @@ QList<QPair<int, QByteArray>> VfClock::floodWithEmptyData(Connection* c, quint16
     return {{0, frame(CmdPrepareData, 0, replyId, announce)}};
 }
 
+QList<Record> VfClock::shownRecords() const {
+    const qsizetype listing = m_sessionsOpened - 1;
+    if (listing < 0 || listing >= m_setup.listings.size())
+        return m_setup.records;
+    QList<Record> shown;
+    for (const int place : m_setup.listings[listing])
+        if (place >= 0 && place < m_setup.records.size())
+            shown << m_setup.records[place];
+    return shown;
+}
+
 QByteArray VfClock::dataSet() const {
     QByteArray records;
-    const qsizetype carried =
-        m_setup.dataSetRecords < 0 ? m_setup.records.size() : m_setup.dataSetRecords;
-    for (const Record& r : m_setup.records.first(qMin(carried, m_setup.records.size()))) {
+    const QList<Record> shown = shownRecords();
+    const qsizetype carried = m_setup.dataSetRecords < 0 ? shown.size() : m_setup.dataSetRecords;
+    for (const Record& r : shown.first(qMin(carried, shown.size()))) {
         const quint32 time = encodeTime(r.time);
         if (m_setup.recordSize == 8) {
             put16(records, quint16(r.user.toUInt()));
@@ -406,7 +424,7 @@ QByteArray VfClock::freeSizes(bool countsNoRecords) const {
     };
     at(16, m_setup.users);
     at(32, countsNoRecords              ? 0
-           : m_setup.countedRecords < 0 ? quint32(m_setup.records.size())
+           : m_setup.countedRecords < 0 ? quint32(shownRecords().size())
                                         : quint32(m_setup.countedRecords));
     at(48, m_setup.admins);
     at(56, 3000);

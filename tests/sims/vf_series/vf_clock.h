@@ -59,6 +59,9 @@ struct ClockSetup {
     bool clearKeepsRecords = false; // CLEAR_ATTLOG is answered ACK_OK and clears nothing
     int zeroCountAt = 0;            // the n-th GET_FREE_SIZES (1 first) counts no records; 0: none
     int clearFailsAt = 0;           // the n-th CLEAR_ATTLOG is answered ACK_ERROR; 0: none
+    // The n-th session (1 first) shows only the records at these places of `records`; later
+    // sessions show all.
+    QList<QList<int>> listings;
 };
 
 bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
@@ -95,6 +98,8 @@ private:
     QList<QPair<int, QByteArray>> answer(Connection* connection, const Request& request);
     QList<QPair<int, QByteArray>> transfer(quint16 session, quint16 replyId,
                                            const QByteArray& bytes);
+    // The records the session in hand shows (ClockSetup::listings).
+    QList<Record> shownRecords() const;
     QByteArray dataSet() const;
     // The answer to GET_FREE_SIZES; with `countsNoRecords`, one that counts no records.
     QByteArray freeSizes(bool countsNoRecords) const;
@@ -114,6 +119,7 @@ private:
     bool m_enabled = true;
     int m_freeSizesAsked = 0;
     int m_clearsAsked = 0;
+    int m_sessionsOpened = 0;
     bool m_restartPending = false;
     QDateTime m_downUntil;
     quint16 m_nextSession = 0x45CF;
