@@ -137,7 +137,9 @@ bool forEachTimeStamp(
     const std::function<void(const JsonReader& element, const model::TransactionRecord&)>& take) {
     return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
         model::TransactionRecord record;
-        if (!element.isObject() || !readTimeStamp(element, record))
+        // A timestamp holding a text that is not UTF-8 or a number beyond a double would reach
+        // payroll altered: it cannot be read.
+        if (!element.isObject() || !element.oddity().isEmpty() || !readTimeStamp(element, record))
             return false;
         take(element, record);
         return true;

@@ -2,11 +2,16 @@
 
 namespace kl::devices::r7 {
 
-bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object) {
+bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, QString& failure) {
+    QString fault;
     const std::optional<platform::json::JsonReader> parsed =
-        platform::json::JsonReader::parse(body);
-    if (!parsed || !parsed->isObject())
+        platform::json::JsonReader::parse(body, fault);
+    if (parsed && !parsed->isObject())
+        fault = QStringLiteral("not a JSON object");
+    if (!fault.isEmpty()) {
+        failure = QStringLiteral("Unreadable reply: ") + fault;
         return false;
+    }
     object = *parsed;
     return true;
 }
@@ -24,10 +29,7 @@ bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
         call.resultText = refusalText(answer);
         return false;
     }
-    if (!readJsonObject(answer.body, reply)) {
-        call.resultText = QStringLiteral("Unreadable reply: not a JSON object");
-        return false;
-    }
+    return readJsonObject(answer.body, reply, call.resultText);
     return true;
 }
 
