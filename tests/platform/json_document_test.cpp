@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include <QElapsedTimer>
 
 #include "platform/json/json_document.h"
+#include "support/peak_memory.h"
 
 using kl::platform::json::JsonReader;
 using kl::platform::json::JsonWriter;
@@ -229,6 +233,55 @@ TEST(JsonReader, MemberNamesWrittenWithEscapesAreTheNamesTheySpell) {
     EXPECT_EQ(doc.text("a/b"), "2");
     EXPECT_EQ(doc.canonicalText(), u"{\"Clockings\":[{\"CardID\":\"5\",\"\u00e9t\u00e9\":1}],"
                                    u"\"a/b\":2}"_s);
+}
+
+// A text of `count` copies of `element` in an array, less its last comma.
+QByteArray arrayOf(const QByteArray& element, qsizetype count) {
+    QByteArray text = "[" + element.repeated(count);
+    text[text.size() - 1] = ']';
+    return text;
+}
+
+// An answer of 60 MB, whatever its shape, is read and walked holding little more than its text:
+// long arrays of small values, a long text, many small records.
+TEST(JsonReader, ReadingAnAnswerOfAnyShapeHoldsLittleMoreThanItsText) {
+    const struct {
+        const char* shape;
+        std::function<QByteArray()> text;
+        std::function<qsizetype(const JsonReader&)> walk;
+    } cases[] = {
+        {"30,000,000 zeros", [] { return "{\"a\":" + arrayOf("0,", 30'000'000) + "}"; },
+         [](const JsonReader& doc) {
+             return doc.arraySize("a");
+         }},
+        {"20,000,000 empty arrays", [] { return arrayOf("[],", 20'000'000); },
+         [](const JsonReader& doc) {
+             return doc.arraySize();
+         }},
+        {"a text of 60,000,000 characters",
+         [] { return "{\"t\":\"" + QByteArray(60'000'000, 'x') + "\"}"; },
+         [](const JsonReader& doc) {
+             return doc.text("t").size();
+         }},
+        {"7,500,000 small records", [] { return arrayOf("{\"a\":7},", 7'500'000); },
+         [](const JsonReader& doc) {
+             qsizetype sevens = 0;
+             for (qsizetype i = 0; i < doc.arraySize(); ++i)
+                 sevens += doc.objectAt(i).text("a") == "7" ? 1 : 0;
+             return sevens;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        QByteArray text = c.text();
+        ASSERT_TRUE(kl::test::resetPeak());
+        const std::optional<JsonReader> doc = JsonReader::parse(text);
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_GT(c.walk(*doc), 7'000'000);
+        const qint64 peak = kl::test::peakMiB();
+        std::printf("peak memory reading %s: %lld MiB\n", c.shape, static_cast<long long>(peak));
+        EXPECT_LT(peak, 400);
+    }
 }
 
 TEST(JsonWriter, KeepsTheOrderSetAndEscapesEveryText) {
