@@ -6,14 +6,13 @@ bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, 
     QString fault;
     const std::optional<platform::json::JsonReader> parsed =
         platform::json::JsonReader::parse(body, fault);
-    if (parsed && !parsed->isObject())
-        fault = QStringLiteral("not a JSON object");
-    if (!fault.isEmpty()) {
-        failure = QStringLiteral("Unreadable reply: ") + fault;
-        return false;
+    if (parsed && parsed->isObject()) {
+        object = *parsed;
+        return true;
     }
-    object = *parsed;
-    return true;
+    failure = QStringLiteral("Unreadable reply: ") +
+              (parsed ? QStringLiteral("not a JSON object") : fault);
+    return false;
 }
 
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
@@ -30,7 +29,6 @@ bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
         return false;
     }
     return readJsonObject(answer.body, reply, call.resultText);
-    return true;
 }
 
 } // namespace kl::devices::r7

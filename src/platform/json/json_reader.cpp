@@ -75,8 +75,9 @@ namespace {
 
 // `at` as compact JSON, the members of every object in name order (a name given twice with
 // its last value), less the members named in `leftOut` at the top; scalars as the JSON
-// library writes them. It calls itself once a level, and no value read nests deeper than
-// JsonReader::MaxDepth.
+// library writes them ("1.50" as 1.5), as they always were, so that the identities of records
+// saved before still read the same. It calls itself once a level, and no value read nests
+// deeper than JsonReader::MaxDepth.
 void appendCanonical(std::string_view text, std::size_t at, const std::vector<std::string>& leftOut,
                      std::string& out) {
     const char first = text[at];

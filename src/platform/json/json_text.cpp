@@ -17,28 +17,14 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The number the four hex digits at `at` write; -1 when they are not four hex digits.
 int hexUnit(std::string_view text, std::size_t at) {
     if (at + 4 > text.size())
         return -1;
-    int unit = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    unsigned unit = 0;
+    const char* digits = text.data() + at;
+    const auto [end, error] = std::from_chars(digits, digits + 4, unit, 16);
+    return error == std::errc() && end == digits + 4 ? int(unit) : -1;
 }
 
 // The offset just past the checked text (string) that starts at `at`.
