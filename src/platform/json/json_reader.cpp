@@ -8,7 +8,9 @@
 
 #include <QSet>
 
+#include "platform/json/json_check.h"
 #include "platform/json/json_document.h"
+#include "platform/json/json_number.h"
 #include "platform/json/json_path.h"
 #include "platform/json/json_text.h"
 

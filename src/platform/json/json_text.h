@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,16 +16,9 @@ namespace kl::platform::json {
 // is a value a peer can send in a record, and said as that record's oddity, never as text that
 // is not JSON.
 
-// Where a value of the text ends, or why the text is no JSON there.
-struct Checked {
-    std::size_t end = 0;
-    std::string failure; // empty when the value is JSON
-};
-
-// Checks the value that starts at `at` (blanks before it skipped) to be JSON, nested at most
-// `maxDepth` deep and no object holding more than `maxMembers` members by distinct names.
-// Takes time in proportion to the value's text and memory in proportion to its depth.
-Checked checkValue(std::string_view text, std::size_t at, int maxDepth, std::size_t maxMembers);
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The offset of the first byte at or after `at` that is no blank.
 std::size_t skipBlanks(std::string_view text, std::size_t at);
@@ -45,13 +38,10 @@ bool decodeText(std::string_view text, std::size_t at, std::string& decoded);
 // Whether the text at `at` reads as `name` (UTF-8).
 bool textEquals(std::string_view text, std::size_t at, std::string_view name);
 
-// The number token at `at`, as the peer wrote it.
-std::string_view numberToken(std::string_view text, std::size_t at);
-// The number as the peer wrote it, but for an integer written with an exponent, which is
-// given as its digits ("1e3" is "1000", "-2.5E1" is "-25").
-std::string ownDigits(std::string_view token);
-// The number's value; nothing when it is beyond a double.
-std::optional<double> numberValue(std::string_view token);
+// The number the four hex digits at `at` write; -1 when they are not four hex digits.
+int hexUnit(std::string_view text, std::size_t at);
+// The pieces one after the other (GCC 12 warns falsely of a literal added to a string).
+std::string joined(std::initializer_list<std::string_view> pieces);
 
 // What in the value at `at` a reader cannot give as the peer sent it, in words; empty when
 // nothing: a text with bytes that are not UTF-8 or an escape that is no character, a number
