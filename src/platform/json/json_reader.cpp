@@ -69,6 +69,7 @@ struct JsonReader::Document {
     // Enough for the arrays a reader walks nested in one another.
     static constexpr std::size_t KeptIndexes = 4;
     const QByteArray utf8;
+    // Copies of a reader share the document, whichever thread reads them.
     mutable std::mutex mutex;
     mutable std::list<std::pair<std::size_t, std::shared_ptr<const ElementIndex>>> indexes;
 };
