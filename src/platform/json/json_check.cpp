@@ -10,6 +10,7 @@ namespace kl::platform::json {
 
 namespace {
 
+// The byte at `at` in words: the character itself when it shows, else its hex value.
 std::string byteWords(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte > 0x20 && byte < 0x7F)
