@@ -5,6 +5,7 @@
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_subscription.h"
 #include "platform/http/url_text.h"
+#include "platform/json/json_document.h"
 
 namespace kl::cloud {
 
@@ -31,6 +32,21 @@ QStringList statusValues(QString reply, const QString& key) {
         if (colon >= 0 && piece.left(colon).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             values << piece.mid(colon + 1).trimmed();
     }
+    return values;
+}
+
+// The values of the pending count in the status reply: of the members so named in any letter
+// case, read as JSON (a name may be written with escapes, a number in exponent form), or, for a
+// reply that is not JSON, as the poll reads them.
+QStringList pendingCountValues(const QString& reply) {
+    const std::optional<platform::json::JsonReader> status =
+        platform::json::JsonReader::parse(reply.toUtf8());
+    if (!status)
+        return statusValues(reply, PendingKey);
+    QStringList values;
+    for (const QString& name : status->memberNames())
+        if (name.compare(PendingKey, Qt::CaseInsensitive) == 0)
+            values << status->at(name).text().trimmed();
     return values;
 }
 
@@ -68,7 +84,7 @@ bool readPendingClockingRecords(CloudCall& call, qint64& count) {
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
-    const QStringList values = statusValues(reply, PendingKey);
+    const QStringList values = pendingCountValues(reply);
     bool valid = false;
     count = values.size() == 1 ? values[0].toLongLong(&valid) : 0;
     return valid && count >= 0;

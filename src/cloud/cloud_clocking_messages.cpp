@@ -165,8 +165,12 @@ bool forEachTimeStamp(
                              const QString& unread)>& take) {
     return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
         model::TransactionRecord record;
-        const QString unread =
-            element.isObject() ? readTimeStamp(element, record) : NoClockingObject;
+        // A text that is not UTF-8 or a number beyond a double would reach payroll altered: such
+        // a timestamp is kept aside with the rest.
+        const QString unread = !element.isObject() ? NoClockingObject
+                               : !element.oddity().isEmpty()
+                                   ? u"the clocking holds "_s + element.oddity()
+                                   : readTimeStamp(element, record);
         take(element, record, unread);
         return true;
     });

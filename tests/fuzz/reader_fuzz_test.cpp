@@ -138,7 +138,9 @@ TEST(ReaderFuzz, ALongRunOfDigitsInADateIsNoDate) {
 TEST(ReaderFuzz, Replies) {
     Inputs json(
         {R"({"Clockings":[{"Id":1,"Time":"2026-12-12T08:30:00","Badge":"1001"}],"Count":1})",
-         R"([1,2.5e308,"x\u00e9",null,true,{"a":{"b":[]}}])"});
+         R"([1,2.5e308,"x\u00e9",null,true,{"a":{"b":[]}}])",
+         "{\"\\u0043ount\":-0.5e-3,\"Clockings\":[{\"Time\":\"\\ud800\\udc00\\ud800\",\"x\":"
+         "\"\xff\xed\xa0\x80\",\"n\":[1e400,12345678901234567890,1.50e1,-0]}]}"});
     Inputs legacy({"\x01"
                    "0001"
                    "0002DLC12/12/2026 08:30\x03"
@@ -156,6 +158,10 @@ TEST(ReaderFuzz, Replies) {
                 platform::json::JsonReader::parse(text)) {
             read->at("Clockings[0].Time").text();
             read->at("Count").number();
+            read->at("Clockings").objectAt(0).text("n[0]");
+            read->oddity();
+            read->canonicalText();
+            read->memberNames();
         }
         platform::json::JsonReader::readArrayElements(text, [](const auto&) { return true; });
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include <QElapsedTimer>
 
 #include "platform/json/json_document.h"
+#include "support/peak_memory.h"
 
 using kl::platform::json::JsonReader;
 using kl::platform::json::JsonWriter;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -112,6 +117,171 @@ TEST(JsonReader, CanonicalTextIsTheSameWhateverTheMembersOrder) {
     EXPECT_EQ(a.canonicalText(), b.canonicalText());
     EXPECT_EQ(a.canonicalText({"time", "a"}), R"({"b":{"x":null,"y":[2,{"p":"é","q":1}]}})");
     EXPECT_EQ(JsonReader().canonicalText(), "");
+}
+
+// Text that is not JSON is refused in words that say what was wrong and where.
+TEST(JsonReader, TextThatIsNotJsonSaysWhatWasWrong) {
+    const struct {
+        QByteArray text;
+        QString failure;
+    } cases[] = {
+        {"", "not JSON: an empty text"},
+        {"{", "not JSON: the text ends where a member name should be at byte 1"},
+        {"<html>Not Found</html>", "not JSON: '<' where a value should be at byte 0"},
+        {"{\"a\":1}x", "not JSON: more text after the value at byte 7"},
+        {"{\"a\":\"x\ny\"}", "not JSON: a control character inside a text (string) at byte 7"},
+        {"{\"a\":\"\\q\"}", "not JSON: an escape that is not JSON at byte 6"},
+        {"[01]", "not JSON: '1' where ',' or ']' should be at byte 2"},
+        {"[1.]", "not JSON: ']' where a digit should be at byte 3"},
+        {"{\"a\" 1}", "not JSON: '1' where ':' should be at byte 5"},
+        {"[tru]", "not JSON: 't' where a value should be at byte 1"},
+        {"[\"open", "not JSON: the text ends inside the text (string) that starts at byte 1"},
+    };
+    for (const auto& c : cases) {
+        QString failure;
+        EXPECT_FALSE(JsonReader::parse(c.text, failure).has_value()) << c.text.toStdString();
+        EXPECT_EQ(failure, c.failure) << c.text.toStdString();
+    }
+    QString failure;
+    EXPECT_FALSE(JsonReader::parse(nested(JsonReader::MaxDepth + 1), failure));
+    EXPECT_EQ(failure, "not JSON: arrays and objects nested deeper than 64 at byte 64");
+}
+
+// A value a reader cannot give as it was sent is JSON all the same: the document reads, the
+// value says its oddity, and its neighbours read as ever.
+TEST(JsonReader, OddValuesReadAndSayTheirOddity) {
+    const QByteArray longNumber = "9" + QByteArray(9'999, '0');
+    const struct {
+        QByteArray value;
+        QString text;
+        QString oddity;
+    } cases[] = {
+        {R"("\ud800")", "\uFFFD", "a text with an escape that is no character"},
+        {R"("a\udc00b")", "a\uFFFDb", "a text with an escape that is no character"},
+        {R"("\ud800\u0041")", "\uFFFDA", "a text with an escape that is no character"},
+        {"\"\xff\"", "\uFFFD", "a text with bytes that are not UTF-8"},
+        {"\"\xc0\x80\"", "\uFFFD\uFFFD", "a text with bytes that are not UTF-8"},
+        {"\"\xe2\x82\"", "\uFFFD\uFFFD", "a text with bytes that are not UTF-8"},
+        {"\"\xed\xa0\x80\"", "\uFFFD\uFFFD\uFFFD", "a text with bytes that are not UTF-8"},
+        {longNumber, QString::fromLatin1(longNumber),
+         "a number beyond a double (10000 characters)"},
+        {"-1e400", "-1e400", "a number beyond a double (6 characters)"},
+        {"[1,{\"x\":2e308}]", "", "a number beyond a double (5 characters)"},
+        // Values that read as sent.
+        {R"("\ud83d\ude00 \u00e9")", "\U0001F600 \u00e9", ""},
+        {"\"\xf0\x9f\x98\x80\"", "\U0001F600", ""},
+        {"1.7976931348623157e308", "17976931348623157" + QString(292, u'0'), ""},
+        {"1e-400", "1e-400", ""},
+        {"0." + QByteArray(10'000, '1'), "0." + QString(10'000, u'1'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.left(40).toStdString());
+        const JsonReader doc = read("{\"before\":1,\"v\":" + c.value + ",\"after\":\"ok\"}");
+        EXPECT_EQ(doc.text("v"), c.text);
+        EXPECT_EQ(doc.at("v").oddity(), c.oddity);
+        EXPECT_EQ(doc.oddity(), c.oddity);
+        EXPECT_EQ(doc.text("after"), "ok");
+        EXPECT_EQ(doc.at("before").oddity(), "");
+    }
+    EXPECT_EQ(read(longNumber).number(), 0);
+}
+
+// A number read as text is the peer's own digits, never a double written again; an integer
+// written with an exponent is its digits.
+TEST(JsonReader, NumbersReadAsTextKeepTheirOwnDigits) {
+    const struct {
+        QByteArray number;
+        QString text;
+        double value;
+    } cases[] = {
+        {"1e3", "1000", 1000},
+        {"1E+3", "1000", 1000},
+        {"1.50", "1.50", 1.5},
+        {"-0", "-0", 0},
+        {"-0.0", "-0.0", 0},
+        {"0e5", "0", 0},
+        {"2.5e1", "25", 25},
+        {"-1.5E2", "-150", -150},
+        {"100e-2", "1", 1},
+        {"0.00123e5", "123", 123},
+        {"1e-3", "1e-3", 0.001},
+        {"1.25e1", "1.25e1", 12.5},
+        {"007", "", 0}, // no JSON number
+        {"12345678901234567890", "12345678901234567890", 12345678901234567890.0},
+        {"1e21", "1" + QString(21, u'0'), 1e21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        const std::optional<JsonReader> doc = JsonReader::parse("{\"n\":" + c.number + "}");
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(doc.has_value());
+            continue;
+        }
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(doc->text("n"), c.text);
+        EXPECT_EQ(doc->number("n"), c.value);
+    }
+}
+
+// A member's name is the name it spells, escapes and all.
+TEST(JsonReader, MemberNamesWrittenWithEscapesAreTheNamesTheySpell) {
+    const JsonReader doc =
+        read(R"({"\u0043lockings":[{"Card\u0049D":"5","\u00e9t\u00e9":1}],"a\/b":2})");
+    EXPECT_EQ(doc.arraySize("Clockings"), 1);
+    EXPECT_EQ(doc.text("Clockings[0].CardID"), "5");
+    EXPECT_EQ(doc.at("Clockings").objectAt(0).text(u"\u00e9t\u00e9"_s), "1");
+    EXPECT_EQ(doc.text("a/b"), "2");
+    EXPECT_EQ(doc.canonicalText(), u"{\"Clockings\":[{\"CardID\":\"5\",\"\u00e9t\u00e9\":1}],"
+                                   u"\"a/b\":2}"_s);
+}
+
+// A text of `count` copies of `element` in an array, less its last comma.
+QByteArray arrayOf(const QByteArray& element, qsizetype count) {
+    QByteArray text = "[" + element.repeated(count);
+    text[text.size() - 1] = ']';
+    return text;
+}
+
+// An answer of 60 MB, whatever its shape, is read and walked holding little more than its text:
+// long arrays of small values, a long text, many small records.
+TEST(JsonReader, ReadingAnAnswerOfAnyShapeHoldsLittleMoreThanItsText) {
+    const struct {
+        const char* shape;
+        std::function<QByteArray()> text;
+        std::function<qsizetype(const JsonReader&)> walk;
+    } cases[] = {
+        {"30,000,000 zeros", [] { return "{\"a\":" + arrayOf("0,", 30'000'000) + "}"; },
+         [](const JsonReader& doc) {
+             return doc.arraySize("a");
+         }},
+        {"20,000,000 empty arrays", [] { return arrayOf("[],", 20'000'000); },
+         [](const JsonReader& doc) {
+             return doc.arraySize();
+         }},
+        {"a text of 60,000,000 characters",
+         [] { return "{\"t\":\"" + QByteArray(60'000'000, 'x') + "\"}"; },
+         [](const JsonReader& doc) {
+             return doc.text("t").size();
+         }},
+        {"7,500,000 small records", [] { return arrayOf("{\"a\":7},", 7'500'000); },
+         [](const JsonReader& doc) {
+             qsizetype sevens = 0;
+             for (qsizetype i = 0; i < doc.arraySize(); ++i)
+                 sevens += doc.objectAt(i).text("a") == "7" ? 1 : 0;
+             return sevens;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        QByteArray text = c.text();
+        ASSERT_TRUE(kl::test::resetPeak());
+        const std::optional<JsonReader> doc = JsonReader::parse(text);
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_GT(c.walk(*doc), 7'000'000);
+        const qint64 peak = kl::test::peakMiB();
+        std::printf("peak memory reading %s: %lld MiB\n", c.shape, static_cast<long long>(peak));
+        EXPECT_LT(peak, 400);
+    }
 }
 
 TEST(JsonWriter, KeepsTheOrderSetAndEscapesEveryText) {

@@ -41,7 +41,9 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
             u"HTTP %1 %2"_s.arg(response.status).arg(QString::fromLatin1(response.reason));
         const std::optional<platform::json::JsonReader> parsed =
             platform::json::JsonReader::parse(reply.body);
-        if (parsed && parsed->isObject())
+        // A record holding a text that is not UTF-8 or a number beyond a double would reach
+        // payroll altered: such an answer is one that cannot be read.
+        if (parsed && parsed->isObject() && parsed->oddity().isEmpty())
             reply.json = *parsed;
     } else {
         reply.error = platform::http::failureText(request, response);

@@ -59,8 +59,9 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     platform::json::JsonReader object;
-    if (!readJsonObject(reply.body, object))
-        return fail(call, u"Unreadable reply: not a JSON object"_s);
+    QString unreadable;
+    if (!readJsonObject(reply.body, object, unreadable))
+        return fail(call, unreadable);
     const platform::json::JsonReader list = object.at(u"Clockings"_s);
     if (!list.isArray())
         return fail(call, u"Reply without a Clockings list"_s);
@@ -72,6 +73,7 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
             return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
         }
         R7Clocking clocking;
+        clocking.Oddity = element.oddity();
         clocking.Id = element.text(u"ID"_s);
         clocking.Direction = element.text(u"Direction"_s);
         clocking.CardId = element.text(u"CardID"_s);
@@ -89,6 +91,11 @@ QString identityOf(const R7Clocking& clocking) {
     return device_common::recordIdentity({clocking.Id, clocking.Direction, clocking.CardId,
                                           clocking.DateTime, clocking.Levels[0], clocking.Levels[1],
                                           clocking.Levels[2], clocking.Levels[3]});
+}
+
+// Why a clocking goes to the reject file; empty when it goes to payroll.
+QString rejectReasonOf(const R7Clocking& clocking) {
+    return clocking.Oddity.isEmpty() ? QString() : u"the clocking holds "_s + clocking.Oddity;
 }
 
 // How pending records written before named a clocking: its ID, card and time, unescaped.
@@ -190,6 +197,7 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
             {.identity = identityOf(clocking),
              .line = r7ClockingLine(m_clockAddress, clocking,
                                     m_call.services.settings.R7LegacyJobCostingEnabled),
+             .rejectReason = rejectReasonOf(clocking),
              .formerIdentity = formerIdentityOf(clocking)});
     return Fetched::Block;
 }

@@ -17,6 +17,9 @@ struct R7Clocking {
     QString CardId;
     QString DateTime;
     QString Levels[4];
+    // What the clocking holds that cannot be read as the clock sent it (a text that is not
+    // UTF-8, a number beyond a double); empty when nothing. Such a clocking is kept aside.
+    QString Oddity = {};
 };
 
 // The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields,

@@ -39,9 +39,8 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
         return false;
     }
     platform::json::JsonReader answer;
-    if (!readJsonObject(reply.body, answer)) {
+    if (!readJsonObject(reply.body, answer, call.resultText)) {
         logR7(call.services.log, procedure + u" Failed! \r\nthe reply is not JSON"_s);
-        call.resultText = u"Unreadable reply: not a JSON object"_s;
         return false;
     }
     call.resultText = okText;

@@ -2,13 +2,17 @@
 
 namespace kl::devices::r7 {
 
-bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object) {
+bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, QString& failure) {
+    QString fault;
     const std::optional<platform::json::JsonReader> parsed =
-        platform::json::JsonReader::parse(body);
-    if (!parsed || !parsed->isObject())
-        return false;
-    object = *parsed;
-    return true;
+        platform::json::JsonReader::parse(body, fault);
+    if (parsed && parsed->isObject()) {
+        object = *parsed;
+        return true;
+    }
+    failure = QStringLiteral("Unreadable reply: ") +
+              (parsed ? QStringLiteral("not a JSON object") : fault);
+    return false;
 }
 
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
@@ -24,11 +28,7 @@ bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
         call.resultText = refusalText(answer);
         return false;
     }
-    if (!readJsonObject(answer.body, reply)) {
-        call.resultText = QStringLiteral("Unreadable reply: not a JSON object");
-        return false;
-    }
-    return true;
+    return readJsonObject(answer.body, reply, call.resultText);
 }
 
 } // namespace kl::devices::r7

@@ -14,7 +14,8 @@ namespace kl::devices::r7 {
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
                    platform::json::JsonReader& reply, R7Reply& answer);
 
-// The JSON object `body` holds; false when it holds none.
-bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object);
+// The JSON object `body` holds; false when it holds none, with the reply's fault in `failure`
+// ("Unreadable reply: " and what was wrong).
+bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, QString& failure);
 
 } // namespace kl::devices::r7

@@ -65,8 +65,9 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
         if (reply.body.isEmpty())
             return endsList(call, read, reply);
         platform::json::JsonReader object;
-        if (!readJsonObject(reply.body, object))
-            return failRead(call, u"Unreadable reply: not a JSON object"_s);
+        QString unreadable;
+        if (!readJsonObject(reply.body, object, unreadable))
+            return failRead(call, unreadable);
         if (stopped)
             return true;
         if (reply.status != 200) {
@@ -217,8 +218,9 @@ bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, cons
     platform::json::JsonReader profile;
     if (reply.status != 200)
         return failRead(call, refusalText(reply));
-    if (!readJsonObject(reply.body, profile))
-        return failRead(call, u"Unreadable reply: not a JSON object"_s);
+    QString unreadable;
+    if (!readJsonObject(reply.body, profile, unreadable))
+        return failRead(call, unreadable);
     takeProfile(call, profile, employee, withTemplates);
     return !saveProfile || storeProfile(call, cardId, reply.body);
 }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform::json {
 
@@ -17,7 +18,9 @@ namespace kl::platform::json {
 
 // A JSON value read from a peer's text, read forgivingly: what is absent, null or of another
 // kind reads as empty text, 0 or false, and a number sent as text reads as that number.
-// Nothing here throws.
+// The value is read where it stands in the text, which it shares with every value read from
+// it: reading an answer holds little more than its text, whatever its shape. Nothing here
+// throws.
 class JsonReader {
 public:
     // The value that is not there.
@@ -32,44 +35,62 @@ public:
     static constexpr int MaxMembers = 100'000;
 
     // The document `utf8` holds; nothing when it is not JSON, nests deeper than MaxDepth or
-    // holds an object of more than MaxMembers members. Reading takes time in proportion to the
-    // text, however many members an object has.
+    // holds an object of more than MaxMembers members, with what was wrong in `failure`.
+    // Reading takes time in proportion to the text, however many members an object has. A
+    // text (string) with bytes that are not UTF-8 or an escape that is no character, and a
+    // number beyond a double, are JSON all the same: see oddity().
+    static std::optional<JsonReader> parse(const QByteArray& utf8, QString& failure);
     static std::optional<JsonReader> parse(const QByteArray& utf8);
-    // Reads the array `utf8` holds one element at a time: each is handed to `visit` and let go
-    // before the next is read, so a long array is never held whole. Once `visit` answers false
-    // the rest is only checked to be JSON. False when `utf8` is not a JSON array (or passes a
-    // bound of parse) or `visit` answered false.
+    // Reads the array `utf8` holds one element at a time: each is checked and handed to
+    // `visit` before the next is read. Once `visit` answers false the rest is only checked to
+    // be JSON. False when `utf8` is not a JSON array (or passes a bound of parse) or `visit`
+    // answered false.
     static bool readArrayElements(const QByteArray& utf8,
                                   const std::function<bool(const JsonReader&)>& visit);
 
-    bool isPresent() const { return m_node != nullptr; }
+    bool isPresent() const { return m_document != nullptr; }
     bool isObject() const;
     bool isArray() const;
 
-    // The value at `path`; one that is not present when there is none.
+    // The value at `path`; one that is not present when there is none. A member named twice
+    // is the value it was given last.
     JsonReader at(const QString& path) const;
-    // A text as it stands; a number or true/false as its JSON text; "" for anything else.
+    // A text as it stands; true/false as its JSON text; a number as the peer wrote it ("1.50",
+    // "-0"), but an integer written with an exponent as its digits ("1e3" reads "1000"); ""
+    // for anything else. A byte that is not UTF-8, or an escape that is no character, reads
+    // as U+FFFD.
     QString text(const QString& path = {}) const;
-    // A number, or a text that reads completely as one; 0 for anything else.
+    // A number, or a text that reads completely as one; 0 for anything else, and for a
+    // number beyond a double.
     double number(const QString& path = {}) const;
     // true/false, a number (not 0 is true) or the texts "true" and "false" in any letter case;
     // false for anything else.
     bool flag(const QString& path = {}) const;
     // The elements of the array at `path`; 0 when it is no array.
     qsizetype arraySize(const QString& path = {}) const;
+    // The names of this object's members, each once, in the order first given; none when it is
+    // no object.
+    QStringList memberNames() const;
     // Element `index` of this array when it is an object; one that is not present otherwise.
     JsonReader objectAt(qsizetype index) const;
     // The value as compact JSON with the members of every object in name order, less the
     // top-level members `leftOut`: the same text however the sender ordered the members.
     QString canonicalText(std::initializer_list<QString> leftOut = {}) const;
+    // What the value holds that cannot be read as the peer sent it, in words ("a text with
+    // bytes that are not UTF-8", "a text with an escape that is no character", "a number
+    // beyond a double (...)"); empty when nothing. A record holding such a value is one to
+    // keep aside, not one to read.
+    QString oddity() const;
 
 private:
-    JsonReader(std::shared_ptr<const nlohmann::ordered_json> root,
-               const nlohmann::ordered_json* node)
-        : m_root(std::move(root)), m_node(node) {}
+    struct Document;
+    JsonReader(std::shared_ptr<const Document> document, std::size_t at)
+        : m_document(std::move(document)), m_at(at) {}
+    // The offset of the value at `path`; nothing when there is none.
+    std::optional<std::size_t> find(const QString& path) const;
 
-    std::shared_ptr<const nlohmann::ordered_json> m_root;
-    const nlohmann::ordered_json* m_node = nullptr;
+    std::shared_ptr<const Document> m_document;
+    std::size_t m_at = 0;
 };
 
 // A JSON object built member by member: members stay in the order they were first set, and

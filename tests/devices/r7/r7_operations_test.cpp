@@ -144,7 +144,9 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
     const QList<Case> cases{
         {"server error", {{"status", 500}, {"body", "{\"a\":1}"}}, "Refused: status 500"},
         {"busy, empty body", {{"status", 503}, {"empty", true}}, "Refused: status 503"},
-        {"not JSON", {{"status", 200}, {"body", "<html>"}}, "Unreadable reply: not a JSON object"},
+        {"not JSON",
+         {{"status", 200}, {"body", "<html>"}},
+         "Unreadable reply: not JSON: '<' where a value should be at byte 0"},
         {"dropped", {{"drop", true}}, ""},
     };
     const QStringList paths{"GET /API/Poll", "GET /API/Version", "GET /API/Config"};

@@ -15,7 +15,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "config"           the "data" object of /device/config
   "deviceKey"        the "data" text of /getDeviceKey
   "records"          the clockings held, each {"time": ms, "personId": text,
-                     "attendanceId": text or absent, "isPass": bool}; kept oldest first. A
+                     "attendanceId": text or absent, "isPass": bool}; kept oldest first.
+                     "personIdJson": text in place of "personId" is listed as that JSON text
+                     as it stands (a number such as 1e3, written as the terminal writes it). A
                      "time" that is no whole number (a text, null) is answered as it is, lies
                      in no time range and is never deleted
   "storedOrder"      keeps and answers "records" in the order listed, as a terminal whose
@@ -237,6 +239,10 @@ SUCCESS_PATHS = ("/setTime", "/device/setTimeZone", "/person/delete", "/device/r
                  "/setCardRegCallBack")
 
 
+# Stands in the answer's JSON text for a value listed as its own JSON text.
+RAW_MARK = "\u0001raw%d\u0001"
+
+
 def envelope(data=None, msg="success", code="LAN_SUS-0"):
     reply = {"code": code, "msg": msg, "result": 1, "success": True}
     if data is not None:
@@ -369,20 +375,34 @@ class Handler(BaseHTTPRequestHandler):
         first = {"pages": index * length, "records": index, "ignored": 0}[terminal.index_counts]
         chosen = listed[first:first + length]
         records = []
+        raw = []
         for record in chosen:
-            entry = {"personId": record.get("personId"), "time": record.get("time"),
+            person = record.get("personId")
+            if "personIdJson" in record:
+                person = RAW_MARK % len(raw)
+                raw.append(record["personIdJson"])
+            entry = {"personId": person, "time": record.get("time"),
                      "isPass": record.get("isPass", True), "model": 0, "type": "face_0"}
             if "attendanceId" in record:
                 entry["attendance"] = {"attendanceId": record["attendanceId"]}
             records.append(entry)
         data = {"pageInfo": {"index": index, "length": length, "total": len(listed)},
                 "records": records}
+<<<<<<< HEAD
         if (terminal.back_dated_at_end is not None and not (start or end) and chosen
                 and chosen[-1] is terminal.records[-1]):
             terminal.store({"time": int(terminal.back_dated_at_end), "personId": "late",
                             "attendanceId": "1", "isPass": True})
             terminal.back_dated_at_end = None
         return 200, envelope(data)
+=======
+        if not raw:
+            return 200, envelope(data)
+        text = json.dumps(envelope(data))
+        for n, value in enumerate(raw):
+            text = text.replace(json.dumps(RAW_MARK % n), value)
+        return 200, text
+>>>>>>> json
 
     def find_persons(self, query):
         terminal = self.server.terminal

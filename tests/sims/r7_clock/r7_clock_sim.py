@@ -45,7 +45,9 @@ when absent), /API/Jobs?ActivityLevel=n removes every job of the level. POST /AP
                        by default "", or "notJson": true for a body that is not JSON
 POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Method":
 "DemoteAll"}, 400 to anything else.
-  "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
+  "faults"             per "METHOD /path": {"status": n, "body": text, "bodyFile": path (the
+                       answer's body is the file's bytes as they are: text that need not be
+                       UTF-8, or pages larger than a scenario holds), "empty": true,
                        "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
                        "noopClear": true, "dropAnswer": true (the request is carried out, then
                        the connection closes without an answer),
@@ -225,9 +227,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 self.close_connection = True
                 return
-            if "status" in fault or "body" in fault or fault.get("empty"):
-                self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
-                            fault.get("reason"))
+            if "status" in fault or "body" in fault or "bodyFile" in fault or fault.get("empty"):
+                self.answer(fault.get("status", 200), self.fault_body(fault), fault.get("reason"))
                 return
         self.answer_dropped = bool(fault and fault.get("dropAnswer"))
         if not self.authorised():
@@ -244,6 +245,15 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(*self.held_answer)
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
+
+    @staticmethod
+    def fault_body(fault):
+        if fault.get("empty"):
+            return ""
+        if "bodyFile" in fault:
+            with open(fault["bodyFile"], "rb") as file:
+                return file.read()
+        return fault.get("body", "")
 
     def route(self, split, body, fault):
         clock = self.server.clock

@@ -1,0 +1,144 @@
+// An R7 page read as the clock wrote it, served as raw text by the simulator: a clocking holding
+// what cannot be read as sent is kept in the reject file while the page goes on, a number keeps
+// its own digits, a member's name is the name its escapes spell, and a long page is read in
+// bounded memory.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "devices/r7/r7_clockings.h"
+#include "devices/r7/r7_fixture.h"
+#include "support/peak_memory.h"
+
+namespace kl::test {
+namespace {
+
+using namespace devices::r7;
+
+// A clocking's JSON text, its card and first level as JSON values written out.
+QByteArray clocking(const QByteArray& id, const QByteArray& card,
+                    const QByteArray& level1 = "\"\"") {
+    return "{\"ID\":\"" + id + "\",\"Direction\":\"I\",\"CardID\":" + card +
+           ",\"DateTime\":\"2022-03-05T14:07:09\",\"Level1\":" + level1 + "}";
+}
+
+class R7PageTextTest : public R7Test {
+protected:
+    // Starts the clock answering its first GET /API/Clockings with `page` as it stands, and
+    // 410 after it, its poll counting `count` clockings.
+    void serveOnce(const QByteArray& page, int count) {
+        const QString path = folder.filePath("page.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(page), page.size());
+        file.close();
+        startClock({{"poll", QJsonObject{{"numberOfClockings", count}}},
+                    {"faults", QJsonObject{{"GET /API/Clockings",
+                                            QJsonObject{{"bodyFile", path}, {"times", 1}}}}}});
+    }
+
+    // Downloads with clearing; the result text.
+    QString download() {
+        R7Call downloading = call();
+        QString url;
+        EXPECT_TRUE(blnR7GetClockingsWithClear(clockings, downloading, url, true))
+            << downloading.resultText.toStdString();
+        return downloading.resultText;
+    }
+
+    QStringList lines(const QString& name) const {
+        return QString::fromLatin1(dataFile(name)).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    // The IDs the clearings named, in order.
+    QStringList clearedIds() const {
+        QStringList ids;
+        for (const R7Request& request : sim->journal())
+            if (request.method == "DELETE")
+                for (const QJsonValue& entry :
+                     QJsonDocument::fromJson(request.body)["Clockings"].toArray())
+                    ids << entry["ID"].toString();
+        return ids;
+    }
+};
+
+// A clocking holding an escape that is no character, bytes that are not UTF-8 or a number no
+// double holds goes to the reject file with its reason; its neighbours go to payroll, and the
+// clock is cleared of the whole page.
+TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
+    const struct {
+        QByteArray id;
+        QByteArray card;
+        QByteArray level1;
+        QString reason; // empty for a clocking that goes to payroll
+    } clockingsServed[] = {
+        {"c1", "\"1001\"", "\"\"", ""},
+        {"c2", "\"\\ud800\"", "\"\"",
+         "the clocking holds a text with an escape that is no character"},
+        {"c3", "\"1003\"", "\"J\xff\"", "the clocking holds a text with bytes that are not UTF-8"},
+        {"c4", "9" + QByteArray(9'999, '0'), "\"\"",
+         "the clocking holds a number beyond a double (10000 characters)"},
+        {"c5", "\"1005\"", "\"\"", ""},
+    };
+    QByteArray page = "{\"Clockings\":[";
+    QStringList rejectReasons;
+    for (const auto& c : clockingsServed) {
+        page += clocking(c.id, c.card, c.level1) + ",";
+        if (!c.reason.isEmpty())
+            rejectReasons << c.reason;
+    }
+    page.chop(1);
+    ASSERT_NO_FATAL_FAILURE(serveOnce(page + "]}", 5));
+
+    EXPECT_TRUE(download().startsWith("Download Complete, 2 clockings saved"));
+    EXPECT_EQ(lines("Transactions.txt"),
+              QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
+                           "0001.0002,I,1005,05/03/2022,14:07:09,,,,,,"}));
+    const QStringList rejected = lines("Rejected_Transactions.txt");
+    ASSERT_EQ(rejected.size(), rejectReasons.size());
+    for (qsizetype i = 0; i < rejected.size(); ++i)
+        EXPECT_TRUE(rejected[i].contains(rejectReasons[i])) << rejected[i].toStdString();
+    EXPECT_EQ(clearedIds(), QStringList({"c1", "c2", "c3", "c4", "c5"}));
+}
+
+// A number the clock sends where a text goes reaches payroll as the clock wrote it (an integer
+// in exponent form as its digits), and names written with escapes are the names they spell.
+TEST_F(R7PageTextTest, NumbersKeepTheirOwnDigitsAndEscapedNamesAreTheirNames) {
+    ASSERT_NO_FATAL_FAILURE(
+        serveOnce(R"({"\u0043lockings":[{"ID":17,"Direction":"I","Card\u0049D":1e3,)"
+                  R"("DateTime":"2022-03-05T14:07:09","Level1":1.50,"Level2":-0,"Level3":2.5E1,)"
+                  R"("\u004cevel4":1e-3}]})",
+                  1));
+    EXPECT_TRUE(download().startsWith("Download Complete, 1 clocking"));
+    EXPECT_EQ(lines("Transactions.txt"),
+              QStringList({"0001.0002,I,1000,05/03/2022,14:07:09,,1.50,-0,25,1e-3,"}));
+    EXPECT_EQ(clearedIds(), QStringList({"17"}));
+}
+
+// A page under the answer's bound whose first clocking carries an array of 30,000,000 zeros
+// is read, its clockings saved, in a few hundred MB at most.
+TEST_F(R7PageTextTest, ALongPageIsReadInBoundedMemory) {
+    constexpr qsizetype Zeros = 30'000'000;
+    {
+        QByteArray pad(2 * Zeros + 1, ',');
+        pad[0] = '[';
+        for (qsizetype i = 1; i < pad.size(); i += 2)
+            pad[i] = '0';
+        pad[pad.size() - 1] = ']';
+        QByteArray first = clocking("c1", "\"1001\"");
+        first.insert(first.size() - 1, ",\"Pad\":" + pad);
+        ASSERT_NO_FATAL_FAILURE(
+            serveOnce("{\"Clockings\":[" + first + "," + clocking("c2", "\"1002\"") + "]}", 2));
+    }
+    ASSERT_TRUE(resetPeak());
+    EXPECT_TRUE(download().startsWith("Download Complete, 2 clockings saved"));
+    const qint64 peak = peakMiB();
+    std::printf("peak memory of the 60 MB page's download: %lld MiB\n",
+                static_cast<long long>(peak));
+    EXPECT_LT(peak, 400);
+    EXPECT_EQ(lines("Transactions.txt").size(), 2);
+    EXPECT_EQ(clearedIds(), QStringList({"c1", "c2"}));
+}
+
+} // namespace
+} // namespace kl::test
