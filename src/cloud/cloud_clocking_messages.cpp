@@ -165,12 +165,11 @@ bool forEachTimeStamp(
                              const QString& unread)>& take) {
     return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
         model::TransactionRecord record;
+        QString unread = element.isObject() ? readTimeStamp(element, record) : NoClockingObject;
         // A text that is not UTF-8 or a number beyond a double would reach payroll altered: such
-        // a timestamp is kept aside with the rest.
-        const QString unread = !element.isObject() ? NoClockingObject
-                               : !element.oddity().isEmpty()
-                                   ? u"the clocking holds "_s + element.oddity()
-                                   : readTimeStamp(element, record);
+        // a timestamp is kept aside, and acknowledged by its TimeStampID like the rest.
+        if (unread.isEmpty() && !element.oddity().isEmpty())
+            unread = u"the clocking holds "_s + element.oddity();
         take(element, record, unread);
         return true;
     });
