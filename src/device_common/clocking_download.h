@@ -102,8 +102,8 @@ struct DownloadReport {
     // Where a failed download failed: reading the pending record, readying the device (the
     // source's prepare), fetching a block (the source's fetch), at one of the download's own
     // ceilings (its deadline, the records and blocks one download takes, the blocks in a row
-    // with no record), saving a block (the files failed,
-    // or the sink refused it), clearing a saved block.
+    // with no record), saving a block (the files failed, or the sink refused it), clearing a
+    // saved block.
     enum class Stage { Opening, Preparing, Fetching, Ceiling, Saving, Clearing };
     Ending ending = Ending::Failed;
     Stage failedAt = Stage::Opening;

@@ -67,6 +67,13 @@ struct ExchangeSession {
     // connection ended before an answer, a damaged reply. The command's reason when its request
     // fails: the transport's words, never those of an earlier answer.
     QString AttemptFailure;
+    // Notes why the attempt brings no reply the exchange could take. The first reason stays:
+    // the time-out or the connection's end that follows a reply out of step says less of what
+    // the clock did.
+    void attemptFailed(const QString& why) {
+        if (AttemptFailure.isEmpty())
+            AttemptFailure = why;
+    }
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
