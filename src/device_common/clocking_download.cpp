@@ -31,6 +31,8 @@ private:
     // Saves the block and, when the download clears block by block, clears it; false when
     // the download ends there.
     bool takeBlock(FetchedBlock& block);
+    // Counts a block the device answered with; false with the reason once past a ceiling.
+    bool countBlock(const FetchedBlock& block, QString& failure);
     void markEndDue();
     void holdStopForClear();
     Ending clearAfterLastBlock();
@@ -45,6 +47,9 @@ private:
     ClockingSink m_sink;
     DownloadReport m_report;
     bool m_failed = false;
+    // Every block the device answered with, and those in a row with no record.
+    qint64 m_answeredBlocks = 0;
+    qint32 m_emptyInARow = 0;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
     // Every block up to the device's end of list is saved (a failed clear after it takes
@@ -93,6 +98,10 @@ Ending Driver::takeBlocks() {
                 return Ending::Stopped;
             return fail(failure, Stage::Fetching);
         }
+        if (fetched != Fetched::EndOfList && !countBlock(block, failure))
+            return fail(failure, Stage::Ceiling);
+        if (fetched == Fetched::Nothing)
+            continue;
         if (fetched == Fetched::EndOfList || block.records.isEmpty()) {
             if (m_report.blocks == 0 && m_options.savesEmptyList) {
                 const SinkResult nothing = m_sink.save({});
@@ -137,6 +146,19 @@ bool Driver::takeBlock(FetchedBlock& block) {
         return false;
     }
     return true;
+}
+
+bool Driver::countBlock(const FetchedBlock& block, QString& failure) {
+    ++m_answeredBlocks;
+    m_emptyInARow = block.records.isEmpty() ? m_emptyInARow + 1 : 0;
+    if (m_emptyInARow >= MaxEmptyBlocksInARow)
+        failure =
+            u"the device kept answering without clockings: %1 blocks in a row held none"_s.arg(
+                m_emptyInARow);
+    else if (m_answeredBlocks >= MaxBlocksPerDownload)
+        failure =
+            u"the device kept serving clockings: stopped after %1 blocks"_s.arg(m_answeredBlocks);
+    return failure.isEmpty();
 }
 
 void Driver::markEndDue() {

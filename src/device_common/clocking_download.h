@@ -12,6 +12,9 @@ namespace kl::device_common {
 enum class Fetched {
     // Records to save.
     Block,
+    // The device answered with no record, and its list goes on: the driver asks again, up to
+    // MaxEmptyBlocksInARow such answers in a row.
+    Nothing,
     // The device holds nothing more (or nothing more this download may take).
     EndOfList,
     // The device's answer tells nothing; the reason is given.
@@ -25,6 +28,13 @@ struct FetchedBlock {
     // cleared.
     bool last = false;
 };
+
+// Every block the device answers with counts toward these, whatever it holds: a device that
+// serves at least a record in all but a few of its blocks, and at most ClockingSink::MaxRecords
+// records a download, never reaches them. Only one that keeps answering without ever ending
+// does, and the download then ends as failed, uncleared.
+constexpr qint64 MaxBlocksPerDownload = 2 * ClockingSink::MaxRecords;
+constexpr qint32 MaxEmptyBlocksInARow = 1'000;
 
 // A device family's side of one clocking download: the driver asks it for blocks and for
 // their clears, and leaves the device's words and requests to it.
@@ -41,7 +51,8 @@ public:
     // The device's next block in `block`, each record with its identity and export line; a
     // family that finds more records during the check its clear needs (in the range the clear
     // takes) puts them in the same block, so that they are saved before the clear. `saved` is
-    // the download's count of new records saved so far.
+    // the download's count of new records saved so far; Nothing when the device answered with
+    // no record and its list goes on.
     virtual Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) = 0;
     // Lets the device forget the block just saved: every record the fetch handed over, those
     // saved before too (they are still on the device). A source that clears once after its
@@ -91,8 +102,9 @@ struct DownloadReport {
     enum class Ending { Complete, Stopped, Failed };
     // Where a failed download failed: reading the pending record, readying the device (the
     // source's prepare), fetching a block (the source's fetch), at one of the download's own
-    // ceilings (its deadline, the records one download takes), saving a block (the files failed,
-    // or the sink refused it), clearing a saved block.
+    // ceilings (its deadline, the records and blocks one download takes, the blocks in a row
+    // with no record), saving a block (the files failed, or the sink refused it), clearing a
+    // saved block.
     enum class Stage { Opening, Preparing, Fetching, Ceiling, Saving, Clearing };
     Ending ending = Ending::Failed;
     Stage failedAt = Stage::Opening;

@@ -1,6 +1,7 @@
 // Why a legacy clock did not carry a command out, from the command line, when its link fails
-// after it answered: each kind of failure is said as what it is, in the clock's result lines
-// (CMD_STATUS.TXT) and in ERROR.TXT, and never in the words of the earlier answers.
+// after it answered: each kind of failure is said as what it is, once, in ERROR.TXT and the
+// clock's result lines (CMD_STATUS.TXT) together, never in the words of the earlier answers nor
+// as silence where an answer came.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -30,26 +31,30 @@ protected:
 
 TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
     const QString reset = "the connection was reset before an answer came";
+    const QString closed = "the connection was closed before an answer came";
+    const QString outOfStep = "a reply out of step (it carries another request's sequence digit)";
     const struct {
         const char* name;
         const char* keyword;
         QString replies;
         QString reason;
-        // The result line each failed attempt leaves, before "FAILED!", where it leaves one.
-        QString attemptLine;
     } cases[] = {
         {"silence after earlier blocks", "RTVWITHCLEAR",
-         R"("NBR": [{"times": 2}, {"silent": true}])", "no answer within 1 s", ""},
+         R"("NBR": [{"times": 2}, {"silent": true}])", "no answer within 1 s"},
         {"closed after earlier blocks", "RTVWITHCLEAR", R"("NBR": [{"times": 2}, {"close": true}])",
-         reset, reset},
+         closed},
         {"reset after earlier blocks", "RTVWITHCLEAR", R"("NBR": [{"times": 2}, {"reset": true}])",
-         reset, reset},
+         reset},
+        {"a reply out of step after earlier blocks", "RTVWITHCLEAR",
+         R"("NBR": [{"times": 2}, {"wrongSequence": true}])", outOfStep},
         {"a damaged reply after earlier blocks", "RTVWITHCLEAR",
          R"("NBR": [{"times": 2}, {"badCrc": true}])",
-         "a damaged reply (its check digits do not match its text)", ""},
-        {"a reset status request", "STATUS", R"("STA": [{"reset": true}])", reset, reset},
+         "a damaged reply (its check digits do not match its text)"},
+        {"a reset status request", "STATUS", R"("STA": [{"reset": true}])", reset},
+        {"a closed status request", "STATUS", R"("STA": [{"close": true}])", closed},
+        {"a status reply out of step", "STATUS", R"("STA": [{"wrongSequence": true}])", outOfStep},
         {"a bare ACK to a status request", "STATUS", R"("STA": [{"payload": "ACK"}])",
-         "the clock answered ACK where its status belongs", ""},
+         "the clock answered ACK where its status belongs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,13 +75,16 @@ TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
         EXPECT_EQ(runLogReason(), c.reason) << dataLines("ERROR.TXT").join('\n').toStdString();
         const QStringList results = resultMessages();
         EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
-        if (!c.attemptLine.isEmpty()) {
-            EXPECT_TRUE(results.contains(c.attemptLine)) << results.join('\n').toStdString();
-        }
         for (const QString& line : dataLines("ERROR.TXT") + results)
             EXPECT_FALSE(line.contains("did not carry the command out")) << line.toStdString();
-        // A reset is said at once, not after the time-out.
-        if (c.reason == reset) {
+        // One failure of the request, said once; never as silence where an answer came.
+        const QString said = (dataLines("ERROR.TXT") + results).join('\n');
+        EXPECT_EQ(said.count(c.reason), 1) << said.toStdString();
+        if (c.reason != "no answer within 1 s") {
+            EXPECT_FALSE(said.contains("no answer")) << said.toStdString();
+        }
+        // A reset or a close is said at once, not after the time-out.
+        if (c.reason == reset || c.reason == closed) {
             EXPECT_LT(took.elapsed(), 1'000);
         }
     }

@@ -37,6 +37,9 @@ struct Script {
     bool listsWhole = false;
     // How many records the device says it holds.
     qint64 claims = 0;
+    // Before this block the device answers with no record, `nothingFor` times (0: for ever).
+    int nothingFrom = 0;
+    int nothingFor = 0;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -47,6 +50,11 @@ public:
         : m_app(app), m_script(script), m_cancel(cancel) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
+        if (fetches + 1 == m_script.nothingFrom &&
+            (m_script.nothingFor == 0 || nothings < m_script.nothingFor)) {
+            ++nothings;
+            return Fetched::Nothing;
+        }
         const int number = ++fetches;
         if (number == m_script.stopInFetch)
             m_app.flags.StopRequested = true;
@@ -91,6 +99,8 @@ public:
     }
 
     int fetches = 0;
+    // Answers with no record.
+    int nothings = 0;
     // The size of the block each clear was handed.
     std::vector<qsizetype> clears;
     // Whether each block told was saved.
@@ -250,8 +260,42 @@ INSTANTIATE_TEST_SUITE_P(
              {Stopped, Unused, 6, {0}}},
         Case{"EndRequestRefused",
              {.clearing = EndRequest, .failClear = 1},
-             {Failed, Stage::Clearing, 6, {0}}}),
+             {Failed, Stage::Clearing, 6, {0}}},
+        // Answers with no record, short of the ceiling, end nothing; a device that keeps
+        // answering with none ends the download there, failed, and is not cleared of what it
+        // has not sent.
+        Case{"EachBlockAnswersWithNothingAWhile",
+             {.clearing = EachBlock, .nothingFrom = 2, .nothingFor = MaxEmptyBlocksInARow - 1},
+             {Complete, Unused, 6, {2, 2, 2}}},
+        Case{"EachBlockAnswersWithNothingForEver",
+             {.clearing = EachBlock, .nothingFrom = 2},
+             {Failed, Stage::Ceiling, 2, {2}}},
+        Case{"AfterLastAnswersWithNothingForEver",
+             {.clearing = AfterLast, .nothingFrom = 2},
+             {Failed, Stage::Ceiling, 2, {}}},
+        Case{"EndRequestAnswersWithNothingForEver",
+             {.clearing = EndRequest, .nothingFrom = 1},
+             {Failed, Stage::Ceiling, 0, {}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+class EmptyAnswersTest : public test::ExportFixture {
+protected:
+    EmptyAnswersTest() { useSlot(0, u"TXT"_s); }
+};
+
+// A device that never ends its list and never serves a record is asked no more than the
+// ceiling of answers without one, and the download says so.
+TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
+    test::TestRunSession session(app);
+    const Script script{.clearing = Clearing::AfterLastBlock, .nothingFrom = 1};
+    ScriptedSource source(app, script, session->cancel);
+    const DownloadReport report = download(session, source, script.clearing);
+
+    EXPECT_EQ(source.nothings, MaxEmptyBlocksInARow);
+    EXPECT_TRUE(report.failed(Stage::Ceiling));
+    EXPECT_EQ(report.failure.toStdString(),
+              "the device kept answering without clockings: 1000 blocks in a row held none");
+}
 
 struct ForgetCase {
     const char* name;

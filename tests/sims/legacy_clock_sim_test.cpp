@@ -458,6 +458,19 @@ TEST(LegacyClockSim, DownloadWithoutClearKeepsTheClockings) {
                                  });
 }
 
+// Whatever it holds, a clock of empty blocks answers every request for them with an empty line,
+// and never with EOT.
+TEST(LegacyClockSim, ClockOfEmptyBlocksNeverEndsItsDownload) {
+    runDownload(R"({"clockings": ["0001.0002,I,1001,02/03/2026,08:00:00,,,,,,"],
+                    "emptyBlocks": true})",
+                {
+                    {"DLC", '1', "\r\n"},
+                    {"NBR", '2', "\r\n"},
+                    {"NBR", '3', "\r\n"},
+                    {"NBR", '4', "\r\n"},
+                });
+}
+
 TEST(LegacyClockSim, SetTimeIsAnsweredWithTheTimeTheClockNowKeeps) {
     LegacyClockSim sim;
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();

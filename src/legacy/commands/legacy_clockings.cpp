@@ -84,14 +84,17 @@ public:
         : m_lines(lines), m_exchange(exchange), m_clears(clears) {}
 
     // The lines the clock sent first as they come; the lines that repeat one sent before in
-    // this download only once its EOT came, after them.
+    // this download only once its EOT came, after them. A batch of nothing but repeats, or of
+    // no line at all, is Nothing until the EOT.
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         if (!m_ended && !fetchFromClock(block, failure))
             return Fetched::Failed;
         if (m_ended && !takeHeld(block, failure))
             return Fetched::Failed;
         block.last = m_ended && m_held.isEmpty();
-        return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
+        if (!block.records.isEmpty())
+            return Fetched::Block;
+        return m_ended ? Fetched::EndOfList : Fetched::Nothing;
     }
     bool clearsAfterLastBlock() const override { return true; }
     // The clock sends everything it holds before its EOT.
@@ -118,20 +121,15 @@ public:
     }
 
 private:
-    // The next batch of lines the clock sends, or its last at its EOT, without the repeats: a
-    // batch of nothing but repeats makes no block, and the next batch is asked for.
+    // The next batch of lines the clock sends, or its last at its EOT, without the repeats.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        do {
-            ClockingBatch batch = m_exchange.nextBatch();
-            if (batch.brokenOff()) {
-                failure = batch.failure;
-                return false;
-            }
-            m_ended = batch.kind == ClockingBatch::Kind::End;
-            if (!identify(std::move(batch.lines), block.records, failure))
-                return false;
-        } while (block.records.isEmpty() && !m_ended);
-        return true;
+        ClockingBatch batch = m_exchange.nextBatch();
+        if (batch.brokenOff()) {
+            failure = batch.failure;
+            return false;
+        }
+        m_ended = batch.kind == ClockingBatch::Kind::End;
+        return identify(std::move(batch.lines), block.records, failure);
     }
 
     bool identify(QStringList lines, QList<SinkRecord>& records, QString& failure) {
@@ -212,6 +210,8 @@ model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
     if (report.failed(device_common::DownloadReport::Stage::Opening) ||
         report.failed(device_common::DownloadReport::Stage::Saving))
         lines.show(unsavedText(report, clears));
+    else if (report.failed(device_common::DownloadReport::Stage::Ceiling))
+        lines.show(u"  "_s + report.failure + u": Terminated Download"_s);
     if (!verdict.carriedOut) {
         // What the clock refused in its own words goes before the download's.
         outcome.carriedOut = false;

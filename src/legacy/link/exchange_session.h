@@ -64,9 +64,17 @@ struct ExchangeSession {
     bool ConnectFailedForGood = false;
     // Why the latest attempt brought no reply the exchange could take, in the words every
     // family uses for its kind: no connection or no answer within the time-out, the
-    // connection ended before an answer, a damaged reply. The command's reason when its request
-    // fails: the transport's words, never those of an earlier answer.
+    // connection closed or reset before an answer, a damaged reply, a reply out of step. The
+    // command's reason when its request fails: the transport's words, never those of an
+    // earlier answer.
     QString AttemptFailure;
+    // Notes why the attempt brings no reply the exchange could take. The first reason stays:
+    // the time-out or the connection's end that follows a reply out of step says less of what
+    // the clock did.
+    void attemptFailed(const QString& why) {
+        if (AttemptFailure.isEmpty())
+            AttemptFailure = why;
+    }
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;

@@ -32,7 +32,8 @@ class ReplyTimeout;
 // What one request for a clocking download's next batch brought.
 struct ClockingBatch {
     enum class Kind {
-        // DownloadBatchLines whole lines or more; the clock has more to send.
+        // DownloadBatchLines whole lines or more, or what came before a reply that brought no
+        // whole line (perhaps nothing); the clock has more to send.
         Lines,
         // The clock's EOT: these lines (perhaps none) are its last.
         End,
@@ -96,9 +97,9 @@ public:
                        const QString& followOnCode, const QString& siteText,
                        const QString& clockText, qint16 clockIndex);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
-    // own, then one for each next block) until a batch of whole lines is in hand, the clock
-    // sends its EOT or the transfer ends without it; nothing more is asked of the clock until
-    // the next call.
+    // own, then one for each next block) until a batch of whole lines is in hand, a reply
+    // brings no whole line, the clock sends its EOT or the transfer ends without it; nothing
+    // more is asked of the clock until the next call.
     ClockingBatch nextBatch();
     // Ends the download of the latest startDownload by the end transaction ETP, sent again
     // after a reply that does not acknowledge it, three times at most; a clearing download's

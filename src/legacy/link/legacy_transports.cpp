@@ -258,13 +258,14 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                     failTcpAttempt(clockIndex, clock, timedOut(), true);
                     return true;
                 }
-                const QString ended = platform::net::connectFailureText(
-                    platform::net::ConnectFailure::Reset, {}, run.TimeoutTicks);
+                // Its kind (closed or reset, as the system tells them apart) is the request's
+                // reason, said once should the request fail, not at every attempt.
                 failTcpAttempt(clockIndex, clock,
                                {QStringLiteral(" > Failed Error Code ") +
-                                    QString::number(channel.failureCode()) + QStringLiteral(": ") +
-                                    ended,
-                                ended, ended},
+                                    QString::number(channel.failureCode()),
+                                {},
+                                platform::net::connectFailureText(
+                                    channel.endFailure(), clock.IPAddress, run.TimeoutTicks)},
                                true);
                 return true;
             }
@@ -316,10 +317,11 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
                                       const AttemptEnd& end, bool writeRunFiles) {
     writeProcessingLine();
     const QString line = clockMessage(end.message);
-    m_session->AttemptFailure = end.reason;
+    m_session->attemptFailed(end.reason);
     if (writeRunFiles && m_services.flags.UnattendedMode) {
         m_files.subWriteRunLogLine(line);
-        writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, end.result);
+        if (!end.result.isEmpty())
+            writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, end.result);
     }
     m_progress.show(line);
     endTcpAttemptWithoutReply();

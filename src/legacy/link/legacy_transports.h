@@ -76,8 +76,9 @@ private:
     QString failedAddress(const model::ClockRecord& clock, platform::net::ConnectFailure failure,
                           const QString& host, bool portValid) const;
     void endTcpAttemptWithoutReply();
-    // How an attempt without a reply ended: its progress line, its result line and the words
-    // of its kind, the command's reason should the request fail.
+    // How an attempt without a reply ended: its progress line, its result line (none where the
+    // reason alone tells its kind) and the words of its kind, the command's reason should the
+    // request fail.
     struct AttemptEnd {
         QString message;
         QString result;

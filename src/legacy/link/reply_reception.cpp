@@ -115,13 +115,20 @@ bool ReplyReception::fromClockAsked(const QByteArray& body) const {
 bool ReplyReception::acceptable(const QByteArray& body) {
     cmdCheckCRC(m_run, m_services.errors, m_clocks, body);
     if (!m_run.CrcOk)
-        m_session->AttemptFailure =
-            QStringLiteral("a damaged reply (its check digits do not match its text)");
+        m_session->attemptFailed(
+            QStringLiteral("a damaged reply (its check digits do not match its text)"));
     else if (!fromClockAsked(body))
-        m_session->AttemptFailure = QStringLiteral("a reply from a clock other than the one asked");
+        m_session->attemptFailed(QStringLiteral("a reply from a clock other than the one asked"));
     else
         return true;
     return false;
+}
+
+// A whole reply of the clock asked that answers another request: dropped, and the wait goes on;
+// should no answer to this request follow, that is why.
+void ReplyReception::dropOutOfStep() {
+    m_session->attemptFailed(
+        QStringLiteral("a reply out of step (it carries another request's sequence digit)"));
 }
 
 // A request must carry exactly one printable echo character; anything else leaves the last
@@ -153,8 +160,10 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
             return false;
         }
         // A reply to an earlier request: dropped, and the time-out goes on counting.
-        if (sequence == Sequence::Other)
+        if (sequence == Sequence::Other) {
+            dropOutOfStep();
             return true;
+        }
     }
     run.TimeoutTicks = 0;
     m_timeout.stop();
@@ -199,8 +208,10 @@ bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) 
             reportNotADigit(QStringLiteral("ipSocket_OnReceive()"));
             return true;
         }
-        if (sequence == Sequence::Other)
+        if (sequence == Sequence::Other) {
+            dropOutOfStep();
             return false;
+        }
     }
     run.TcpReplyFrame = frame;
     run.TcpReplyDone = true;

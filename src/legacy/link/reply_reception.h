@@ -52,6 +52,7 @@ private:
     Sequence sequenceAt(const QByteArray& text, qsizetype index) const;
     bool fromClockAsked(const QByteArray& body) const;
     bool acceptable(const QByteArray& body);
+    void dropOutOfStep();
     void takeEchoCharacter(const QByteArray& body, qsizetype index);
     bool takeSerialFrame(const QByteArray& body, bool integrityCheck);
     bool takeTcpFrame(const QByteArray& frame, bool integrityCheck);

@@ -70,8 +70,8 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
     }
     run.SendFinished = true;
     m_session->ExchangeDone = true;
-    m_session->AttemptFailure = platform::net::connectFailureText(
-        platform::net::ConnectFailure::TimedOut, {}, limitSeconds);
+    m_session->attemptFailed(platform::net::connectFailureText(
+        platform::net::ConnectFailure::TimedOut, {}, limitSeconds));
     m_tmrTimeOut.stop();
 }
 

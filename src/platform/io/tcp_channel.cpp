@@ -80,6 +80,7 @@ bool TcpChannel::connectToAddress(const net::IpAddress& address, quint16 port, m
     const sockaddr_storage storage = address.socketAddress(port, length);
     close();
     m_failureCode = NoFailure;
+    m_endFailure = net::ConnectFailure::None;
     m_descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_descriptor < 0) {
         m_connectFailure = net::connectFailureOfErrno(errno);
@@ -207,6 +208,8 @@ void TcpChannel::fail(int errorNumber) {
     default:
         m_failureCode = NetworkFailed;
     }
+    m_endFailure =
+        errorNumber == 0 ? net::ConnectFailure::Closed : net::connectFailureOfErrno(errorNumber);
     close();
 }
 

@@ -56,6 +56,9 @@ public:
     // the run log ("Failed Error Code 1": the clock closed it); NoFailure while nothing failed.
     enum FailureCode : int { NoFailure = 0, RemoteHostClosed = 1, TimedOut = 5, NetworkFailed = 7 };
     int failureCode() const { return m_failureCode; }
+    // How the connection ended when it failed, as the system tells it: Closed by the peer,
+    // Reset, TimedOut ...; None while nothing failed.
+    net::ConnectFailure endFailure() const { return m_endFailure; }
 
 private:
     bool connectToAddress(const net::IpAddress& address, quint16 port,
@@ -64,6 +67,7 @@ private:
 
     int m_descriptor = -1;
     int m_failureCode = NoFailure;
+    net::ConnectFailure m_endFailure = net::ConnectFailure::None;
     net::ConnectFailure m_connectFailure = net::ConnectFailure::None;
 };
 

@@ -20,6 +20,8 @@ QString connectFailureText(ConnectFailure kind, const QString& host, int timeout
         return QStringLiteral("no answer within %1 s").arg(timeoutSeconds);
     case ConnectFailure::Reset:
         return QStringLiteral("the connection was reset before an answer came");
+    case ConnectFailure::Closed:
+        return QStringLiteral("the connection was closed before an answer came");
     case ConnectFailure::Tls:
         return QStringLiteral("the secure connection (TLS) was refused");
     }

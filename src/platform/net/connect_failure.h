@@ -18,8 +18,10 @@ enum class ConnectFailure {
     Refused,
     // No answer came within the time-out: a silent peer, or one behind a filter.
     TimedOut,
-    // The peer ended the connection before it answered.
+    // The connection was reset (by the peer or on the way) before an answer came.
     Reset,
+    // The peer closed the connection before it answered.
+    Closed,
     // The TLS handshake failed or the peer's certificate was refused.
     Tls,
 };

@@ -1,6 +1,7 @@
 // A legacy clock's clocking download through the download driver, against the legacy clock
 // simulator: what the message log says of the save, and whether the end transaction follows.
 
+#include "device_common/clocking_download.h"
 #include "device_common/pending_record.h"
 #include "handlers_sim_fixture.h"
 #include "numbered_clockings.h"
@@ -371,6 +372,41 @@ TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// A clock that answers every request for its clockings with an empty line and never sends its
+// EOT serves nothing a count of records could stop: its answers without a clocking end either
+// download soon, failed, without the end transaction, and the run's lines and logs stay small.
+TEST_F(HandlersSimTest, AClockOfEmptyBlocksEndsItsDownload) {
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (const kl::model::CommandCode command : {WithClear, NoClear}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(startSim(QString(R"({"emptyBlocks": true, "clockings": [%1]})")
+                                 .arg(numberedClockings(20))
+                                 .toLatin1()));
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        lines.clear();
+        services.calls.clear();
+        const qsizetype auditBefore = auditLog().size();
+        const qsizetype before = received().size();
+        engine.subStartComms(command);
+
+        const QStringList requests = received().mid(before);
+        EXPECT_LE(requests.size(), kl::device_common::MaxEmptyBlocksInARow + 2);
+        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+        EXPECT_EQ(exportedLines(folder), 0);
+        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        const QString told = "the device kept answering without clockings: 1000 blocks in a "
+                             "row held none";
+        EXPECT_EQ(services.calls.filter(told).size(), 1) << services.calls.join('\n').toStdString();
+        EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + told + ": Terminated Download");
+        EXPECT_LE(lines.size(), 2 * requests.size());
+        EXPECT_LT(auditLog().size() - auditBefore, 1'000 * requests.size());
+        sim.stop();
+    }
 }
 
 // A clock that refuses every end transaction keeps its clockings and serves them on every

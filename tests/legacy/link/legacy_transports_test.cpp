@@ -310,3 +310,39 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
 }
 
 } // namespace
+
+// How each attempt of a request ended is said as what it was, and the request's failure once:
+// a connection the clock closed is not called reset, and a reply out of step (its check digits
+// good, its sequence another request's) is no silence.
+TEST_F(Transports, EachEndOfAnAttemptIsSaidAsWhatItWas) {
+    const struct {
+        const char* name;
+        const char* step;
+        const char* reason;
+    } cases[] = {
+        {"closed", R"({"close": true})", "the connection was closed before an answer came"},
+        {"reset", R"({"reset": true})", "the connection was reset before an answer came"},
+        {"out of step", R"({"wrongSequence": true, "payload": "Online~Idle"})",
+         "a reply out of step (it carries another request's sequence digit)"},
+    };
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.flags.UnattendedMode = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim(QString(R"({"replies": {"STA": [%1]}})").arg(c.step).toLatin1()));
+        const qsizetype before = sim.frames().size();
+        app.messageLog.clear();
+        services.calls.clear();
+        run(13);
+
+        EXPECT_EQ(sim.frames().size() - before, 3);
+        EXPECT_FALSE(exchange().outcome().carriedOut);
+        EXPECT_EQ(exchange().outcome().reason, c.reason);
+        // Each attempt's lines say what ended it; the words of the request's failure are its
+        // reason, which the run's summary and its run log give once.
+        const QString said = app.messageLog.text() + services.calls.join('\n');
+        EXPECT_EQ(said.count(c.reason), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("no answer")) << said.toStdString();
+        sim.stop();
+    }
+}

@@ -112,6 +112,7 @@ bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
         else if (lineEnd != "CRLF")
             throw std::invalid_argument("\"lineEnd\" must be \"CRLF\", \"LF\" or \"none\"");
         parsed.neverEnds = root.value("neverEnds", false);
+        parsed.emptyBlocks = root.value("emptyBlocks", false);
         if (root.contains("settings"))
             parsed.settings = latin1(root.at("settings"));
         readTemplateMemory(root, parsed.templates);

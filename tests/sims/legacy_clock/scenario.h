@@ -57,6 +57,9 @@ struct Scenario {
     QByteArray lineEnd = "\r\n";
     // A faulty clock never sends EOT: after its last clocking it starts over with its first.
     bool neverEnds = false;
+    // A faulty clock answers every request for its clockings with one empty line and never
+    // sends EOT.
+    bool emptyBlocks = false;
     // The clock's settings as "Read TimeClock Settings" sends them; a settings write replaces
     // them with its data.
     QByteArray settings;

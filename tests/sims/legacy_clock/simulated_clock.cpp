@@ -166,6 +166,8 @@ qsizetype SimulatedClock::blockEndFrom(qsizetype start) const {
 }
 
 QByteArray SimulatedClock::currentBlock() {
+    if (m_scenario.emptyBlocks)
+        return "\r\n";
     if (m_blockStart >= m_blockEnd) {
         m_endReached = true;
         return "EOT";
