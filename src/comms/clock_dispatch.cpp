@@ -89,8 +89,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
     if (!outcome.carriedOut)
         noteNotCarriedOut(clockIndex, reason, outcome.answered);
-    if (counts && counts->keptAside > 0)
-        sayKeptAside(clockIndex, counts->keptAside);
+    if (counts)
+        sayKeptAside(clockIndex, *counts);
     if (m_app.flags.UnattendedMode) {
         if (!outcome.carriedOut)
             legacy::link::writeNotCarriedOutReason(
@@ -156,22 +156,28 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
         base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, reason));
 }
 
-// Clockings a download kept out of the payroll file were cleared from the clock all the same:
-// the person who reads the run's results must hear of them (the clock's result lines count
-// them with the download's other counts).
-void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
-    m_app.run.ClockingsKeptAside += count;
+// Clockings a download kept out of the payroll files, or out of one of them while the others
+// took them, were cleared from the clock all the same: the person who reads the run's results
+// must hear of them (the clock's result lines count them with the download's other counts).
+void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts) {
+    m_app.run.ClockingsKeptAside += counts.keptAside;
+    QStringList kept;
+    if (counts.keptAside > 0)
+        kept << keptAsideText(counts.keptAside);
+    for (const model::DestinationRefusal& refusal : counts.refusedBy)
+        kept << device_common::refusedByText(refusal);
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    const QString line = base::clockMessage(
-        clock.SiteNumber + u'.' + clock.ClockNumber,
-        keptAsideText(count) + u": "_s +
-            settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
-            u" holds each with its reason"_s);
-    if (!m_app.flags.UnattendedMode) {
-        state::subShowProgressInfo(m_app, line, false);
-        return;
+    for (const QString& count : kept) {
+        const QString line = base::clockMessage(
+            clock.SiteNumber + u'.' + clock.ClockNumber,
+            count + u": "_s +
+                settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
+                u" holds each with its reason"_s);
+        if (m_app.flags.UnattendedMode)
+            m_peers.resultFiles.subWriteRunLogLine(line);
+        else
+            state::subShowProgressInfo(m_app, line, false);
     }
-    m_peers.resultFiles.subWriteRunLogLine(line);
 }
 
 // Clockings the clock's pending record held as saved before, or as kept aside before, were

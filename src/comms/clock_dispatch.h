@@ -86,7 +86,7 @@ public:
 private:
     model::CommandOutcome sendToBranch(qint16 clockIndex, model::CommandCode command);
     void resetPollFlagsFor(qint16 clockIndex);
-    void sayKeptAside(qint16 clockIndex, qsizetype count);
+    void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);

@@ -137,8 +137,10 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
     // A run shown with "/S" can be stopped in its window, and any run by a signal: the clocks
-    // after the stop are never asked.
+    // after the stop are never asked. Settings and Exit are disabled as in a run of the
+    // dashboard's own: the run ends the program when it is done.
     m_app.flags.StopRequested = !m_stopSignal.isEmpty();
+    subDisableMainButtons();
     showStopButton(true);
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)

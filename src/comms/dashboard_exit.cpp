@@ -45,7 +45,7 @@ void Dashboard::butStdApp_Click(int index) {
             m_app.flags.ExitUnderWay = true;
         }
         subOpenPanel(2);
-        if (m_unloading)
+        if (m_unloading || m_exitDeferred)
             return;
     }
     subEnableMainButtons();
@@ -103,6 +103,14 @@ void Dashboard::unload() {
     m_app.flags.RepeatOnHold = true;
     m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
+    // While the program closes, nothing in the window looks ready for a click.
+    setButtons({.SettingsExitVisible = m_buttons.SettingsExitVisible,
+                .SettingsExitEnabled = false,
+                .DoItNowEnabled = false,
+                .StartVisible = m_buttons.StartVisible,
+                .StartEnabled = false,
+                .StopVisible = m_buttons.StopVisible,
+                .StopEnabled = false});
     // The clean-up saves the settings from the clock table and closes the serial port, both of
     // which a waiting run still uses: it waits until the run has returned, and says so now.
     if (m_comms.engine().runUnderWay()) {

@@ -192,6 +192,7 @@ Ending Driver::clearAfterLastBlock() {
 void Driver::count(const SinkResult& result) {
     m_report.saved += result.written;
     m_report.rejected += result.rejected;
+    model::addRefusals(m_report.refusedBy, result.refusedBy);
     m_report.repeated += result.repeated;
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;

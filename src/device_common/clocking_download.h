@@ -110,10 +110,12 @@ struct DownloadReport {
     Stage failedAt = Stage::Opening;
     // Why it did not complete (the sink's, the device's or the ceiling's words).
     QString failure;
-    // New records whose lines reached the payroll files, and new records kept in the reject
-    // file instead.
+    // New records whose lines reached at least one payroll file, and new records kept in the
+    // reject file instead of every one.
     qsizetype saved = 0;
     qsizetype rejected = 0;
+    // Of the saved, those a payroll file refused while another took them, by file.
+    QList<model::DestinationRefusal> refusedBy;
     // Records left out as an earlier download (or this one) saved them to the payroll files,
     // and as it kept them in the reject file.
     qsizetype repeated = 0;

@@ -294,7 +294,8 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
             return false;
         }
         result.written = saved.saved;
-        result.rejected = saved.rejected + keptOut.lineCount();
+        result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();
+        result.refusedBy = saved.refusedBy;
         result.archived = saved.archived;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
         // the download, one for all its blocks.

@@ -64,10 +64,12 @@ struct SinkResult {
     // and cleared, or the block would take the download past its ceiling. Otherwise a block
     // not saved is one the files could not take.
     bool refused = false;
-    // Lines the export files took, and lines kept in the reject file instead (by the export
-    // files or by the family).
+    // Lines at least one export file took, and lines kept in the reject file instead of every
+    // one (by the export files or by the family).
     qsizetype written = 0;
     qsizetype rejected = 0;
+    // Of the written, those an export file refused while another took them, by file.
+    QList<model::DestinationRefusal> refusedBy;
     // Records left out as saved before: by an earlier download (the pending record) or
     // listed twice in the block or this download; and those of them that went to the reject
     // file then, not to the payroll files.

@@ -27,7 +27,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         verdict.counts = model::ClockingCounts{.saved = report.saved,
                                                .keptAside = report.rejected,
                                                .savedBefore = report.repeated,
-                                               .keptAsideBefore = report.repeatedAside};
+                                               .keptAsideBefore = report.repeatedAside,
+                                               .refusedBy = report.refusedBy};
     QStringList reasons;
     if (report.ending == Ending::Stopped)
         reasons << DownloadStopped;
@@ -53,6 +54,12 @@ QString keptAsideText(qsizetype count) {
            exporting::RejectedTransactionsFile;
 }
 
+QString refusedByText(const model::DestinationRefusal& refusal) {
+    return exporting::clockingCountText(refusal.lines) + u" kept out of "_s + refusal.destination +
+           u" in "_s + exporting::RejectedTransactionsFile +
+           u" (the other payroll files hold them)"_s;
+}
+
 QStringList clockingCountLines(const model::ClockingCounts& counts) {
     QStringList lines;
     if (counts.savedBefore > 0)
@@ -62,6 +69,8 @@ QStringList clockingCountLines(const model::ClockingCounts& counts) {
                      u" left out as kept aside before in "_s + exporting::RejectedTransactionsFile;
     if (counts.keptAside > 0)
         lines << keptAsideText(counts.keptAside);
+    for (const model::DestinationRefusal& refusal : counts.refusedBy)
+        lines << refusedByText(refusal);
     lines << exporting::clockingCountText(counts.saved) + u" saved"_s;
     return lines;
 }

@@ -27,11 +27,17 @@ QString claimNotServedText(qint64 claimed, qint64 served);
 // "<count> clocking(s) kept out of the payroll file in Rejected_Transactions.txt".
 QString keptAsideText(qsizetype count);
 
+// "<count> clocking(s) kept out of <file> in Rejected_Transactions.txt (the other payroll files
+// hold them)": lines one payroll file refused that another took.
+QString refusedByText(const model::DestinationRefusal& refusal);
+
 // A download's counts as the clock's result lines say them, and the window with them: what an
 // earlier download saved to the payroll files ("<n> clocking(s) left out as saved before"),
 // what it kept aside ("<n> clocking(s) left out as kept aside before in
-// Rejected_Transactions.txt"), what this one kept aside (keptAsideText), each when there is
-// any, and last what reached the payroll files ("<n> clocking(s) saved"), always.
+// Rejected_Transactions.txt"), what this one kept out of every payroll file (keptAsideText),
+// what one payroll file refused while another took it (refusedByText, a line for each file),
+// each when there is any, and last what reached at least one payroll file ("<n> clocking(s)
+// saved"), always.
 QStringList clockingCountLines(const model::ClockingCounts& counts);
 
 } // namespace kl::device_common

@@ -14,8 +14,8 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
     const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
     ClockingSaveResult result;
     runTrapped(app, procedure, [&] {
-        qsizetype rejected = 0;
-        if (!writeExportFiles(app, text, unit, rejected, result.failure))
+        ExportRefusals refusals;
+        if (!writeExportFiles(app, text, unit, refusals, result.failure))
             return false;
         const std::size_t exportedPart = unit.mark();
         bool archived = !archive || writeArchiveFiles(app, text, unit);
@@ -32,7 +32,12 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
             if (!syncUnit(app, unit, procedure, result.failure))
                 return false;
         }
-        result = {true, archived, rejected, qsizetype(text.lines().size()) - rejected, {}};
+        result = {true,
+                  archived,
+                  refusals.kept,
+                  qsizetype(text.lines().size()) - refusals.reachedNone,
+                  refusals.byDestination,
+                  {}};
         return true;
     });
     return result;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "export/clocking_line.h"
+#include "model/download_verdict.h"
 
 namespace kl::state {
 struct AppContext;
@@ -20,10 +21,13 @@ struct ClockingSaveResult {
     bool exported = false;
     // The archive copies hold them too (see blnWritePacketToArchiveFile).
     bool archived = false;
-    // Lines the export files refused, kept in Rejected_Transactions.txt (0 unless exported).
+    // Lines an export file refused, kept in Rejected_Transactions.txt (0 unless exported).
     qsizetype rejected = 0;
-    // Clockings the export files took (every line but the rejected ones; 0 unless exported).
+    // Clockings at least one export file took (every line but those every one refused; 0
+    // unless exported).
     qsizetype saved = 0;
+    // Of the saved, those an export file refused while another took them, by file.
+    QList<model::DestinationRefusal> refusedBy{};
     // Why they were not exported: the file and the system's reason (empty when not known).
     QString failure{};
 };

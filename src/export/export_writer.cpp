@@ -34,7 +34,10 @@ public:
           m_rejected(text.lines().size(), platform::Clock::now()) {}
 
     bool run();
-    qsizetype rejectedLines() const { return m_rejected.lineCount(); }
+    ExportRefusals refusals() const {
+        return {m_rejected.lineCount(), m_rejected.refusedByEvery(m_destinations),
+                m_rejected.refusedWhereAnotherTook(m_destinations)};
+    }
 
 private:
     bool writeQueue();
@@ -45,23 +48,24 @@ private:
     bool layOut(LineLayout layout, const QString& path, LayoutContext& context, qsizetype& written);
 
     RejectedLines m_rejected;
+    // The queue and the slots written.
+    int m_destinations = 0;
 };
 
 bool ExportRun::run() {
-    bool configured = false;
     if (isQueueWritten(m_app.ExtDbSettings)) {
-        configured = true;
+        ++m_destinations;
         if (!writeQueue())
             return false;
     }
     for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!isSlotConfigured(slot))
             continue;
-        configured = true;
+        ++m_destinations;
         if (!writeSlot(slot))
             return false;
     }
-    return configured && keepRejectedLines();
+    return m_destinations > 0 && keepRejectedLines();
 }
 
 bool ExportRun::layOut(LineLayout layout, const QString& path, LayoutContext& context,
@@ -163,9 +167,9 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     platform::AppendTransaction unit(saveJournal(app));
-    qsizetype rejected = 0;
+    ExportRefusals refusals;
     QString failure;
-    if (!writeExportFiles(app, text, unit, rejected, failure) ||
+    if (!writeExportFiles(app, text, unit, refusals, failure) ||
         !syncUnit(app, unit, Procedure, failure))
         return false;
     unit.finish();
@@ -173,8 +177,9 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
 }
 
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, qsizetype& rejected, QString& failure) {
-    rejected = 0;
+                      platform::AppendTransaction& unit, ExportRefusals& refusals,
+                      QString& failure) {
+    refusals = {};
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     return runTrapped(app, Procedure, [&] {
@@ -183,7 +188,7 @@ bool writeExportFiles(state::AppContext& app, const ClockingText& text,
             failure = run.failure();
             return false;
         }
-        rejected = run.rejectedLines();
+        refusals = run.refusals();
         return true;
     });
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "export/clocking_line.h"
+#include "model/download_verdict.h"
 
 namespace kl::state {
 struct AppContext;
@@ -44,11 +45,22 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text);
 // backlog twice.
 bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& text);
 
+// The lines the destinations of one writer call refused.
+struct ExportRefusals {
+    // Lines kept in the reject file: refused by at least one destination.
+    qsizetype kept = 0;
+    // Of those, the lines every destination refused: they reached no payroll file.
+    qsizetype reachedNone = 0;
+    // The others, by the destination that refused them.
+    QList<model::DestinationRefusal> byDestination;
+};
+
 // The writer's work as a part of `unit`: as above, but neither synced nor finished, so the
-// caller can add to the unit, roll it back and make it durable with one sync. `rejected` gets the
-// number of lines kept in the reject file, `failure` the words of a failure (the file and the
+// caller can add to the unit, roll it back and make it durable with one sync. `refusals` gets
+// the lines the destinations refused, `failure` the words of a failure (the file and the
 // system's reason).
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, qsizetype& rejected, QString& failure);
+                      platform::AppendTransaction& unit, ExportRefusals& refusals,
+                      QString& failure);
 
 } // namespace kl::exporting

@@ -1,5 +1,7 @@
 #include "export/rejected_lines.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "settings/data_paths.h"
@@ -20,16 +22,39 @@ bool rejectedTransactionsPath(const model::SettingsRecord& settings, QString& pa
 
 RejectedLines::RejectedLines(std::size_t lineCount, const QDateTime& at)
     : m_stamp(at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1()),
-      m_refused(lineCount, false) {}
+      m_refusals(lineCount, 0) {}
 
 void RejectedLines::add(std::size_t index, const QString& shownLine, const QString& destination,
                         QLatin1StringView reason) {
-    if (!m_refused[index]) {
-        m_refused[index] = true;
+    if (m_refusals[index]++ == 0)
         ++m_lineCount;
-    }
+    auto known = std::find_if(m_destinations.begin(), m_destinations.end(),
+                              [&](const Destination& d) { return d.name == destination; });
+    if (known == m_destinations.end())
+        known = m_destinations.insert(m_destinations.end(), {destination, {}});
+    known->lines.push_back(index);
     m_records += m_stamp + " - " + destination.toLatin1() + " - " +
                  QByteArray(reason.data(), reason.size()) + " - " + shownLine.toLatin1() + "\r\n";
+}
+
+qsizetype RejectedLines::refusedByEvery(int destinations) const {
+    return std::count_if(m_refusals.begin(), m_refusals.end(),
+                         [destinations](quint8 refusals) { return refusals >= destinations; });
+}
+
+QList<model::DestinationRefusal> RejectedLines::refusedWhereAnotherTook(int destinations) const {
+    QList<model::DestinationRefusal> refusals;
+    for (const Destination& destination : m_destinations) {
+        std::vector<std::size_t> lines = destination.lines;
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        const auto takenElsewhere =
+            std::count_if(lines.begin(), lines.end(),
+                          [&](std::size_t index) { return m_refusals[index] < destinations; });
+        if (takenElsewhere > 0)
+            refusals.append({destination.name, qsizetype(takenElsewhere)});
+    }
+    return refusals;
 }
 
 } // namespace kl::exporting

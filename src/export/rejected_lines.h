@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "export/clocking_line.h"
+#include "model/download_verdict.h"
 
 namespace kl::model {
 struct SettingsRecord;
@@ -42,10 +43,24 @@ public:
     qsizetype lineCount() const { return m_lineCount; }
     const QByteArray& records() const { return m_records; }
 
+    // Of `destinations` written, the lines every one refused: they reached none.
+    qsizetype refusedByEvery(int destinations) const;
+    // The lines each destination refused that another of the `destinations` took, for each
+    // destination that refused any.
+    QList<model::DestinationRefusal> refusedWhereAnotherTook(int destinations) const;
+
 private:
+    // Two slots may write one file: its lines are counted once.
+    struct Destination {
+        QString name;
+        std::vector<std::size_t> lines;
+    };
+
     QByteArray m_stamp;
     QByteArray m_records;
-    std::vector<bool> m_refused;
+    // How many destinations refused each line.
+    std::vector<quint8> m_refusals;
+    QList<Destination> m_destinations;
     qsizetype m_lineCount = 0;
 };
 

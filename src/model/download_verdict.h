@@ -1,21 +1,48 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
+#include <QList>
 #include <QString>
 
 namespace kl::model {
 
+// Lines one payroll destination refused while another took them.
+struct DestinationRefusal {
+    // The destination's file, with its folder, as the reject file names it.
+    QString destination;
+    qsizetype lines = 0;
+
+    bool operator==(const DestinationRefusal&) const = default;
+};
+
+// Adds `more` to `into`, destination by destination, in the order they were first met.
+inline void addRefusals(QList<DestinationRefusal>& into, const QList<DestinationRefusal>& more) {
+    for (const DestinationRefusal& refusal : more) {
+        auto same = std::find_if(into.begin(), into.end(), [&](const DestinationRefusal& known) {
+            return known.destination == refusal.destination;
+        });
+        if (same == into.end())
+            into.append(refusal);
+        else
+            same->lines += refusal.lines;
+    }
+}
+
 // What one clocking download did with the records its device served.
 struct ClockingCounts {
-    // New records whose lines reached the payroll files.
+    // New records whose lines reached at least one payroll file.
     qsizetype saved = 0;
-    // New records kept in the reject file instead.
+    // New records kept in the reject file instead of every payroll file.
     qsizetype keptAside = 0;
     // Records left out because an earlier download saved them to the payroll files, and
     // because it kept them in the reject file.
     qsizetype savedBefore = 0;
     qsizetype keptAsideBefore = 0;
+    // Of the saved, those a payroll destination refused (kept in the reject file for it) while
+    // another took them, by destination.
+    QList<DestinationRefusal> refusedBy{};
 };
 
 // What a clocking download came to for the command that ran it: one verdict and one set of

@@ -32,6 +32,10 @@ using namespace Qt::StringLiterals;
 
 constexpr int MessageLogRefreshMs = 100;
 
+const QString StartRestingText =
+    u"Start was not run: it takes no click just after a run ends, as a click meant for STOP "
+    u"lands there. Click Start again to run the command."_s;
+
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
     return widget;
@@ -133,6 +137,8 @@ frmComms::frmComms(state::AppContext& app, comms::Dashboard& dashboard, comms::C
     connect(m_cmdStart, &QPushButton::clicked, this, [this] {
         if (m_startRests.hasExpired())
             m_dashboard.cmdStart_Click();
+        else
+            state::subShowProgressInfo(m_app, StartRestingText, false);
     });
     connect(m_butStop, &QPushButton::clicked, this,
             [this] { m_dashboard.butStdApp_Click(comms::Dashboard::StopButtonIndex); });

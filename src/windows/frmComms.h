@@ -117,7 +117,7 @@ private:
     QPushButton* m_cmdCloseSettings = nullptr;
     // Start comes back in STOP's place when a run ends: a click meant for STOP that lands just
     // after the run ended by itself must not start the command again, so Start takes no click
-    // until this expires.
+    // until this expires, and says so in the message log.
     QDeadlineTimer m_startRests;
     // Set while the lists are refilled, so the refill is not taken for the user's choice.
     bool m_filling = false;

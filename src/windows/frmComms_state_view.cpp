@@ -27,8 +27,9 @@ using namespace Qt::StringLiterals;
 
 // A progress bar counts in whole steps; the dashboard's bar can stand half way (0.5 of 1).
 constexpr int BarStepsPerUnit = 2;
-// How long Start takes no click after it came back over STOP.
-constexpr std::chrono::milliseconds StartRestAfterRun{1000};
+// How long Start takes no click after it came back over STOP: long enough for a click aimed at
+// STOP as the run ended by itself, late as a hand may be.
+constexpr std::chrono::milliseconds StartRestAfterRun{3000};
 
 } // namespace
 

@@ -215,14 +215,24 @@ void MainWindow::buildFooter() {
         return label;
     };
     panel(1, u"F1 Help"_s, u"Press F1 for help"_s, 0);
-    panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0);
-    panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0);
+    m_dashboardKeys = {panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0),
+                       panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0)};
     m_footerTime = panel(4, u"Pending"_s, u"System datetime"_s, 1);
+    showDashboardKeys(false);
+}
+
+// The dashboard's keys work while it is shown, not in the windows shown in its place.
+void MainWindow::showDashboardKeys(bool shown) {
+    for (QLabel* key : m_dashboardKeys)
+        key->setVisible(shown);
 }
 
 void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     m_dashboard = &dashboard;
+    m_dashboardView = view;
     m_content->addWidget(view, 1);
+    view->installEventFilter(this);
+    showDashboardKeys(!view->isHidden());
     connect(&dashboard, &comms::Dashboard::statusIconsChanged, this, &MainWindow::showStatusIcons);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
     connect(&dashboard, &comms::Dashboard::exitWaitShown, this, &MainWindow::showExitWait);
@@ -240,6 +250,9 @@ void MainWindow::showExitWait(const QString& text) {
                                      QMessageBox::NoButton, this);
         m_exitWait->setObjectName(u"exitWaitBox"_s);
         m_exitWait->setWindowModality(Qt::NonModal);
+        // The box only tells: without this a message box adds an OK of its own, and a press
+        // of it would leave the closing program looking as if nothing were under way.
+        m_exitWait->setStandardButtons(QMessageBox::NoButton);
     }
     m_exitWait->setText(text);
     m_exitWait->show();
@@ -310,10 +323,13 @@ void MainWindow::placeStatusFrame() {
 }
 
 // The header's own size decides where the status frame goes: the header is laid out after
-// the window's resize event.
+// the window's resize event. The dashboard's keys are shown while the dashboard is.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_picTopNav && event->type() == QEvent::Resize)
         placeStatusFrame();
+    if (watched == m_dashboardView &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        showDashboardKeys(event->type() == QEvent::ShowToParent);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -24,7 +24,8 @@ namespace kl::windows {
 // The program's frame window, frmApp. Its header carries the product title and version, the
 // mail and repeat indicators, a column of labels naming the open windows and, at its right
 // edge, the status frame with the status icons and lamps; the dashboard fills the rest, and
-// the footer bar shows the keys and the date. It keeps its size in AppWidth and AppHeight.
+// the footer bar shows the keys (the dashboard's while it is shown) and the date. It keeps its
+// size in AppWidth and AppHeight.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -74,9 +75,11 @@ private:
     void showStatusIcons();
     void showRepeatMode();
     void placeStatusFrame();
+    void showDashboardKeys(bool shown);
 
     state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;
+    QWidget* m_dashboardView = nullptr;
     QMessageBox* m_exitWait = nullptr;
     QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;
@@ -103,6 +106,8 @@ private:
     QLabel* m_lblRepeatEnabled = nullptr;
     QLabel* m_imgNotificationManager = nullptr;
     QLabel* m_footerTime = nullptr;
+    // The footer's panels of Ctrl+M and Ctrl+Q.
+    QList<QLabel*> m_dashboardKeys;
 };
 
 } // namespace kl::windows

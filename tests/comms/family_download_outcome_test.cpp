@@ -91,6 +91,37 @@ TEST_F(DownloadOutcomeTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExit
     EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 1);
 }
 
+// Three payroll files of which one refuses every line (PayGlobal adds ten years to a year before
+// 2005, and 2014 has no 29 February): the clock's result lines say the clockings were saved, as
+// the other two files hold them, and name the file that refused them with its count.
+TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsNamed) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings":
+        ["0001.0001,I,1000,29/02/2004,08:00:00,,,,,,",
+         "0001.0001,I,1001,29/02/2004,08:01:00,,,,,,",
+         "0001.0001,O,1000,29/02/2004,17:00:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+    QDir().mkpath(folder.filePath("Second"));
+    QDir().mkpath(folder.filePath("Third"));
+    site.moreData << "TransFileFormat1=CSV"
+                  << "ClockImportExportDir1=" + folder.filePath("Second")
+                  << "TransFileFormat2=PayGlobal"
+                  << "ClockImportExportDir2=" + folder.filePath("Third");
+    run("RTVWITHCLEAR");
+
+    const QStringList said = clockMessages().value("Gate");
+    EXPECT_EQ(
+        said.mid(said.size() - 3),
+        QStringList({"3 clockings kept out of " + folder.filePath("Third/MasterClockFile.txt") +
+                         " in Rejected_Transactions.txt (the other payroll files hold them)",
+                     "3 clockings saved", "Success"}))
+        << said.join('|').toStdString();
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
+    EXPECT_EQ(folder.readFile("Second/Transactions.csv").count("1001"), 1)
+        << folder.readFile("Second/Transactions.csv").toStdString();
+    EXPECT_EQ(folder.readFile("Third/MasterClockFile.txt"), "");
+}
+
 // The dated archive copy cannot be written (a plain file where its folder belongs): the export
 // holds the clockings, but the command failed, and every family says so in the same words.
 TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike) {

@@ -67,5 +67,20 @@ TEST(ClockingCountLines, SayEachCountApart) {
                      "1 clocking saved"}));
 }
 
+// Lines one payroll file refused while another took them are saved, and each file that
+// refused some is named with its count: never "0 saved" while payroll files hold the lines.
+TEST(DownloadVerdict, LinesOnePayrollFileRefusedAreSavedAndSaidForThatFile) {
+    DownloadReport made = report(Ending::Complete);
+    made.refusedBy = {{"/pay/a.csv", 3}, {"/pay/b.txt", 1}};
+    const model::DownloadVerdict verdict = downloadVerdict(made);
+    ASSERT_TRUE(verdict.counts);
+    EXPECT_EQ(clockingCountLines(*verdict.counts),
+              QStringList({"3 clockings kept out of /pay/a.csv in Rejected_Transactions.txt (the "
+                           "other payroll files hold them)",
+                           "1 clocking kept out of /pay/b.txt in Rejected_Transactions.txt (the "
+                           "other payroll files hold them)",
+                           "3 clockings saved"}));
+}
+
 } // namespace
 } // namespace kl::device_common

@@ -342,6 +342,34 @@ TEST_F(ExportWriterTest, AQuotedDepartmentIsRefusedOnlyWhereItIsWritten) {
     EXPECT_EQ(dataFile("Rejected_Transactions.txt"), records);
 }
 
+// Three payroll files of which one refuses every line: the lines count as saved, since two
+// files hold them, and the one that refused them is named with its count.
+TEST_F(ExportWriterTest, LinesOneFileRefusesAreSavedAndCountedForThatFile) {
+    useSlot(0, "TXT");
+    useSlot(1, "CSV", slotFolder(1));
+    useSlot(2, "PayGlobal", slotFolder(2));
+    const QByteArray leapDay = "0001.0002,I,1234,29/02/2004,08:30:00,,,,,,\r\n"
+                               "0001.0002,O,1234,29/02/2004,17:45:00,,,,,,\r\n";
+    const kl::exporting::ClockingSaveResult saved = saveText(leapDay);
+    ASSERT_TRUE(saved.exported);
+    EXPECT_EQ(saved.saved, 2);
+    EXPECT_EQ(saved.rejected, 2);
+    EXPECT_EQ(saved.refusedBy, QList<kl::model::DestinationRefusal>(
+                                   {{QDir(slotFolder(2)).filePath("MasterClockFile.txt"), 2}}));
+    EXPECT_EQ(dataFile("Transactions.txt").count("1234"), 2);
+    EXPECT_EQ(slotFile(1, "Transactions.csv").count("1234"), 2);
+    EXPECT_EQ(slotFile(2, "MasterClockFile.txt"), "");
+
+    // Refused by every file, a line is saved nowhere and no file is named for it.
+    useSlot(0, "PayGlobal");
+    useSlot(1, "-");
+    const kl::exporting::ClockingSaveResult nowhere = saveText(leapDay);
+    ASSERT_TRUE(nowhere.exported);
+    EXPECT_EQ(nowhere.saved, 0);
+    EXPECT_EQ(nowhere.rejected, 2);
+    EXPECT_TRUE(nowhere.refusedBy.isEmpty());
+}
+
 TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {
     app.settings.LockoutEnabled = true;
     useSlot(0, "TXT");

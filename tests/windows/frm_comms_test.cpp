@@ -166,11 +166,14 @@ TEST_F(FrmCommsTest, StopDuringARunEndsItBeforeTheNextClock) {
 }
 
 // STOP and Start share one place: a click meant for STOP that lands just after the run ended by
-// itself finds Start there, and starts nothing; a moment later Start runs the command again.
+// itself finds Start there, starts nothing and says so, also when the hand came a second late;
+// a moment later Start runs the command again.
 TEST_F(FrmCommsTest, AStopClickLandingAfterTheRunEndedStartsNothing) {
     open({}, 1);
     highlight("Get Status");
     QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    QElapsedTimer sinceRun;
+    sinceRun.start();
     ASSERT_EQ(sim.frames().size(), 1);
 
     QWidget* column = stopButton()->parentWidget();
@@ -179,6 +182,15 @@ TEST_F(FrmCommsTest, AStopClickLandingAfterTheRunEndedStartsNothing) {
     QTest::mouseClick(atStopsPlace, Qt::LeftButton);
     EXPECT_EQ(sim.frames().size(), 1);
     EXPECT_FALSE(messageLog().contains("Aborted via STOP"));
+    EXPECT_EQ(messageLog().count("Start was not run"), 1) << messageLog().toStdString();
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sinceRun.elapsed() >= 1200; }, kl::test::GenerousWaitMs));
+    QTest::mouseClick(atStopsPlace, Qt::LeftButton);
+    // Only a machine so slow that the click came past the rest may see it start.
+    if (sinceRun.elapsed() < 2500) {
+        EXPECT_EQ(sim.frames().size(), 1);
+    }
 
     EXPECT_TRUE(kl::test::waitGenerously([&] {
         QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
@@ -186,8 +198,8 @@ TEST_F(FrmCommsTest, AStopClickLandingAfterTheRunEndedStartsNothing) {
     }));
 }
 
-// A command-line run shown with "/S" uncovers STOP in its window, and STOP ends it before the
-// next clock.
+// A command-line run shown with "/S" uncovers STOP in its window, with Settings and Exit
+// disabled as in a run of the dashboard's own, and STOP ends it before the next clock.
 TEST_F(FrmCommsTest, ARunShownWithSlashSShowsStop) {
     ASSERT_TRUE(startSim(
         R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
@@ -196,17 +208,23 @@ TEST_F(FrmCommsTest, ARunShownWithSlashSShowsStop) {
     ASSERT_TRUE(load());
     showWindow();
     bool stopUncovered = false;
+    bool settingsEnabled = true;
+    bool exitEnabled = true;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (sim.frames().isEmpty())
             return;
         watcher.stop();
         stopUncovered = stopButton()->isVisible() && !control<QPushButton>("cmdStart")->isVisible();
+        settingsEnabled = control<QPushButton>("cmdMaintenance")->isEnabled();
+        exitEnabled = control<QPushButton>("cmdCloseSettings")->isEnabled();
         QTest::mouseClick(stopButton(), Qt::LeftButton);
     });
     watcher.start(10);
     EXPECT_EQ(dashboard->runCommandLine("STATUS /S"), kl::comms::CommandLineExit::CommandFailed);
     EXPECT_TRUE(stopUncovered);
+    EXPECT_FALSE(settingsEnabled);
+    EXPECT_FALSE(exitEnabled);
     EXPECT_EQ(sim.frames().size(), 1);
 }
 
@@ -254,6 +272,67 @@ TEST_F(FrmCommsTest, CtrlQAsksAndNoKeepsTheProgramRunning) {
     QTest::keyClick(control<QPushButton>("cmdStart"), Qt::Key_Q, Qt::ControlModifier);
     ASSERT_EQ(ended->size(), 1);
     EXPECT_EQ(ended->first().first().toInt(), 0);
+}
+
+// Ctrl+Q during a run: the exit waits for the run to stop, in a box that has nothing to press,
+// and the window shows nothing ready to click meanwhile; the program ends once the run returns.
+TEST_F(FrmCommsTest, AnExitWaitingForARunLeavesNothingThatLooksReady) {
+    open(
+        R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
+        1);
+    highlight("Get Status");
+    QString boxText;
+    QStringList boxButtons;
+    QStringList enabled;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (sim.frames().isEmpty())
+            return;
+        watcher.stop();
+        dialogs.queueAnswer(MsgBoxAnswer::Yes);
+        QTest::keyClick(control<QListWidget>("lstCommand"), Qt::Key_Q, Qt::ControlModifier);
+        auto* box = window->findChild<QMessageBox*>("exitWaitBox");
+        if (!box || !box->isVisible())
+            return;
+        boxText = box->text();
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                boxButtons << button->text();
+        for (const char* name : {"cmdStart", "cmdMaintenance", "cmdCloseSettings", "butStdApp"})
+            if (control<QPushButton>(name)->isVisible() && control<QPushButton>(name)->isEnabled())
+                enabled << name;
+    });
+    watcher.start(10);
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+
+    EXPECT_EQ(boxText, "Waiting for the work under way to stop: Kestrelink closes once it has");
+    EXPECT_EQ(boxButtons, QStringList());
+    EXPECT_EQ(enabled, QStringList());
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return ended->count() == 1; }));
+}
+
+// Ctrl+M and Ctrl+Q work on the dashboard alone: the footer shows them while it is shown, and
+// not while a window stands in its place, where Ctrl+Q does nothing.
+TEST_F(FrmCommsTest, TheFooterShowsTheDashboardsKeysOnlyWhereTheyWork) {
+    open();
+    const auto keysShown = [&] {
+        return QList<bool>{control<QLabel>("FooterBarPanel2")->isVisible(),
+                           control<QLabel>("FooterBarPanel3")->isVisible()};
+    };
+    EXPECT_EQ(keysShown(), QList<bool>({true, true}));
+
+    // As the settings windows open: in the dashboard's place, the dashboard hidden.
+    auto* other = new QLineEdit;
+    window->addChildWindow(other);
+    control<QWidget>("frmComms")->hide();
+    other->show();
+    EXPECT_EQ(keysShown(), QList<bool>({false, false}));
+    QTest::keyClick(other, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.asked().empty());
+
+    other->hide();
+    control<QWidget>("frmComms")->show();
+    EXPECT_EQ(keysShown(), QList<bool>({true, true}));
 }
 
 TEST_F(FrmCommsTest, EnterAnywhereOpensSettings) {
@@ -379,6 +458,9 @@ TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
     EXPECT_EQ(ended->count(), 1);
 }
 
+// Exit while the database worker waits on a statement that another connection holds back on a
+// lock it never lets go, in the database `name`; the worker's exit wait is `exitWait` and the Get
+// Clockers machine ticks every `getClockersTickMs`. Settings is clicked while the exit waits.
 // Exit while the database worker waits on a statement that another connection holds back on a
 // lock it never lets go: the box says at once what the exit waits for and for how long at most;
 // Settings clicked meanwhile brings the box to the front and opens nothing; once the bound has

@@ -32,13 +32,20 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     return widget;
 }
 
-QLineEdit* numberBox(const QString& name, int digits, const QString& tooltip, QWidget* parent) {
+// A box as wide as `digits` digits that takes at most that many characters.
+QLineEdit* shortBox(const QString& name, int digits, const QString& tooltip, QWidget* parent) {
     auto* box = named(new QLineEdit(parent), name);
     box->setMaxLength(digits);
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,%1}"_s.arg(digits)), box));
     box->setToolTip(tooltip);
     box->setMaximumWidth(widthForDigits(box, digits));
+    return box;
+}
+
+// The same, taking digits alone.
+QLineEdit* numberBox(const QString& name, int digits, const QString& tooltip, QWidget* parent) {
+    QLineEdit* box = shortBox(name, digits, tooltip, parent);
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,%1}"_s.arg(digits)), box));
     return box;
 }
 
@@ -161,8 +168,10 @@ QGroupBox* ClockProfileEditor::buildNetworkSettings() {
     form->addRow(m_lblConnection, addressRow);
 
     m_lblRemotePort = label(u"Remote Port#:"_s, u"lblRemotePort"_s, frame);
+    // A letter typed here is kept for the save's check to refuse: dropping it would store the
+    // digits around it as another port without a word.
     m_txtRemoteIpPort =
-        numberBox(u"txtRemoteIpPort"_s, 5, u"IP Port# used this Time clocks"_s, frame);
+        shortBox(u"txtRemoteIpPort"_s, 5, u"IP Port# used this Time clocks"_s, frame);
     form->addRow(m_lblRemotePort, m_txtRemoteIpPort);
 
     m_frmCredentials = named(new QWidget(frame), u"frmCredentials"_s);

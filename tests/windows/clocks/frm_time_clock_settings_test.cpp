@@ -152,6 +152,22 @@ TEST_F(FrmTimeClockSettingsTest, ARefusedCheckKeepsTheEditsAndWritesNothing) {
     EXPECT_EQ(dialogs.asked().back().title, "Time Clock Settings");
 }
 
+// A letter typed in Remote Port# stays in the box, and the save refuses the port with its
+// message instead of storing the digits around it.
+TEST_F(FrmTimeClockSettingsTest, ALetterTypedInTheRemotePortIsRefusedNotDropped) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate"});
+    open();
+    const QByteArray before = folder.readFile("KVDClock.ini");
+    choose("Gate");
+    type("txtRemoteIpPort", "3O01");
+    EXPECT_EQ(control<QLineEdit>("txtRemoteIpPort")->text(), "3O01");
+    click("cmdSave");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxes(), QStringList{"Validation Problem: Remote Port# formating problem!"});
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+}
+
 TEST_F(FrmTimeClockSettingsTest, CancelAnsweredNoWritesNothing) {
     addClocks({"Gate"});
     open();
