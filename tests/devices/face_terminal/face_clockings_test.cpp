@@ -952,11 +952,15 @@ TEST_F(FaceDownloadTest, AClockingLoadedBehindTheReadingIsNotForgottenAsGone) {
         // The listing answer from which the terminal lists the clocking: one after the first
         // page of the download's last reading.
         int listedFrom;
+        QString pageSize = "3";
     };
     const QList<Case> cases{
         // Each block is read from the head: the last reading goes past the records without a
         // usable time (answers 4 to 6).
         {"by time range, past records without a usable time", {{"storedOrder", true}}, 6, 0, 5},
+        // Pages of two: pushed one place on, the terminal's second page looks like its first
+        // from its second record on, as where the index counts records (answers 7 to 10).
+        {"by time range, pages of two", {{"storedOrder", true}}, 6, 0, 8, "2"},
         // Found to keep to no range at its clockings (answer 7) and read whole to its end; the
         // delete's listings take answers 9 to 13, and the last reading (answers 14 to 16) shows
         // nothing new.
@@ -966,10 +970,10 @@ TEST_F(FaceDownloadTest, AClockingLoadedBehindTheReadingIsNotForgottenAsGone) {
          3,
          15},
     };
-    app.settings.PaginationSize = "3";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierDownloads();
+        app.settings.PaginationSize = c.pageSize;
         QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
         QJsonObject terminal = c.terminal;
         terminal["records"] = QJsonArray{record(longAgo, "held")};
