@@ -71,8 +71,17 @@ FaceListingWalk::Step FaceListingWalk::learnIndex(QList<UfaceClockingRecord>& pa
         m_pageLength > 1 && !page.isEmpty() &&
         identities.mid(0, shiftedByOne.size()) == shiftedByOne.mid(0, identities.size());
     m_index = countsRecords ? Index::Records : Index::Pages;
-    if (countsRecords && !fetch(m_position, page))
+    if (!countsRecords)
+        return Step::Page;
+    if (!fetch(m_position, page))
         return Step::Failed;
+    // Where the index counts records, a whole page at place 1 ends with the record the next page
+    // begins with. An index counting pages answers page 1 as that too once the terminal took in
+    // as many records less one as a page holds before it, and the next page then begins further
+    // on.
+    if (identities.size() == m_pageLength &&
+        (page.isEmpty() || page.first().Identity != identities.last()))
+        m_shifted = true;
     return Step::Page;
 }
 

@@ -38,8 +38,9 @@ public:
     qsizetype listed() const { return m_position; }
     // The most records one page held.
     qsizetype largestPage() const { return m_largestPage; }
-    // A page began with the record that ended the page before: the terminal took in a record
-    // before the place the walk had reached, which may have pushed one past it unseen.
+    // The terminal took in a record before the place the walk had reached, which the walk did
+    // not see: a page began with the record that ended the page before, or the page that told
+    // what the index counts does not lead on to the next.
     bool shifted() const { return m_shifted; }
 
 private:

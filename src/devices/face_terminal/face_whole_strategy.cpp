@@ -80,7 +80,9 @@ FaceWholeStrategy::Found FaceWholeStrategy::readOn() {
         // past it unseen: the listing is read again before anything is deleted.
         const bool readAgainFirst = m_walk->shifted() && m_roundHanded;
         if (!readAgainFirst && m_walked.isEmpty()) {
-            m_listedWhole = true;
+            // A reading that handed nothing ends the download all the same: what came in behind
+            // it stays on the terminal for the next one, but this listing did not show it.
+            m_listedWhole = !m_walk->shifted();
             return Found::ended();
         }
         m_walk.emplace(newWalk());

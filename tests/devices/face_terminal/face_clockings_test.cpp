@@ -935,6 +935,77 @@ TEST_F(FaceDownloadTest, RecordsServedAgainSevenWeeksAfterFailedDeletesAreExport
     }
 }
 
+// A clocking saved 46 days ago whose delete the terminal refused is held back by the
+// terminal, restarted and still loading its store, until a reading has gone past its place: it
+// comes in at the head of the listing, pushing what was read one place on, and that reading
+// never shows it. Such a listing is not whole, so the clocking stays known as saved and the
+// next download, which is shown it, does not write it again.
+TEST_F(FaceDownloadTest, AClockingLoadedBehindTheReadingIsNotForgottenAsGone) {
+    const qint64 longAgo = March2022 - 86'400'000;
+    struct Case {
+        const char* name;
+        QJsonObject terminal;
+        // What the restarted terminal lists besides the clocking, none of it saved before:
+        // records without a usable time, then clockings.
+        int untimed;
+        int timed;
+        // The listing answer from which the terminal lists the clocking: one after the first
+        // page of the download's last reading.
+        int listedFrom;
+        QString pageSize = "3";
+    };
+    const QList<Case> cases{
+        // Each block is read from the head: the last reading goes past the records without a
+        // usable time (answers 4 to 6).
+        {"by time range, past records without a usable time", {{"storedOrder", true}}, 6, 0, 5},
+        // Pages of two: pushed one place on, the terminal's second page looks like its first
+        // from its second record on, as where the index counts records (answers 7 to 10).
+        {"by time range, pages of two", {{"storedOrder", true}}, 6, 0, 8, "2"},
+        // Found to keep to no range at its clockings (answer 7) and read whole to its end; the
+        // delete's listings take answers 9 to 13, and the last reading (answers 14 to 16) shows
+        // nothing new.
+        {"read whole, past records without a usable time",
+         {{"storedOrder", true}, {"ignoresRange", true}},
+         6,
+         3,
+         15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierDownloads();
+        app.settings.PaginationSize = c.pageSize;
+        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QJsonObject terminal = c.terminal;
+        terminal["records"] = QJsonArray{record(longAgo, "held")};
+        terminal["faults"] = QJsonObject{
+            {"POST /newDeleteRecordsByUnixTime", QJsonObject{{"status", 500}, {"body", "{}"}}}};
+        startTerminal(terminal);
+        download();
+        ASSERT_EQ(exported().filter(",held,").size(), 1);
+
+        pinned.advance(std::chrono::days(46));
+        QJsonObject held = record(longAgo, "held");
+        held["listedFrom"] = c.listedFrom;
+        terminal = c.terminal;
+        QJsonArray restarted = untimedRecords(c.untimed);
+        restarted.prepend(held);
+        for (const QJsonValue& clocking : distinctRecords(c.timed))
+            restarted.append(clocking);
+        terminal["records"] = restarted;
+        startTerminal(terminal);
+        EXPECT_TRUE(download()) << resultText.toStdString();
+        ASSERT_TRUE(counts);
+        // The clocking came in while this download read the terminal, and it was not shown.
+        EXPECT_GE(requests("/newFindRecords").size(), c.listedFrom);
+        EXPECT_EQ(counts->savedBefore, 0);
+
+        EXPECT_TRUE(download()) << resultText.toStdString();
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->saved, 0);
+        EXPECT_EQ(exported().filter(",held,").size(), 1);
+    }
+}
+
 // Run 1 saves a block and its delete fails; run 2 finds the terminal listing nothing once (a
 // terminal just restarted, or busy); run 3 is served the saved block again: it is skipped and
 // deleted, and every record is exported once.

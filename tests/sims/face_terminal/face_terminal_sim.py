@@ -19,7 +19,10 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "personIdJson": text in place of "personId" is listed as that JSON text
                      as it stands (a number such as 1e3, written as the terminal writes it). A
                      "time" that is no whole number (a text, null) is answered as it is, lies
-                     in no time range and is never deleted
+                     in no time range and is never deleted. A record with "listedFrom": n is
+                     held in its place from the start but listed only from the n-th
+                     /newFindRecords answer on (1 first), as a terminal just restarted and
+                     still loading its store lists what it has loaded so far
   "storedOrder"      keeps and answers "records" in the order listed, as a terminal whose
                      store holds a record out of time order does (default false); the
                      time-range delete still removes every record whose time lies in it
@@ -121,6 +124,8 @@ class Terminal:
         self.back_dated_at_end = scenario.get("backDatedAtEnd")
         self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
         self.newest = max((t for t in self.times if t is not None), default=start - 1000)
+        self.loads_late = any("listedFrom" in r for r in self.records)
+        self.finds = 0
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.ignores_range = bool(scenario.get("ignoresRange", False))
@@ -172,6 +177,12 @@ class Terminal:
         self.records.insert(place, record)
         self.times.insert(place, record["time"])
         self.save_state()
+
+    def loaded(self, records):
+        """Of `records`, those the terminal has loaded by its current find."""
+        if not self.loads_late:
+            return records
+        return [r for r in records if r.get("listedFrom", 1) <= self.finds]
 
     def inside(self, t, start, end):
         return t is not None and start <= t and (t <= end if self.end_inclusive else t < end)
@@ -359,6 +370,7 @@ class Handler(BaseHTTPRequestHandler):
     def find_records(self, query, fault):
         terminal = self.server.terminal
         terminal.grow()
+        terminal.finds += 1
         try:
             length = min(int(query["length"][0]), terminal.max_length)
             index = int(query["index"][0])
@@ -369,6 +381,7 @@ class Handler(BaseHTTPRequestHandler):
         listed = terminal.records
         if (start or end) and not terminal.ignores_range:
             listed = terminal.in_range(start, end)
+        listed = terminal.loaded(listed)
         # A terminal just restarted, or busy, lists nothing while it holds records.
         if fault.get("emptyList"):
             listed = []
