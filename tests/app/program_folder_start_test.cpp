@@ -315,6 +315,17 @@ void makeFolder(const QString& path, uid_t owner, gid_t group, mode_t mode) {
     ASSERT_EQ(::chmod(encoded.constData(), mode), 0);
 }
 
+// A link `root`/kestrelink, of this process's user, to a private folder of the clerk's beside
+// `root`.
+QString linkToAFolderOfTheClerks(const QString& root) {
+    makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
+    const QString link = root + "/kestrelink";
+    EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    return link;
+}
+
 // Who the fix a refusal names is for: the user, or the folder's owner (root here).
 enum class FixBy { Nobody, User, Owner };
 
@@ -390,11 +401,7 @@ TEST(ProgramFolderStart, ARefusedStartNamesFixesThatWorkForTheFolderItFound) {
         {"a link of another user in a sticky folder",
          [](const QString& root) {
              makeFolder(root, 0, 0, 01777);
-             makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             const QString link = root + "/kestrelink";
-             EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
-                                 QFile::encodeName(link).constData()),
-                       0);
+             const QString link = linkToAFolderOfTheClerks(root);
              EXPECT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
              return std::pair{link, link};
          },
@@ -402,12 +409,7 @@ TEST(ProgramFolderStart, ARefusedStartNamesFixesThatWorkForTheFolderItFound) {
         {"a link of root in a share of root others can write, 0777",
          [](const QString& root) {
              makeFolder(root, 0, 0, 0777);
-             makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             const QString link = root + "/kestrelink";
-             EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
-                                 QFile::encodeName(link).constData()),
-                       0);
-             return std::pair{link, root};
+             return std::pair{linkToAFolderOfTheClerks(root), root};
          },
          1, FixBy::Owner},
     };
