@@ -1,18 +1,11 @@
 #include "platform/private_folder.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +17,7 @@
 
 #include "platform/own_file.h"
 #include "platform/program_folder.h"
+#include "platform/user_private_group.h"
 #include "platform/wildcard.h"
 
 namespace kl::platform {
@@ -146,62 +140,6 @@ QString shellQuoted(const QString& path) {
            QLatin1Char('\'');
 }
 
-// The users the group `gid` lists by name as its members; none when the system knows no such
-// group.
-std::optional<QList<QByteArray>> groupMembers(gid_t gid) {
-    std::vector<char> buffer(16 * 1024);
-    struct group entry {};
-    struct group* found = nullptr;
-    int failure = 0;
-    while ((failure = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < 16 * 1024 * 1024)
-        buffer.resize(buffer.size() * 4);
-    if (failure != 0 || !found)
-        return std::nullopt;
-    QList<QByteArray> members;
-    for (char** member = found->gr_mem; member && *member; ++member)
-        members << QByteArray(*member);
-    return members;
-}
-
-// Whether the group `gid` has this user as its one member, as a user private group (each
-// user's own group, Debian's default) has: it lists no one else, and no other user has it as
-// primary group, as Debian's OpenSSH asks before it takes a group-writable folder as safe. A
-// group of no member at all is not taken for one (setgid programs use those).
-bool groupOfThisUserAlone(gid_t gid) {
-    static std::mutex mutex;
-    static std::map<gid_t, bool> known;
-    const std::lock_guard lock(mutex);
-    if (const auto found = known.find(gid); found != known.end())
-        return found->second;
-    const uid_t user = ::geteuid();
-    std::array<char, 4096> buffer{};
-    struct passwd entry {};
-    struct passwd* self = nullptr;
-    const QByteArray userName =
-        ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &self) == 0 && self
-            ? QByteArray(self->pw_name)
-            : QByteArray();
-    const std::optional<QList<QByteArray>> members = groupMembers(gid);
-    bool alone = members && !userName.isEmpty() &&
-                 std::all_of(members->begin(), members->end(),
-                             [&userName](const QByteArray& member) { return member == userName; });
-    int primaryMembers = 0;
-    if (alone) {
-        ::setpwent();
-        while (const struct passwd* other = ::getpwent()) {
-            if (other->pw_gid != gid)
-                continue;
-            ++primaryMembers;
-            alone = alone && other->pw_uid == user;
-        }
-        ::endpwent();
-    }
-    alone = alone && (primaryMembers > 0 || !members->isEmpty());
-    known.emplace(gid, alone);
-    return alone;
-}
-
 // Whether the folder at `path` carries an access list beyond its mode, whose entries the
 // group bits of the mode then stand for all together.
 bool hasAccessList(const QString& path) {
@@ -215,7 +153,7 @@ bool hasAccessList(const QString& path) {
 bool othersMayWriteAbove(const QString& path, const struct stat& state) {
     return (state.st_mode & S_IWOTH) != 0 ||
            ((state.st_mode & S_IWGRP) != 0 &&
-            (!groupOfThisUserAlone(state.st_gid) || hasAccessList(path)));
+            (!isPrivateGroupOfThisUser(state.st_gid) || hasAccessList(path)));
 }
 
 // Why the folder `path` above the program folder, whose state is `state`, lets another user
@@ -334,6 +272,12 @@ QStringList foldersAboveUntrusted(const QString& folder) {
                     reasons << why;
         }
     }
+    return reasons;
+}
+
+QStringList foldersHoldingUntrusted(const QString& path) {
+    QStringList reasons;
+    checkResolvedFoldersAbove(path, reasons);
     return reasons;
 }
 

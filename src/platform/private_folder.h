@@ -72,6 +72,11 @@ ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& 
 // link, so what is checked is what the path leads to.
 QStringList foldersAboveUntrusted(const QString& folder);
 
+// Each folder on the way to the entry `path`, a path without links, that lets another user
+// rename what it holds, as foldersAboveUntrusted names them: from "/" down to the folder that
+// holds the entry, the entry itself not among them. A link is only as fixed as these folders.
+QStringList foldersHoldingUntrusted(const QString& path);
+
 // Takes group's and others' write permission off each of `folders` that is a folder of this
 // user's (not a link): the folders the program made above its folder, which an older version
 // made with the umask's modes. The folders repaired, one text each; each text is handed to

@@ -63,6 +63,7 @@ ProgramFolderResolution resolvedThroughLinks(const QString& written) {
     const QString absolute = QDir::cleanPath(QFileInfo(written).absoluteFilePath());
     QStringList pending = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString resolved;
+    QStringList untrusted;
     int linksFollowed = 0;
     while (!pending.isEmpty()) {
         const QString part = pending.takeFirst();
@@ -76,7 +77,9 @@ ProgramFolderResolution resolvedThroughLinks(const QString& written) {
         struct stat state {};
         if (::lstat(QFile::encodeName(next).constData(), &state) != 0) {
             // Missing: the start makes it, or the lock says it is missing.
-            return {QDir::cleanPath(next + QLatin1Char('/') + pending.join(QLatin1Char('/'))), {}};
+            return {QDir::cleanPath(next + QLatin1Char('/') + pending.join(QLatin1Char('/'))),
+                    {},
+                    untrusted};
         }
         const QString target = S_ISLNK(state.st_mode) ? linkTarget(next) : QString();
         if (target.isEmpty() || ++linksFollowed > MostLinksFollowed) {
@@ -91,11 +94,15 @@ ProgramFolderResolution resolvedThroughLinks(const QString& written) {
                                    "of your own, reached through no link of someone else's, in "
                                    "KESTRELINK_HOME.")
                         .arg(absolute, next, userText(state.st_uid))};
+        for (const QString& why : foldersHoldingUntrusted(next)) {
+            if (!untrusted.contains(why))
+                untrusted << why;
+        }
         pending = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
         if (target.startsWith(QLatin1Char('/')))
             resolved.clear();
     }
-    return {resolved.isEmpty() ? QStringLiteral("/") : resolved, {}};
+    return {resolved.isEmpty() ? QStringLiteral("/") : resolved, {}, untrusted};
 }
 
 // The folder pinProgramFolder resolved, and the place it was given for.

@@ -16,10 +16,13 @@ QString programFolder();
 
 // The program folder as the start found it: `folder` with every link on the way resolved,
 // or `refusal` when a link on the way belongs to a user other than this one and root, who
-// could point it at a folder of their choosing whenever they like.
+// could point it at a folder of their choosing whenever they like. `untrusted` names each
+// folder on the way to a link that lets another user rename what it holds (and so swap the
+// link), with its fix, as foldersAboveUntrusted does.
 struct ProgramFolderResolution {
     QString folder;
     QString refusal;
+    QStringList untrusted{};
 };
 
 // Resolves the program folder once, each link on the way looked at where it lies, and keeps

@@ -103,8 +103,13 @@ platform::ProgramFolderCheck checkProgramFolderAtStart() {
     // An older version made the folders above with the umask's modes.
     const QStringList closed =
         platform::keepOthersFromWritingFolders(platform::foldersMadeAboveProgramFolder(), keep);
+    // A link on the way that someone else could swap leads to a folder that may not be the
+    // user's: nothing in it is repaired, as with any folder above that others could rename.
     platform::ProgramFolderCheck check =
-        platform::checkProgramFolder(folder, TrustedSettingsFiles, keep);
+        place.untrusted.isEmpty()
+            ? platform::checkProgramFolder(folder, TrustedSettingsFiles, keep)
+            : platform::ProgramFolderCheck{platform::ProgramFolderCheck::Untrusted,
+                                           place.untrusted.join(QLatin1Char(' ')), place.untrusted};
     const QStringList told = notices.earlier() + closed;
     if (!told.isEmpty() && (check.outcome == platform::ProgramFolderCheck::Private ||
                             check.outcome == platform::ProgramFolderCheck::Repaired)) {

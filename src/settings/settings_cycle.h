@@ -22,10 +22,10 @@ bool blnReadIniFiles(state::AppContext& app, QString* reason = nullptr);
 bool blnWriteOutIniFile(state::AppContext& app);
 
 // blnWriteOutIniFile, unless nothing it writes from changed since this program last read or
-// saved the file and the file was then laid out as the save lays it out (see
+// saved the file and this version's save laid the file out (see
 // AppContext::SettingsFileLaidOut). The file then stays as it was (or as another program
-// since left it). The save itself replaces the file only when the text it builds differs
-// from the file's bytes.
+// since left it), and no text is built for it. The save itself replaces the file only when
+// the text it builds differs from the file's bytes.
 void subWriteOutChangedIniFile(state::AppContext& app);
 
 // The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with

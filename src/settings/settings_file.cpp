@@ -13,6 +13,7 @@
 #include "settings/first_run.h"
 #include "settings/ini_access.h"
 #include "settings/key_material.h"
+#include "settings/running_version.h"
 #include "settings/settings_key_table.h"
 #include "settings/settings_keys.h"
 #include "settings/time_zone_section.h"
@@ -104,14 +105,15 @@ void writeExtDbKeys(SettingsKeyWriter& out, const model::ExtDbSettingsRecord& e)
     }
 }
 
-// A hash of KVDClock.ini's bytes as the program last read or stored them; none when they
-// cannot be read.
-std::optional<size_t> settingsFileHash(state::AppContext& app) {
-    QByteArray bytes;
+// Whether this version's save laid the file out, as the version it notes last says: only a
+// whole save writes it, after the clock and time-zone tables. A first start's default file, one
+// of an older layout and another program's note none, or another version.
+bool laidOutByThisVersion(state::AppContext& app) {
+    std::optional<QString> noted;
     QString failure;
-    if (!app.profiles.readBytes(kvdClockIniPath(), bytes, failure))
-        return std::nullopt;
-    return qHash(bytes);
+    return app.profiles.readValue(kvdClockIniPath(), DetailsSection,
+                                  QStringLiteral("VersionLastUsed"), noted, failure) &&
+           noted && noted->trimmed() == strRunningVersion();
 }
 
 void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
@@ -161,8 +163,7 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
     app.TimeZoneReadStoppedEarly = loaded.zonesStoppedEarly;
     app.SettingsLoadFailed = false;
     app.SettingsInFile = savedSettingsOf(app);
-    app.SettingsFileLaidOut = app.SettingsFileSavedHash.has_value() &&
-                              *app.SettingsFileSavedHash == settingsFileHash(app);
+    app.SettingsFileLaidOut = laidOutByThisVersion(app);
     // A file that notes no key fingerprint yet gets one at the next save.
     app.SettingsInFile->keyFileFound = !noted.value_or(QString()).trimmed().isEmpty();
     return true;
@@ -201,7 +202,6 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
         return false;
     }
     app.SettingsInFile = savedSettingsOf(app);
-    app.SettingsFileSavedHash = settingsFileHash(app);
     app.SettingsFileLaidOut = true;
     return true;
 }

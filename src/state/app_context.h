@@ -92,13 +92,11 @@ struct AppContext {
     // The settings KVDClock.ini holds as this program last read or saved them; none before
     // either.
     std::optional<model::SavedSettings> SettingsInFile;
-    // Whether KVDClock.ini, as this program last read or saved it, is the text a save of
-    // SettingsInFile builds. A file this program has not yet saved (a first start's default
-    // file, an older layout, another program's) is not, and the next write-out lays it out
-    // whole though no setting changed; one read back as this program last saved it is.
+    // Whether KVDClock.ini, as this program last read or saved it, was laid out by this
+    // version's save. A file it has not saved (a first start's default file, an older layout,
+    // another program's) was not, and the next write-out lays it out whole though no setting
+    // changed; one it saved was, and a write-out with no setting changed builds no text.
     bool SettingsFileLaidOut = false;
-    // A hash of KVDClock.ini's bytes as this program's last save found or wrote them.
-    std::optional<size_t> SettingsFileSavedHash;
     // Set when the start read the settings, until the window's set-up takes them as read.
     bool SettingsReadAtStart = false;
 

@@ -177,13 +177,14 @@ TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
 // calling program and the user look, without reading or running anything.
 TEST(ProgramFolderStart, AGroupWritableTreeIsRepairedAndAPlantedSettingsFileRefused) {
     QTemporaryDir home;
+    QTemporaryDir theirs;
     const QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home.path());
     ASSERT_EQ(startProgram("022", env).exitCode, 7);
     const QString settings = home.filePath("KVDClock.ini");
     QFile::remove(settings);
     QFile planted(settings);
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("[DATA]\r\nClockImportExportDir0=/tmp/theirs\r\n");
+    planted.write("[DATA]\r\nClockImportExportDir0=" + QFile::encodeName(theirs.path()) + "\r\n");
     planted.close();
     ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 12345, 12345), 0);
     QDirIterator tree(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -206,7 +207,9 @@ TEST(ProgramFolderStart, AGroupWritableTreeIsRepairedAndAPlantedSettingsFileRefu
     EXPECT_TRUE(said.contains("Refused " + settings + ": it belongs to another user"))
         << said.toStdString();
     EXPECT_TRUE(said.contains("could be written by other users")) << said.toStdString();
-    EXPECT_FALSE(QFile::exists("/tmp/theirs/ERROR.TXT"));
+    EXPECT_TRUE(
+        QDir(theirs.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     QDirIterator repaired(home.path(),
                           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDirIterator::Subdirectories);
@@ -242,21 +245,25 @@ TEST(ProgramFolderStart, ALostKeyFileRefusesTheStartAndWritesNothing) {
 }
 
 // The people of an office's machine, for starts made as one of them: clerk (uid 4321, with
-// the private group 4321), colleague (4322, with 4322) and the group office (4400), which holds
-// both. A start runs in a mount namespace of its own, in which these are /etc/passwd and
-// /etc/group, so the program sees the group list a site's machine has.
+// the private group 4321), colleague (4322, with 4322), the group office (4400), which holds
+// both, and the group desk (4500), whose first entry lists clerk alone and whose second,
+// which an administrator added, lists colleague. A start runs in a mount namespace of its own,
+// in which these are /etc/passwd and /etc/group, so the program sees the group list a site's
+// machine has.
 class OfficeUsers {
 public:
     static constexpr uid_t Clerk = 4321;
     static constexpr uid_t Colleague = 4322;
     static constexpr gid_t Office = 4400;
+    static constexpr gid_t Desk = 4500;
 
     OfficeUsers() {
         write("passwd", "root:x:0:0:root:/root:/bin/sh\n"
                         "clerk:x:4321:4321::/nonexistent:/bin/sh\n"
                         "colleague:x:4322:4322::/nonexistent:/bin/sh\n");
         write("group", "root:x:0:\nclerk:x:4321:\ncolleague:x:4322:\n"
-                       "office:x:4400:clerk,colleague\n");
+                       "office:x:4400:clerk,colleague\ndesk:x:4500:clerk\n"
+                       "desk-shared:x:4500:colleague\n");
     }
 
     // Mounting needs root: the suite runs as root; elsewhere the test cannot be made.
@@ -306,6 +313,17 @@ void makeFolder(const QString& path, uid_t owner, gid_t group, mode_t mode) {
     const QByteArray encoded = QFile::encodeName(path);
     ASSERT_EQ(::chown(encoded.constData(), owner, group), 0);
     ASSERT_EQ(::chmod(encoded.constData(), mode), 0);
+}
+
+// A link `root`/kestrelink, of this process's user, to a private folder of the clerk's beside
+// `root`.
+QString linkToAFolderOfTheClerks(const QString& root) {
+    makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
+    const QString link = root + "/kestrelink";
+    EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    return link;
 }
 
 // Who the fix a refusal names is for: the user, or the folder's owner (root here).
@@ -360,6 +378,13 @@ TEST(ProgramFolderStart, ARefusedStartNamesFixesThatWorkForTheFolderItFound) {
              return std::pair{root + "/kestrelink", root};
          },
          1, FixBy::User},
+        {"a home folder 0775 whose group has a second entry listing another user",
+         [](const QString& root) {
+             makeFolder(root, OfficeUsers::Clerk, OfficeUsers::Desk, 0775);
+             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
+             return std::pair{root + "/kestrelink", root};
+         },
+         1, FixBy::User},
         {"a folder of another user above",
          [](const QString& root) {
              makeFolder(root, OfficeUsers::Colleague, OfficeUsers::Colleague, 0755);
@@ -376,15 +401,17 @@ TEST(ProgramFolderStart, ARefusedStartNamesFixesThatWorkForTheFolderItFound) {
         {"a link of another user in a sticky folder",
          [](const QString& root) {
              makeFolder(root, 0, 0, 01777);
-             makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             const QString link = root + "/kestrelink";
-             EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
-                                 QFile::encodeName(link).constData()),
-                       0);
+             const QString link = linkToAFolderOfTheClerks(root);
              EXPECT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
              return std::pair{link, link};
          },
          3, FixBy::Nobody},
+        {"a link of root in a share of root others can write, 0777",
+         [](const QString& root) {
+             makeFolder(root, 0, 0, 0777);
+             return std::pair{linkToAFolderOfTheClerks(root), root};
+         },
+         1, FixBy::Owner},
     };
     int number = 0;
     for (const auto& c : cases) {

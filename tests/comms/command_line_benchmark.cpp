@@ -105,6 +105,29 @@ int syncsOfAStatusRun(const StatusSite& site) {
     return kl::test::callsInStraceSummary(summary);
 }
 
+// The instructions one `kestrelink STATUS` run executes, from its first to its last, as
+// callgrind counts them: unlike its time, the same on an idle machine and a busy one. -1 when
+// valgrind could not run it.
+double instructionsOfAStatusRun(const StatusSite& site) {
+    QTemporaryDir dir;
+    const QString counts = dir.filePath("callgrind.out");
+    QProcess valgrind;
+    valgrind.setProcessEnvironment(site.environment);
+    valgrind.start("valgrind", {"--tool=callgrind", "--callgrind-out-file=" + counts,
+                                KL_KESTRELINK_PATH, "STATUS"});
+    if (!valgrind.waitForFinished(120'000) || valgrind.exitStatus() != QProcess::NormalExit)
+        return -1;
+    QFile file(counts);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The file's "summary: <instructions>" line counts every function's together.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("summary: "))
+            return line.mid(9).trimmed().toDouble();
+    }
+    return -1;
+}
+
 // `kestrelink STATUS` with one clock, the simulator on loopback, from the start of the
 // process to its exit, as a calling program sees it.
 void StatusRunWithOneClock(benchmark::State& state) {
@@ -130,7 +153,8 @@ BENCHMARK(StatusRunWithOneClock)
 
 // `kestrelink STATUS` on one clock that refuses the connection, start to exit: the program's
 // own start and end, with nothing to wait for. `syncs` counts the disk syncs of one run
-// (strace), after a first run has brought the settings file to the program's layout.
+// (strace) and `instructions` its instructions (callgrind), after a first run has brought the
+// settings file to the program's layout.
 void StatusRunOnARefusingClock(benchmark::State& state) {
     const StatusSite site(refusingPort());
     constexpr int Failed = 6;
@@ -139,6 +163,7 @@ void StatusRunOnARefusingClock(benchmark::State& state) {
         return;
     }
     state.counters["syncs"] = syncsOfAStatusRun(site);
+    state.counters["instructions"] = instructionsOfAStatusRun(site);
     for (auto _ : state) {
         if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, site.environment) != Failed) {
             state.SkipWithError("the STATUS run did not fail on the clock");

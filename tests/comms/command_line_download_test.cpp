@@ -181,10 +181,13 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
         startProgram({"RTVWITHCLEAR"});
         // Most kills fall near the end, where the save and the end transaction are.
         ASSERT_TRUE(clock.waitForFrames(std::uniform_int_distribution<int>(4, 13)(random)));
-        // The kill's random instant is the behaviour under test.
+        // The kill's random instant is the behaviour under test. A run that ended before it
+        // (a fast machine ends the download within the wait) is checked like a killed one.
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-        program.kill();
-        ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+        }
 
         ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
         const QStringList lines = savedLines();

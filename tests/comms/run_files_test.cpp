@@ -284,16 +284,25 @@ TEST_F(RunFilesTest, AMissingDataFolderWritesNothingAndReportsEveryLine) {
     EXPECT_EQ(files.writeFailures().size(), 2) << files.writeFailures().join('\n').toStdString();
 }
 
+// Every run file is written through its path: with none set, nothing lands in the root folder
+// ("/" joined with a name) or in the working folder (a bare name).
 TEST_F(RunFilesTest, AnEmptyDataFolderNeverWritesIntoTheRootFolder) {
+    const QString working = folder.filePath("Working");
+    ASSERT_TRUE(QDir().mkpath(working));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
     app.settings.ClockImportExportDir[0].clear();
     files.setPaths();
     files.writeStatusHeader();
     files.subWriteRunLogLine("notice");
+    files.subFinishRunLog();
+    QDir::setCurrent(before);
 
     EXPECT_TRUE(app.run.StatusFilePath.isEmpty());
     EXPECT_TRUE(app.run.RunLogPath.isEmpty());
-    EXPECT_FALSE(QFile::exists("/CMD_STATUS.TXT"));
-    EXPECT_EQ(auditLog().count("No data folder is set"), 2);
+    EXPECT_TRUE(QDir(working).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot));
+    EXPECT_EQ(auditLog().count("No data folder is set"), 3);
 }
 
 // Clockings a download kept out of the payroll file give a code of their own, unless the

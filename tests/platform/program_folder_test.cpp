@@ -48,5 +48,36 @@ TEST(ProgramFolder, TheFolderTheStartResolvedStaysTheFolderWhereverALinkIsPointe
         << refused.refusal.toStdString();
 }
 
+// Whoever may rename what a folder holds can swap a link in it for one of their own, whoever
+// owns the link: each such folder on the way to a link is named, the link's own first; a
+// sticky folder lets each rename only their own entries.
+TEST(ProgramFolder, ALinkInAFolderOthersCanWriteWithoutTheStickyBitIsNamed) {
+    QTemporaryDir top;
+    const QString shared = top.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(top.filePath("mine")));
+    pointLink(shared + "/kestrelink", top.filePath("mine"));
+    test::ScopedEnvironmentVariable home("KESTRELINK_HOME",
+                                         QFile::encodeName(shared + "/kestrelink"));
+    const struct {
+        mode_t mode;
+        bool named;
+    } cases[] = {{0777, true}, {01777, false}, {0755, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
+        const ProgramFolderResolution pinned = pinProgramFolder();
+        EXPECT_TRUE(pinned.refusal.isEmpty()) << pinned.refusal.toStdString();
+        EXPECT_EQ(pinned.folder, QDir(top.filePath("mine")).canonicalPath());
+        if (!c.named) {
+            EXPECT_TRUE(pinned.untrusted.isEmpty()) << pinned.untrusted.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(pinned.untrusted.size(), 1) << pinned.untrusted.join('\n').toStdString();
+        EXPECT_TRUE(pinned.untrusted[0].contains("Refused the folder " + shared + " above") &&
+                    pinned.untrusted[0].contains("chmod +t"))
+            << pinned.untrusted[0].toStdString();
+    }
+}
+
 } // namespace
 } // namespace kl::platform

@@ -133,6 +133,29 @@ TEST_F(SettingsCycle, AFileOfAnOlderLayoutIsLaidOutWholeAtTheWriteOutThoughNothi
     EXPECT_EQ(fileSeen(), seen);
 }
 
+// A start that changed no setting builds no settings text for a file this version laid out,
+// whichever program read it: the write-out leaves even a line someone shortened by hand to its
+// old form, with the same values, as it is; a save would have laid it out again.
+TEST_F(SettingsCycle, AWriteOutThatChangedNothingBuildsNoTextForAFileThisVersionLaidOut) {
+    loadFile("[DETAILS]\r\nVersion=" + strRunningVersion().toLatin1() +
+             "\r\n[DATA]\r\nRepeatMin=30\r\n[CLOCKS]\r\n"
+             "Clock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A\r\n");
+    subWriteOutChangedIniFile(app);
+    const QString laidOutClock = "Clock0=" + detail("CLOCKS", "Clock0");
+    ASSERT_EQ(laidOutClock.split(',').size(), 24) << laidOutClock.toStdString();
+    const QByteArray shortened =
+        folder.readFile("KVDClock.ini")
+            .replace(laidOutClock.toLatin1(), "Clock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A");
+    folder.writeFile("KVDClock.ini", shortened);
+
+    kl::state::AppContext later;
+    QString failure;
+    ASSERT_TRUE(readSettingsFile(later, failure)) << failure.toStdString();
+    ASSERT_TRUE(later.SettingsInFile == savedSettingsOf(app)) << "the same settings";
+    subWriteOutChangedIniFile(later);
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), shortened);
+}
+
 // A file saved before the program kept its keys apart notes no key fingerprint: the first
 // write-out after reading it notes one, though no setting changed.
 TEST_F(SettingsCycle, AFileThatNotesNoKeyFingerprintGetsOneAtTheWriteOut) {
