@@ -388,21 +388,17 @@ class Handler(BaseHTTPRequestHandler):
             records.append(entry)
         data = {"pageInfo": {"index": index, "length": length, "total": len(listed)},
                 "records": records}
-<<<<<<< HEAD
         if (terminal.back_dated_at_end is not None and not (start or end) and chosen
                 and chosen[-1] is terminal.records[-1]):
             terminal.store({"time": int(terminal.back_dated_at_end), "personId": "late",
                             "attendanceId": "1", "isPass": True})
             terminal.back_dated_at_end = None
-        return 200, envelope(data)
-=======
         if not raw:
             return 200, envelope(data)
         text = json.dumps(envelope(data))
         for n, value in enumerate(raw):
             text = text.replace(json.dumps(RAW_MARK % n), value)
         return 200, text
->>>>>>> json
 
     def find_persons(self, query):
         terminal = self.server.terminal
