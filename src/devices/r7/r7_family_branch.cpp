@@ -85,8 +85,11 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
         return blnR7GetVersion(call, url, m_facts.version);
     case Command::DownloadNoClear:
         return blnR7GetClockingsWithClear(m_clockings, call, url, false);
-    case Command::DownloadWithClear:
-        return blnR7GetClockingsWithClear(m_clockings, call, url, true);
+    case Command::DownloadWithClear: {
+        const bool downloaded = blnR7GetClockingsWithClear(m_clockings, call, url, true);
+        sayUnnamedLeft(call);
+        return downloaded;
+    }
     case Command::ReadSettings: {
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);
@@ -267,6 +270,18 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
     outcome.resultText = call.resultText;
     showLine(call, call.resultText);
     return outcome;
+}
+
+// Clockings no clear can name stay on the clock until someone removes them there: every run
+// that meets them says so where the person who reads the run's results looks, once among the
+// clock's result lines, and ends as a run that kept clockings out of the payroll file.
+void R7FamilyBranch::sayUnnamedLeft(const R7Call& call) {
+    if (call.unnamedLeft == 0)
+        return;
+    m_facts.run.ClockingsKeptAside += call.unnamedLeft;
+    const QString text = unnamedLeftText(call.unnamedLeft);
+    call.session.reporter.resultLine(text);
+    call.session.reporter.runLogLine(base::clockMessage(call.session.clock, text));
 }
 
 void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {
