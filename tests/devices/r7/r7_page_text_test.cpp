@@ -164,6 +164,20 @@ TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
     }
 }
 
+// Clockings alike but for the bytes or escapes that cannot be read as sent are two clockings,
+// each kept in the reject file, though each of their odd values reads as U+FFFD.
+TEST_F(R7PageTextTest, OddClockingsApartOnlyInTheirOddValuesAreEachKeptAside) {
+    ASSERT_NO_FATAL_FAILURE(serveOnce("{\"Clockings\":[" + clocking("c1", "\"1001\"", "\"J\xff\"") +
+                                          "," + clocking("c1", "\"1001\"", "\"J\xfe\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\\ud800\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\\udbff\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\xff\"") + "]}",
+                                      5));
+    EXPECT_TRUE(download().startsWith("Download Complete, 0 clockings saved"));
+    // The last, alike in every byte to the first, is the first listed again.
+    EXPECT_EQ(lines("Rejected_Transactions.txt").size(), 4);
+}
+
 // A number the clock sends where a text goes reaches payroll as the clock wrote it (an integer
 // in exponent form as its digits), and names written with escapes are the names they spell.
 TEST_F(R7PageTextTest, NumbersKeepTheirOwnDigitsAndEscapedNamesAreTheirNames) {
