@@ -68,8 +68,13 @@ void readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& el
     record.PersonId = element.text(u"personId"_s);
     record.IsPass = element.flag(u"isPass"_s);
     record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    record.Identity = device_common::recordIdentity(
-        {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
+    record.Oddity = element.oddity();
+    const QString rest = element.canonicalText({u"personId"_s, u"time"_s});
+    // One holding what cannot be read as sent is told apart by its text as sent.
+    record.Identity = element.oddity().isEmpty()
+                          ? device_common::recordIdentity({record.PersonId, timeText, rest})
+                          : device_common::oddRecordIdentity({record.PersonId, timeText, rest},
+                                                             element.jsonText());
     if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
         record.TimeFault =
             u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);
@@ -77,6 +82,26 @@ void readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& el
     }
     record.TimeMs = qint64(std::nearbyint(timeMs));
     record.LocalTime = faceLocalTime(rules, record.TimeMs);
+}
+
+// Whether `object` holds, in a member other than `except`, what cannot be read as sent; a member
+// whose name leads to no value is taken to hold it.
+bool oddBeside(const platform::json::JsonReader& object, const QString& except) {
+    const QStringList names = object.memberNames();
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        const platform::json::JsonReader member = object.at(name);
+        return name != except && (!member.isPresent() || !member.oddity().isEmpty());
+    });
+}
+
+// A listing holding what cannot be read as sent outside its records is written in a way this
+// side cannot read, records and all; a record holding it is kept aside on its own.
+bool oddOutsideRecords(const platform::json::JsonReader& answer) {
+    if (answer.oddity().isEmpty())
+        return false;
+    const platform::json::JsonReader data = answer.at(u"data"_s);
+    return oddBeside(answer, u"data"_s) ||
+           (data.isObject() ? oddBeside(data, u"records"_s) : !data.oddity().isEmpty());
 }
 
 // How pending records written before named a clocking: its time and person, unescaped.
@@ -212,8 +237,9 @@ FaceListingStrategy::Step FaceSource::listNext(FaceListedBlock& listed, qsizetyp
 
 // Records alike in every field the terminal gives are still told apart by their place among
 // their like, so none is merged into another. A record whose local time no clocking shows is
-// kept in the reject file with its reason, and deleted with its block's range like the rest; a
-// record whose time is no time is kept there too, and stays on the terminal.
+// kept in the reject file with its reason, and deleted with its block's range like the rest, as
+// is one holding what cannot be read as sent; a record whose time is no time is kept there too,
+// and stays on the terminal.
 QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records) {
     QList<SinkRecord> block;
     block.reserve(records.size());
@@ -221,11 +247,13 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
         QString reason;
-        if (!line.isEmpty())
-            reason = record.hasTime()
-                         ? device_common::implausibleTimeReason(
-                               device_common::clockMomentOf(record.LocalTime), m_latest)
-                         : record.TimeFault;
+        if (!line.isEmpty() && !record.hasTime())
+            reason = record.TimeFault;
+        else if (!line.isEmpty() && !record.Oddity.isEmpty())
+            reason = u"the clocking holds "_s + record.Oddity;
+        else if (!line.isEmpty())
+            reason = device_common::implausibleTimeReason(
+                device_common::clockMomentOf(record.LocalTime), m_latest);
         if (!record.hasTime()) {
             ++m_untimedMet;
             ++m_untimedToSay;
@@ -404,10 +432,16 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
         call.resultText = failureWordsOr(reply, NotSupported);
         return false;
     }
-    const platform::json::JsonReader list = reply.json.at(u"data.records"_s);
+    // A record holding what cannot be read as sent is read all the same, to be kept aside.
+    const std::optional<platform::json::JsonReader> parsed =
+        platform::json::JsonReader::parse(reply.body);
+    const platform::json::JsonReader answer =
+        parsed && parsed->isObject() && !oddOutsideRecords(*parsed) ? *parsed
+                                                                    : platform::json::JsonReader();
+    const platform::json::JsonReader list = answer.at(u"data.records"_s);
     // An answer that is not a JSON object, or whose records are no list, tells nothing of what
     // the terminal holds: taken as "no records" it would end the download as complete.
-    if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
+    if (!answer.isPresent() || (list.isPresent() && !list.isArray())) {
         call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
         reportFaceFault(call.services.errors, FetchProcedure, base::ErrorNumber::TypeMismatch,
                         u"Type mismatch: "_s + call.resultText);
@@ -419,7 +453,7 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
         readRecord(rules, list.objectAt(i), record);
         records.append(std::move(record));
     }
-    call.resultText = reply.json.text(u"msg"_s);
+    call.resultText = answer.text(u"msg"_s);
     call.accepted = true;
     return true;
 }
