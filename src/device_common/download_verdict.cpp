@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "base/clock_message.h"
+#include "command_run/run_session.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 
@@ -64,6 +66,22 @@ QStringList clockingCountLines(const model::ClockingCounts& counts) {
         lines << keptAsideText(counts.keptAside);
     lines << exporting::clockingCountText(counts.saved) + u" saved"_s;
     return lines;
+}
+
+void LeftOnDevice::takeOutOf(model::DownloadVerdict& verdict) const {
+    if (!verdict.counts)
+        return;
+    verdict.counts->keptAside -= m_keptAside;
+    verdict.counts->keptAsideBefore -= m_asideBefore;
+}
+
+void sayLeftOnDevice(const command_run::RunSession& session, model::CommsRunState& run,
+                     qsizetype count, const QString& text) {
+    if (count == 0)
+        return;
+    run.ClockingsKeptAside += count;
+    session.reporter.resultLine(text);
+    session.reporter.runLogLine(base::clockMessage(session.clock, text));
 }
 
 } // namespace kl::device_common

@@ -154,9 +154,7 @@ public:
 
     // Records without a usable time this download met: the terminal holds them all still.
     qsizetype untimedLeft() const { return m_untimedMet; }
-    // Of those, the ones it kept in the reject file, and the ones an earlier download kept there.
-    qsizetype untimedKeptAside() const { return m_untimedKeptAside; }
-    qsizetype untimedAsideBefore() const { return m_untimedAsideBefore; }
+    const device_common::LeftOnDevice& left() const { return m_left; }
     bool listingComplete() const override { return m_listing && m_listing->listedWhole(); }
 
 private:
@@ -186,8 +184,7 @@ private:
     // over, and how many of the block fetched last.
     qsizetype m_untimedMet = 0;
     qsizetype m_untimedToSay = 0;
-    qsizetype m_untimedKeptAside = 0;
-    qsizetype m_untimedAsideBefore = 0;
+    device_common::LeftOnDevice m_left;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -348,8 +345,7 @@ bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_untimedKeptAside += result.leftKeptAside;
-    m_untimedAsideBefore += result.leftAsideBefore;
+    m_left.count(result);
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_untimedToSay > 0)
         line += u" > %1 without a usable time, left on the terminal"_s.arg(
@@ -504,10 +500,7 @@ bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& ca
     model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     // The records left on the terminal are said once, in words of their own (untimedLeftText),
     // not again among those the download kept aside.
-    if (verdict.counts) {
-        verdict.counts->keptAside -= source.untimedKeptAside();
-        verdict.counts->keptAsideBefore -= source.untimedAsideBefore();
-    }
+    source.left().takeOutOf(verdict);
     call.download = verdict;
     call.untimedLeft = source.untimedLeft();
     if (verdict.carriedOut) {

@@ -148,9 +148,7 @@ public:
 
     // Clockings whose ID no clear can name that this download met: the clock holds them still.
     qsizetype unnamedLeft() const { return m_unnamedMet.size(); }
-    // Of those, the ones it kept in the reject file, and the ones an earlier download kept there.
-    qsizetype unnamedKeptAside() const { return m_unnamedKeptAside; }
-    qsizetype unnamedAsideBefore() const { return m_unnamedAsideBefore; }
+    const device_common::LeftOnDevice& left() const { return m_left; }
 
 private:
     // Ends the download on the failure this side told (in the result text and the log).
@@ -175,8 +173,7 @@ private:
     qint32 m_pagesPast = 0;
     // The identities of the clockings no clear can name this download met.
     QSet<QString> m_unnamedMet;
-    qsizetype m_unnamedKeptAside = 0;
-    qsizetype m_unnamedAsideBefore = 0;
+    device_common::LeftOnDevice m_left;
     qsizetype m_unnamedToSay = 0;
     // The page fetched last, whose IDs its delete names.
     QList<R7Clocking> m_page;
@@ -319,8 +316,7 @@ ClearAnswer R7Source::clear(const QList<SinkRecord>&) {
 // A clocking no clear can name is said on every download that meets it: it stays on the clock
 // until someone removes it there.
 void R7Source::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_unnamedKeptAside += result.leftKeptAside;
-    m_unnamedAsideBefore += result.leftAsideBefore;
+    m_left.count(result);
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_unnamedToSay > 0)
         line += u" > %1 whose ID no clear can name, left on the clock"_s.arg(
@@ -374,10 +370,7 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     // The clockings left on the clock are said once, in words of their own (unnamedLeftText),
     // not again among those the download kept aside.
-    if (verdict.counts) {
-        verdict.counts->keptAside -= source.unnamedKeptAside();
-        verdict.counts->keptAsideBefore -= source.unnamedAsideBefore();
-    }
+    source.left().takeOutOf(verdict);
     call.download = verdict;
     call.unnamedLeft = source.unnamedLeft();
     if (verdict.carriedOut) {

@@ -4,6 +4,7 @@
 #include "base/status_lamps.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
+#include "device_common/download_verdict.h"
 #include "device_common/template_file_reader.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_device_settings.h"
@@ -276,12 +277,8 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
 void R7FamilyBranch::sayUnnamedLeft(const R7Call& call) {
-    if (call.unnamedLeft == 0)
-        return;
-    m_facts.run.ClockingsKeptAside += call.unnamedLeft;
-    const QString text = unnamedLeftText(call.unnamedLeft);
-    call.session.reporter.resultLine(text);
-    call.session.reporter.runLogLine(base::clockMessage(call.session.clock, text));
+    device_common::sayLeftOnDevice(call.session, m_facts.run, call.unnamedLeft,
+                                   unnamedLeftText(call.unnamedLeft));
 }
 
 void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {
