@@ -1,7 +1,6 @@
 #include "devices/face_terminal/face_clockings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,11 +13,11 @@
 #include "device_common/clocking_download.h"
 #include "device_common/clocking_time_plausibility.h"
 #include "device_common/download_verdict.h"
-#include "device_common/record_identity.h"
 #include "devices/face_terminal/face_delete_spans.h"
 #include "devices/face_terminal/face_listing_strategy.h"
 #include "devices/face_terminal/face_listing_walk.h"
 #include "devices/face_terminal/face_range_strategy.h"
+#include "devices/face_terminal/face_record_reading.h"
 #include "devices/face_terminal/face_whole_strategy.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
@@ -47,8 +46,6 @@ const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
 const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
 constexpr qint64 LargestBlock = 50;
-// Milliseconds from 1970 to the end of year 9999: later times are not clockings.
-constexpr double LatestTimeMs = 253'402'300'800'000.0;
 
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                   const std::optional<FaceTimeRange>& range = std::nullopt) {
@@ -56,52 +53,6 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
            passQuery(call.clock) +
            u"&startTime=%1&endTime=%2&model=-1&order=1"_s.arg(range ? range->start : 0)
                .arg(range ? range->end : 0);
-}
-
-// A record whose time is no number of milliseconds is read all the same, with the reason its
-// time cannot be used: it is kept in the reject file, and no time range is built from it.
-void readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
-                UfaceClockingRecord& record) {
-    bool numeric = false;
-    const QString timeText = element.text(u"time"_s);
-    const double timeMs = timeText.toDouble(&numeric);
-    record.PersonId = element.text(u"personId"_s);
-    record.IsPass = element.flag(u"isPass"_s);
-    record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    record.Oddity = element.oddity();
-    const QString rest = element.canonicalText({u"personId"_s, u"time"_s});
-    // One holding what cannot be read as sent is told apart by its text as sent.
-    record.Identity = element.oddity().isEmpty()
-                          ? device_common::recordIdentity({record.PersonId, timeText, rest})
-                          : device_common::oddRecordIdentity({record.PersonId, timeText, rest},
-                                                             element.jsonText());
-    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
-        record.TimeFault =
-            u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);
-        return;
-    }
-    record.TimeMs = qint64(std::nearbyint(timeMs));
-    record.LocalTime = faceLocalTime(rules, record.TimeMs);
-}
-
-// Whether `object` holds, in a member other than `except`, what cannot be read as sent; a member
-// whose name leads to no value is taken to hold it.
-bool oddBeside(const platform::json::JsonReader& object, const QString& except) {
-    const QStringList names = object.memberNames();
-    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
-        const platform::json::JsonReader member = object.at(name);
-        return name != except && (!member.isPresent() || !member.oddity().isEmpty());
-    });
-}
-
-// A listing holding what cannot be read as sent outside its records is written in a way this
-// side cannot read, records and all; a record holding it is kept aside on its own.
-bool oddOutsideRecords(const platform::json::JsonReader& answer) {
-    if (answer.oddity().isEmpty())
-        return false;
-    const platform::json::JsonReader data = answer.at(u"data"_s);
-    return oddBeside(answer, u"data"_s) ||
-           (data.isObject() ? oddBeside(data, u"records"_s) : !data.oddity().isEmpty());
 }
 
 // How pending records written before named a clocking: its time and person, unescaped.
@@ -428,12 +379,7 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
         call.resultText = failureWordsOr(reply, NotSupported);
         return false;
     }
-    // A record holding what cannot be read as sent is read all the same, to be kept aside.
-    const std::optional<platform::json::JsonReader> parsed =
-        platform::json::JsonReader::parse(reply.body);
-    const platform::json::JsonReader answer =
-        parsed && parsed->isObject() && !oddOutsideRecords(*parsed) ? *parsed
-                                                                    : platform::json::JsonReader();
+    const platform::json::JsonReader answer = readableListing(reply.body);
     const platform::json::JsonReader list = answer.at(u"data.records"_s);
     // An answer that is not a JSON object, or whose records are no list, tells nothing of what
     // the terminal holds: taken as "no records" it would end the download as complete.
@@ -446,7 +392,7 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
     records.reserve(records.size() + list.arraySize());
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
-        readRecord(rules, list.objectAt(i), record);
+        readFaceRecord(rules, list.objectAt(i), record);
         records.append(std::move(record));
     }
     call.resultText = answer.text(u"msg"_s);

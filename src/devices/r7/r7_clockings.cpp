@@ -62,7 +62,8 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
 
 bool isUtf8(const QByteArray& text) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(text);
+    // Decoding is what finds the bytes that are not UTF-8.
+    [[maybe_unused]] const QString decoded = decoder.decode(text);
     return !decoder.hasError();
 }
 
@@ -216,7 +217,7 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
             break;
         if (m_page.size() < m_pageSize)
             return Fetched::EndOfList;
-        if (qint64(++m_pagesPast) * m_pageSize > m_reportedCount) {
+        if (qint64(++m_pagesPast) * m_pageSize > m_reportedCount + m_pageSize) {
             fail(m_call, u"The clock kept serving clockings it cannot be cleared of: %1 pages "
                          u"of them, it reported %2 clockings"_s.arg(m_pagesPast)
                              .arg(m_reportedCount));
