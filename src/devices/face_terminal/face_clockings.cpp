@@ -419,8 +419,9 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
         call.resultText = failureWordsOr(reply, NotSupported);
         return reply.answered;
     }
-    call.resultText = reply.json.text(u"msg"_s);
-    if (reply.json.arraySize(u"data.records"_s) > 0)
+    const platform::json::JsonReader answer = readableListing(reply.body);
+    call.resultText = answer.text(u"msg"_s);
+    if (answer.arraySize(u"data.records"_s) > 0)
         pending = u"True"_s;
     call.accepted = true;
     return true;

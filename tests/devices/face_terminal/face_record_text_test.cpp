@@ -77,6 +77,11 @@ TEST_F(FaceTerminalTest, AnOddRecordIsKeptAsideAndThePageGoesOn) {
     const QJsonArray left = sim->records();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0]["time"], QJsonValue("soon"));
+    // The terminal's check says it holds a record, odd as that record is.
+    FaceCall checking = call();
+    QString pending;
+    EXPECT_TRUE(blnUface_CheckIfClockings(checking, pending));
+    EXPECT_EQ(pending, "True");
 }
 
 } // namespace
