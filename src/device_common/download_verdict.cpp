@@ -1,5 +1,7 @@
 #include "device_common/download_verdict.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include "base/clock_message.h"
@@ -66,6 +68,19 @@ QStringList clockingCountLines(const model::ClockingCounts& counts) {
         lines << keptAsideText(counts.keptAside);
     lines << exporting::clockingCountText(counts.saved) + u" saved"_s;
     return lines;
+}
+
+QString LeftOnDevice::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result,
+                                const QString& words) {
+    m_keptAside += result.leftKeptAside;
+    m_asideBefore += result.leftAsideBefore;
+    QString line = receivedBlockLine(number, block, result);
+    const qsizetype left =
+        std::count_if(block.records.begin(), block.records.end(),
+                      [](const SinkRecord& record) { return record.leftOnDevice; });
+    if (left > 0)
+        line += u" > "_s + exporting::clockingCountText(left) + u' ' + words;
+    return line;
 }
 
 void LeftOnDevice::takeOutOf(model::DownloadVerdict& verdict) const {

@@ -40,10 +40,10 @@ QStringList clockingCountLines(const model::ClockingCounts& counts);
 // counts of records kept aside, so that none is said twice.
 class LeftOnDevice {
 public:
-    void count(const SinkResult& block) {
-        m_keptAside += block.leftKeptAside;
-        m_asideBefore += block.leftAsideBefore;
-    }
+    // Counts what became of `block` and gives its progress line (receivedBlockLine), with
+    // " > <n> clocking(s) <words>" when the block holds records left on the device.
+    QString blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result,
+                      const QString& words);
     void takeOutOf(model::DownloadVerdict& verdict) const;
 
 private:

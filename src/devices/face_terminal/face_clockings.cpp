@@ -131,10 +131,8 @@ private:
     FaceBlockDelete m_deletion;
     // The latest time a clocking of the block fetched last may show.
     device_common::ClockMoment m_latest;
-    // Records whose time is no time, which no delete can name: how many this download handed
-    // over, and how many of the block fetched last.
+    // Records whose time is no time, which no delete can name, this download handed over.
     qsizetype m_untimedMet = 0;
-    qsizetype m_untimedToSay = 0;
     device_common::LeftOnDevice m_left;
 };
 
@@ -160,7 +158,6 @@ bool FaceSource::prepare(QString& failure) {
 Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     m_latest = device_common::latestPlausibleTime(platform::Clock::now());
     m_deletion = {};
-    m_untimedToSay = 0;
     FaceListedBlock listed;
     const FaceListingStrategy::Step step = listNext(listed, saved);
     if (step == FaceListingStrategy::Step::Failed) {
@@ -202,10 +199,8 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
         else if (!line.isEmpty())
             reason = device_common::implausibleTimeReason(
                 device_common::clockMomentOf(record.LocalTime), m_latest);
-        if (!record.hasTime()) {
+        if (!record.hasTime())
             ++m_untimedMet;
-            ++m_untimedToSay;
-        }
         block.append({.identity = identity,
                       .line = line,
                       .rejectReason = reason,
@@ -296,12 +291,8 @@ bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_left.count(result);
-    QString line = device_common::receivedBlockLine(number, block, result);
-    if (m_untimedToSay > 0)
-        line += u" > %1 without a usable time, left on the terminal"_s.arg(
-            exporting::clockingCountText(m_untimedToSay));
-    showFaceProgress(m_call, line);
+    showFaceProgress(m_call, m_left.blockDone(number, block, result,
+                                              u"without a usable time, left on the terminal"_s));
 }
 
 bool fail(FaceCall& call, const QString& reason) {

@@ -175,7 +175,6 @@ private:
     // The identities of the clockings no clear can name this download met.
     QSet<QString> m_unnamedMet;
     device_common::LeftOnDevice m_left;
-    qsizetype m_unnamedToSay = 0;
     // The page fetched last, whose IDs its delete names.
     QList<R7Clocking> m_page;
     // What the clock's poll said it held: with one page of margin for clockings made during
@@ -229,14 +228,11 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
                          m_reportedCount));
         return failed(failure);
     }
-    m_unnamedToSay = 0;
     for (const R7Clocking& clocking : m_page) {
         const QString identity = identityOf(clocking);
         const bool unnamed = clocking.DeleteName.isEmpty();
-        if (unnamed) {
+        if (unnamed)
             m_unnamedMet.insert(identity);
-            ++m_unnamedToSay;
-        }
         block.records.append(
             {.identity = identity,
              .line = r7ClockingLine(m_clockAddress, clocking,
@@ -317,12 +313,8 @@ ClearAnswer R7Source::clear(const QList<SinkRecord>&) {
 // A clocking no clear can name is said on every download that meets it: it stays on the clock
 // until someone removes it there.
 void R7Source::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_left.count(result);
-    QString line = device_common::receivedBlockLine(number, block, result);
-    if (m_unnamedToSay > 0)
-        line += u" > %1 whose ID no clear can name, left on the clock"_s.arg(
-            exporting::clockingCountText(m_unnamedToSay));
-    showR7Progress(m_call, line);
+    showR7Progress(m_call, m_left.blockDone(number, block, result,
+                                            u"whose ID no clear can name, left on the clock"_s));
 }
 
 } // namespace
