@@ -131,6 +131,13 @@ QString v2Line(const model::TransactionRecord& record, const QString& servedCloc
     return fields.join(u',');
 }
 
+// A value's identity from `fields`; one holding what cannot be read as sent is told apart by
+// its text as sent.
+QString identityOf(const JsonReader& value, std::initializer_list<QStringView> fields) {
+    return value.oddity().isEmpty() ? device_common::recordIdentity(fields)
+                                    : device_common::oddRecordIdentity(fields, value.jsonText());
+}
+
 // A timestamp's "TimeStampID" with everything the service gave for it, as it came; the time
 // it was last changed is no part of the clocking.
 QString timeStampIdentity(const JsonReader& element) {
@@ -146,11 +153,11 @@ QString timeStampIdentity(const JsonReader& element) {
             {costing.text(u"JobID"_s), costing.text(u"JobName"_s), costing.text(u"JobNumber"_s),
              costing.text(u"JobActivityLevel"_s)})});
     }
-    return device_common::recordIdentity(
-        {element.text(u"TimeStampID"_s), element.text(u"Direction"_s), element.text(u"Date"_s),
-         element.text(u"Time"_s), element.text(u"ExternalID"_s),
-         employee.text(u"EmployeeCardNumber"_s), employee.text(u"EmployeeGUID"_s), jobs,
-         element.text(u"Notes"_s), element.text(u"GPSLocation"_s)});
+    return identityOf(
+        element, {element.text(u"TimeStampID"_s), element.text(u"Direction"_s),
+                  element.text(u"Date"_s), element.text(u"Time"_s), element.text(u"ExternalID"_s),
+                  employee.text(u"EmployeeCardNumber"_s), employee.text(u"EmployeeGUID"_s), jobs,
+                  element.text(u"Notes"_s), element.text(u"GPSLocation"_s)});
 }
 
 // Why an element of a version-2 reply that is no object is not read.
@@ -287,11 +294,8 @@ bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, Time
         }
         // Nothing names it: it is known by its text, which the reject file shows.
         const QString text = element.canonicalText();
-        page.push_back({{},
-                        heldOnce(device_common::recordIdentity({QString(), text})),
-                        heldOnce(text),
-                        {},
-                        unread});
+        page.push_back(
+            {{}, heldOnce(identityOf(element, {QString(), text})), heldOnce(text), {}, unread});
     });
 }
 

@@ -1,7 +1,11 @@
 #include "device_common/download_verdict.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
+#include "base/clock_message.h"
+#include "command_run/run_session.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 
@@ -73,6 +77,35 @@ QStringList clockingCountLines(const model::ClockingCounts& counts) {
         lines << refusedByText(refusal);
     lines << exporting::clockingCountText(counts.saved) + u" saved"_s;
     return lines;
+}
+
+QString LeftOnDevice::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result,
+                                const QString& words) {
+    m_keptAside += result.leftKeptAside;
+    m_asideBefore += result.leftAsideBefore;
+    QString line = receivedBlockLine(number, block, result);
+    const qsizetype left =
+        std::count_if(block.records.begin(), block.records.end(),
+                      [](const SinkRecord& record) { return record.leftOnDevice; });
+    if (left > 0)
+        line += u" > "_s + exporting::clockingCountText(left) + u' ' + words;
+    return line;
+}
+
+void LeftOnDevice::takeOutOf(model::DownloadVerdict& verdict) const {
+    if (!verdict.counts)
+        return;
+    verdict.counts->keptAside -= m_keptAside;
+    verdict.counts->keptAsideBefore -= m_asideBefore;
+}
+
+void sayLeftOnDevice(const command_run::RunSession& session, model::CommsRunState& run,
+                     qsizetype count, const QString& text) {
+    if (count == 0)
+        return;
+    run.ClockingsKeptAside += count;
+    session.reporter.resultLine(text);
+    session.reporter.runLogLine(base::clockMessage(session.clock, text));
 }
 
 } // namespace kl::device_common

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "device_common/clocking_download.h"
+#include "model/comms_run_state.h"
 #include "model/download_verdict.h"
 
 namespace kl::device_common {
@@ -39,5 +40,27 @@ QString refusedByText(const model::DestinationRefusal& refusal);
 // each when there is any, and last what reached at least one payroll file ("<n> clocking(s)
 // saved"), always.
 QStringList clockingCountLines(const model::ClockingCounts& counts);
+
+// The records of one download that no clear can take (SinkRecord::leftOnDevice), which the
+// family says in words of its own: counted block by block, and taken out of the verdict's
+// counts of records kept aside, so that none is said twice.
+class LeftOnDevice {
+public:
+    // Counts what became of `block` and gives its progress line (receivedBlockLine), with
+    // " > <n> clocking(s) <words>" when the block holds records left on the device.
+    QString blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result,
+                      const QString& words);
+    void takeOutOf(model::DownloadVerdict& verdict) const;
+
+private:
+    qsizetype m_keptAside = 0;
+    qsizetype m_asideBefore = 0;
+};
+
+// Says `count` records left on the session's clock, in `text`, where the person who reads the
+// run's results looks: once among the clock's result lines and in the run's log; the run then
+// ends as one that kept clockings out of the payroll file. Nothing for none.
+void sayLeftOnDevice(const command_run::RunSession& session, model::CommsRunState& run,
+                     qsizetype count, const QString& text);
 
 } // namespace kl::device_common

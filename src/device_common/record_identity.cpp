@@ -1,5 +1,6 @@
 #include "device_common/record_identity.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 namespace kl::device_common {
@@ -22,6 +23,11 @@ QString recordIdentity(std::initializer_list<QStringView> fields) {
         }
     }
     return identity;
+}
+
+QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayView sentText) {
+    const QByteArray digest = QCryptographicHash::hash(sentText, QCryptographicHash::Sha256);
+    return recordIdentity(fields) + u'|' + QString::fromLatin1(digest.toHex());
 }
 
 IdentityKey identityKey(QStringView identity) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include <QByteArrayView>
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
@@ -12,6 +13,11 @@ namespace kl::device_common {
 // fixed order, joined with "|". A "\" or "|" inside a field is escaped with "\", so two
 // records the device tells apart never share an identity however their fields are cut.
 QString recordIdentity(std::initializer_list<QStringView> fields);
+// The identity of a record holding a value that cannot be read as the device sent it (such a
+// value reads as U+FFFD, so fields alone cannot tell two such records apart): the fields as
+// recordIdentity joins them and, as one field more, a digest of the record's text as the device
+// sent it. With its extra field it never equals the identity of a record read whole.
+QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayView sentText);
 
 // An identity as a 128-bit key (two hashes seeded afresh in every process), for the sets of a
 // download that may hold a million identities: sixteen bytes each rather than the identity's

@@ -182,8 +182,22 @@ TEST(JsonReader, OddValuesReadAndSayTheirOddity) {
         EXPECT_EQ(doc.oddity(), c.oddity);
         EXPECT_EQ(doc.text("after"), "ok");
         EXPECT_EQ(doc.at("before").oddity(), "");
+        // What names the value back to the peer byte for byte.
+        EXPECT_EQ(doc.jsonText("v"), c.value);
     }
     EXPECT_EQ(read(longNumber).number(), 0);
+}
+
+// A value's JSON text is the text it stands in, blanks around it left out; a text quoted for
+// the peer is one the reader reads back as it was.
+TEST(JsonReader, AValuesJsonTextIsAsSentAndAQuotedTextReadsBack) {
+    const JsonReader doc = read("{ \"a\" : [ 1 , {\"b\":\"x\\u0041\"} ] , \"c\":null}");
+    EXPECT_EQ(doc.jsonText("a"), "[ 1 , {\"b\":\"x\\u0041\"} ]");
+    EXPECT_EQ(doc.jsonText("a[1].b"), "\"x\\u0041\"");
+    EXPECT_EQ(doc.jsonText("c"), "null");
+    EXPECT_EQ(doc.jsonText("missing"), "");
+    for (const QString& text : {u"plain"_s, u"q\"uote\\ \u00e9\n\x01"_s})
+        EXPECT_EQ(read("[" + kl::platform::json::quotedJsonText(text) + "]").text("[0]"), text);
 }
 
 // A number read as text is the peer's own digits, never a double written again; an integer

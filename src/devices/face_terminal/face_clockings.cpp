@@ -1,7 +1,6 @@
 #include "devices/face_terminal/face_clockings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,11 +13,11 @@
 #include "device_common/clocking_download.h"
 #include "device_common/clocking_time_plausibility.h"
 #include "device_common/download_verdict.h"
-#include "device_common/record_identity.h"
 #include "devices/face_terminal/face_delete_spans.h"
 #include "devices/face_terminal/face_listing_strategy.h"
 #include "devices/face_terminal/face_listing_walk.h"
 #include "devices/face_terminal/face_range_strategy.h"
+#include "devices/face_terminal/face_record_reading.h"
 #include "devices/face_terminal/face_whole_strategy.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
@@ -47,8 +46,6 @@ const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
 const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
 constexpr qint64 LargestBlock = 50;
-// Milliseconds from 1970 to the end of year 9999: later times are not clockings.
-constexpr double LatestTimeMs = 253'402'300'800'000.0;
 
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                   const std::optional<FaceTimeRange>& range = std::nullopt) {
@@ -56,27 +53,6 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
            passQuery(call.clock) +
            u"&startTime=%1&endTime=%2&model=-1&order=1"_s.arg(range ? range->start : 0)
                .arg(range ? range->end : 0);
-}
-
-// A record whose time is no number of milliseconds is read all the same, with the reason its
-// time cannot be used: it is kept in the reject file, and no time range is built from it.
-void readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
-                UfaceClockingRecord& record) {
-    bool numeric = false;
-    const QString timeText = element.text(u"time"_s);
-    const double timeMs = timeText.toDouble(&numeric);
-    record.PersonId = element.text(u"personId"_s);
-    record.IsPass = element.flag(u"isPass"_s);
-    record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    record.Identity = device_common::recordIdentity(
-        {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
-    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
-        record.TimeFault =
-            u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);
-        return;
-    }
-    record.TimeMs = qint64(std::nearbyint(timeMs));
-    record.LocalTime = faceLocalTime(rules, record.TimeMs);
 }
 
 // How pending records written before named a clocking: its time and person, unescaped.
@@ -129,9 +105,7 @@ public:
 
     // Records without a usable time this download met: the terminal holds them all still.
     qsizetype untimedLeft() const { return m_untimedMet; }
-    // Of those, the ones it kept in the reject file, and the ones an earlier download kept there.
-    qsizetype untimedKeptAside() const { return m_untimedKeptAside; }
-    qsizetype untimedAsideBefore() const { return m_untimedAsideBefore; }
+    const device_common::LeftOnDevice& left() const { return m_left; }
     bool listingComplete() const override { return m_listing && m_listing->listedWhole(); }
 
 private:
@@ -157,12 +131,9 @@ private:
     FaceBlockDelete m_deletion;
     // The latest time a clocking of the block fetched last may show.
     device_common::ClockMoment m_latest;
-    // Records whose time is no time, which no delete can name: how many this download handed
-    // over, and how many of the block fetched last.
+    // Records whose time is no time, which no delete can name, this download handed over.
     qsizetype m_untimedMet = 0;
-    qsizetype m_untimedToSay = 0;
-    qsizetype m_untimedKeptAside = 0;
-    qsizetype m_untimedAsideBefore = 0;
+    device_common::LeftOnDevice m_left;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -187,7 +158,6 @@ bool FaceSource::prepare(QString& failure) {
 Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     m_latest = device_common::latestPlausibleTime(platform::Clock::now());
     m_deletion = {};
-    m_untimedToSay = 0;
     FaceListedBlock listed;
     const FaceListingStrategy::Step step = listNext(listed, saved);
     if (step == FaceListingStrategy::Step::Failed) {
@@ -212,8 +182,9 @@ FaceListingStrategy::Step FaceSource::listNext(FaceListedBlock& listed, qsizetyp
 
 // Records alike in every field the terminal gives are still told apart by their place among
 // their like, so none is merged into another. A record whose local time no clocking shows is
-// kept in the reject file with its reason, and deleted with its block's range like the rest; a
-// record whose time is no time is kept there too, and stays on the terminal.
+// kept in the reject file with its reason, and deleted with its block's range like the rest, as
+// is one holding what cannot be read as sent; a record whose time is no time is kept there too,
+// and stays on the terminal.
 QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records) {
     QList<SinkRecord> block;
     block.reserve(records.size());
@@ -221,15 +192,15 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
         QString reason;
-        if (!line.isEmpty())
-            reason = record.hasTime()
-                         ? device_common::implausibleTimeReason(
-                               device_common::clockMomentOf(record.LocalTime), m_latest)
-                         : record.TimeFault;
-        if (!record.hasTime()) {
+        if (!line.isEmpty() && !record.hasTime())
+            reason = record.TimeFault;
+        else if (!line.isEmpty() && !record.Oddity.isEmpty())
+            reason = u"the clocking holds "_s + record.Oddity;
+        else if (!line.isEmpty())
+            reason = device_common::implausibleTimeReason(
+                device_common::clockMomentOf(record.LocalTime), m_latest);
+        if (!record.hasTime())
             ++m_untimedMet;
-            ++m_untimedToSay;
-        }
         block.append({.identity = identity,
                       .line = line,
                       .rejectReason = reason,
@@ -320,13 +291,8 @@ bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_untimedKeptAside += result.leftKeptAside;
-    m_untimedAsideBefore += result.leftAsideBefore;
-    QString line = device_common::receivedBlockLine(number, block, result);
-    if (m_untimedToSay > 0)
-        line += u" > %1 without a usable time, left on the terminal"_s.arg(
-            exporting::clockingCountText(m_untimedToSay));
-    showFaceProgress(m_call, line);
+    showFaceProgress(m_call, m_left.blockDone(number, block, result,
+                                              u"without a usable time, left on the terminal"_s));
 }
 
 bool fail(FaceCall& call, const QString& reason) {
@@ -404,10 +370,11 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
         call.resultText = failureWordsOr(reply, NotSupported);
         return false;
     }
-    const platform::json::JsonReader list = reply.json.at(u"data.records"_s);
+    const platform::json::JsonReader answer = readableListing(reply.body);
+    const platform::json::JsonReader list = answer.at(u"data.records"_s);
     // An answer that is not a JSON object, or whose records are no list, tells nothing of what
     // the terminal holds: taken as "no records" it would end the download as complete.
-    if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
+    if (!answer.isPresent() || (list.isPresent() && !list.isArray())) {
         call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
         reportFaceFault(call.services.errors, FetchProcedure, base::ErrorNumber::TypeMismatch,
                         u"Type mismatch: "_s + call.resultText);
@@ -416,10 +383,10 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
     records.reserve(records.size() + list.arraySize());
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
-        readRecord(rules, list.objectAt(i), record);
+        readFaceRecord(rules, list.objectAt(i), record);
         records.append(std::move(record));
     }
-    call.resultText = reply.json.text(u"msg"_s);
+    call.resultText = answer.text(u"msg"_s);
     call.accepted = true;
     return true;
 }
@@ -443,8 +410,9 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
         call.resultText = failureWordsOr(reply, NotSupported);
         return reply.answered;
     }
-    call.resultText = reply.json.text(u"msg"_s);
-    if (reply.json.arraySize(u"data.records"_s) > 0)
+    const platform::json::JsonReader answer = readableListing(reply.body);
+    call.resultText = answer.text(u"msg"_s);
+    if (answer.arraySize(u"data.records"_s) > 0)
         pending = u"True"_s;
     call.accepted = true;
     return true;
@@ -470,10 +438,7 @@ bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& ca
     model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     // The records left on the terminal are said once, in words of their own (untimedLeftText),
     // not again among those the download kept aside.
-    if (verdict.counts) {
-        verdict.counts->keptAside -= source.untimedKeptAside();
-        verdict.counts->keptAsideBefore -= source.untimedAsideBefore();
-    }
+    source.left().takeOutOf(verdict);
     call.download = verdict;
     call.untimedLeft = source.untimedLeft();
     if (verdict.carriedOut) {

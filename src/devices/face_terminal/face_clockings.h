@@ -29,6 +29,9 @@ struct UfaceClockingRecord {
     // Why the terminal's time for the record is no time (not a number of milliseconds within
     // years 1 to 9999); empty when TimeMs and LocalTime hold it.
     QString TimeFault;
+    // What the record holds that cannot be read as the terminal sent it (a text that is not
+    // UTF-8, a number beyond a double); empty when nothing. Such a record is kept aside.
+    QString Oddity;
     // What tells this record from another: its person, its time as sent and every other
     // member the terminal gave, escaped and joined (device_common::recordIdentity).
     QString Identity;

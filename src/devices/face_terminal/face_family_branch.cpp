@@ -6,6 +6,7 @@
 #include "base/waits.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
+#include "device_common/download_verdict.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_configuration.h"
@@ -262,12 +263,8 @@ void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
 void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call) {
-    if (call.untimedLeft == 0)
-        return;
-    m_facts.run.ClockingsKeptAside += call.untimedLeft;
-    const QString text = untimedLeftText(call.untimedLeft);
-    call.session.reporter.resultLine(text);
-    call.session.reporter.runLogLine(base::clockMessage(call.session.clock, text));
+    device_common::sayLeftOnDevice(call.session, m_facts.run, call.untimedLeft,
+                                   untimedLeftText(call.untimedLeft));
 }
 
 } // namespace kl::devices::face_terminal

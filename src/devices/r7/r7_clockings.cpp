@@ -1,7 +1,10 @@
 #include "devices/r7/r7_clockings.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTime>
 
 #include "base/error_numbers.h"
@@ -12,6 +15,7 @@
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
@@ -56,6 +60,24 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
            fail(call, failure);
 }
 
+bool isUtf8(const QByteArray& text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Decoding is what finds the bytes that are not UTF-8.
+    [[maybe_unused]] const QString decoded = decoder.decode(text);
+    return !decoder.hasError();
+}
+
+// How a clear names the clocking whose ID is `id` (R7Clocking::DeleteName): a text that cannot be
+// read as the clock sent it is named byte for byte as the clock wrote it, escapes as sent, so
+// the clock finds the ID it holds; one with bytes that are not UTF-8 cannot be named in a JSON
+// body. Any other ID is named by the text it reads as, a number too.
+QByteArray deleteNameOf(const platform::json::JsonReader& id) {
+    const QByteArray sent = id.jsonText();
+    if (id.oddity().isEmpty() || !sent.startsWith('"'))
+        return platform::json::quotedJsonText(id.text());
+    return isUtf8(sent) ? sent : QByteArray();
+}
+
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     platform::json::JsonReader object;
@@ -74,6 +96,9 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
         }
         R7Clocking clocking;
         clocking.Oddity = element.oddity();
+        if (!clocking.Oddity.isEmpty())
+            clocking.SentText = element.jsonText();
+        clocking.DeleteName = deleteNameOf(element.at(u"ID"_s));
         clocking.Id = element.text(u"ID"_s);
         clocking.Direction = element.text(u"Direction"_s);
         clocking.CardId = element.text(u"CardID"_s);
@@ -87,10 +112,14 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
 
 // A clocking as the pending record knows it: its ID and everything it holds, since a clock may
 // start its IDs again after a clear, and two clockings it lists apart are two clockings.
+// One holding what cannot be read as sent is told apart by its text as sent.
 QString identityOf(const R7Clocking& clocking) {
-    return device_common::recordIdentity({clocking.Id, clocking.Direction, clocking.CardId,
-                                          clocking.DateTime, clocking.Levels[0], clocking.Levels[1],
-                                          clocking.Levels[2], clocking.Levels[3]});
+    const std::initializer_list<QStringView> fields{
+        clocking.Id,        clocking.Direction, clocking.CardId,    clocking.DateTime,
+        clocking.Levels[0], clocking.Levels[1], clocking.Levels[2], clocking.Levels[3]};
+    return clocking.SentText.isEmpty()
+               ? device_common::recordIdentity(fields)
+               : device_common::oddRecordIdentity(fields, clocking.SentText);
 }
 
 // Why a clocking goes to the reject file; empty when it goes to payroll.
@@ -116,9 +145,11 @@ public:
     qint64 claimedCount() const override { return m_reportedCount; }
     // The clock's end of list (410, or an empty page) comes once it holds nothing more.
     bool listingComplete() const override { return true; }
-    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
-        showR7Progress(m_call, device_common::receivedBlockLine(number, block, result));
-    }
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
+
+    // Clockings whose ID no clear can name that this download met: the clock holds them still.
+    qsizetype unnamedLeft() const { return m_unnamedMet.size(); }
+    const device_common::LeftOnDevice& left() const { return m_left; }
 
 private:
     // Ends the download on the failure this side told (in the result text and the log).
@@ -127,6 +158,10 @@ private:
         return Fetched::Failed;
     }
     Fetched endWithoutBody(const R7Reply& reply, QString& failure);
+    // Reads the next page into m_page: Block, or the end of the list, or the failure.
+    Fetched readNextPage(QString& failure);
+    // Whether the page holds nothing but clockings no clear can name, each met before.
+    bool onlyUnnamedMetBefore() const;
 
     R7Call& m_call;
     QString& m_url;
@@ -134,6 +169,12 @@ private:
     qint32 m_pageSize;
     QString m_clockAddress;
     qint32 m_pageNumber = 0;
+    // Pages a clearing download reads past: full of clockings no clear can name, which stay at
+    // the head of the clock's list.
+    qint32 m_pagesPast = 0;
+    // The identities of the clockings no clear can name this download met.
+    QSet<QString> m_unnamedMet;
+    device_common::LeftOnDevice m_left;
     // The page fetched last, whose IDs its delete names.
     QList<R7Clocking> m_page;
     // What the clock's poll said it held: with one page of margin for clockings made during
@@ -167,9 +208,57 @@ bool R7Source::prepare(QString& failure) {
 }
 
 Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    for (;;) {
+        const Fetched read = readNextPage(failure);
+        if (read != Fetched::Block)
+            return read;
+        if (!m_clear || !onlyUnnamedMetBefore())
+            break;
+        if (m_page.size() < m_pageSize)
+            return Fetched::EndOfList;
+        if (qint64(++m_pagesPast) * m_pageSize > m_reportedCount + m_pageSize) {
+            fail(m_call, u"The clock kept serving clockings it cannot be cleared of: %1 pages "
+                         u"of them, it reported %2 clockings"_s.arg(m_pagesPast)
+                             .arg(m_reportedCount));
+            return failed(failure);
+        }
+    }
+    if (saved >= m_reportedCount + m_pageSize) {
+        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(saved).arg(
+                         m_reportedCount));
+        return failed(failure);
+    }
+    for (const R7Clocking& clocking : m_page) {
+        const QString identity = identityOf(clocking);
+        const bool unnamed = clocking.DeleteName.isEmpty();
+        if (unnamed)
+            m_unnamedMet.insert(identity);
+        block.records.append(
+            {.identity = identity,
+             .line = r7ClockingLine(m_clockAddress, clocking,
+                                    m_call.services.settings.R7LegacyJobCostingEnabled),
+             .rejectReason = rejectReasonOf(clocking),
+             .formerIdentity = formerIdentityOf(clocking),
+             .name = {},
+             .leftOnDevice = unnamed});
+    }
+    return Fetched::Block;
+}
+
+bool R7Source::onlyUnnamedMetBefore() const {
+    return std::all_of(m_page.begin(), m_page.end(), [&](const R7Clocking& clocking) {
+        return clocking.DeleteName.isEmpty() && m_unnamedMet.contains(identityOf(clocking));
+    });
+}
+
+// A clearing download asks for the first page it has not read past, since every clear
+// shifts the pages; one that does not clear asks for page after page.
+Fetched R7Source::readNextPage(QString& failure) {
     m_url = r7BaseUrl(m_call.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
     if (!m_clear)
         m_url += u"&Page="_s + QString::number(++m_pageNumber);
+    else if (m_pagesPast > 0)
+        m_url += u"&Page="_s + QString::number(m_pagesPast + 1);
     logR7(m_call.services.log, DownloadProcedure + u" >> "_s + m_url);
     const R7Reply reply = r7Get(m_call, m_url, false);
     logR7(m_call.services.log,
@@ -185,21 +274,7 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
     if (!readPage(m_call, reply, m_page))
         return failed(failure);
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
-    if (m_page.isEmpty())
-        return Fetched::EndOfList;
-    if (saved >= m_reportedCount + m_pageSize) {
-        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(saved).arg(
-                         m_reportedCount));
-        return failed(failure);
-    }
-    for (const R7Clocking& clocking : m_page)
-        block.records.append(
-            {.identity = identityOf(clocking),
-             .line = r7ClockingLine(m_clockAddress, clocking,
-                                    m_call.services.settings.R7LegacyJobCostingEnabled),
-             .rejectReason = rejectReasonOf(clocking),
-             .formerIdentity = formerIdentityOf(clocking)});
-    return Fetched::Block;
+    return m_page.isEmpty() ? Fetched::EndOfList : Fetched::Block;
 }
 
 Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
@@ -216,23 +291,38 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     return Fetched::EndOfList;
 }
 
-// Deletes every clocking of the page, those saved before too: they are still on the clock.
+// Deletes every clocking of the page that a clear can name, those saved before too: they are
+// still on the clock. A page of nothing a clear can name sends nothing.
 ClearAnswer R7Source::clear(const QList<SinkRecord>&) {
-    QStringList ids;
-    QSet<QString> named;
+    QList<QByteArray> ids;
+    QSet<QByteArray> named;
     for (const R7Clocking& clocking : m_page) {
-        if (!named.contains(clocking.Id)) {
-            named.insert(clocking.Id);
-            ids << clocking.Id;
+        if (!clocking.DeleteName.isEmpty() && !named.contains(clocking.DeleteName)) {
+            named.insert(clocking.DeleteName);
+            ids << clocking.DeleteName;
         }
     }
+    if (ids.isEmpty())
+        return {true, {}};
     const QString kept = m_call.resultText;
     const bool cleared = blnR7DeleteClockings(m_call, ids) && m_call.status == 200;
     m_call.resultText = kept;
     return {cleared, u"Failed to clear!"_s};
 }
 
+// A clocking no clear can name is said on every download that meets it: it stays on the clock
+// until someone removes it there.
+void R7Source::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    showR7Progress(m_call, m_left.blockDone(number, block, result,
+                                            u"whose ID no clear can name, left on the clock"_s));
+}
+
 } // namespace
+
+QString unnamedLeftText(qsizetype count) {
+    return u"%1 whose ID no clear can name left on the clock: remove them there (%2 holds them)"_s
+        .arg(exporting::clockingCountText(count), exporting::RejectedTransactionsFile);
+}
 
 QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
                        bool legacyJobCosting) {
@@ -270,10 +360,16 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, call.session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = true});
-    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    // The clockings left on the clock are said once, in words of their own (unnamedLeftText),
+    // not again among those the download kept aside.
+    source.left().takeOutOf(verdict);
     call.download = verdict;
+    call.unnamedLeft = source.unnamedLeft();
     if (verdict.carriedOut) {
         call.resultText = exporting::downloadCompleteText(verdict.counts->saved);
+        if (call.unnamedLeft > 0)
+            call.resultText += u"; "_s + unnamedLeftText(call.unnamedLeft);
         return true;
     }
     // A failure this side told is in the log already.
@@ -284,12 +380,16 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     return false;
 }
 
-bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
+bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts) {
     platform::pumpEvents();
-    platform::json::JsonWriter body;
-    for (qsizetype index = 0; index < ids.size(); ++index)
-        body.setText(u"Clockings[%1].ID"_s.arg(index), ids[index]);
-    const QByteArray bodyText = body.compactText();
+    // Built as text: an ID is named as the clock wrote it, which no value written out spells.
+    QByteArray bodyText = "{}";
+    if (!idTexts.isEmpty()) {
+        QList<QByteArray> entries;
+        for (const QByteArray& id : idTexts)
+            entries << "{\"ID\":" + id + '}';
+        bodyText = "{\"Clockings\":[" + entries.join(',') + "]}";
+    }
     logR7(call.services.log, u"blnR7DeleteClockings >> "_s + QString::fromUtf8(bodyText));
     const R7Reply reply = r7Rest(call, "DELETE", u"/API/Clockings"_s, bodyText, false);
     if (!reply.answered) {
@@ -297,7 +397,7 @@ bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
         return false;
     }
     if (reply.status == 200)
-        call.resultText = u"Cleared (%1) clockings OK "_s.arg(ids.size());
+        call.resultText = u"Cleared (%1) clockings OK "_s.arg(idTexts.size());
     else if (reply.status == 401 || reply.status == 503)
         call.resultText = refusalText(reply);
     return true;

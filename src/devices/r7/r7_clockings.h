@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,13 @@ struct R7Clocking {
     // What the clocking holds that cannot be read as the clock sent it (a text that is not
     // UTF-8, a number beyond a double); empty when nothing. Such a clocking is kept aside.
     QString Oddity = {};
+    // The clocking's JSON text as the clock sent it, kept for a clocking with an oddity alone:
+    // what tells two such clockings apart where their fields read alike.
+    QByteArray SentText = {};
+    // How a clear names the clocking: its ID as a JSON text, an ID that cannot be read as the
+    // clock sent it named as the clock wrote it. Empty when nothing can name it (an ID with
+    // bytes that are not UTF-8, which no JSON body holds): such a clocking stays on the clock.
+    QByteArray DeleteName = {};
 };
 
 // The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields,
@@ -43,8 +52,12 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
 bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
                                 bool clear);
 
-// DELETE /API/Clockings naming `ids` as JSON strings. True when the clock answered, whatever
-// the status; on 200 the result text becomes "Cleared (<count>) clockings OK ".
-bool blnR7DeleteClockings(R7Call& call, const QStringList& ids);
+// DELETE /API/Clockings naming the clockings by `idTexts`, each ID's JSON text (a JSON string,
+// R7Clocking::DeleteName). True when the clock answered, whatever the status; on 200 the result
+// text becomes "Cleared (<count>) clockings OK ".
+bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts);
+
+// How many clockings whose ID no clear can name the clock holds, for the run's results.
+QString unnamedLeftText(qsizetype count);
 
 } // namespace kl::devices::r7

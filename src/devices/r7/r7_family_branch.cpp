@@ -4,6 +4,7 @@
 #include "base/status_lamps.h"
 #include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
+#include "device_common/download_verdict.h"
 #include "device_common/template_file_reader.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_device_settings.h"
@@ -85,8 +86,11 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
         return blnR7GetVersion(call, url, m_facts.version);
     case Command::DownloadNoClear:
         return blnR7GetClockingsWithClear(m_clockings, call, url, false);
-    case Command::DownloadWithClear:
-        return blnR7GetClockingsWithClear(m_clockings, call, url, true);
+    case Command::DownloadWithClear: {
+        const bool downloaded = blnR7GetClockingsWithClear(m_clockings, call, url, true);
+        sayUnnamedLeft(call);
+        return downloaded;
+    }
     case Command::ReadSettings: {
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);
@@ -267,6 +271,14 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
     outcome.resultText = call.resultText;
     showLine(call, call.resultText);
     return outcome;
+}
+
+// Clockings no clear can name stay on the clock until someone removes them there: every run
+// that meets them says so where the person who reads the run's results looks, once among the
+// clock's result lines, and ends as a run that kept clockings out of the payroll file.
+void R7FamilyBranch::sayUnnamedLeft(const R7Call& call) {
+    device_common::sayLeftOnDevice(call.session, m_facts.run, call.unnamedLeft,
+                                   unnamedLeftText(call.unnamedLeft));
 }
 
 void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {

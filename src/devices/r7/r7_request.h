@@ -63,6 +63,8 @@ struct R7Call {
     QString unansweredReason{};
     // What a clocking download came to.
     std::optional<model::DownloadVerdict> download = {};
+    // Clockings the download met whose ID no clear can name: the clock holds them all still.
+    qsizetype unnamedLeft = 0;
 };
 
 // One answer to one R7 request.

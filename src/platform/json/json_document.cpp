@@ -38,6 +38,12 @@ bool canWalk(const Json& root, const std::vector<PathStep>& steps) {
 
 } // namespace
 
+QByteArray quotedJsonText(const QString& text) {
+    const std::string quoted =
+        Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(quoted.data(), qsizetype(quoted.size()));
+}
+
 JsonWriter::JsonWriter() : m_root(std::make_unique<Json>(Json::object())) {}
 
 JsonWriter::~JsonWriter() = default;

@@ -81,6 +81,10 @@ public:
     // beyond a double (...)"); empty when nothing. A record holding such a value is one to
     // keep aside, not one to read.
     QString oddity() const;
+    // The value at `path` as the peer wrote it, escapes and bytes as sent (a text with its
+    // quotes); empty when there is none. What names the value back to the peer byte for byte,
+    // where the text it reads as cannot.
+    QByteArray jsonText(const QString& path = {}) const;
 
 private:
     struct Document;
@@ -92,6 +96,9 @@ private:
     std::shared_ptr<const Document> m_document;
     std::size_t m_at = 0;
 };
+
+// `text` as a JSON text (string) with its quotes, escaped as JsonWriter escapes it.
+QByteArray quotedJsonText(const QString& text);
 
 // A JSON object built member by member: members stay in the order they were first set, and
 // texts are escaped as JSON requires, so no value can break out of its quotes.

@@ -331,6 +331,14 @@ QString JsonReader::canonicalText(std::initializer_list<QString> leftOut) const 
     return fromStd(text);
 }
 
+QByteArray JsonReader::jsonText(const QString& path) const {
+    const std::optional<std::size_t> at = find(path);
+    if (!at)
+        return QByteArray();
+    const std::string_view text = m_document->text();
+    return QByteArray(text.data() + *at, qsizetype(valueEnd(text, *at) - *at));
+}
+
 QString JsonReader::oddity() const {
     return m_document ? fromStd(oddityOf(m_document->text(), m_at)) : QString();
 }

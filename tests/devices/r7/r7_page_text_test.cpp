@@ -2,6 +2,7 @@
 // what cannot be read as sent is kept in the reject file while the page goes on, a number keeps
 // its own digits, a member's name is the name its escapes spell, and a long page is read in
 // bounded memory.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,17 @@ protected:
                                             QJsonObject{{"bodyFile", path}, {"times", 1}}}}}});
     }
 
+    // Starts the clock holding `clockings`, each a clocking's JSON text as the clock writes it.
+    void hold(const QList<QByteArray>& clockings) {
+        const QString path = folder.filePath("clockings.jsonl");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QByteArray& text : clockings)
+            ASSERT_EQ(file.write(text + "\n"), text.size() + 1);
+        file.close();
+        startClock({{"clockingsFile", path}});
+    }
+
     // Downloads with clearing; the result text.
     QString download() {
         R7Call downloading = call();
@@ -48,6 +60,15 @@ protected:
 
     QStringList lines(const QString& name) const {
         return QString::fromLatin1(dataFile(name)).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    // The bodies of the clearings, in order.
+    QByteArrayList deleteBodies() const {
+        QByteArrayList bodies;
+        for (const R7Request& request : sim->journal())
+            if (request.method == "DELETE")
+                bodies << request.body;
+        return bodies;
     }
 
     // The IDs the clearings named, in order.
@@ -99,6 +120,62 @@ TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
     for (qsizetype i = 0; i < rejected.size(); ++i)
         EXPECT_TRUE(rejected[i].contains(rejectReasons[i])) << rejected[i].toStdString();
     EXPECT_EQ(clearedIds(), QStringList({"c1", "c2", "c3", "c4", "c5"}));
+}
+
+// A clocking whose ID holds an escape that is no character is cleared by its ID as the clock
+// wrote it; one whose ID holds bytes that are not UTF-8, which no JSON body can name, stays on
+// the clock, kept aside once and said on every download, and blocks no download, whether it
+// fills a page or not.
+TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
+    for (const QString pageSize : {"1", "50"}) {
+        SCOPED_TRACE(pageSize.toStdString());
+        app.settings.PaginationSize = pageSize;
+        // Each page size on a program folder as a first run leaves it.
+        for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
+            QFile::remove(folder.filePath(name));
+        for (const char* name : {"Transactions.txt", "Rejected_Transactions.txt"})
+            QFile::remove(folder.filePath(QString("data/") + name));
+        ASSERT_NO_FATAL_FAILURE(
+            hold({clocking("x\xff", "\"1000\""), clocking("c1", "\"1001\""),
+                  clocking("o\\ud800", "\"1002\""), clocking("c4", "\"1004\"")}));
+        const QString left = "1 clocking whose ID no clear can name left on the clock";
+        const QString first = download();
+        EXPECT_TRUE(first.startsWith("Download Complete, 2 clockings saved"))
+            << first.toStdString();
+        EXPECT_TRUE(first.contains(left)) << first.toStdString();
+        const QByteArrayList deletes = deleteBodies();
+        EXPECT_TRUE(deletes.join().contains(R"({"ID":"o\ud800"})")) << deletes.join().data();
+        EXPECT_FALSE(deletes.join().contains("x")) << deletes.join().data();
+        const QString second = download();
+        EXPECT_TRUE(second.startsWith("Download Complete, 0 clockings saved"))
+            << second.toStdString();
+        EXPECT_TRUE(second.contains(left)) << second.toStdString();
+        // The clock holds the clocking no clear can name alone: nothing more to clear.
+        EXPECT_EQ(deleteBodies(), deletes);
+
+        EXPECT_EQ(lines("Transactions.txt"),
+                  QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
+                               "0001.0002,I,1004,05/03/2022,14:07:09,,,,,,"}));
+        const QStringList rejected = lines("Rejected_Transactions.txt");
+        ASSERT_EQ(rejected.size(), 2);
+        EXPECT_TRUE(rejected[0].contains("bytes that are not UTF-8")) << rejected[0].toStdString();
+        EXPECT_TRUE(rejected[1].contains("an escape that is no character"))
+            << rejected[1].toStdString();
+    }
+}
+
+// Clockings alike but for the bytes or escapes that cannot be read as sent are two clockings,
+// each kept in the reject file, though each of their odd values reads as U+FFFD.
+TEST_F(R7PageTextTest, OddClockingsApartOnlyInTheirOddValuesAreEachKeptAside) {
+    ASSERT_NO_FATAL_FAILURE(serveOnce("{\"Clockings\":[" + clocking("c1", "\"1001\"", "\"J\xff\"") +
+                                          "," + clocking("c1", "\"1001\"", "\"J\xfe\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\\ud800\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\\udbff\"") + "," +
+                                          clocking("c1", "\"1001\"", "\"J\xff\"") + "]}",
+                                      5));
+    EXPECT_TRUE(download().startsWith("Download Complete, 0 clockings saved"));
+    // The last, alike in every byte to the first, is the first listed again.
+    EXPECT_EQ(lines("Rejected_Transactions.txt").size(), 4);
 }
 
 // A number the clock sends where a text goes reaches payroll as the clock wrote it (an integer

@@ -148,5 +148,29 @@ TEST_F(R7SiteTest, ResetLogoFromTheCommandLineDeletesTheLogoAndSaysSuccess) {
     EXPECT_FALSE(QFile::exists(ftp.root() + "/logo.bmp"));
 }
 
+// A clocking whose ID no clear can name stays on the clock: each run says so on the clock's
+// result lines and in ERROR.TXT, never as a bare Success, and ends with the exit code that says
+// a person must look at clockings kept out of the payroll file.
+TEST_F(R7SiteTest, AClockingNoClearCanNameIsSaidOnEveryRun) {
+    folder.writeFile("clockings.jsonl", "{\"ID\":\"x\xff\",\"Direction\":\"I\",\"CardID\":\"1000\","
+                                        "\"DateTime\":\"2022-03-05T14:07:09\"}\n"
+                                        "{\"ID\":\"c1\",\"Direction\":\"I\",\"CardID\":\"1001\","
+                                        "\"DateTime\":\"2022-03-05T14:07:10\"}\n");
+    ASSERT_TRUE(startR7Clock(
+        {{"user", ""}, {"password", ""}, {"clockingsFile", folder.filePath("clockings.jsonl")}}));
+    writeSite();
+    const QString left = "1 clocking whose ID no clear can name left on the clock: remove them "
+                         "there (Rejected_Transactions.txt holds them)";
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 8);
+        const QStringList messages = resultMessages();
+        EXPECT_TRUE(messages.contains(left)) << messages.join('|').toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));
+        EXPECT_EQ(dataLines("Transactions.txt").filter(",I,1001,").size(), 1);
+    }
+}
+
 } // namespace
 } // namespace kl::test

@@ -10,6 +10,11 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the objects GET /API/Poll, /API/Version and /API/Config answer
   "clockings"          the clockings held, each an object with a string "ID"; two may share
                        one ID (a clock that numbers again), and a clear naming it deletes both
+  "clockingsFile"      a file of more clockings held after those, one a line, each as the
+                       clock writes it: its JSON text as it stands, whose texts may hold bytes
+                       that are not UTF-8 or an escape that is no character; it is listed so,
+                       and a clear deletes it when the ID it names, read with its bytes as they
+                       are, is the clocking's ID read so
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
@@ -90,8 +95,16 @@ class Clock:
         # In the order they were clocked, each under a key of its own; the keys of each ID.
         self.clockings = collections.OrderedDict()
         self.keys_of = collections.defaultdict(list)
+        # The JSON text of each clocking held as the clock writes it, by the clocking's id().
+        self.texts = {}
         for clocking in scenario.get("clockings", []):
             self.hold(clocking)
+        if "clockingsFile" in scenario:
+            with open(scenario["clockingsFile"], "rb") as file:
+                for line in file.read().splitlines():
+                    clocking = json.loads(line.decode("utf-8", "surrogateescape"))
+                    self.texts[id(clocking)] = line
+                    self.hold(clocking)
         for n in range(1, int(scenario.get("generate", 0)) + 1):
             self.hold({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
                        "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
@@ -125,7 +138,12 @@ class Clock:
 
     def delete(self, clocking_id):
         for key in self.keys_of.pop(clocking_id, []):
+            self.texts.pop(id(self.clockings[key]), None)
             del self.clockings[key]
+
+    def page_text(self, listed):
+        return b'{"Clockings":[' + b",".join(
+            self.texts.get(id(c)) or json.dumps(c).encode() for c in listed) + b"]}"
 
     def fault(self, key):
         fault = self.faults.get(key)
@@ -433,12 +451,13 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(410)
             return
         listed = [c for c in chosen for _ in range(int(clock.repeat_in_page.get(c["ID"], 1)))]
-        self.answer(200, {"Clockings": listed})
+        self.answer(200, clock.page_text(listed))
 
     def clear(self, body, fault):
         clock = self.server.clock
         try:
-            ids = [entry["ID"] for entry in json.loads(body or b"{}").get("Clockings", [])]
+            text = (body or b"{}").decode("utf-8", "surrogateescape")
+            ids = [entry["ID"] for entry in json.loads(text).get("Clockings", [])]
         except (ValueError, AttributeError, KeyError, TypeError):
             self.answer(400)
             return

@@ -1,0 +1,75 @@
+#include "devices/face_terminal/face_record_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QStringList>
+
+#include "device_common/record_identity.h"
+
+namespace kl::devices::face_terminal {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Milliseconds from 1970 to the end of year 9999: later times are not clockings.
+constexpr double LatestTimeMs = 253'402'300'800'000.0;
+
+// Whether `object` holds, in a member other than `except`, what cannot be read as sent; a member
+// whose name leads to no value is taken to hold it.
+bool oddBeside(const platform::json::JsonReader& object, const QString& except) {
+    const QStringList names = object.memberNames();
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        const platform::json::JsonReader member = object.at(name);
+        return name != except && (!member.isPresent() || !member.oddity().isEmpty());
+    });
+}
+
+// A listing holding what cannot be read as sent outside its records is written in a way this
+// side cannot read, records and all; a record holding it is kept aside on its own.
+bool oddOutsideRecords(const platform::json::JsonReader& answer) {
+    if (answer.oddity().isEmpty())
+        return false;
+    const platform::json::JsonReader data = answer.at(u"data"_s);
+    return oddBeside(answer, u"data"_s) ||
+           (data.isObject() ? oddBeside(data, u"records"_s) : !data.oddity().isEmpty());
+}
+
+} // namespace
+
+// No time range is built from a record whose time is no time: it stays on the terminal.
+void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
+                    UfaceClockingRecord& record) {
+    bool numeric = false;
+    const QString timeText = element.text(u"time"_s);
+    const double timeMs = timeText.toDouble(&numeric);
+    record.PersonId = element.text(u"personId"_s);
+    record.IsPass = element.flag(u"isPass"_s);
+    record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
+    record.Oddity = element.oddity();
+    const QString rest = element.canonicalText({u"personId"_s, u"time"_s});
+    // One holding what cannot be read as sent is told apart by its text as sent.
+    record.Identity = record.Oddity.isEmpty()
+                          ? device_common::recordIdentity({record.PersonId, timeText, rest})
+                          : device_common::oddRecordIdentity({record.PersonId, timeText, rest},
+                                                             element.jsonText());
+    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
+        record.TimeFault =
+            u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);
+        return;
+    }
+    record.TimeMs = qint64(std::nearbyint(timeMs));
+    record.LocalTime = faceLocalTime(rules, record.TimeMs);
+}
+
+platform::json::JsonReader readableListing(const QByteArray& body) {
+    const std::optional<platform::json::JsonReader> parsed =
+        platform::json::JsonReader::parse(body);
+    return parsed && parsed->isObject() && !oddOutsideRecords(*parsed)
+               ? *parsed
+               : platform::json::JsonReader();
+}
+
+} // namespace kl::devices::face_terminal

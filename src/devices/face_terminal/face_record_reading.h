@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "devices/face_terminal/face_clockings.h"
+#include "devices/face_terminal/face_local_time.h"
+#include "platform/json/json_document.h"
+
+namespace kl::devices::face_terminal {
+
+// A record of a listing, `element`, into `record`. One whose time is no number of milliseconds
+// is read all the same, with the reason its time cannot be used (UfaceClockingRecord::TimeFault);
+// one holding what cannot be read as sent, with that (UfaceClockingRecord::Oddity).
+void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
+                    UfaceClockingRecord& record);
+
+// The listing `body` holds, as a JSON object; one that is not present when it is no object, or
+// holds what cannot be read as sent outside its records ("data.records"): written so, the
+// listing is in a form this side cannot read, records and all, while a record written so is
+// kept aside on its own.
+platform::json::JsonReader readableListing(const QByteArray& body);
+
+} // namespace kl::devices::face_terminal
