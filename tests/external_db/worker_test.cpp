@@ -131,10 +131,12 @@ TEST_F(WorkerWithoutDatabase, PauseAndExitBothReachTheStoppedState) {
     EXPECT_EQ(worker.loadClockings().state(), GlngLCS_SHUT_DOWN);
 }
 
+// The machines cannot take a step while something else holds the run gate.
 TEST_F(WorkerWithoutDatabase, AMachineThatCannotStopIsLeftAfterTheWait) {
     m_app.ExtDbSettings.GetClockingsTickSize = 30000;
     ExternalDbWorker worker(m_app, {300ms, 300ms});
     worker.loadWorker();
+    const state::RunGate::Hold otherWork(m_app.runGate);
     QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
     const auto start = std::chrono::steady_clock::now();
     worker.subKillExtDataBase();
