@@ -126,18 +126,17 @@ bool ExternalDbWorker::bothStopped() const {
 bool ExternalDbWorker::waitForStop(const std::function<bool()>& cancelled,
                                    std::chrono::milliseconds limit, const QString& procedure,
                                    const std::function<void()>& eachTurn) {
+    limit = std::max(limit, std::chrono::milliseconds::zero());
     const bool ended = platform::waitFor(
         [&] {
             eachTurn();
             // A worker that is not loaded runs no machine that could report.
             return !m_loaded || cancelled() || bothStopped();
         },
-        std::max(limit, std::chrono::milliseconds::zero()));
+        limit);
     if (!ended)
-        m_logs.reportError(procedure,
-                           u"The database worker did not stop within %1 seconds; "
-                           u"it was left as it was"_s.arg(
-                               std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+        m_logs.reportError(procedure, u"The database worker did not stop within %1 seconds; "
+                                      u"it was left as it was"_s.arg(wholeSeconds(limit)));
     return ended;
 }
 
