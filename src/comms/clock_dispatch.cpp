@@ -161,6 +161,7 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 // must hear of them (the clock's result lines count them with the download's other counts).
 void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts) {
     m_app.run.ClockingsKeptAside += counts.keptAside;
+    model::addRefusals(m_app.run.PayrollFileRefusals, counts.refusedBy);
     QStringList kept;
     if (counts.keptAside > 0)
         kept << keptAsideText(counts.keptAside);

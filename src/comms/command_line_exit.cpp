@@ -6,6 +6,7 @@
 
 #include "comms/command_line.h"
 #include "comms/run_files.h"
+#include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
 
 namespace kl::comms {
@@ -52,6 +53,11 @@ int finishedRunExitCode(const RunFiles& files) {
             QStringLiteral("%1 kept out of the payroll file: %2 holds each with its reason; "
                            "correct them and add them to the payroll by hand")
                 .arg(exporting::clockingCountText(keptAside), files.keptAsidePath()));
+    // A payroll file that lacks clockings the others hold is as short as one that lacks them
+    // all: the calling program hears of it by the same code.
+    for (const model::DestinationRefusal& refusal : files.payrollFileRefusals())
+        sayOnStandardError(device_common::refusedByText(refusal));
+    const bool clockingsKeptOut = keptAside > 0 || !files.payrollFileRefusals().isEmpty();
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
     if (files.clockFailed() && runFilesWhole) {
@@ -67,7 +73,7 @@ int finishedRunExitCode(const RunFiles& files) {
         return CommandLineExit::RunFilesIncomplete;
     if (files.commandFailed())
         return CommandLineExit::CommandFailed;
-    return keptAside > 0 ? CommandLineExit::ClockingsKeptAside : CommandLineExit::Done;
+    return clockingsKeptOut ? CommandLineExit::ClockingsKeptAside : CommandLineExit::Done;
 }
 
 int unknownKeywordExitCode(const RunFiles& files, const QString& keyword) {

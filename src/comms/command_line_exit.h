@@ -29,7 +29,7 @@ constexpr int WindowedProgramMissing = 5;
 constexpr int CommandFailed = 6;
 // The first word of the command line is no keyword of the program.
 constexpr int UnknownKeyword = 7;
-// The run went through, but a download kept clockings out of the payroll file, in
+// The run went through, but a download kept clockings out of a payroll file, in
 // Rejected_Transactions.txt: a person must look at them.
 constexpr int ClockingsKeptAside = 8;
 } // namespace CommandLineExit
@@ -48,8 +48,9 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 
 // The exit code of a run that went through: RunFilesIncomplete with every write failure of
 // the run files said on standard error, else CommandFailed when the command failed on a
-// clock, else ClockingsKeptAside when a download kept clockings out of the payroll file,
-// else Done. Clockings kept aside are said on standard error whenever the files are whole.
+// clock, else ClockingsKeptAside when a download kept clockings out of a payroll file (out of
+// all of them, or out of one while the others took them), else Done. Clockings kept aside are
+// said on standard error whenever the files are whole.
 int finishedRunExitCode(const RunFiles& files);
 
 // The exit code of a run whose first word is no keyword, `keyword`, said on standard error

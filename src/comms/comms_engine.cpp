@@ -189,12 +189,14 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
     // takes the nested run's outcome through its own clock's.
     const QStringList notCarriedOut = run.ClocksNotCarriedOut;
     const qsizetype keptAside = run.ClockingsKeptAside;
+    const QList<model::DestinationRefusal> refusals = run.PayrollFileRefusals;
     const qsizetype leftOut = run.ClockingsLeftOutInRun;
     m_app.flags.CommsBusy = false;
     const model::CommandOutcome outcome =
         subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
     run.ClocksNotCarriedOut = notCarriedOut;
     run.ClockingsKeptAside = keptAside;
+    run.PayrollFileRefusals = refusals;
     run.ClockingsLeftOutInRun = leftOut;
     if (runInHand && !m_app.flags.StopRequested)
         m_app.flags.CommsBusy = true;
@@ -266,6 +268,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.RecordsFileMode = false;
     run.ClocksNotCarriedOut.clear();
     run.ClockingsKeptAside = 0;
+    run.PayrollFileRefusals.clear();
     run.ClockingsLeftOutInRun = 0;
 }
 

@@ -234,6 +234,10 @@ qsizetype RunFiles::clockingsKeptAside() const {
     return m_app.run.ClockingsKeptAside;
 }
 
+const QList<model::DestinationRefusal>& RunFiles::payrollFileRefusals() const {
+    return m_app.run.PayrollFileRefusals;
+}
+
 QString RunFiles::keptAsidePath() const {
     return runFilePath(m_folder, exporting::RejectedTransactionsFile);
 }

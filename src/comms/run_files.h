@@ -6,6 +6,7 @@
 #include "base/run_log_feed.h"
 #include "comms/appended_run_file.h"
 #include "legacy/link/link_services.h"
+#include "model/download_verdict.h"
 
 namespace kl::state {
 struct AppContext;
@@ -86,6 +87,9 @@ public:
     // data folder that holds them.
     qsizetype clockingsKeptAside() const;
     QString keptAsidePath() const;
+    // The clockings of this run's downloads that a payroll file refused while the others took
+    // them, file by file.
+    const QList<model::DestinationRefusal>& payrollFileRefusals() const;
 
 private:
     QString namedClockLine(const QString& text) const;

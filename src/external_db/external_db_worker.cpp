@@ -24,8 +24,6 @@ const QString PausingCaption = u"Pausing Application Connection"_s;
 // before the box says it cannot be ended.
 constexpr int ExitWaitTickMs = 250;
 constexpr qint64 CancelGraceMs = 5000;
-// Once the statement is over, the machines stop at their next ticks, within this.
-constexpr std::chrono::milliseconds MachinesStopGrace{3000};
 
 qint64 wholeSeconds(std::chrono::milliseconds span) {
     return std::chrono::ceil<std::chrono::seconds>(span).count();
@@ -42,6 +40,8 @@ ExternalDbWorker::ExternalDbWorker(state::AppContext& app, WorkerWaits waits)
     m_tmrLoadEmployees.setObjectName(u"tmrLoadEmployees"_s);
     connect(&m_tmrLoadClockings, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadClockings_Timer);
     connect(&m_tmrLoadEmployees, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadEmployees_Timer);
+    // Never early: a tick just short of the exit wait would put the cancel off by a whole tick.
+    m_tmrExitWait.setTimerType(Qt::PreciseTimer);
     m_tmrExitWait.setInterval(ExitWaitTickMs);
     connect(&m_tmrExitWait, &QTimer::timeout, this, &ExternalDbWorker::exitWaitTick);
 }
@@ -125,24 +125,18 @@ bool ExternalDbWorker::bothStopped() const {
 
 bool ExternalDbWorker::waitForStop(const std::function<bool()>& cancelled,
                                    std::chrono::milliseconds limit, const QString& procedure,
-                                   const std::function<void()>& eachSecond) {
-    int lastSecond = platform::Clock::now().time().second();
+                                   const std::function<void()>& eachTurn) {
+    limit = std::max(limit, std::chrono::milliseconds::zero());
     const bool ended = platform::waitFor(
         [&] {
-            const int second = platform::Clock::now().time().second();
-            if (second != lastSecond) {
-                lastSecond = second;
-                eachSecond();
-            }
+            eachTurn();
             // A worker that is not loaded runs no machine that could report.
             return !m_loaded || cancelled() || bothStopped();
         },
         limit);
     if (!ended)
-        m_logs.reportError(procedure,
-                           u"The database worker did not stop within %1 seconds; "
-                           u"it was left as it was"_s.arg(
-                               std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+        m_logs.reportError(procedure, u"The database worker did not stop within %1 seconds; "
+                                      u"it was left as it was"_s.arg(wholeSeconds(limit)));
     return ended;
 }
 
@@ -156,9 +150,14 @@ void ExternalDbWorker::subShutdownExtDataBase() {
     progress.subFormProgressUpdate(PausingCaption, topic, QString(), true, true, 10, 0);
     platform::pumpEvents();
     int counter = 0;
+    int lastSecond = platform::Clock::now().time().second();
     waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.pause,
                 u"subShutdownExtDataBase()"_s,
                 [&] {
+                    const int second = platform::Clock::now().time().second();
+                    if (second == lastSecond)
+                        return;
+                    lastSecond = second;
                     counter = (counter + 1) % 10;
                     progress.subFormProgressUpdate(PausingCaption, topic, QString(), true, true, 10,
                                                    counter);
@@ -167,9 +166,29 @@ void ExternalDbWorker::subShutdownExtDataBase() {
     progress.subFormCloseProgress();
 }
 
+// A machine that has stopped already stays stopped: asked again, it would wait in its shut-down
+// state for a report it has given.
 void ExternalDbWorker::askBothToStop() {
-    m_app.ExtDbSettings.LoadClockingsStopState = 1;
-    m_app.ExtDbSettings.GetClockersStopState = 1;
+    for (qint32* stopState :
+         {&m_app.ExtDbSettings.LoadClockingsStopState, &m_app.ExtDbSettings.GetClockersStopState})
+        if (*stopState != 2)
+            *stopState = 1;
+}
+
+void ExternalDbWorker::stepTowardsStop() {
+    if (!m_loaded || m_app.runGate.held())
+        return;
+    const bool exitWaitPassed = m_exitWaited.elapsed() >= qint64(m_waits.exit.count());
+    if (m_app.ExtDbSettings.LoadClockingsStopState != 2) {
+        if (exitWaitPassed)
+            m_loadClockings.setState(GlngLCS_REQUIRES_SHUT_DOWN);
+        tmrLoadClockings_Timer();
+    }
+    if (m_app.ExtDbSettings.GetClockersStopState != 2) {
+        if (exitWaitPassed)
+            m_getClockers.setState(GlngLES_REQUIRES_SHUT_DOWN);
+        tmrLoadEmployees_Timer();
+    }
 }
 
 bool ExternalDbWorker::beginExitWait() {
@@ -217,15 +236,13 @@ void ExternalDbWorker::subKillExtDataBase() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
         return;
-    // A machine stops at its next step; a statement it sends meanwhile is cancelled once the
-    // exit wait has passed.
+    // The wait the box names is the whole wait: a statement the machines send meanwhile is
+    // cancelled once it has passed.
     startExitWait();
     const auto left = m_waits.exit - std::chrono::milliseconds(m_exitWaited.elapsed());
-    const std::chrono::milliseconds limit = std::max<std::chrono::milliseconds>(
-        left, std::min<std::chrono::milliseconds>(m_waits.exit, MachinesStopGrace));
     base::ProgressWindow& progress = m_app.progressWindow();
-    if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, limit,
-                     u"subKillExtDataBase()"_s, [] {}))
+    if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, left,
+                     u"subKillExtDataBase()"_s, [this] { stepTowardsStop(); }))
         emit exitWaitShown(
             u"The database worker did not stop within %1 s: Kestrelink closes without it"_s.arg(
                 wholeSeconds(std::chrono::milliseconds(m_exitWaited.elapsed()))));

@@ -48,7 +48,8 @@ public:
     void subShutdownExtDataBase() override;
     // Stops both machines at exit with the dashboard's "Pausing Application Connection" frame
     // shown, waiting at most the exit wait (counted from beginExitWait when the exit began
-    // there), and says so (exitWaitShown).
+    // there), and says so (exitWaitShown). The machines are stepped without waiting for their
+    // ticks.
     void subKillExtDataBase() override;
     // The exit has begun while work holds the run gate: both machines are asked to stop and,
     // when that work is a step of theirs (true), the exit wait begins (startExitWait).
@@ -85,16 +86,22 @@ private:
     void runStep(QTimer& timer, const std::function<void()>& step);
     bool bothStopped() const;
     void askBothToStop();
+    // At the exit, the machines take their steps at once rather than at their timers' ticks,
+    // while nothing holds the run gate: each stops at its next step that looks at the
+    // stop request. Once the exit wait has passed, a machine still running goes straight to
+    // its shut down, leaving its cycle where the program's end would leave it.
+    void stepTowardsStop();
     // The box says at once what the exit waits for. A statement still under way when the exit
     // wait has passed is cancelled; one that the driver does not end even then is said, with
     // how long the exit has waited.
     void startExitWait();
     // Once a second while the exit waits: ends a statement that outlasts the exit wait.
     void exitWaitTick();
-    // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
-    // when the limit ended it, which is logged with `procedure`.
+    // Waits until both machines stopped, `cancelled` answers true or `limit` passed, running
+    // `eachTurn` before each look; false when the limit ended it, which is logged with
+    // `procedure`.
     bool waitForStop(const std::function<bool()>& cancelled, std::chrono::milliseconds limit,
-                     const QString& procedure, const std::function<void()>& eachSecond);
+                     const QString& procedure, const std::function<void()>& eachTurn);
 
     state::AppContext& m_app;
     WorkerWaits m_waits;

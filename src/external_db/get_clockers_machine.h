@@ -67,6 +67,7 @@ public:
     void subLoadEmpClockersStateMachine();
 
     qint32 state() const { return m_state; }
+    void setState(qint32 state) { m_state = state; }
     EmployeeRelayFiles& files() { return m_files; }
 
     // Take the new employee (relay) requests while "Upload Employees" ("Set Relay Events") is

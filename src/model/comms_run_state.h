@@ -6,6 +6,7 @@
 
 #include "model/command_code.h"
 #include "model/command_outcome.h"
+#include "model/download_verdict.h"
 #include "platform/clock.h"
 
 namespace kl::model {
@@ -56,6 +57,9 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
+    // The clockings this run's downloads saved in some payroll files that another refused,
+    // file by file; also in Rejected_Transactions.txt.
+    QList<DestinationRefusal> PayrollFileRefusals;
     // The clockings this run's downloads left out because a clock's pending record holds them
     // as saved before, for the run's summary.
     qsizetype ClockingsLeftOutInRun = 0;

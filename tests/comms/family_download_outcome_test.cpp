@@ -93,7 +93,8 @@ TEST_F(DownloadOutcomeTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExit
 
 // Three payroll files of which one refuses every line (PayGlobal adds ten years to a year before
 // 2005, and 2014 has no 29 February): the clock's result lines say the clockings were saved, as
-// the other two files hold them, and name the file that refused them with its count.
+// the other two files hold them, and name the file that refused them with its count. The run
+// still ends with the code that says clockings were kept out: that file lacks them.
 TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsNamed) {
     ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings":
         ["0001.0001,I,1000,29/02/2004,08:00:00,,,,,,",
@@ -107,7 +108,7 @@ TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsN
                   << "ClockImportExportDir1=" + folder.filePath("Second")
                   << "TransFileFormat2=PayGlobal"
                   << "ClockImportExportDir2=" + folder.filePath("Third");
-    run("RTVWITHCLEAR");
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
 
     const QStringList said = clockMessages().value("Gate");
     EXPECT_EQ(

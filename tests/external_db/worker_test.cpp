@@ -131,10 +131,31 @@ TEST_F(WorkerWithoutDatabase, PauseAndExitBothReachTheStoppedState) {
     EXPECT_EQ(worker.loadClockings().state(), GlngLCS_SHUT_DOWN);
 }
 
+// The exit began while other work ran, and the machines stopped at their ticks before the
+// clean-up: asked again, they are not put back to wait for a report they have given.
+TEST_F(WorkerWithoutDatabase, AnExitAfterTheMachinesStoppedWaitsForNothing) {
+    ExternalDbWorker worker(m_app, {kl::test::GenerousWait, kl::test::GenerousWait});
+    worker.loadWorker();
+    EXPECT_FALSE(worker.beginExitWait());
+    ASSERT_TRUE(kl::test::waitGenerously([&] {
+        return m_app.ExtDbSettings.LoadClockingsStopState == 2 &&
+               m_app.ExtDbSettings.GetClockersStopState == 2;
+    }));
+    QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
+    const auto start = std::chrono::steady_clock::now();
+    worker.subKillExtDataBase();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kl::test::GenerousWait);
+    EXPECT_EQ(said.count(), 1);
+    EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
+    EXPECT_EQ(m_app.ExtDbSettings.GetClockersStopState, 2);
+}
+
+// The machines cannot take a step while something else holds the run gate.
 TEST_F(WorkerWithoutDatabase, AMachineThatCannotStopIsLeftAfterTheWait) {
     m_app.ExtDbSettings.GetClockingsTickSize = 30000;
     ExternalDbWorker worker(m_app, {300ms, 300ms});
     worker.loadWorker();
+    const state::RunGate::Hold otherWork(m_app.runGate);
     QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
     const auto start = std::chrono::steady_clock::now();
     worker.subKillExtDataBase();

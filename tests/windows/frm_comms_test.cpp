@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -89,6 +90,77 @@ protected:
         const auto items = list->findItems(commandName, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << commandName.toStdString();
         list->setCurrentItem(items.first());
+    }
+
+    // What an exit during a held database statement showed, and how long after it began the
+    // program ended.
+    struct HeldStatementExit {
+        QString shownAtOnce;
+        bool settingsOpened = true;
+        qint64 endedAfterMs = -1;
+    };
+
+    // Exit while the database worker waits on a statement that another connection holds back
+    // on a lock it never lets go, in the database `name`; the worker's exit wait is `exitWait`
+    // and the Get Clockers machine ticks every `getClockersTickMs`. Settings is clicked while
+    // the exit waits.
+    void exitDuringAHeldStatement(const QString& name, std::chrono::seconds exitWait,
+                                  int getClockersTickMs, HeldStatementExit& seen) {
+        QString failure;
+        kl::test::PostgresCluster* cluster = kl::test::PostgresCluster::shared(failure);
+        ASSERT_NE(cluster, nullptr) << failure.toStdString();
+        ASSERT_TRUE(cluster->createDatabase(name, failure)) << failure.toStdString();
+        const QString dataSource = name.toUpper();
+        kl::test::OdbcSources::shared().addPostgres(dataSource, cluster->socketFolder(), name,
+                                                    kl::test::PostgresCluster::userName());
+        kl::platform::db::OdbcConnection holder;
+        kl::platform::db::DbError error;
+        qint64 rows = 0;
+        ASSERT_TRUE(holder.open(dataSource, error)) << error.text.toStdString();
+        ASSERT_TRUE(holder.execute("CREATE TABLE tblSystemVars (strSystemVar VARCHAR(50), "
+                                   "strSystemValue VARCHAR(255))",
+                                   {}, rows, error))
+            << error.text.toStdString();
+        ASSERT_TRUE(holder.beginTransaction(error)) << error.text.toStdString();
+        ASSERT_TRUE(
+            holder.execute("LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE", {}, rows, error))
+            << error.text.toStdString();
+
+        ASSERT_TRUE(startSim({}, 1));
+        writeSite();
+        kl::external_db::ExternalDbWorker worker(app,
+                                                 kl::external_db::WorkerWaits{exitWait, exitWait});
+        ASSERT_TRUE(load(nullptr, &worker));
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        // As the program wires them.
+        QObject::connect(&worker, &kl::external_db::ExternalDbWorker::exitWaitShown, window.get(),
+                         &kl::windows::MainWindow::showExitWait);
+        kl::model::ExtDbSettingsRecord& s = app.ExtDbSettings;
+        s.Enabled = true;
+        s.ConnectionType = "TempovantV3";
+        s.ODBC_DSN = dataSource;
+        s.ODBC_USER_ID = kl::test::PostgresCluster::userName();
+        s.GetClockingsTickSize = 1;
+        s.GetClockersTickSize = getClockersTickMs;
+
+        QElapsedTimer sinceExit;
+        QTimer observer;
+        QObject::connect(&observer, &QTimer::timeout, [&] {
+            if (!app.runGate.held() || !worker.link().connection())
+                return;
+            observer.stop();
+            sinceExit.start();
+            QTest::mouseClick(control<QPushButton>("cmdCloseSettings"), Qt::LeftButton);
+            auto* box = window->findChild<QMessageBox*>("exitWaitBox");
+            seen.shownAtOnce = box && box->isVisible() ? box->text() : QString();
+            QTest::mouseClick(control<QPushButton>("cmdMaintenance"), Qt::LeftButton);
+            seen.settingsOpened = neighbours.calls.contains("subFormStartMaintenance");
+        });
+        observer.start(1);
+        dashboard->startDashboardMode();
+        ASSERT_TRUE(kl::test::waitGenerously([&] { return ended->count() == 1; }));
+        seen.endedAfterMs = sinceExit.elapsed();
+        EXPECT_TRUE(holder.commit(error)) << error.text.toStdString();
     }
 
     std::unique_ptr<kl::windows::MainWindow> window;
@@ -458,75 +530,33 @@ TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
     EXPECT_EQ(ended->count(), 1);
 }
 
-// Exit while the database worker waits on a statement that another connection holds back on a
-// lock it never lets go, in the database `name`; the worker's exit wait is `exitWait` and the Get
-// Clockers machine ticks every `getClockersTickMs`. Settings is clicked while the exit waits.
-// Exit while the database worker waits on a statement that another connection holds back on a
-// lock it never lets go: the box says at once what the exit waits for and for how long at most;
-// Settings clicked meanwhile brings the box to the front and opens nothing; once the bound has
-// passed the statement is cancelled and the program ends.
+// The box says at once what the exit waits for and for how long at most; Settings clicked
+// meanwhile brings the box to the front and opens nothing; once the bound has passed the
+// statement is cancelled and the program ends.
 TEST_F(FrmCommsTest, AnExitDuringAHeldDatabaseStatementSaysSoAtOnceAndEndsWithinItsBound) {
-    QString failure;
-    kl::test::PostgresCluster* cluster = kl::test::PostgresCluster::shared(failure);
-    ASSERT_NE(cluster, nullptr) << failure.toStdString();
-    ASSERT_TRUE(cluster->createDatabase("klexitwait", failure)) << failure.toStdString();
-    kl::test::OdbcSources::shared().addPostgres("KLEXITWAIT", cluster->socketFolder(), "klexitwait",
-                                                kl::test::PostgresCluster::userName());
-    kl::platform::db::OdbcConnection holder;
-    kl::platform::db::DbError error;
-    qint64 rows = 0;
-    ASSERT_TRUE(holder.open("KLEXITWAIT", error)) << error.text.toStdString();
-    ASSERT_TRUE(holder.execute("CREATE TABLE tblSystemVars (strSystemVar VARCHAR(50), "
-                               "strSystemValue VARCHAR(255))",
-                               {}, rows, error))
-        << error.text.toStdString();
-    ASSERT_TRUE(holder.beginTransaction(error)) << error.text.toStdString();
-    ASSERT_TRUE(
-        holder.execute("LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE", {}, rows, error))
-        << error.text.toStdString();
+    HeldStatementExit seen;
+    ASSERT_NO_FATAL_FAILURE(
+        exitDuringAHeldStatement("klexitwait", std::chrono::seconds(2), 1, seen));
 
-    ASSERT_TRUE(startSim({}, 1));
-    writeSite();
-    kl::external_db::ExternalDbWorker worker(
-        app, kl::external_db::WorkerWaits{std::chrono::seconds(2), std::chrono::seconds(2)});
-    ASSERT_TRUE(load(nullptr, &worker));
-    ASSERT_NO_FATAL_FAILURE(showWindow());
-    // As the program wires them.
-    QObject::connect(&worker, &kl::external_db::ExternalDbWorker::exitWaitShown, window.get(),
-                     &kl::windows::MainWindow::showExitWait);
-    kl::model::ExtDbSettingsRecord& s = app.ExtDbSettings;
-    s.Enabled = true;
-    s.ConnectionType = "TempovantV3";
-    s.ODBC_DSN = "KLEXITWAIT";
-    s.ODBC_USER_ID = kl::test::PostgresCluster::userName();
-    s.GetClockingsTickSize = 1;
-    s.GetClockersTickSize = 1;
+    EXPECT_EQ(seen.shownAtOnce, "Waiting for the database link to end its statement (at most 2 s)");
+    EXPECT_FALSE(seen.settingsOpened);
+    EXPECT_GE(seen.endedAfterMs, 2000);
+    EXPECT_LT(seen.endedAfterMs, 2000 + 5000);
+}
 
-    QElapsedTimer sinceExit;
-    QString shownAtOnce;
-    bool settingsOpened = true;
-    QTimer observer;
-    QObject::connect(&observer, &QTimer::timeout, [&] {
-        if (!app.runGate.held() || !worker.link().connection())
-            return;
-        observer.stop();
-        sinceExit.start();
-        QTest::mouseClick(control<QPushButton>("cmdCloseSettings"), Qt::LeftButton);
-        auto* box = window->findChild<QMessageBox*>("exitWaitBox");
-        shownAtOnce = box && box->isVisible() ? box->text() : QString();
-        QTest::mouseClick(control<QPushButton>("cmdMaintenance"), Qt::LeftButton);
-        settingsOpened = neighbours.calls.contains("subFormStartMaintenance");
-    });
-    observer.start(1);
-    dashboard->startDashboardMode();
-    EXPECT_TRUE(kl::test::waitGenerously([&] { return ended->count() == 1; }));
-    const qint64 endedAfterMs = sinceExit.elapsed();
-    EXPECT_TRUE(holder.commit(error)) << error.text.toStdString();
+// The number the box shows is the whole of the exit's wait: the machines stop once the
+// statement is cancelled, without waiting for a tick of theirs that is far off.
+TEST_F(FrmCommsTest, AnExitDuringAHeldDatabaseStatementEndsWithinTheTimeTheBoxShows) {
+    HeldStatementExit seen;
+    ASSERT_NO_FATAL_FAILURE(
+        exitDuringAHeldStatement("klexitbound", std::chrono::seconds(2), 60000, seen));
 
-    EXPECT_EQ(shownAtOnce, "Waiting for the database link to end its statement (at most 2 s)");
-    EXPECT_FALSE(settingsOpened);
-    EXPECT_GE(endedAfterMs, 2000);
-    EXPECT_LT(endedAfterMs, 2000 + 5000);
+    const QRegularExpressionMatch shown =
+        QRegularExpression(R"(\(at most (\d+) s\))").match(seen.shownAtOnce);
+    ASSERT_TRUE(shown.hasMatch()) << seen.shownAtOnce.toStdString();
+    // For the cancel's round trip to the server and the clean-up after it.
+    constexpr qint64 MachineMarginMs = 1000;
+    EXPECT_LE(seen.endedAfterMs, shown.captured(1).toLongLong() * 1000 + MachineMarginMs);
 }
 
 TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
