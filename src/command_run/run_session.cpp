@@ -11,8 +11,9 @@ QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds) {
 }
 
 RunSession::RunSession(const model::ClockRecord& clock, qint16 clockIndex,
-                       model::CommandCode command, CancelToken cancel, RunReporter& reporter)
-    : clock(clock), clockIndex(clockIndex), command(command),
+                       model::CommandCode command, CancelToken cancel, RunReporter& reporter,
+                       CommandInputs inputs)
+    : clock(clock), clockIndex(clockIndex), command(command), inputs(std::move(inputs)),
       deadline(downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds)), cancel(cancel),
       reporter(reporter) {}
 

@@ -4,6 +4,7 @@
 #include "base/error_numbers.h"
 #include "command_run/family_branch.h"
 #include "comms/clock_run_reporter.h"
+#include "comms/command_state.h"
 #include "comms/dashboard_selection.h"
 #include "comms/link_program_views.h"
 #include "device_common/comms_failures.h"
@@ -112,7 +113,8 @@ model::CommandOutcome ClockDispatch::sendToBranch(qint16 clockIndex, model::Comm
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
     command_run::RunSession session(clock, clockIndex, command,
-                                    command_run::CancelToken(m_app.flags), reporter);
+                                    command_run::CancelToken(m_app.flags), reporter,
+                                    commandInputs(m_app.run));
     return m_peers.families.branchOf(clock.DeviceFamily).sendCommand(session);
 }
 
@@ -212,6 +214,7 @@ QString skippedText(model::DeviceFamily family, model::CommandCode command) {
 // A clock whose family does not take the command, or that the run passed over, owes nothing:
 // the repeat schedule does not send it again.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
+    keepFindings(run, outcome.learned);
     run.LastResultOk = outcome.owesNothing();
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;

@@ -174,7 +174,7 @@ void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& re
     const QString text = keyword + u": "_s + reason + u", so no clock was sent anything"_s;
     files.subWriteRunLogLine(text);
     files.noteCommandFailed(text);
-    const legacy::link::ClockTableLink clocks = linkClockTable(m_app);
+    const legacy::link::SettingsClockTable clocks = linkClockTable(m_app);
     for (const ClockListEntry& entry : std::as_const(m_clocks)) {
         const QString name = m_app.ClockTable[size_t(entry.ClockIndex)].ClockName;
         legacy::link::writeClockResultLine(files, clocks, entry.ClockIndex, name,

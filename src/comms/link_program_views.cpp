@@ -16,7 +16,7 @@ void LinkProgressLines::showDue() {
     state::showDueProgressInfo(m_app);
 }
 
-legacy::link::ClockTableLink linkClockTable(state::AppContext& app) {
+legacy::link::SettingsClockTable linkClockTable(state::AppContext& app) {
     return {app.ClockTable, app.settings, app.ExtDbSettings, app.reporter};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "legacy/link/clock_table_link.h"
+#include "legacy/link/settings_clock_table.h"
 #include "legacy/link/link_progress.h"
 
 namespace kl::state {
@@ -24,14 +24,14 @@ private:
 };
 
 // The program's clock table as the legacy link and its result lines see it.
-legacy::link::ClockTableLink linkClockTable(state::AppContext& app);
+legacy::link::SettingsClockTable linkClockTable(state::AppContext& app);
 
 // What the program lends the legacy link of its own state, for as long as the link runs.
 struct LinkProgramViews {
     explicit LinkProgramViews(state::AppContext& app)
         : clocks(linkClockTable(app)), progress(app) {}
 
-    legacy::link::ClockTableLink clocks;
+    legacy::link::SettingsClockTable clocks;
     LinkProgressLines progress;
 };
 

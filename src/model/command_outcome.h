@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "model/clock_findings.h"
 #include "model/download_verdict.h"
 
 namespace kl::model {
@@ -41,6 +42,8 @@ struct CommandOutcome {
     // person running it must be told) and those left out as saved before among them. None
     // when the command downloaded nothing.
     std::optional<DownloadVerdict> download;
+    // What the command learned of the clock, which the comms engine keeps.
+    ClockFindings learned;
 
     // The clock owes the command nothing more: it carried it out, its family does not take
     // it, or the run passed it over; a run that ended on a failure leaves it owing. A schedule that

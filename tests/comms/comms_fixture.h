@@ -173,7 +173,7 @@ protected:
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
     TestFamilyServices family{app};
     RecordingServices resultFiles;

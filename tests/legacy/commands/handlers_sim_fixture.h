@@ -99,7 +99,7 @@ protected:
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};

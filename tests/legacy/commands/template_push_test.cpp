@@ -27,7 +27,7 @@ protected:
         app.EmployeeTable.push_back(employee);
     }
 
-    kl::legacy::link::ClockTableLink clocks = kl::comms::linkClockTable(app);
+    kl::legacy::link::SettingsClockTable clocks = kl::comms::linkClockTable(app);
     kl::legacy::commands::LegacyTemplatePush push{
         handlerContext.context().services, app.run, clocks,
         [this](qint16 clockIndex, CommandCode command, qint32 employee) {

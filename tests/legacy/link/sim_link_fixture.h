@@ -200,7 +200,7 @@ protected:
     legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
-    legacy::link::ClockTableLink clocks = comms::linkClockTable(app);
+    legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
     legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,

@@ -1,14 +1,14 @@
-#include "legacy/link/clock_table_link.h"
+#include "legacy/link/settings_clock_table.h"
 
 #include "settings/clock_names.h"
 
 namespace kl::legacy::link {
 
-model::ClockRecord* ClockTableLink::clockAt(qint32 clockIndex) const {
+model::ClockRecord* SettingsClockTable::clockAt(qint32 clockIndex) const {
     return model::findClock(m_clocks, clockIndex);
 }
 
-bool ClockTableLink::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const {
+bool SettingsClockTable::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const {
     const model::ClockRecord* clock = clockAt(clockIndex);
     if (!clock)
         return false;
@@ -18,7 +18,7 @@ bool ClockTableLink::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) c
     return true;
 }
 
-bool ClockTableLink::reloadWatchdog(qint32 clockIndex) {
+bool SettingsClockTable::reloadWatchdog(qint32 clockIndex) {
     model::ClockRecord* clock = clockAt(clockIndex);
     if (!clock)
         return false;
@@ -26,11 +26,11 @@ bool ClockTableLink::reloadWatchdog(qint32 clockIndex) {
     return true;
 }
 
-QString ClockTableLink::getClockNetworkID(qint32 clockIndex) const {
+QString SettingsClockTable::getClockNetworkID(qint32 clockIndex) const {
     return settings::getClockNetworkID(m_clocks, m_errors, clockIndex);
 }
 
-QString ClockTableLink::getClockNetworkInfo(qint32 clockIndex) const {
+QString SettingsClockTable::getClockNetworkInfo(qint32 clockIndex) const {
     return settings::getClockNetworkInfo(m_clocks, m_extDb, m_errors, clockIndex);
 }
 

@@ -13,12 +13,13 @@ class ErrorReporter;
 
 namespace kl::legacy::link {
 
-// The link's view of the program's clock table, held by reference: a settings load rebuilds
-// the table in place. Faults of a clock's names are reported to `errors`.
-class ClockTableLink final : public LinkClockTable {
+// The link's clock table over the settings' clock records, held by reference: a settings load
+// rebuilds the records in place. Faults of a clock's names are reported to `errors`.
+class SettingsClockTable final : public LinkClockTable {
 public:
-    ClockTableLink(std::vector<model::ClockRecord>& clocks, const model::SettingsRecord& settings,
-                   const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors)
+    SettingsClockTable(std::vector<model::ClockRecord>& clocks,
+                       const model::SettingsRecord& settings,
+                       const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors)
         : m_clocks(clocks), m_settings(settings), m_extDb(extDb), m_errors(errors) {}
 
     model::ClockRecord* clockAt(qint32 clockIndex) const override;
