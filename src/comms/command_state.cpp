@@ -22,6 +22,7 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     inputs.templateIndex = run.TemplateIndex;
     inputs.templateAvailable = run.TemplateAvailable;
     inputs.templateUploadFailed = run.BioUploadFailed;
+    inputs.templateRequiredPending = run.TemplateRequiredPending;
     inputs.newSiteClock = run.NewSiteClock;
     inputs.siteClockBeforeChange = run.SiteClockBeforeChange;
     inputs.firmwareUploadStart = run.FirmwareUploadStart;
@@ -50,6 +51,7 @@ void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned
     keep(run.ResyncHoldTime, learned.resyncHoldUntil);
     keep(run.UploadLinesAccepted, learned.uploadLinesAccepted);
     keep(run.RecordsFileMode, learned.recordsFileMode);
+    run.ClockingsKeptAside += learned.clockingsLeftOnDevice;
 }
 
 } // namespace kl::comms

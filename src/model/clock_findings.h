@@ -43,6 +43,9 @@ struct ClockFindings {
     std::optional<qint64> uploadLinesAccepted;
     // Whether the upload file loaded last is a records file (a legacy upload's handlers know).
     std::optional<bool> recordsFileMode;
+    // Clockings a download met and had to leave on the clock, no clear able to take them: the
+    // run counts them among those kept out of the payroll file. 0 when none.
+    qsizetype clockingsLeftOnDevice = 0;
 };
 
 } // namespace kl::model

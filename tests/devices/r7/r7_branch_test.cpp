@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 
 #include "comms/clock_run_reporter.h"
+#include "comms/command_state.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
@@ -33,8 +34,10 @@ protected:
         app.messageLog.clear();
         comms::ClockRunReporter reporter(app, results, 0);
         command_run::RunSession session(app.ClockTable[0], 0, command,
-                                        command_run::CancelToken(app.flags), reporter);
+                                        command_run::CancelToken(app.flags), reporter,
+                                        comms::commandInputs(app.run));
         outcome = branch.sendCommand(session);
+        comms::keepFindings(app.run, outcome.learned);
         EXPECT_TRUE(outcome.ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }

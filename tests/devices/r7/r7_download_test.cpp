@@ -25,11 +25,11 @@ protected:
     bool download(bool clear) {
         R7Call downloading = call();
         QString url;
-        const bool result = blnR7GetClockingsWithClear(clockings, downloading, url, clear);
+        R7Download done;
+        const bool result = blnR7GetClockingsWithClear(clockings, downloading, url, clear, done);
         resultText = downloading.resultText;
-        rejectedClockings = downloading.download && downloading.download->counts
-                                ? downloading.download->counts->keptAside
-                                : 0;
+        rejectedClockings =
+            done.verdict && done.verdict->counts ? done.verdict->counts->keptAside : 0;
         return result;
     }
 

@@ -63,12 +63,9 @@ void putFirmware(benchmark::State& state) {
         kl::test::TestRunSession session(app);
         kl::test::TestFamilyServices services(app);
         kl::devices::r7::R7Call call{services.services(),
-                                     {app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                                     {app.R7Model, app.R7Version, app.FirmwareCrc},
                                      *session,
-                                     app.ClockTable[0],
-                                     {},
-                                     false,
-                                     kl::devices::r7::NoStatus};
+                                     {clock.UserName, clock.Password}};
         // A first small request sets libcurl and its TLS library up, which is no part of the
         // upload's cost.
         kl::devices::r7::blnR7DeleteFirmware(call);

@@ -60,15 +60,17 @@ protected:
     // sending, so a test that reads KVDClock.ini again still logs in.
     devices::r7::R7Call call() {
         settings::openWebCredentials(app, app.ClockTable[0]);
-        return {familyServices.services(), facts(), *sessions.emplace_back(app),
-                app.ClockTable[0],         {},      false,
-                devices::r7::NoStatus};
+        const model::ClockRecord& clock = app.ClockTable[0];
+        return {familyServices.services(),
+                facts(),
+                *sessions.emplace_back(app, 0, model::Command::DownloadWithClear, inputs),
+                {clock.UserName, clock.Password}};
     }
     // What the windows and clock tools share with the R7 commands, as the registry lends it.
-    devices::r7::R7RunFacts facts() {
-        return {app.run, app.R7Model, app.R7Version, app.FirmwareCrc};
-    }
+    devices::r7::R7RunFacts facts() { return {app.R7Model, app.R7Version, app.FirmwareCrc}; }
 
+    // What the program sets for the commands of the calls made.
+    command_run::CommandInputs inputs;
     // The sessions of the calls made, each as the dispatch would make it for the clock, and
     // where their downloads keep clockings.
     std::deque<TestRunSession> sessions;

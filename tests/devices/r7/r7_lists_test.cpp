@@ -268,8 +268,8 @@ TEST_F(R7ListTest, ProfileReadReplacesTheSlotsKeepsSixAndSavesUnderTheRequestedC
     EXPECT_EQ(employee.Pin, "4321");
     EXPECT_TRUE(employee.SpecialUser);
     EXPECT_EQ(employee.BioTemplateImage[5], "six6");
-    EXPECT_EQ(app.run.TemplateType, "ANSI378+");
-    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(read.learned.templateType, "ANSI378+");
+    EXPECT_EQ(read.learned.templateAvailable, 1);
     EXPECT_TRUE(auditLog().contains("7 templates sent, the first 6 kept"));
     EXPECT_FALSE(dataFile("BioImages/77_ANSI378+.tem").isEmpty());
     EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics="));

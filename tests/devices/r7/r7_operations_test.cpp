@@ -88,18 +88,15 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startClock({{"poll", c.reply}}));
-        app.run.TemplateRequiredPending = c.templatePending;
-        app.run.JustRegisteredPending = false;
-        app.run.ClockingsPending = false;
-        app.run.TemplateUserId = 0;
-        app.run.TemplateType = c.earlierTemplateType;
+        inputs.templateRequiredPending = c.templatePending;
+        inputs.templateType = c.earlierTemplateType;
         R7Call poll = call();
         QString url;
         model::R7PollResult result;
         ASSERT_TRUE(blnR7PollDevice(poll, url, result));
         EXPECT_EQ(poll.resultText, c.text);
-        EXPECT_EQ(app.run.TemplateUserId, c.templateUserId);
-        EXPECT_EQ(app.run.ClockingsPending, result.NumberOfClockings > 0);
+        EXPECT_EQ(poll.learned.templateUserId.value_or(0), c.templateUserId);
+        EXPECT_EQ(poll.learned.clockingsPending.value_or(false), result.NumberOfClockings > 0);
     }
 }
 
@@ -121,7 +118,7 @@ TEST_F(R7Test, AUserNumberThatIsNoNumberFailsThePollAndIsReported) {
     QString url;
     model::R7PollResult result;
     EXPECT_FALSE(blnR7PollDevice(poll, url, result));
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
+    EXPECT_FALSE(poll.learned.templateRequired);
     EXPECT_TRUE(auditLog().contains("templateRequired is not a number: x7"));
 }
 
@@ -177,7 +174,7 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
     }
 }
 
-TEST_F(R7Test, VersionFillsTheRecordAndTheCallsFirmware) {
+TEST_F(R7Test, VersionFillsTheRecord) {
     startClock({{"version", QJsonObject{{"Model", "R7"},
                                         {"Serial", "S1"},
                                         {"Firmware", "2.1"},
@@ -188,7 +185,6 @@ TEST_F(R7Test, VersionFillsTheRecordAndTheCallsFirmware) {
     ASSERT_TRUE(blnR7GetVersion(version, url, app.R7Version));
     EXPECT_EQ(version.resultText, "MODEL=R7 FWV=2.1 BuildDate=2022-01-01 CLIENT=Acme");
     EXPECT_EQ(app.R7Version.MAC, "TBD");
-    EXPECT_EQ(version.clock.FirmwareVersion, "2.1");
     EXPECT_EQ(sim->journal()[0].path, "/API/Version");
 }
 

@@ -53,7 +53,8 @@ protected:
     QString download() {
         R7Call downloading = call();
         QString url;
-        EXPECT_TRUE(blnR7GetClockingsWithClear(clockings, downloading, url, true))
+        R7Download done;
+        EXPECT_TRUE(blnR7GetClockingsWithClear(clockings, downloading, url, true, done))
             << downloading.resultText.toStdString();
         return downloading.resultText;
     }

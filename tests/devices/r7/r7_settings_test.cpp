@@ -85,9 +85,10 @@ TEST_F(R7SettingsTest, DaylightSavingSendsTheZonesWindowOrZeros) {
     ASSERT_TRUE(blnR7SetDaylightSavings(set));
     EXPECT_EQ(lastBody(), (QJsonObject{{"StartDST", "0000-00-00T00:00:00"},
                                        {"EndDST", "0000-00-00T00:00:00"}}));
-    set.clock.TimeZoneIndex = 4;
+    app.ClockTable[0].TimeZoneIndex = 4;
+    R7Call unknownZone = call();
     const qsizetype before = sim->journal().size();
-    EXPECT_FALSE(blnR7SetDaylightSavings(set));
+    EXPECT_FALSE(blnR7SetDaylightSavings(unknownZone));
     EXPECT_EQ(sim->journal().size(), before);
 }
 
