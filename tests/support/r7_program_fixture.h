@@ -87,15 +87,4 @@ protected:
     std::unique_ptr<R7ClockSim> sim;
 };
 
-// `count` clockings with IDs "c1", "c2", ... of card 1234.
-inline QJsonArray numberedClockings(int count) {
-    QJsonArray clockings;
-    for (int n = 1; n <= count; ++n)
-        clockings.append(QJsonObject{{"ID", QString("c%1").arg(n)},
-                                     {"Direction", "I"},
-                                     {"CardID", "1234"},
-                                     {"DateTime", "2022-03-05T14:07:09"}});
-    return clockings;
-}
-
 } // namespace kl::test
