@@ -46,7 +46,8 @@ struct ExchangeSession {
     qint32 DownloadBlockCount = 0;
     // Characters received by a clocking download or by the template archive exchange.
     qint64 DownloadCharacters = 0;
-    // When the download (or the template archive) must end.
+    // When the download (or the template archive) must end: its command's session's deadline,
+    // which the call brings.
     QDateTime DownloadDeadline;
     // The download's clockings are saved and its end transaction has gone: the replies answer
     // the end transaction, and nothing of them is a clocking.

@@ -321,6 +321,33 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
+// A download ends at its session's deadline, however long after the session began the clock is
+// first asked: here its first block comes at the deadline itself, and the download ends at the
+// next one, uncleared, whatever the clock's time-out would give a download starting then.
+TEST_F(HandlersSimTest, ADownloadEndsAtItsSessionsDeadline) {
+    ASSERT_TRUE(startSim(
+        R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
+                        "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})"));
+    addClock("2");
+    // No daylight-saving request ahead of the download.
+    app.settings.RepeatEnabled = true;
+    kl::test::TestRunSession session(app, 0, kl::model::Command::DownloadWithClear);
+    pinned.advance(
+        std::chrono::milliseconds(kl::platform::Clock::nowUtc().msecsTo(session->deadline)));
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                     [this] { pinned.advance(std::chrono::hours(1)); });
+    const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
+
+    const QString why = "Clock Kept Sending Without Ending The Transfer (past its time limit)";
+    EXPECT_EQ(clockLines().filter("Received Block"),
+              (QStringList{"Clock # 1.2 -   Received Block 1",
+                           "Clock # 1.2 -   Received Block 2  " + why + ": Terminated Download"}));
+    EXPECT_FALSE(outcome.carriedOut);
+    EXPECT_EQ(outcome.reason, why);
+    EXPECT_EQ(received(), (QStringList{"0001.0002 DLC ", "0001.0002 NBR "}));
+    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
+}
+
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
     addClock("2");
