@@ -138,8 +138,7 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
     if (session.DownloadLineCount > device_common::ClockingSink::MaxRecords)
         why = u"more than "_s + QString::number(device_common::ClockingSink::MaxRecords) +
               u" records"_s;
-    else if (session.DownloadDeadline.isValid() &&
-             platform::Clock::nowUtc() > session.DownloadDeadline)
+    else if (session.pastDeadline())
         why = u"past its time limit"_s;
     else
         return legacy::link::ReplyMeaning::Block;

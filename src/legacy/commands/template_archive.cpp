@@ -3,7 +3,6 @@
 #include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_handlers.h"
-#include "platform/clock.h"
 #include "settings/template_files.h"
 
 namespace kl::legacy::commands {
@@ -126,7 +125,7 @@ QString passedBound(const legacy::link::ExchangeSession& session) {
         return QString::number(MaxArchiveReplies) + u" blocks"_s;
     if (session.DownloadCharacters > MaxArchiveCharacters)
         return QString::number(MaxArchiveCharacters) + u" characters"_s;
-    if (session.DownloadDeadline.isValid() && platform::Clock::nowUtc() > session.DownloadDeadline)
+    if (session.pastDeadline())
         return u"time"_s;
     return {};
 }
