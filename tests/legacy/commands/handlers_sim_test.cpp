@@ -348,6 +348,22 @@ TEST_F(HandlersSimTest, ADownloadEndsAtItsSessionsDeadline) {
     EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
 }
 
+// A clock whose time-out reads 0 gets the deadline of a one-second time-out, not one at the
+// session's start: its download, a second a reply, completes.
+TEST_F(HandlersSimTest, AClockWithATimeOutOfNoSecondsStillCompletesItsDownload) {
+    ASSERT_TRUE(startSim(clockingsScenario(3)));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 0;
+    app.flags.UnattendedMode = true;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                     [this] { pinned.advance(std::chrono::seconds(1)); });
+    engine.subStartComms(7);
+
+    EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
+}
+
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
     addClock("2");
