@@ -72,6 +72,16 @@ protected:
         app.ClockTable.push_back(clock);
     }
 
+    // From here on the pinned clock moves an hour on with every reply the clock sends.
+    void anHourPerReply() {
+        QObject::connect(&details, &legacy::commands::DetailsDispatch::replyReceived,
+                         [this] { pinned.advance(std::chrono::hours(1)); });
+    }
+    // The pinned clock moves on to `moment`.
+    void moveClockTo(const QDateTime& moment) {
+        pinned.advance(std::chrono::milliseconds(platform::Clock::nowUtc().msecsTo(moment)));
+    }
+
     // Hands `session` to the legacy branch with its command's payload, as the comms engine and
     // the per-clock dispatch do, at whatever moment after the session began the test chose.
     model::CommandOutcome sendToLegacyBranch(command_run::RunSession& session) {

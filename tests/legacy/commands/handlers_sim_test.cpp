@@ -78,6 +78,11 @@ QByteArray clockingsScenario(int count, const QByteArray& replies = "{}") {
            "]}";
 }
 
+// A clock that answers every request for its clockings with a block, never with its EOT.
+const QByteArray EndlessDownload =
+    R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
+                    "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})";
+
 QStringList blockLines(int count) {
     QStringList blocks;
     for (int block = 1; block <= count; ++block)
@@ -303,13 +308,10 @@ TEST_F(HandlersSimTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsAF
 // of the clock's five-second time-out; here each reply seems to take an hour, the
 // daylight-saving request's included), asks no end transaction, exports nothing and fails.
 TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
-    ASSERT_TRUE(startSim(
-        R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
-                                         "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})"));
+    ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
     app.flags.UnattendedMode = true;
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
-                     [this] { pinned.advance(std::chrono::hours(1)); });
+    anHourPerReply();
     engine.subStartComms(7);
 
     EXPECT_EQ(clockLines().last(),
@@ -325,17 +327,13 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
 // first asked: here its first block comes at the deadline itself, and the download ends at the
 // next one, uncleared, whatever the clock's time-out would give a download starting then.
 TEST_F(HandlersSimTest, ADownloadEndsAtItsSessionsDeadline) {
-    ASSERT_TRUE(startSim(
-        R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
-                        "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})"));
+    ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
     // No daylight-saving request ahead of the download.
     app.settings.RepeatEnabled = true;
     kl::test::TestRunSession session(app, 0, kl::model::Command::DownloadWithClear);
-    pinned.advance(
-        std::chrono::milliseconds(kl::platform::Clock::nowUtc().msecsTo(session->deadline)));
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
-                     [this] { pinned.advance(std::chrono::hours(1)); });
+    moveClockTo(session->deadline);
+    anHourPerReply();
     const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
 
     const QString why = "Clock Kept Sending Without Ending The Transfer (past its time limit)";

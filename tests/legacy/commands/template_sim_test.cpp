@@ -68,10 +68,8 @@ TEST_F(TemplateSimTest, ArchiveEndsAtItsSessionsDeadline) {
                          R"("]}, "replies": {"HYG": [{"payload": "WJR:30:1"}]}})"));
     addClock("2");
     kl::test::TestRunSession session(app, 0, kl::model::Command::ArchiveNewTemplates);
-    pinned.advance(
-        std::chrono::milliseconds(kl::platform::Clock::nowUtc().msecsTo(session->deadline)));
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
-                     [this] { pinned.advance(std::chrono::hours(1)); });
+    moveClockTo(session->deadline);
+    anHourPerReply();
     const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
 
     EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30"}));
