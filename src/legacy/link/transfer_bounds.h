@@ -5,7 +5,7 @@
 namespace kl::legacy::link {
 
 // A clocking download is held to its session's deadline and to the download driver's ceilings
-// (device_common/clocking_download.h); these are what the link's framing alone needs.
+// (device_common/clocking_download.h); the link keeps only what its text and batches need.
 
 // A clocking line is a dozen short fields, some tens of characters: a whole line longer than
 // this is no clocking.
