@@ -31,29 +31,15 @@ protected:
         app.settings.TransFileFormat[0] = "TXT";
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        model::ClockRecord clock;
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = "2";
-        clock.ClockName = "Front Door";
-        clock.IPAddress = "127.0.0.1";
-        clock.UserName = "admin";
-        clock.Password = "1234";
-        clock.TimeoutSeconds = 3;
-        clock.DeviceFamily = model::DeviceFamily::R7;
-        app.ClockTable.push_back(clock);
+        app.ClockTable.push_back(r7TestClock());
         app.run.ClockLabel = "1.2";
     }
 
     // Starts a fresh simulator with `scenario` (login "admin"/"1234" unless it says
     // otherwise) and points the clock at it.
-    void startClock(QJsonObject scenario = {}) {
-        if (!scenario.contains("user"))
-            scenario["user"] = "admin";
-        if (!scenario.contains("password"))
-            scenario["password"] = "1234";
+    void startClock(const QJsonObject& scenario = {}) {
         sim = std::make_unique<R7ClockSim>();
-        ASSERT_TRUE(sim->start(scenario)) << sim->failure().toStdString();
+        ASSERT_TRUE(startWithTestLogin(*sim, scenario)) << sim->failure().toStdString();
         app.ClockTable[0].RemotePort = QString::number(sim->port());
     }
 

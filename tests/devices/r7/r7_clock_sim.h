@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "model/clock_record.h"
 #include "support/serving_simulator.h"
 
 namespace kl::test {
@@ -46,6 +47,13 @@ private:
     quint16 m_port = 0;
     QString m_failure;
 };
+
+// Clock 1.2, "Front Door", an R7-series clock on 127.0.0.1 with the login "admin"/"1234" and a
+// time-out of 3 s: the clock the R7 tests talk to, once its port is the simulator's.
+model::ClockRecord r7TestClock();
+
+// Starts `sim` with `scenario`, whose login is the test clock's unless it says otherwise.
+bool startWithTestLogin(R7ClockSim& sim, QJsonObject scenario);
 
 // `count` clockings with IDs "c1", "c2", ... of card 1234.
 inline QJsonArray numberedClockings(int count) {

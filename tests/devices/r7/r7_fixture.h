@@ -39,26 +39,13 @@ protected:
         services.settings.LogGeneralErrors = true;
         services.data.employeeUploadFile =
             settings::dataFilePath(services.settings, "Employee.txt");
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = "2";
-        clock.ClockName = "Front Door";
-        clock.IPAddress = "127.0.0.1";
-        clock.UserName = "admin";
-        clock.Password = "1234";
-        clock.TimeoutSeconds = 3;
-        clock.DeviceFamily = model::DeviceFamily::R7;
     }
 
     // Starts a fresh simulator with `scenario` (login "admin"/"1234" unless it says
     // otherwise) and points the clock at it.
-    void startClock(QJsonObject scenario = {}) {
-        if (!scenario.contains("user"))
-            scenario["user"] = "admin";
-        if (!scenario.contains("password"))
-            scenario["password"] = "1234";
+    void startClock(const QJsonObject& scenario = {}) {
         sim = std::make_unique<R7ClockSim>();
-        ASSERT_TRUE(sim->start(scenario)) << sim->failure().toStdString();
+        ASSERT_TRUE(startWithTestLogin(*sim, scenario)) << sim->failure().toStdString();
         clock.RemotePort = QString::number(sim->port());
     }
 
@@ -102,7 +89,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     StandaloneFamilyServices services;
-    model::ClockRecord clock;
+    model::ClockRecord clock = r7TestClock();
     model::R7ModelSettings r7Model;
     model::R7VersionInfo r7Version;
     model::FirmwareCrcInfo firmwareCrc;
