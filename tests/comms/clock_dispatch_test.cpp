@@ -60,6 +60,34 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
     EXPECT_EQ(comms::runDoneText(app.run), "Done, " + keptAside);
 }
 
+// Clockings a download left on the device, which the family said in words of its own, are
+// counted with those kept out of the payroll file but not said again; the time a set-time
+// command sent is kept as the command's payload.
+TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
+    struct LeavingOnTheClock final : command_run::FamilyBranch {
+        model::CommandOutcome sendCommand(command_run::RunSession&) override {
+            model::CommandOutcome outcome;
+            outcome.carriedOut = true;
+            outcome.accepted = true;
+            outcome.download = model::DownloadVerdict{
+                .carriedOut = true, .counts = model::ClockingCounts{.saved = 3, .leftOnDevice = 2}};
+            outcome.learned.timeSent = "08:01:02 05/03/2022";
+            return outcome;
+        }
+    };
+    families.add(model::DeviceFamily::ZkTeco, std::make_unique<LeavingOnTheClock>());
+    addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
+    app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+    app.flags.UnattendedMode = true;
+    app.run.ClocksNotCarriedOut.clear();
+    app.run.ClockingsKeptAside = 0;
+    EXPECT_TRUE(dispatch(0, 7));
+
+    EXPECT_EQ(resultMessages(), QStringList({"3 clockings saved", "Success"}));
+    EXPECT_EQ(app.run.ClockingsKeptAside, 2);
+    EXPECT_EQ(app.run.CurrentPayload, "08:01:02 05/03/2022");
+}
+
 // The run's end names each clock that did not carry the command out, with its reason, in the
 // singular for one.
 TEST(RunDoneText, NamesEachClockNotCarriedOutWithItsReason) {

@@ -33,7 +33,7 @@ protected:
         families.add(
             model::DeviceFamily::ZkTeco,
             std::make_unique<devices::zk::ZkFamilyBranch>(
-                comms::familyServices(app, data), app.run, clockings,
+                comms::familyServices(app, data), clockings,
                 [this](const QString& line) { state::subShowProgressInfo(app, line, false); },
                 client));
         app.flags.UnattendedMode = true;
