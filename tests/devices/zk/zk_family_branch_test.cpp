@@ -70,7 +70,6 @@ protected:
     }
     // The message lines, oldest first.
     QStringList lines() const { return reporter.progressLines; }
-    QStringList messageLines() const { return reporter.progressLines; }
     // The clock's result lines the dispatch writes from each outcome: a download's counts, then
     // whether the clock carried the command out.
     QStringList resultMessages() const {
@@ -173,7 +172,7 @@ TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
         five << QString(R"({"user": "10%1", "time": "2022-03-05 08:0%1:00"})").arg(i);
     ASSERT_TRUE(startClock(five.join(',')));
     EXPECT_TRUE(dispatch(6));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Saving 5 clockings"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Saving 5 clockings"));
     EXPECT_EQ(exported().count("\r\n"), 5);
     EXPECT_FALSE(clock.codes().contains(15));
     EXPECT_EQ(resultMessages(), QStringList({"5 clockings saved", "Success"}));
@@ -196,7 +195,7 @@ TEST_F(ZkBranch, ATransferThatBreaksOffClearsNothingAndFails) {
     const QString reason = "the clock sent 1024 of 1204 bytes at 0: the transfer ended early";
     EXPECT_TRUE(lines().contains("Clock # 1.1  - Download failed: " + reason))
         << lines().join("|").toStdString();
-    EXPECT_FALSE(messageLines().contains("Clock # 1.1  - Download completed"));
+    EXPECT_FALSE(lines().contains("Clock # 1.1  - Download completed"));
     EXPECT_FALSE(clock.codes().contains(15));
     EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
@@ -661,12 +660,12 @@ TEST_F(ZkBranch, RelayResetAndDaylightSaving) {
     EXPECT_TRUE(dispatch(1002));
     EXPECT_TRUE(dispatch(5));
     const QString today = platform::Clock::today().toString("MM-dd");
-    EXPECT_EQ(messageLines().filter(" - Connecting").size(), 3);
-    EXPECT_EQ(messageLines().filter("Connecting", Qt::CaseInsensitive).size(), 3);
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Activate Remote Relay OK - RRO"));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - DLS starts " + today + " 02:00 and ends " +
-                                        today + " 02:00"));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Now Reset"));
+    EXPECT_EQ(lines().filter(" - Connecting").size(), 3);
+    EXPECT_EQ(lines().filter("Connecting", Qt::CaseInsensitive).size(), 3);
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Activate Remote Relay OK - RRO"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - DLS starts " + today + " 02:00 and ends " + today +
+                                 " 02:00"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Now Reset"));
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
 }
 
