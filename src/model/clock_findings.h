@@ -43,9 +43,10 @@ struct ClockFindings {
     std::optional<qint64> uploadLinesAccepted;
     // Whether the upload file loaded last is a records file (a legacy upload's handlers know).
     std::optional<bool> recordsFileMode;
-    // Clockings a download met and had to leave on the clock, no clear able to take them: the
-    // run counts them among those kept out of the payroll file. 0 when none.
-    qsizetype clockingsLeftOnDevice = 0;
+
+    // The time a set-time command sent the clock ("HH:mm:ss dd/MM/yyyy"), which the program
+    // keeps as the command's payload.
+    std::optional<QString> timeSent;
 };
 
 } // namespace kl::model

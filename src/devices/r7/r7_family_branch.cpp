@@ -18,7 +18,6 @@
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 #include "model/device_family.h"
 #include "model/r7_model_settings.h"
 #include "model/r7_version_info.h"
@@ -108,7 +107,7 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
         const bool downloaded = blnR7GetClockingsWithClear(m_clockings, call, url, clear, done);
         download = done.verdict;
         if (clear)
-            sayUnnamedLeft(call, done.unnamedLeft);
+            sayUnnamedLeft(call, download, done.unnamedLeft);
         return downloaded;
     }
     case Command::ReadSettings: {
@@ -228,11 +227,12 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     const QString user = QString::number(call.session.inputs.templateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     call.learned.templateType = u"ANSI378+"_s;
-    model::CommsRunState profileRead;
-    profileRead.TemplateType = *call.learned.templateType;
-    if (!device_common::blnReadPacketFromBioFile(m_services.settings, m_services.keys,
-                                                 m_services.errors, profileRead,
-                                                 m_services.data.currentEmployee(), user)) {
+    // The profile's text, read with the employee it fills: the employee is what goes.
+    QString profile;
+    if (!device_common::blnReadPacketFromBioFile(
+            m_services.settings, m_services.keys, m_services.errors,
+            {user, *call.learned.templateType, call.session.inputs.templateIndex},
+            m_services.data.currentEmployee(), profile)) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
@@ -295,11 +295,11 @@ void R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode comman
 // Clockings no clear can name stay on the clock until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void R7FamilyBranch::sayUnnamedLeft(R7Call& call, qsizetype unnamedLeft) {
-    model::CommsRunState counted;
-    device_common::sayLeftOnDevice(call.session, counted, unnamedLeft,
+void R7FamilyBranch::sayUnnamedLeft(const R7Call& call,
+                                    std::optional<model::DownloadVerdict>& download,
+                                    qsizetype unnamedLeft) {
+    device_common::sayLeftOnDevice(call.session, download, unnamedLeft,
                                    unnamedLeftText(unnamedLeft));
-    call.learned.clockingsLeftOnDevice = counted.ClockingsKeptAside;
 }
 
 void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {

@@ -45,7 +45,9 @@ private:
     // Completes `outcome` with what the call came to and says it in the clock's message line.
     void reportOutcome(const R7Call& call, model::CommandCode command, bool succeeded,
                        model::CommandOutcome& outcome);
-    void sayUnnamedLeft(R7Call& call, qsizetype unnamedLeft);
+    // Says the clockings the download met that no clear can name, and counts them in its counts.
+    void sayUnnamedLeft(const R7Call& call, std::optional<model::DownloadVerdict>& download,
+                        qsizetype unnamedLeft);
     // "Clock # <label> - " and `text` in the message log.
     void showLine(const R7Call& call, const QString& text);
 
