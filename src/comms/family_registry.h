@@ -20,8 +20,10 @@ class ZkSdkInterface;
 }
 namespace kl::legacy::link {
 class LegacyExchange;
-class LinkCloudService;
 } // namespace kl::legacy::link
+namespace kl::cloud {
+class CloudService;
+}
 
 namespace kl::legacy::commands {
 class TemplatePush;
@@ -54,7 +56,7 @@ struct FamilyPeers {
     command_run::ProgramData& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
-    legacy::link::LinkCloudService& cloud;
+    cloud::CloudService& cloud;
     legacy::commands::TemplatePush& templates;
 };
 

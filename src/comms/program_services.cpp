@@ -133,7 +133,7 @@ std::function<void(const QString& line)> programProgress(state::AppContext& app)
 }
 
 cloud::CloudApiPeers cloudApiPeers(state::AppContext& app) {
-    return {app.ExtDbSettings, app.run, command_run::CancelToken(app.flags), programProgress(app)};
+    return {app.ExtDbSettings, command_run::CancelToken(app.flags), programProgress(app)};
 }
 
 } // namespace kl::comms

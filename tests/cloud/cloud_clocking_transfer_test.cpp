@@ -434,7 +434,7 @@ TEST_F(CloudClockingTransfer, AClaimThePagesNeverServeIsSaid) {
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(result, u"No clockings to download, the device said it holds 100 clockings and "
                       u"served 0"_s);
-    EXPECT_EQ(cloud.lastFailureReason(), u"the device said it holds 100 clockings and served 0"_s);
+    EXPECT_EQ(ran.failureReason, u"the device said it holds 100 clockings and served 0"_s);
 }
 
 } // namespace

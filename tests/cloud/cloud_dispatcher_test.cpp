@@ -74,13 +74,12 @@ TEST_F(CloudFixture, AnApiModeThatIsNoNumberIsReportedAndKeepsTheLastStatus) {
 
 TEST_F(CloudFixture, ThePollAsksTheAccountStatusAndReadsThePendingClockings) {
     ASSERT_TRUE(startSim(R"({"pendingClockingRecords": 5})"));
-    app.run.TemplateRequiredPending = true;
-    app.run.TemplateType = "F";
     EXPECT_TRUE(run(0));
     EXPECT_EQ(result, "User Record(s) Available");
-    EXPECT_TRUE(app.run.ClockingsPending);
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
-    EXPECT_EQ(app.run.TemplateType, "");
+    EXPECT_EQ(ran.learned.clockingsPending, true);
+    EXPECT_EQ(ran.learned.templateRequired, false);
+    EXPECT_EQ(ran.learned.justRegistered, false);
+    EXPECT_EQ(ran.learned.templateType, "");
     EXPECT_TRUE(app.ExtDbSettings.Connected);
     EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, "API comms at 14:05:09 15/01/2025");
     const auto requests = sim.requests();
@@ -110,17 +109,18 @@ TEST_F(CloudFixture, ThePollReadsEveryPendingValueAndKeepsTheResultTextGivenIn) 
         app.ExtDbSettings.APIEndPointURL = server.baseUrl();
         QString given = c.given;
         QString address;
-        EXPECT_TRUE(cloud.blnTempovantCloudAPI(0, given, address));
+        const kl::cloud::CloudCommandResult polled = cloud.runCommand(0, given, address);
+        EXPECT_TRUE(polled.succeeded);
         EXPECT_EQ(given, c.result);
-        EXPECT_EQ(app.run.ClockingsPending, c.pending);
+        EXPECT_EQ(polled.learned.clockingsPending, c.pending);
     }
 }
 
 TEST_F(CloudFixture, ARefusedKeyFailsThePollWithItsStatusText) {
     ASSERT_TRUE(startSim(R"({"keys": ["other"]})"));
     EXPECT_FALSE(run(0));
-    EXPECT_FALSE(app.run.ClockingsPending);
-    EXPECT_EQ(cloud.lastStatusText(), "Error Code401 Unauthorised. Check API Credentials");
+    EXPECT_EQ(ran.learned.clockingsPending, false);
+    EXPECT_EQ(ran.statusText, "Error Code401 Unauthorised. Check API Credentials");
     EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
               "API comms failed at 14:05:09 15/01/2025Error Code401 Unauthorised. Check API "
               "Credentials");

@@ -40,14 +40,17 @@ protected:
     }
 
     // Runs `command` as the per-clock dispatch runs it for the first clock of the table, when
-    // there is one.
+    // there is one; what it came to is kept in `ran`.
     bool run(model::CommandCode command) {
         QString address;
         result.clear();
-        if (app.ClockTable.empty())
-            return cloud.blnTempovantCloudAPI(command, result, address);
-        TestRunSession session(app, 0, command);
-        return cloud.blnTempovantCloudAPI(command, result, address, &*session);
+        if (app.ClockTable.empty()) {
+            ran = cloud.runCommand(command, result, address);
+        } else {
+            TestRunSession session(app, 0, command);
+            ran = cloud.runCommand(command, result, address, &*session);
+        }
+        return ran.succeeded;
     }
 
     QString auditLog() const {
@@ -68,6 +71,7 @@ protected:
                                    {std::chrono::seconds(2), std::chrono::seconds(2)},
                                    &clockings};
     QString result;
+    cloud::CloudCommandResult ran;
 };
 
 } // namespace kl::test
