@@ -51,12 +51,16 @@ public:
                                          const command_run::RunSession*) override {
         commands << command;
         result = answer;
-        return {.succeeded = succeeds, .statusText = statusText, .failureReason = statusText};
+        return {.succeeded = succeeds,
+                .statusText = statusText,
+                .failureReason = statusText,
+                .learned = learned};
     }
 
     bool succeeds = false;
     QString answer;
     QString statusText = "Error Code401 Unauthorised. Check API Credentials";
+    model::ClockFindings learned;
     QList<model::CommandCode> commands;
 };
 
