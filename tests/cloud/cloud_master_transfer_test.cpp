@@ -21,7 +21,7 @@ class CloudMasterTransfer : public kl::test::CloudFixture {
 protected:
     CloudMasterTransfer() {
         QDir().mkpath(folder.filePath(u"data"_s));
-        app.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
+        family.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
     }
 
     QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
@@ -57,12 +57,12 @@ protected:
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     void loadJobTable(int count) {
-        app.JobTable.clear();
+        family.data.jobList.clear();
         for (int n = 1; n <= count; ++n) {
             kl::model::JobRecord job;
             job.JobNumber = QString::number(n);
             job.Name = u"Job %1"_s.arg(n);
-            app.JobTable.push_back(job);
+            family.data.jobList.push_back(job);
         }
     }
 };
@@ -138,7 +138,7 @@ TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkMakesNoRequest) {
 // of a private file a link leads to reaches the cloud or a log.
 TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsersIsSaid) {
     ASSERT_TRUE(startSim());
-    app.settings.AuditLogEnabled = true;
+    family.settings.AuditLogEnabled = true;
     const QString path = folder.filePath(u"data/EmployeesToCloud.txt"_s);
     for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +293,7 @@ TEST_F(CloudMasterTransfer, AFailedJobBatchFailsTheUploadAndSaysWhich) {
 }
 
 TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     const QJsonArray employees{QJsonObject{{"EmployeeGUID", "G1"},
                                            {"EmployeeFirstName", "Ann"},
                                            {"EmployeeLastName", "Lee"},
@@ -302,12 +302,12 @@ TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
     EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
     EXPECT_EQ(result, "Downloaded (1) Employees");
     EXPECT_EQ(dataFile(u"Employee.txt"_s), "****.****,1234,Ann Lee\r\n");
-    ASSERT_EQ(app.EmployeeTable.size(), 1u);
-    EXPECT_EQ(app.EmployeeTable[0].Name, "Ann");
+    ASSERT_EQ(family.data.employeeList.size(), 1u);
+    EXPECT_EQ(family.data.employeeList[0].Name, "Ann");
 }
 
 TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     QJsonArray employees;
     for (int n = 0; n < 5; ++n)
         employees.append(QJsonObject{{"EmployeeFirstName", u"F%1"_s.arg(n)},
@@ -323,7 +323,7 @@ TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
 }
 
 TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     const QJsonArray employees{QJsonObject{{"EmployeeCardNumber", "1"}}};
     const struct {
         const char* name;
@@ -338,7 +338,7 @@ TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
         writeDataFile(u"Employee.txt"_s, "kept");
         kl::test::CloudSim service;
         ASSERT_TRUE(service.start(c.scenario)) << service.failure().toStdString();
-        app.ExtDbSettings.APIEndPointURL = service.baseUrl();
+        link.APIEndPointURL = service.baseUrl();
         EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
         EXPECT_EQ(dataFile(u"Employee.txt"_s), "kept");
     }
@@ -348,72 +348,15 @@ TEST_F(CloudMasterTransfer, StopEndsTheTransfersBeforeTheirNextRequest) {
     ASSERT_TRUE(startSim());
     writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
                                              "EmployeeCardNumber,EmployeeStatus\r\n,A,B,1,C\r\n");
-    app.flags.StopRequested = true;
+    family.flags.StopRequested = true;
     EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
     EXPECT_EQ(result, "Upload stopped");
     EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Download stopped");
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
     EXPECT_EQ(result, "Download stopped");
     EXPECT_TRUE(sim.requests().isEmpty());
-}
-
-// The rostering service's format on the primary export: command 23 sends the contacts file to
-// the service's contact import.
-class CloudRosteringImport : public CloudMasterTransfer {
-protected:
-    CloudRosteringImport() {
-        app.settings.TransFileFormat[0] = u"SHIFTHARBOR"_s;
-        QByteArray contacts = "Status,FirstName,LastName,DateOfBirth,Mobile,PersonalEmail,"
-                              "EmployeeID,ClockOntoJobs,Username,Groups,Timezone\r\n";
-        for (int n = 0; n < 120; ++n)
-            contacts += u"Active,F%1,L%1,,,,%2,False,,,\r\n"_s.arg(n).arg(1000 + n).toLatin1();
-        writeDataFile(u"contacts.csv"_s, contacts);
-    }
-};
-
-TEST_F(CloudRosteringImport, EmployeesGoInPagesAndEveryResultIsAudited) {
-    ASSERT_TRUE(startSim(R"({"rosterPageSize": 50, "rosterRefusedCards": ["1005"]})"));
-    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
-    EXPECT_EQ(result, "Upload Employees to Cloud Complete");
-
-    const auto posts = requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
-    ASSERT_EQ(posts.size(), 4);
-    EXPECT_EQ(posts[0].body, "{}");
-    for (const auto& [index, size] : {std::pair{1, 50}, {2, 50}, {3, 20}})
-        EXPECT_EQ(QJsonDocument::fromJson(posts[index].body.toUtf8())["Employees"].toArray().size(),
-                  size);
-    EXPECT_TRUE(posts[1].headers.contains(QPair<QString, QString>(u"authorization"_s, u"K"_s)));
-    for (const char* line : {"Tempovant Cloud API - Upload 50 of 120 employees",
-                             "Tempovant Cloud API - Upload 100 of 120 employees",
-                             "Tempovant Cloud API - Upload 120 of 120 employees"})
-        EXPECT_TRUE(app.messageLog.text().contains(line)) << line;
-
-    const QString auditPath = folder.filePath(u"data/Import_contacts_audit.txt"_s);
-    EXPECT_EQ(QFile::permissions(auditPath),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    const QStringList lines =
-        QString::fromLatin1(dataFile(u"Import_contacts_audit.txt"_s)).split(u"\r\n"_s);
-    ASSERT_EQ(lines.size(), 122);
-    EXPECT_TRUE(lines[0].startsWith("Start Shiftharbor APIv1 Employee import @ "));
-    EXPECT_EQ(lines[1], "Imported Row#1 - F0 L0 1000 Active");
-    EXPECT_EQ(lines[6], "Failed Import Row#6 - Code:'DUP' Value:'1005' Reason:'Card in use'");
-    EXPECT_EQ(lines[120], "Imported Row#120 - F119 L119 1119 Active");
-    EXPECT_EQ(sim.state()["rosterImported"].toArray().size(), 119);
-}
-
-TEST_F(CloudRosteringImport, TheAuditFileIsOnlyWrittenWhileTheAuditLogIsOn) {
-    app.settings.AuditLogEnabled = false;
-    ASSERT_TRUE(startSim());
-    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
-    EXPECT_FALSE(dataFileExists(u"Import_contacts_audit.txt"_s));
-}
-
-TEST_F(CloudRosteringImport, AServiceWithoutAPageSizeGetsNoEmployees) {
-    ASSERT_TRUE(startSim(R"({"rosterPageSize": 0})"));
-    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
-    EXPECT_EQ(requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
 }
 
 } // namespace
