@@ -91,10 +91,8 @@ protected:
     QStringList exportedLines() const { return clockings.exportedLines(); }
     QStringList requestLines(const QString& method, const QString& pathEnd) const {
         QStringList lines;
-        for (const kl::test::CloudSimRequest& request : sim.requests()) {
-            if (request.method == method && request.path.endsWith(pathEnd))
-                lines << request.body;
-        }
+        for (const kl::test::CloudSimRequest& request : sim.requestsTo(method, pathEnd))
+            lines << request.body;
         return lines;
     }
     // The service holds `count` clockings, each of another card: none came twice.

@@ -31,15 +31,6 @@ protected:
     bool dataFileExists(const QString& name) const {
         return QFile::exists(folder.filePath(u"data/"_s + name));
     }
-    QList<kl::test::CloudSimRequest> requestsTo(const QString& method,
-                                                const QString& pathEnd) const {
-        QList<kl::test::CloudSimRequest> found;
-        for (const kl::test::CloudSimRequest& request : sim.requests()) {
-            if (request.method == method && request.path.endsWith(pathEnd))
-                found << request;
-        }
-        return found;
-    }
     static qsizetype entriesOf(const kl::test::CloudSimRequest& request) {
         return QJsonDocument::fromJson(request.body.toUtf8()).array().size();
     }
@@ -78,7 +69,7 @@ TEST_F(CloudMasterTransfer, EmployeesGoUpInBatchesOfAHundredAndComeBackInTheFrom
 
     EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
     EXPECT_TRUE(result.endsWith("Upload Complete")) << result.toStdString();
-    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+    const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
     ASSERT_EQ(posts.size(), 3);
     EXPECT_EQ(entriesOf(posts[0]), 100);
     EXPECT_EQ(entriesOf(posts[1]), 100);
@@ -146,13 +137,13 @@ TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsers
                         "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
                         "EmployeeStatus\r\n,Their,Employee,7001,Active\r\n");
         const qsizetype postsBefore =
-            requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
+            sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
         bool ran = false;
         kl::test::readsPromptly(path, [&] { ran = run(Command::UploadEmployeesToCloud); });
         // A refused file fails the command: it is not a file with nothing to send.
         EXPECT_EQ(ran, c.kind == kl::test::Planted::OtherUsersFile);
         const QString audit = QString::fromLatin1(folder.auditLog());
-        const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+        const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
         if (c.kind == kl::test::Planted::OtherUsersFile) {
             ASSERT_EQ(posts.size(), postsBefore + 1);
             EXPECT_TRUE(posts.last().body.contains(u"Their"_s));
@@ -190,7 +181,7 @@ TEST_F(CloudMasterTransfer, JobCostingsGoUpAndComeBackWithTheirLevels) {
         file += u"Active,,Job %1,%1,2.5x\r\n"_s.arg(n).toLatin1();
     writeDataFile(u"JOBCostingToCloud.txt"_s, file);
     EXPECT_TRUE(run(Command::UploadJobCostingsToCloud));
-    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/JobCostings/JobCostings"_s);
+    const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/JobCostings/JobCostings"_s);
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(entriesOf(posts[0]), 100);
     EXPECT_EQ(entriesOf(posts[1]), 50);
@@ -216,7 +207,7 @@ TEST_F(CloudMasterTransfer, AFirstJobPageOfAHundredAsksForTheNextAndWritesNumber
     ASSERT_TRUE(startSim(scenario({{"jobs", jobs(100)}})));
     EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Downloaded (100) Jobs");
-    const auto gets = requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s);
+    const auto gets = sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s);
     ASSERT_EQ(gets.size(), 2);
     EXPECT_TRUE(gets[0].query.endsWith("&JobActivityLevel=2%2C3%2C4%2C5"))
         << gets[0].query.toStdString();
@@ -234,7 +225,7 @@ TEST_F(CloudMasterTransfer, AJobWithoutALevelEndsThePage) {
     ASSERT_TRUE(startSim(scenario({{"jobs", list}})));
     EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Downloaded (49) Jobs");
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 1);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 1);
 }
 
 TEST_F(CloudMasterTransfer, DepartmentsAskForLevelOneAndKeepValuesToOneField) {
@@ -245,7 +236,7 @@ TEST_F(CloudMasterTransfer, DepartmentsAskForLevelOneAndKeepValuesToOneField) {
         startSim(scenario({{"faults", QJsonArray{QJsonObject{{"status", 200}, {"body", page}}}}})));
     EXPECT_TRUE(run(Command::DownloadDepartmentsFromCloud));
     EXPECT_EQ(result, "Downloaded (1) Departments");
-    EXPECT_TRUE(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s)[0].query.endsWith(
+    EXPECT_TRUE(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s)[0].query.endsWith(
         "&JobActivityLevel=1"));
     EXPECT_EQ(dataFile(u"Department.txt"_s), "****.****,D1,SalesEast\r\r\n");
 }
@@ -258,7 +249,7 @@ TEST_F(CloudMasterTransfer, AServiceThatRepeatsAJobPageEndsTheDownload) {
                                                     {"body", QString::fromLatin1(page)}}}}})));
     writeDataFile(u"JobCosting.txt"_s, "kept");
     EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 2);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 2);
     EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "kept");
 }
 
@@ -315,7 +306,7 @@ TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
                                      {"EmployeeCardNumber", QString::number(n)}});
     ASSERT_TRUE(startSim(scenario({{"employees", employees}, {"employeePageSize", 2}})));
     EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/Employees/Employees"_s).size(), 3);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/Employees/Employees"_s).size(), 3);
     const QStringList lines =
         QString::fromLatin1(dataFile(u"Employee.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);

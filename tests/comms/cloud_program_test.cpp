@@ -84,15 +84,6 @@ protected:
         for (const QString& name : QDir(folder.path()).entryList({u"PendingClockings_*"_s}))
             QFile::remove(folder.filePath(name));
     }
-    QList<kl::test::CloudSimRequest> requestsTo(const QString& method,
-                                                const QString& pathEnd) const {
-        QList<kl::test::CloudSimRequest> found;
-        for (const kl::test::CloudSimRequest& request : sim.requests()) {
-            if (request.method == method && request.path.endsWith(pathEnd))
-                found << request;
-        }
-        return found;
-    }
     // The lines of the export file of the pinned day.
     QStringList exportedLines() const {
         return QString::fromLatin1(dataFile(u"Transactions.txt"_s))
@@ -121,7 +112,7 @@ TEST_F(CloudOverProgram, AFailedSaveWritesNothingAndAcknowledgesNothing) {
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(result, u"Error: couldn't write transactionfile, downloaded terminated!"_s);
     EXPECT_FALSE(QFile::exists(dataFolder() + u"/TransactionsFromCloud.txt"_s));
-    EXPECT_TRUE(requestsTo(u"POST"_s, u"/TimeStamps"_s).isEmpty());
+    EXPECT_TRUE(sim.requestsTo(u"POST"_s, u"/TimeStamps"_s).isEmpty());
     EXPECT_EQ(unprocessedOnSim(), 5);
 }
 
@@ -255,7 +246,7 @@ TEST_F(CloudRosteringImport, EmployeesGoInPagesAndEveryResultIsAudited) {
     EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
     EXPECT_EQ(result, "Upload Employees to Cloud Complete");
 
-    const auto posts = requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
+    const auto posts = sim.requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
     ASSERT_EQ(posts.size(), 4);
     EXPECT_EQ(posts[0].body, "{}");
     for (const auto& [index, size] : {std::pair{1, 50}, {2, 50}, {3, 20}})
@@ -290,7 +281,7 @@ TEST_F(CloudRosteringImport, TheAuditFileIsOnlyWrittenWhileTheAuditLogIsOn) {
 TEST_F(CloudRosteringImport, AServiceWithoutAPageSizeGetsNoEmployees) {
     ASSERT_TRUE(startSim(R"({"rosterPageSize": 0})"));
     EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
-    EXPECT_EQ(requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
+    EXPECT_EQ(sim.requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
 }
 
 } // namespace
