@@ -9,9 +9,6 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::command_run {
-class ProgramData;
-}
 namespace kl::device_common {
 class ClockingStore;
 }
@@ -27,6 +24,8 @@ namespace kl::legacy::commands {
 class TemplatePush;
 } // namespace kl::legacy::commands
 namespace kl::comms {
+
+class ProgramDataStore;
 
 // The one plug-in point of the device families: each family's branch, by family. The
 // per-clock dispatch and the legacy exchange find a clock's branch here.
@@ -51,7 +50,7 @@ private:
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
-    command_run::ProgramData& data;
+    ProgramDataStore& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkCloudService& cloud;
