@@ -9,9 +9,6 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::command_run {
-class ProgramData;
-}
 namespace kl::device_common {
 class ClockingStore;
 }
@@ -29,6 +26,8 @@ namespace kl::legacy::commands {
 class TemplatePush;
 } // namespace kl::legacy::commands
 namespace kl::comms {
+
+class ProgramDataStore;
 
 // The one plug-in point of the device families: each family's branch, by family. The
 // per-clock dispatch and the legacy exchange find a clock's branch here.
@@ -53,7 +52,7 @@ private:
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
-    command_run::ProgramData& data;
+    ProgramDataStore& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     cloud::CloudService& cloud;

@@ -50,13 +50,13 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
     reporter.resultLine(u"Processing..."_s);
     R7Call call{m_services, m_facts, session, session.clock, {}, false, NoStatus};
     // Every request of the clock carries its web credentials.
-    m_services.data.openWebCredentials(call.clock);
+    m_services.clockRecords.openWebCredentials(call.clock);
     bool known = true;
     m_services.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);
     // The firmware read goes back to the clock's record, where a later firmware upload looks
     // for it.
-    m_services.data.keepClockFirmware(session.clockIndex, call.clock.FirmwareVersion);
+    m_services.clockRecords.keepClockFirmware(session.clockIndex, call.clock.FirmwareVersion);
     if (!known) {
         showLine(call, u"Skipped command not supported on "_s +
                            model::deviceFamilyText(model::DeviceFamily::R7));
@@ -137,9 +137,12 @@ bool R7FamilyBranch::runDeviceOperation(R7Call& call, model::CommandCode command
 }
 
 bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode command, bool& known) {
-    model::EmployeeRecord& employee = m_services.data.currentEmployee();
+    // The profile a command reads or fills goes back as the one in transfer, which the employee
+    // windows show after.
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
     const QString user = u"User#"_s + employee.CardId;
     const auto done = [&](bool succeeded, const QString& text) {
+        m_services.employeeInTransfer.keepEmployee(employee);
         if (succeeded)
             call.resultText = text;
         return succeeded;
@@ -209,16 +212,17 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     const QString user = QString::number(run.TemplateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     run.TemplateType = u"ANSI378+"_s;
-    if (!device_common::blnReadPacketFromBioFile(m_services.settings, m_services.keys,
-                                                 m_services.errors, run,
-                                                 m_services.data.currentEmployee(), user)) {
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
+    const bool read = device_common::blnReadPacketFromBioFile(
+        m_services.settings, m_services.keys, m_services.errors, run, employee, user);
+    m_services.employeeInTransfer.keepEmployee(employee);
+    if (!read) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
-    if (!blnR7PostEmployeeProfile(call, m_services.data.currentEmployee()))
+    if (!blnR7PostEmployeeProfile(call, employee))
         return false;
-    call.resultText =
-        u"Uploaded User#"_s + m_services.data.currentEmployee().CardId + u" finger tempate"_s;
+    call.resultText = u"Uploaded User#"_s + employee.CardId + u" finger tempate"_s;
     return true;
 }
 
