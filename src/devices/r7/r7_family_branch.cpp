@@ -214,7 +214,8 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     run.TemplateType = u"ANSI378+"_s;
     model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
     const bool read = device_common::blnReadPacketFromBioFile(
-        m_services.settings, m_services.keys, m_services.errors, run, employee, user);
+        m_services.settings, m_services.keys, m_services.errors,
+        {user, run.TemplateType, run.TemplateIndex}, employee, run.TemplateText);
     m_services.employeeInTransfer.keepEmployee(employee);
     if (!read) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
@@ -280,8 +281,8 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
 // Clockings no clear can name stay on the clock until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void R7FamilyBranch::sayUnnamedLeft(const R7Call& call) {
-    device_common::sayLeftOnDevice(call.session, m_facts.run, call.unnamedLeft,
+void R7FamilyBranch::sayUnnamedLeft(R7Call& call) {
+    device_common::sayLeftOnDevice(call.session, call.download, call.unnamedLeft,
                                    unnamedLeftText(call.unnamedLeft));
 }
 

@@ -206,7 +206,8 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
         const command_run::FamilyServices& services = context.services;
         model::EmployeeRecord employee = services.employeeInTransfer.employee();
         const bool read = device_common::blnReadPacketFromBioFile(
-            services.settings, services.keys, services.errors, run, employee, user);
+            services.settings, services.keys, services.errors,
+            {user, run.TemplateType, run.TemplateIndex}, employee, run.TemplateText);
         services.employeeInTransfer.keepEmployee(std::move(employee));
         if (!read) {
             session.Outcome.endsRun = true;
