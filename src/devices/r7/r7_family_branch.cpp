@@ -63,8 +63,8 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
     const bool succeeded = runOperation(call, command, known, outcome.download);
     // The firmware read goes back to the clock's record, where a later firmware upload looks
     // for it.
-    m_services.data.keepClockFirmware(session.clockIndex,
-                                      firmwareAfter(session, succeeded, m_facts.version));
+    m_services.clockRecords.keepClockFirmware(session.clockIndex,
+                                              firmwareAfter(session, succeeded, m_facts.version));
     if (!known) {
         showLine(call, u"Skipped command not supported on "_s +
                            model::deviceFamilyText(model::DeviceFamily::R7));
@@ -86,7 +86,7 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
 // Every request of the clock carries its web login, which the clock table keeps sealed.
 R7Login R7FamilyBranch::openedLogin(const model::ClockRecord& clock) const {
     model::ClockRecord opened = clock;
-    m_services.data.openWebCredentials(opened);
+    m_services.clockRecords.openWebCredentials(opened);
     return {opened.UserName, opened.Password};
 }
 
@@ -156,9 +156,12 @@ bool R7FamilyBranch::runDeviceOperation(R7Call& call, model::CommandCode command
 }
 
 bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode command, bool& known) {
-    model::EmployeeRecord& employee = m_services.data.currentEmployee();
+    // The profile a command reads or fills goes back as the one in transfer, which the employee
+    // windows show after.
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
     const QString user = u"User#"_s + employee.CardId;
     const auto done = [&](bool succeeded, const QString& text) {
+        m_services.employeeInTransfer.keepEmployee(employee);
         if (succeeded)
             call.resultText = text;
         return succeeded;
@@ -228,18 +231,19 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     call.learned.templateType = u"ANSI378+"_s;
     // The profile's text, read with the employee it fills: the employee is what goes.
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
     QString profile;
-    if (!device_common::blnReadPacketFromBioFile(
-            m_services.settings, m_services.keys, m_services.errors,
-            {user, *call.learned.templateType, call.session.inputs.templateIndex},
-            m_services.data.currentEmployee(), profile)) {
+    const bool read = device_common::blnReadPacketFromBioFile(
+        m_services.settings, m_services.keys, m_services.errors,
+        {user, *call.learned.templateType, call.session.inputs.templateIndex}, employee, profile);
+    m_services.employeeInTransfer.keepEmployee(employee);
+    if (!read) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
-    if (!blnR7PostEmployeeProfile(call, m_services.data.currentEmployee()))
+    if (!blnR7PostEmployeeProfile(call, employee))
         return false;
-    call.resultText =
-        u"Uploaded User#"_s + m_services.data.currentEmployee().CardId + u" finger tempate"_s;
+    call.resultText = u"Uploaded User#"_s + employee.CardId + u" finger tempate"_s;
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
 #include "settings/credential_crypt.h"
-#include "settings/ini_access.h"
 #include "settings/template_files.h"
 
 namespace kl::devices::r7 {
@@ -152,15 +151,13 @@ void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
 }
 
 bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
-    command_run::ProgramData& data = call.services.data;
+    command_run::TemplateFiles& files = call.services.templateFiles;
     const QString encrypted = settings::strProfileEncryption(
         call.services.keys, call.services.errors, QString::fromUtf8(body), true);
-    if (encrypted.isEmpty() || !data.writeUserProfileFile(cardId, encrypted, u"ANSI378+"_s))
+    if (encrypted.isEmpty() || !files.writeUserProfileFile(cardId, encrypted, u"ANSI378+"_s))
         return failRead(call, u"Failed to save the profile of card "_s + cardId);
     // The repeat schedule pushes templates again when this stamp differs from the last push.
-    data.writeIniItem(u"DATA"_s, u"LastModifiedBiometrics"_s,
-                      base::strGeneralDateTime(platform::Clock::now()),
-                      settings::kvdClockIniPath());
+    files.stampTemplatesChanged();
     return true;
 }
 

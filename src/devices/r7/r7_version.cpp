@@ -48,7 +48,7 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     }
     serial = reply.text(u"Serial"_s);
     if (!serial.isEmpty() &&
-        !call.services.data.writeClockFile(serial, QString::fromUtf8(answer.body))) {
+        !call.services.clockFiles.writeClockFile(serial, QString::fromUtf8(answer.body))) {
         call.resultText = u"Read TimeClock Settings > Failed to save the settings of "_s + serial;
         return false;
     }

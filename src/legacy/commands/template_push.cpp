@@ -44,14 +44,21 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
 } // namespace
 
 void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    model::CommsRunState& run = m_run;
     const model::ClockRecord* found = m_clocks.clockAt(clockIndex);
     if (!found) {
         fail(base::ErrorNumber::SubscriptOutOfRange,
              u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
         return;
     }
-    const model::ClockRecord& clock = *found;
+    // The push marks a copy of the employee table, which goes back with its marks when the
+    // push ends, as the employee windows show them.
+    m_employees = m_services.employeeTables.employees();
+    sendTemplatesTo(clockIndex, *found);
+    m_services.employeeTables.keepEmployees(std::move(m_employees));
+}
+
+void LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock) {
+    model::CommsRunState& run = m_run;
     if (!markEmployeesOf(clock))
         return;
     QString failure;
@@ -71,9 +78,8 @@ void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
     const auto countField = countFieldFor(run.TemplateType);
     if (!countField)
         return;
-    const std::vector<model::EmployeeRecord>& employees = m_services.data.employeeTable();
-    for (size_t e = 0; e < employees.size(); ++e) {
-        const model::EmployeeRecord& employee = employees[e];
+    for (size_t e = 0; e < m_employees.size(); ++e) {
+        const model::EmployeeRecord& employee = m_employees[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
             !sendEmployeeTemplates(clockIndex, e, count))
@@ -86,7 +92,7 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
         return fail(base::ErrorNumber::TypeMismatch, failure);
-    for (model::EmployeeRecord& employee : m_services.data.employeeTable()) {
+    for (model::EmployeeRecord& employee : m_employees) {
         employee.Selected =
             employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
             employee.SiteClockMask.compare(address, Qt::CaseInsensitive) == 0;
@@ -100,8 +106,8 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
 // card, so a card listed once per clock is sent once. False after a reported failure.
 bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count) {
     model::CommsRunState& run = m_run;
-    const QString name = m_services.data.employeeTable()[employee].Name;
-    const QString card = m_services.data.employeeTable()[employee].CardId;
+    const QString name = m_employees[employee].Name;
+    const QString card = m_employees[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
         return fail(base::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
     run.TemplateCount = static_cast<qint16>(count);
@@ -121,7 +127,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
             run.BioUploadFailed = true;
     }
     run.TemplateIndex = static_cast<qint16>(count);
-    for (model::EmployeeRecord& other : m_services.data.employeeTable()) {
+    for (model::EmployeeRecord& other : m_employees) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "command_run/family_services.h"
 #include "legacy/link/link_clock_table.h"
@@ -65,6 +66,7 @@ public:
     void subSendAllBioImages(qint16 clockIndex) override;
 
 private:
+    void sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock);
     bool markEmployeesOf(const model::ClockRecord& clock);
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
     bool fail(qint64 number, const QString& description);
@@ -73,6 +75,9 @@ private:
     model::CommsRunState& m_run;
     const legacy::link::LinkClockTable& m_clocks;
     SingleCommandRun m_runCommand;
+    // The employee table as the push found it, marked for the clock in hand: who belongs to it
+    // and whose templates went.
+    std::vector<model::EmployeeRecord> m_employees;
 };
 
 } // namespace kl::legacy::commands
