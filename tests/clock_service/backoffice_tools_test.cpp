@@ -1,8 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 
 #include "clock_service/backoffice_tools.h"
 #include "cloud/backoffice_asset_api.h"
-#include "cloud/cloud_fixture.h"
+#include "cloud/cloud_sim.h"
+#include "state/app_context.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 
 namespace kl::test {
@@ -10,12 +16,21 @@ namespace {
 
 using namespace clock_service;
 
-// The asset tools against the simulator's registry, with the user "U" and the password "P".
-class BackofficeTools : public CloudFixture {
+// The asset tools of a program in a folder of its own against the simulator's registry, with
+// the user "U" and the password "P", the clock pinned and scripted dialogs.
+class BackofficeTools : public ::testing::Test {
 protected:
     BackofficeTools() {
         app.ExtDbSettings.CloudBackofficeUsername = "U";
         app.ExtDbSettings.CloudBackofficePassword = "P";
+    }
+
+    bool startSim(const QByteArray& scenario) {
+        if (!sim.start(scenario)) {
+            ADD_FAILURE() << sim.failure().toStdString();
+            return false;
+        }
+        return true;
     }
 
     bool startRegistry(const QByteArray& scenario) {
@@ -30,6 +45,11 @@ protected:
         return asked.title + ": " + asked.text;
     }
 
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2025, 1, 15), QTime(14, 5, 9))};
+    ScriptedDialogs dialogs;
+    CloudSim sim;
+    state::AppContext app;
     kl::test::TestFamilyServices family{app};
     cloud::BackofficeAssetApi backoffice{
         family.services(), app.ExtDbSettings, {std::chrono::seconds(2), std::chrono::seconds(2)}};
