@@ -1,12 +1,18 @@
 #pragma once
 
+#include <optional>
+
 #include "command_run/family_branch.h"
 #include "command_run/family_services.h"
 #include "devices/face_terminal/face_device_reads.h"
 #include "devices/face_terminal/face_request.h"
+#include "model/download_verdict.h"
 
 namespace kl::device_common {
 class ClockingStore;
+}
+namespace kl::model {
+struct CommsRunState;
 }
 
 namespace kl::devices::face_terminal {
@@ -19,21 +25,21 @@ namespace kl::devices::face_terminal {
 class FaceTerminalBranch final : public command_run::FamilyBranch {
 public:
     FaceTerminalBranch(const command_run::FamilyServices& services, const FaceRunFacts& facts,
-                       device_common::ClockingStore& clockings)
-        : m_services(services), m_facts(facts), m_clockings(clockings) {}
+                       device_common::ClockingStore& clockings, model::CommsRunState& run)
+        : m_services(services), m_facts(facts), m_clockings(clockings), m_run(run) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
-    // The last device reads of any terminal.
-    const UfaceReads& reads() const { return m_reads; }
-
 private:
-    // True when the terminal carried `command` out.
-    // `known` turns false for a command the terminal does not take: nothing is sent.
-    bool runCommand(FaceCall& call, model::CommandCode command, bool& known);
+    // True when the terminal carried the session's command out; a download's verdict goes to
+    // `download`. `known` turns false for a command the terminal does not take: nothing is
+    // sent.
+    bool runCommand(FaceCall& call, std::optional<model::DownloadVerdict>& download, bool& known);
     // The employees Employee.txt addresses to the terminal, synchronised.
-    bool uploadEmployees(FaceCall& call);
+    bool uploadEmployees(FaceCall& call, UfaceReads& reads);
+    // Command 7: the download with its clear; what it came to goes to `verdict`.
+    bool downloadClockings(FaceCall& call, std::optional<model::DownloadVerdict>& verdict);
     // Command 49: the configuration and access-control defaults (the first that fails ends the
     // command), then the six callback addresses, the widgets and the time, each whatever the
     // one before did; false when any of these failed.
@@ -48,12 +54,12 @@ private:
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);
     void showLine(const FaceCall& call, const QString& text);
-    void sayUntimedLeft(const FaceCall& call);
+    void sayUntimedLeft(const FaceCall& call, qsizetype untimedLeft);
 
     command_run::FamilyServices m_services;
     FaceRunFacts m_facts;
     device_common::ClockingStore& m_clockings;
-    UfaceReads m_reads;
+    model::CommsRunState& m_run;
 };
 
 } // namespace kl::devices::face_terminal

@@ -67,14 +67,17 @@ protected:
         comms::ClockRunReporter reporter(app, results, 0);
         command_run::RunSession session(app.ClockTable[0], 0, command,
                                         command_run::CancelToken(app.flags), reporter);
-        EXPECT_TRUE(comms::keptOutcome(app.run, branch.sendCommand(session)).ranToEnd);
+        outcome = comms::keptOutcome(app.run, branch.sendCommand(session));
+        EXPECT_TRUE(outcome.ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
     comms::ProgramClockingStore clockings{app};
-    devices::face_terminal::FaceTerminalBranch branch{familyServices.services(), facts(),
-                                                      clockings};
+    devices::face_terminal::FaceTerminalBranch branch{familyServices.services(), facts(), clockings,
+                                                      app.run};
+    // What the last command sent came to.
+    model::CommandOutcome outcome;
 };
 
 TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
@@ -201,10 +204,10 @@ TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCame
 TEST_F(FaceBranchTest, ADeviceKeyThatDidNotComeLeavesNoOldKey) {
     startTerminal({{"deviceKey", "84E0F42A"}});
     send(Command::ReadDeviceKey);
-    EXPECT_EQ(branch.reads().UfaceKey.DeviceKey, "84E0F42A");
+    EXPECT_EQ(outcome.learned.deviceKey, "84E0F42A");
     sim.reset();
     EXPECT_EQ(send(Command::ReadDeviceKey), "Clock # 1.2 - > Connection refused");
-    EXPECT_EQ(branch.reads().UfaceKey.DeviceKey, "");
+    EXPECT_EQ(outcome.learned.deviceKey, "");
 }
 
 // A site whose one clock, 1.1, is a face terminal on the simulator, with no password, as a new
@@ -426,7 +429,7 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     TestFamilyServices lent(app);
     comms::ProgramClockingStore clockings{app};
     devices::face_terminal::FaceTerminalBranch branch{
-        lent.services(), {app.run, app.R7Model, app.R7Version}, clockings};
+        lent.services(), {app.R7Model, app.R7Version}, clockings, app.run};
     app.run.ClockLabel = "1.1";
     comms::keptOutcome(app.run,
                        kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));

@@ -114,9 +114,10 @@ class FaceDownloadTest : public FaceTerminalTest {
 protected:
     bool download() {
         FaceCall downloading = call();
-        const bool result = blnUface_GetClockings(clockings, downloading, true);
+        FaceDownload got;
+        const bool result = blnUface_GetClockings(clockings, downloading, true, got);
         resultText = downloading.resultText;
-        counts = downloading.download ? downloading.download->counts : std::nullopt;
+        counts = got.verdict ? got.verdict->counts : std::nullopt;
         return result;
     }
 
@@ -1208,7 +1209,8 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
 TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
     FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+    FaceDownload got;
+    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true, got))
         << downloading.resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     QByteArray exported;

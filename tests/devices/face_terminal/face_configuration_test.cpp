@@ -52,19 +52,21 @@ protected:
 
     ScriptedDialogs dialogs;
     comms::ProgramClockingStore clockings{app};
-    FaceTerminalBranch branch{familyServices.services(), facts(), clockings};
+    FaceTerminalBranch branch{familyServices.services(), facts(), clockings, app.run};
 };
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {
     startTerminal();
-    FaceCall c = call();
-    model::ClockRecord& clock = c.clock;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    model::ClockRecord& clock = app.ClockTable[0];
+    FaceCall plain = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(plain));
     clock.ClockInKey = clock.ClockOutKey = clock.UnpaidBreakKey = clock.PaidBreakKey =
         clock.TransferKey = true;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    FaceCall keys = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(keys));
     clock.DirectionModeComplex = true;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    FaceCall complex = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(complex));
     const QList<FaceRequest> sent = requests("/device/setAttendanceStatus");
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].body,

@@ -160,13 +160,13 @@ TEST_F(FaceOperationsTest, PollTexts) {
         QJsonObject information = Information;
         information["personCount"] = c.persons;
         startTerminal({{"information", information}, {"generate", c.records}});
-        app.run.ClockingsPending = false;
         FaceCall polling = call();
         model::R7PollResult poll;
         EXPECT_TRUE(blnUface_PollDevice(polling, reads, poll));
         EXPECT_EQ(polling.resultText, c.text);
         EXPECT_EQ(poll.NumberOfEmployees, c.persons);
-        EXPECT_EQ(app.run.ClockingsPending, c.records > 0);
+        EXPECT_EQ(polling.learned.clockingsPending,
+                  c.records > 0 ? std::optional(true) : std::nullopt);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(FaceOperationsTest, ReadsTellARefusingTerminalFromAnUnreadableOne) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_GetDeviceInformation(c, reads.UfaceInformation));
     EXPECT_EQ(c.resultText, "busy");
-    EXPECT_EQ(app.run.ClockReplyText, R"({"success":false,"msg":"busy"})");
+    EXPECT_EQ(c.learned.replyText, R"({"success":false,"msg":"busy"})");
     reads.UfaceConfig.CompanyName = "old";
     EXPECT_TRUE(blnUface_GetDeviceConfig(c, reads.UfaceConfig));
     EXPECT_EQ(reads.UfaceConfig.CompanyName, "");

@@ -23,7 +23,8 @@ TEST_F(FaceTerminalTest, APersonIdSentAsANumberKeepsItsOwnDigits) {
             {"time", March2022 + 1000 * n}, {"personIdJson", ids[n].json}, {"attendanceId", "1"}});
     startTerminal({{"records", records}});
     FaceCall downloading = call();
-    EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+    FaceDownload download;
+    EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true, download))
         << downloading.resultText.toStdString();
     QStringList cards;
     for (const QString& line :
@@ -59,10 +60,12 @@ TEST_F(FaceTerminalTest, AnOddRecordIsKeptAsideAndThePageGoesOn) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         FaceCall downloading = call();
-        EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+        FaceDownload download;
+        EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true, download))
             << downloading.resultText.toStdString();
         EXPECT_TRUE(downloading.resultText.contains("1 clocking without a usable time left"))
             << downloading.resultText.toStdString();
+        EXPECT_EQ(download.untimedLeft, 1);
     }
     QStringList cards;
     for (const QString& line :

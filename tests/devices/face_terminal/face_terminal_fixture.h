@@ -60,15 +60,16 @@ protected:
     }
 
     // The terminal's call as the family branch makes it: the stored password opened for
-    // sending, so a test that reads KVDClock.ini again still logs in.
+    // sending.
     devices::face_terminal::FaceCall call() {
-        settings::openWebCredentials(app, app.ClockTable[0]);
-        return {familyServices.services(), facts(), *sessions.emplace_back(app),
-                app.ClockTable[0],         {},      false};
+        const command_run::RunSession& session = *sessions.emplace_back(app);
+        model::ClockRecord opened = session.clock;
+        settings::openWebCredentials(app, opened);
+        return {familyServices.services(), facts(), session, opened.Password};
     }
     // What the windows and clock tools share with the face-terminal commands, as the registry
     // lends it.
-    devices::face_terminal::FaceRunFacts facts() { return {app.run, app.R7Model, app.R7Version}; }
+    devices::face_terminal::FaceRunFacts facts() { return {app.R7Model, app.R7Version}; }
 
     // The sessions of the calls made, each as the dispatch would make it for the clock, and
     // where their downloads keep clockings.
