@@ -123,13 +123,13 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
     EXPECT_EQ(strFindUfaceTimeZone("Chatham Islands"), "Pacific/Fiji");
     EXPECT_EQ(strFindUfaceTimeZone(" Sydney"), "");
     startTerminal();
-    app.TimeZoneTable[0].ZoneName = " Sydney";
+    family.timeZones[0].ZoneName = " Sydney";
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_TRUE(auditLog().contains("no time zone for the profile \" Sydney\""));
     EXPECT_TRUE(c.resultText.contains("\" Sydney\""));
-    app.TimeZoneTable[0].ZoneName = "sydney";
+    family.timeZones[0].ZoneName = "sydney";
     EXPECT_TRUE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(c.accepted);
     EXPECT_EQ(paths(), QStringList({"/device/setTimeZone", "/setTime"}));
@@ -137,7 +137,7 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
 }
 
 TEST_F(FaceOperationsTest, ThePasswordIsEncodedInQueriesAndNeverLogged) {
-    app.ClockTable[0].Password = "a&b #c";
+    clock.Password = "a&b #c";
     startTerminal({{"password", "a&b #c"}, {"information", Information}});
     FaceCall c = call();
     EXPECT_TRUE(blnUface_GetDeviceInformation(c, reads.UfaceInformation));

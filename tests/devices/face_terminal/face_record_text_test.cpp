@@ -27,8 +27,7 @@ TEST_F(FaceTerminalTest, APersonIdSentAsANumberKeepsItsOwnDigits) {
     EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true, download))
         << downloading.resultText.toStdString();
     QStringList cards;
-    for (const QString& line :
-         QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts))
+    for (const QString& line : clockings.exportedLines())
         cards << line.section(u',', 2, 2);
     EXPECT_EQ(cards, QStringList({ids[0].card, ids[1].card, ids[2].card}));
     EXPECT_TRUE(sim->records().isEmpty());
@@ -68,12 +67,11 @@ TEST_F(FaceTerminalTest, AnOddRecordIsKeptAsideAndThePageGoesOn) {
         EXPECT_EQ(download.untimedLeft, 1);
     }
     QStringList cards;
-    for (const QString& line :
-         QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts))
+    for (const QString& line : clockings.exportedLines())
         cards << line.section(u',', 2, 2);
     EXPECT_EQ(cards, QStringList({"1001", "1004"}));
     const QStringList rejected =
-        QString::fromUtf8(dataFile("Rejected_Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
+        QString::fromUtf8(clockings.rejectedBytes()).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rejected.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(rejected[i].contains(served[i + 1].reason)) << rejected[i].toStdString();
