@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -86,16 +87,20 @@ public:
     // after a request failed three times; true otherwise, also when the command was skipped,
     // refused or ended by STOP. The command's own outcome is in outcome(), the message log and
     // the alarm error list. A clocking download goes by startDownload and nextBatch instead.
+    // `deadline`, the command's session's, ends a transfer the command receives (the template
+    // archive); a command that receives none needs none.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
-                        const QString& clockText, qint16 clockIndex);
+                        const QString& clockText, qint16 clockIndex,
+                        const QDateTime& deadline = {});
 
     // Readies the clocking download of the catalogue row's DLC or DLR request, as
-    // blnSendCommand takes its arguments: nothing goes to the clock before the first
-    // nextBatch, and outcome() says nothing until then.
+    // blnSendCommand takes its arguments, to end by `deadline` (the download's session's):
+    // nothing goes to the clock before the first nextBatch, and outcome() says nothing until
+    // then.
     void startDownload(const QString& direction, const QString& requestCode,
                        const QString& followOnCode, const QString& siteText,
-                       const QString& clockText, qint16 clockIndex);
+                       const QString& clockText, qint16 clockIndex, const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
     // brings no whole line, the clock sends its EOT or the transfer ends without it; nothing
@@ -116,7 +121,7 @@ private:
     enum class Step { Next, EndPass, Failed };
 
     bool beginCall(Call& call);
-    void startSession(const model::ClockRecord& clock);
+    void startSession(const Call& call);
     bool runPasses(Call& call);
     bool sendNextRequest(Call& call);
     ClockingBatch::Kind batchKind(bool goesOn) const;
