@@ -49,6 +49,17 @@ protected:
         site.clocks << clock;
     }
 
+    // Runs a download with clearing from the dashboard on a terminal holding `records`.
+    void downloadFromTheDashboard(const QJsonArray& records) {
+        ASSERT_TRUE(face.start({{"password", ""}, {"records", records}}))
+            << face.failure().toStdString();
+        addFaceClock();
+        writeSite();
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(highlight(Command::DownloadWithClear));
+        dashboard->cmdStart_Click();
+    }
+
     // Starts the program with `arguments` on this site.
     static void startProgram(QProcess& program, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -268,13 +279,7 @@ TEST_F(FaceSiteTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     const PinnedClock pinned{QDateTime(QDate(2038, 1, 19), QTime(9, 0))};
     const QJsonObject late{
         {"time", qint64(2147483648000)}, {"personId", "77"}, {"attendanceId", "2"}};
-    ASSERT_TRUE(face.start({{"password", ""}, {"records", QJsonArray{late}}}))
-        << face.failure().toStdString();
-    addFaceClock();
-    writeSite();
-    ASSERT_TRUE(load());
-    ASSERT_TRUE(highlight(Command::DownloadWithClear));
-    dashboard->cmdStart_Click();
+    ASSERT_NO_FATAL_FAILURE(downloadFromTheDashboard({late}));
     EXPECT_TRUE(face.records().isEmpty());
     EXPECT_EQ(data("Transactions.txt"), "0001.0001,O,77,19/01/2038,14:14:08,,,,,,\r\n")
         << data("Rejected_Transactions.txt").toStdString();
@@ -298,13 +303,7 @@ TEST_F(FaceSiteTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered) {
         records.append(QJsonObject{{"time", qint64(March2022 + 1000 * records.size())},
                                    {"personId", person},
                                    {"attendanceId", "1"}});
-    ASSERT_TRUE(face.start({{"password", ""}, {"records", records}}))
-        << face.failure().toStdString();
-    addFaceClock();
-    writeSite();
-    ASSERT_TRUE(load());
-    ASSERT_TRUE(highlight(Command::DownloadWithClear));
-    dashboard->cmdStart_Click();
+    ASSERT_NO_FATAL_FAILURE(downloadFromTheDashboard(records));
     EXPECT_TRUE(face.records().isEmpty());
     QStringList exported;
     for (const QString& line : dataLines("Transactions.txt"))
