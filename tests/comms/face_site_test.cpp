@@ -254,7 +254,7 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     TestFamilyServices lent(app);
     comms::ProgramClockingStore clockings{app};
     devices::face_terminal::FaceTerminalBranch branch{
-        lent.services(), {app.R7Model, app.R7Version}, clockings, app.run};
+        lent.services(), {app.R7Model, app.R7Version}, clockings};
     app.run.ClockLabel = "1.1";
     comms::keptOutcome(app.run,
                        kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));

@@ -187,7 +187,7 @@ bool FaceTerminalBranch::downloadClockings(FaceCall& call,
     const bool saved = blnUface_GetClockings(m_clockings, call, true, download);
     call.accepted = saved;
     verdict = download.verdict;
-    sayUntimedLeft(call, download.untimedLeft);
+    sayUntimedLeft(call, verdict, download.untimedLeft);
     return saved;
 }
 
@@ -274,8 +274,11 @@ void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
 // Records no delete can name stay on the terminal until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call, qsizetype untimedLeft) {
-    device_common::sayLeftOnDevice(call.session, m_run, untimedLeft, untimedLeftText(untimedLeft));
+void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call,
+                                        std::optional<model::DownloadVerdict>& verdict,
+                                        qsizetype untimedLeft) {
+    device_common::sayLeftOnDevice(call.session, verdict, untimedLeft,
+                                   untimedLeftText(untimedLeft));
 }
 
 } // namespace kl::devices::face_terminal

@@ -11,9 +11,6 @@
 namespace kl::device_common {
 class ClockingStore;
 }
-namespace kl::model {
-struct CommsRunState;
-}
 
 namespace kl::devices::face_terminal {
 
@@ -25,8 +22,8 @@ namespace kl::devices::face_terminal {
 class FaceTerminalBranch final : public command_run::FamilyBranch {
 public:
     FaceTerminalBranch(const command_run::FamilyServices& services, const FaceRunFacts& facts,
-                       device_common::ClockingStore& clockings, model::CommsRunState& run)
-        : m_services(services), m_facts(facts), m_clockings(clockings), m_run(run) {}
+                       device_common::ClockingStore& clockings)
+        : m_services(services), m_facts(facts), m_clockings(clockings) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -54,12 +51,14 @@ private:
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);
     void showLine(const FaceCall& call, const QString& text);
-    void sayUntimedLeft(const FaceCall& call, qsizetype untimedLeft);
+    // Says the records without a usable time the download left on the terminal, and counts
+    // them in `verdict`.
+    void sayUntimedLeft(const FaceCall& call, std::optional<model::DownloadVerdict>& verdict,
+                        qsizetype untimedLeft);
 
     command_run::FamilyServices m_services;
     FaceRunFacts m_facts;
     device_common::ClockingStore& m_clockings;
-    model::CommsRunState& m_run;
 };
 
 } // namespace kl::devices::face_terminal

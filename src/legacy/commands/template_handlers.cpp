@@ -204,9 +204,10 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
-        if (!device_common::blnReadPacketFromBioFile(services.settings, services.keys,
-                                                     services.errors, run,
-                                                     services.data.currentEmployee(), user)) {
+        if (!device_common::blnReadPacketFromBioFile(
+                services.settings, services.keys, services.errors,
+                {user, run.TemplateType, run.TemplateIndex}, services.data.currentEmployee(),
+                run.TemplateText)) {
             session.Outcome.endsRun = true;
             return false;
         }

@@ -2,7 +2,6 @@
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 
 namespace kl::test {
 namespace {
@@ -20,9 +19,7 @@ protected:
         return progressLines().value(progressLines().size() - 1);
     }
 
-    model::CommsRunState runState;
-    devices::face_terminal::FaceTerminalBranch branch{family.services(), facts(), clockings,
-                                                      runState};
+    devices::face_terminal::FaceTerminalBranch branch{family.services(), facts(), clockings};
     // What the last command sent came to.
     model::CommandOutcome outcome;
 };

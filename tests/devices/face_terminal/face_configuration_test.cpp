@@ -6,7 +6,6 @@
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {
@@ -45,8 +44,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    model::CommsRunState runState;
-    FaceTerminalBranch branch{family.services(), facts(), clockings, runState};
+    FaceTerminalBranch branch{family.services(), facts(), clockings};
     // What the last command run came to.
     model::CommandOutcome outcome;
 };

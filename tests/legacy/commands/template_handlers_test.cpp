@@ -16,8 +16,10 @@ using kl::model::CommandCode;
 
 // The read as the legacy handlers make it, on the run's current employee.
 bool blnReadPacketFromBioFile(kl::state::AppContext& app, const QString& userNumber) {
-    return kl::device_common::blnReadPacketFromBioFile(app.settings, app.keys, app.reporter,
-                                                       app.run, app.CurrentEmployee, userNumber);
+    return kl::device_common::blnReadPacketFromBioFile(
+        app.settings, app.keys, app.reporter,
+        {userNumber, app.run.TemplateType, app.run.TemplateIndex}, app.CurrentEmployee,
+        app.run.TemplateText);
 }
 
 constexpr CommandCode Archive = 17;
