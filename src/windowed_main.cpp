@@ -144,10 +144,7 @@ int main(int argc, char* argv[]) {
     kl::comms::ProgramDataStore backofficeData(app);
     kl::cloud::BackofficeAssetApi backoffice(kl::comms::familyServices(app, backofficeData),
                                              app.ExtDbSettings, kl::cloud::CloudTimeouts);
-    const kl::clock_service::ClockServicePeers clockService{
-        kl::comms::zkClockOf(comms.families()), [&comms] {
-            return kl::comms::lastFaceDeviceKey(comms.families());
-        }};
+    const kl::clock_service::ClockServicePeers clockService{kl::comms::zkClockOf(comms.families())};
     settingsWindows->setServices(
         {[&comms](qint16 clockIndex, kl::model::CommandCode command) {
              return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);

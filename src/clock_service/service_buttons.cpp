@@ -119,12 +119,11 @@ void cmdSetMode(state::AppContext& app, const settings_tools::ClockCommandRunner
 
 std::optional<QString> cmdGetSerialNumber(state::AppContext& app,
                                           const settings_tools::ClockCommandRunner& runCommand,
-                                          qint16 clockIndex,
-                                          const std::function<QString()>& deviceKey) {
+                                          qint16 clockIndex) {
     if (!blnRunServiceCommand(app, runCommand, clockIndex, Command::ReadDeviceKey,
                               ServiceBoxTitle::Command))
         return std::nullopt;
-    return deviceKey ? deviceKey() : QString();
+    return app.run.FaceDeviceKey;
 }
 
 } // namespace kl::clock_service

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QString>
@@ -17,8 +16,6 @@ namespace kl::clock_service {
 struct ClockServicePeers {
     // The client of the ZKTeco clocks; without one their administrators cannot be removed.
     devices::zk::ZkSdkInterface* zkClock = nullptr;
-    // The device key a face terminal last reported to command 47.
-    std::function<QString()> lastDeviceKey;
 };
 
 // Titles of the service buttons' failure boxes.
@@ -63,12 +60,11 @@ void cmdSetExternalProx(state::AppContext& app,
 void cmdSetMode(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
                 qint16 clockIndex);
 
-// "Get Serial#": command 47; `deviceKey` reads the key the terminal reported. The key, or
-// nothing after a failure (its box shown).
+// "Get Serial#": command 47. The key the terminal gave, or nothing after a failure (its box
+// shown).
 std::optional<QString> cmdGetSerialNumber(state::AppContext& app,
                                           const settings_tools::ClockCommandRunner& runCommand,
-                                          qint16 clockIndex,
-                                          const std::function<QString()>& deviceKey);
+                                          qint16 clockIndex);
 
 // The question every factory button of the face terminals asks first: Yes/No, question icon,
 // No by default, title "Time clock Settings". True for Yes.

@@ -44,6 +44,7 @@ void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned
     keep(run.TestSerialNumber, learned.serialNumber);
     keep(run.TestFirmwareVersion, learned.firmwareVersion);
     keep(run.AlarmMainsFail, learned.mainsFailed);
+    keep(run.FaceDeviceKey, learned.deviceKey);
     if (!learned.alarmErrorLines.isEmpty()) {
         run.RunErrorList += learned.alarmErrorLines;
         run.RunErrorFlag = true;

@@ -55,8 +55,7 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                      peers.clockings));
     registry.add(model::DeviceFamily::FaceTerminal,
                  std::make_unique<devices::face_terminal::FaceTerminalBranch>(
-                     services,
-                     devices::face_terminal::FaceRunFacts{app.run, app.R7Model, app.R7Version},
+                     services, devices::face_terminal::FaceRunFacts{app.R7Model, app.R7Version},
                      peers.clockings));
 }
 
@@ -64,12 +63,6 @@ devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {
     auto* zk =
         dynamic_cast<devices::zk::ZkFamilyBranch*>(&registry.branchOf(model::DeviceFamily::ZkTeco));
     return zk ? &zk->client() : nullptr;
-}
-
-QString lastFaceDeviceKey(FamilyRegistry& registry) {
-    const auto* face = dynamic_cast<const devices::face_terminal::FaceTerminalBranch*>(
-        &registry.branchOf(model::DeviceFamily::FaceTerminal));
-    return face ? face->reads().UfaceKey.DeviceKey : QString();
 }
 
 } // namespace kl::comms

@@ -64,9 +64,7 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers);
 
 // What the clock service tools reach of the registered branches: the client the ZKTeco branch
-// speaks through, for the administrator removal (null without a ZKTeco branch), and the
-// device key a face terminal last reported to "read device key" (47).
+// speaks through, for the administrator removal (null without a ZKTeco branch).
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry);
-QString lastFaceDeviceKey(FamilyRegistry& registry);
 
 } // namespace kl::comms

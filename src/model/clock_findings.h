@@ -34,6 +34,8 @@ struct ClockFindings {
     std::optional<QString> serialNumber;
     std::optional<QString> firmwareVersion;
     std::optional<bool> mainsFailed;
+    // The device key a face terminal gave to "read device key": empty when it gave none.
+    std::optional<QString> deviceKey;
 
     // Lines for the alarm error list of the run (each ends in CRLF); empty when none.
     QString alarmErrorLines;

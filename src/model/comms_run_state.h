@@ -89,6 +89,9 @@ struct CommsRunState {
     // that prefixes the firmware version, and the MAC address.
     QString TestClientName;
     QString TestMacAddress;
+    // The device key a face terminal last gave to "read device key", which the clock window's
+    // serial-number button takes.
+    QString FaceDeviceKey;
 
     // Clocking downloads; the blocks, counts and end transaction of a download are its
     // exchange's own.

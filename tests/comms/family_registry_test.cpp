@@ -69,7 +69,6 @@ TEST_F(Registry, TheAdministratorRemovalReachesTheClientOfTheZkTecoBranch) {
 
     record(DeviceFamily::ZkTeco);
     EXPECT_EQ(comms::zkClockOf(families), nullptr);
-    EXPECT_EQ(comms::lastFaceDeviceKey(families), QString());
 }
 
 TEST(EmptyRegistry, ReportsAClockAsNotServed) {

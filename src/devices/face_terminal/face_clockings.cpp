@@ -50,7 +50,7 @@ constexpr qint64 LargestBlock = 50;
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                   const std::optional<FaceTimeRange>& range = std::nullopt) {
     return u"/newFindRecords?personId=-1&length=%1&index=%2&"_s.arg(length).arg(index) +
-           passQuery(call.clock) +
+           passQuery(call) +
            u"&startTime=%1&endTime=%2&model=-1&order=1"_s.arg(range ? range->start : 0)
                .arg(range ? range->end : 0);
 }
@@ -418,15 +418,16 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
     return true;
 }
 
-bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear) {
+bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear,
+                           FaceDownload& download) {
     platform::pumpEvents();
     qint64 blockSize = LargestBlock;
     if (!readBlockSize(call, blockSize))
         return false;
     QString clockAddress;
     QString failure;
-    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
-                                      failure)) {
+    if (!settings::formatClockAddress(call.session.clock.SiteNumber, call.session.clock.ClockNumber,
+                                      clockAddress, failure)) {
         reportFaceFault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
                         failure);
         return fail(call, failure);
@@ -439,12 +440,11 @@ bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& ca
     // The records left on the terminal are said once, in words of their own (untimedLeftText),
     // not again among those the download kept aside.
     source.left().takeOutOf(verdict);
-    call.download = verdict;
-    call.untimedLeft = source.untimedLeft();
+    download = {verdict, source.untimedLeft()};
     if (verdict.carriedOut) {
         call.resultText = exporting::downloadCompleteText(verdict.counts->saved);
-        if (call.untimedLeft > 0)
-            call.resultText += u"; "_s + untimedLeftText(call.untimedLeft);
+        if (download.untimedLeft > 0)
+            call.resultText += u"; "_s + untimedLeftText(download.untimedLeft);
         return true;
     }
     return fail(call, verdict.reason);

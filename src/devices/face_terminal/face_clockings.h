@@ -8,6 +8,7 @@
 
 #include "devices/face_terminal/face_local_time.h"
 #include "devices/face_terminal/face_request.h"
+#include "model/download_verdict.h"
 
 namespace kl::device_common {
 class ClockingStore;
@@ -92,6 +93,15 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // "<n> clocking(s) without a usable time left on the terminal: remove them there (...)".
 QString untimedLeftText(qsizetype count);
 
+// What a clocking download of the terminal came to.
+struct FaceDownload {
+    // None when the download was refused before it reached the terminal.
+    std::optional<model::DownloadVerdict> verdict;
+    // Clockings without a usable time the download met, kept in the reject file (by it or by
+    // one before) and left on the terminal, since no delete can name them.
+    qsizetype untimedLeft = 0;
+};
+
 // Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50)
 // through the clocking sink: nothing is deleted on the terminal before it is saved, and a delete
 // under way is waited for whatever STOP says (STOP ends the download between blocks). True,
@@ -119,9 +129,10 @@ QString untimedLeftText(qsizetype count);
 // apart from the others', so that no delete spans the present, where the terminal stamps the
 // clockings made while the download runs. A record whose time is no time is kept in the reject
 // file and, since no time range names it, left on the terminal; the listing is read past it, and
-// each download says so (FaceCall::untimedLeft). Where the listing gives no way past such
+// each download says so (FaceDownload::untimedLeft). Where the listing gives no way past such
 // records, the download fails, saying how many block the terminal. A terminal that keeps serving
 // records is left at the download's ceiling (its record count or time limit), with False.
-bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear);
+bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear,
+                           FaceDownload& download);
 
 } // namespace kl::devices::face_terminal

@@ -4,6 +4,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
 
 namespace kl::devices::face_terminal {
@@ -75,7 +76,7 @@ UfaceServerKind ufaceServerKind(const QString& heartbeatUrl) {
 }
 
 bool blnUface_Set_Direction_Mode(FaceCall& call) {
-    const model::ClockRecord& clock = call.clock;
+    const model::ClockRecord& clock = call.session.clock;
     const FaceReply reply =
         postJson(call, u"blnUface_Set_Direction_Mode"_s, FacePort::Settings,
                  u"/device/setAttendanceStatus"_s,

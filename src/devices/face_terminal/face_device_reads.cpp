@@ -3,9 +3,9 @@
 #include "base/error_numbers.h"
 #include "base/status_lamps.h"
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "model/clock_record.h"
-#include "model/comms_run_state.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 
@@ -30,7 +30,7 @@ void sayFailure(FaceCall& call, const FaceReply& reply) {
 bool readDevice(FaceCall& call, const QString& procedure, const QString& path, FaceReply& reply) {
     platform::pumpEvents();
     const QString url =
-        faceBaseUrl(call.clock, FacePort::Clock) + path + u'?' + passQuery(call.clock);
+        faceBaseUrl(call.session.clock, FacePort::Clock) + path + u'?' + passQuery(call);
     call.services.lamps.subShowClockSendLight();
     reply = textGet(call, procedure, url);
     if (reply.status != 200)
@@ -54,7 +54,7 @@ bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
     config = UfaceDeviceConfig();
     if (!reply.json.isPresent())
         return true;
-    call.facts.run.ClockReplyText = QString::fromUtf8(reply.body);
+    call.learned.replyText = QString::fromUtf8(reply.body);
     const platform::json::JsonReader& json = reply.json;
     config.Code = json.text(u"code"_s);
     config.ApplicationName = json.text(u"data.applicationName"_s);
@@ -74,7 +74,7 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
     info = UfaceDeviceInfo();
     if (!reply.json.isPresent())
         return false;
-    call.facts.run.ClockReplyText = QString::fromUtf8(reply.body);
+    call.learned.replyText = QString::fromUtf8(reply.body);
     const platform::json::JsonReader& json = reply.json;
     info.Code = json.text(u"code"_s);
     info.Version = json.text(u"data.version"_s);
@@ -95,8 +95,9 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
 
 bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key) {
     platform::pumpEvents();
-    const FaceReply reply = textGet(call, u"blnUface_GetDeviceKey"_s,
-                                    faceBaseUrl(call.clock, FacePort::Clock) + u"/getDeviceKey"_s);
+    const FaceReply reply =
+        textGet(call, u"blnUface_GetDeviceKey"_s,
+                faceBaseUrl(call.session.clock, FacePort::Clock) + u"/getDeviceKey"_s);
     if (reply.status != 200)
         sayFailure(call, reply);
     if (reply.body.isEmpty() || reply.status != 200)
@@ -158,7 +159,7 @@ bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult&
         summary = QString::number(poll.NumberOfEmployees) +
                   (poll.NumberOfEmployees == 1 ? u" employee"_s : u" Employees"_s);
     if (!poll.DownloadRequired.isEmpty()) {
-        call.facts.run.ClockingsPending = true;
+        call.learned.clockingsPending = true;
         if (!summary.isEmpty())
             summary += u", "_s;
         summary += u"Pending clockings"_s;

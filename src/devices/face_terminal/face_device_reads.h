@@ -39,7 +39,7 @@ struct UfaceDeviceKeyInfo {
     bool Success = false;
 };
 
-// The last device reads of any face terminal, for the commands and windows that show them.
+// The device reads of one command, for the steps after them that use what they read.
 struct UfaceReads {
     UfaceDeviceConfig UfaceConfig;
     UfaceDeviceInfo UfaceInformation;
@@ -47,13 +47,13 @@ struct UfaceReads {
 };
 
 // GET /device/config on the clock port. True on a 200 reply with a body; a JSON one fills
-// `config`, keeps the body as the run's ClockReplyText and sets the result text to the
-// company name (or "msg" when "success" is false). 401 and 503 empty the result text.
+// `config`, keeps the body as the reply text the call learned and sets the result text to
+// the company name (or "msg" when "success" is false). 401 and 503 empty the result text.
 bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config);
 
-// GET /device/information on the clock port. True on a 200 JSON reply whose "success" is
-// true: `info` filled, the result text the terminal's version. "success" false: the result
-// text its "msg". 401 and 503 empty the result text.
+// GET /device/information on the clock port; a 200 JSON reply is kept as the reply text the
+// call learned. True on one whose "success" is true: `info` filled, the result text the terminal's
+// version. "success" false: the result text its "msg". 401 and 503 empty the result text.
 bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info);
 
 // GET /getDeviceKey on the clock port, without the password. True on a 200 reply with a
@@ -68,8 +68,8 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key);
 bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, model::R7VersionInfo& version);
 
 // The terminal's information and whether it holds clockings, as an R7 poll record; result text
-// "Poll Request [<n> Employees, Pending clockings]". Pending clockings raise the run's
-// ClockingsPending.
+// "Poll Request [<n> Employees, Pending clockings]". The call learns that clockings are pending
+// only when they are: their absence leaves what the program knew as it was.
 bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult& poll);
 
 } // namespace kl::devices::face_terminal

@@ -45,7 +45,7 @@ QString pageSummary(const FaceReply& reply) {
 }
 
 QString pageQuery(const FaceCall& call, qint32 index) {
-    return u"/person/findByPage?"_s + passQuery(call.clock) + u"&personId=-1&length="_s +
+    return u"/person/findByPage?"_s + passQuery(call) + u"&personId=-1&length="_s +
            QString::number(PageLength) + u"&index="_s + QString::number(index);
 }
 

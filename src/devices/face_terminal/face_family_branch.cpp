@@ -13,7 +13,6 @@
 #include "devices/face_terminal/face_device_operations.h"
 #include "devices/face_terminal/face_employee_sync.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 #include "model/device_family.h"
 #include "model/r7_model_settings.h"
 #include "model/r7_version_info.h"
@@ -51,12 +50,13 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     const model::CommandCode command = session.command;
     session.reporter.resultLine(settings::strGetCommmandName(command));
     session.reporter.resultLine(u"Processing..."_s);
-    FaceCall call{m_services, m_facts, session, session.clock, {}, false};
+    model::ClockRecord opened = session.clock;
     // Every request of the terminal carries its password.
-    m_services.clockRecords.openWebCredentials(call.clock);
+    m_services.clockRecords.openWebCredentials(opened);
+    FaceCall call{m_services, m_facts, session, opened.Password};
     bool known = true;
     model::CommandOutcome outcome;
-    outcome.carriedOut = runCommand(call, command, known);
+    outcome.carriedOut = runCommand(call, outcome.download, known);
     if (!known)
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
@@ -65,30 +65,33 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
         outcome.reason = call.resultText;
     else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
         outcome.reason = call.unansweredReason;
-    outcome.download = call.download;
+    outcome.learned = call.learned;
     return outcome;
 }
 
-bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, bool& known) {
+bool FaceTerminalBranch::runCommand(FaceCall& call, std::optional<model::DownloadVerdict>& download,
+                                    bool& known) {
+    const model::CommandCode command = call.session.command;
     const QString family = model::deviceFamilyText(model::DeviceFamily::FaceTerminal);
-    if (command == Command::UploadEmployees && !m_facts.run.RecordsFileMode) {
+    if (command == Command::UploadEmployees && !call.session.inputs.recordsFileMode) {
         call.resultText =
             u"Upload Employees sends the employee upload file's records only: nothing sent"_s;
         showLine(call, u"> "_s + call.resultText);
         return false;
     }
+    UfaceReads reads;
     bool succeeded = false;
     switch (command) {
     case Command::Poll: {
         model::R7PollResult poll;
-        succeeded = blnUface_PollDevice(call, m_reads, poll);
+        succeeded = blnUface_PollDevice(call, reads, poll);
         break;
     }
     case Command::SetTime:
         succeeded = blnUface_SetDateTimeAndTimezone(call);
         break;
     case Command::UploadEmployees:
-        succeeded = uploadEmployees(call);
+        succeeded = uploadEmployees(call, reads);
         break;
     case Command::SetDealer:
         succeeded = blnUface_Set_Dealer(call, m_facts.model.DealerName);
@@ -106,7 +109,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
             failedBox(call);
         return succeeded;
     case Command::GetVersion:
-        succeeded = blnUface_GetVersion(call, m_reads, m_facts.version);
+        succeeded = blnUface_GetVersion(call, reads, m_facts.version);
         if (succeeded) {
             call.accepted = true;
             succeed(call);
@@ -123,16 +126,14 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
             m_services.lamps.subShowClockReceiveLight();
         break;
     case Command::DownloadWithClear:
-        succeeded = blnUface_GetClockings(m_clockings, call, true);
-        call.accepted = succeeded;
-        sayUntimedLeft(call);
+        succeeded = downloadClockings(call, download);
         break;
     case Command::ReadSettings:
     case Command::GetStatus:
-        succeeded = blnUface_GetDeviceInformation(call, m_reads.UfaceInformation);
+        succeeded = blnUface_GetDeviceInformation(call, reads.UfaceInformation);
         if (succeeded) {
             call.accepted = true;
-            call.resultText = u"MODEL=Uface FWV="_s + m_reads.UfaceInformation.Version;
+            call.resultText = u"MODEL=Uface FWV="_s + reads.UfaceInformation.Version;
         }
         break;
     case Command::DeleteTemplate:
@@ -143,8 +144,9 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         }
         break;
     case Command::ReadDeviceKey:
-        m_reads.UfaceKey.DeviceKey.clear();
-        succeeded = blnUface_GetDeviceKey(call, m_reads.UfaceKey);
+        succeeded = blnUface_GetDeviceKey(call, reads.UfaceKey);
+        // A terminal that gave no key leaves none for the serial-number button to take.
+        call.learned.deviceKey = reads.UfaceKey.DeviceKey;
         if (succeeded)
             m_services.lamps.subShowClockReceiveLight();
         break;
@@ -170,13 +172,23 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
     return succeeded;
 }
 
-bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
+bool FaceTerminalBranch::uploadEmployees(FaceCall& call, UfaceReads& reads) {
     std::vector<model::EmployeeRecord> employees;
-    if (!device_common::blnBuildClockEmployees(m_services, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_services, call.session.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
-    return blnUface_UploadEmployees(call, m_reads, employees);
+    return blnUface_UploadEmployees(call, reads, employees);
+}
+
+bool FaceTerminalBranch::downloadClockings(FaceCall& call,
+                                           std::optional<model::DownloadVerdict>& verdict) {
+    FaceDownload download;
+    const bool saved = blnUface_GetClockings(m_clockings, call, true, download);
+    call.accepted = saved;
+    verdict = download.verdict;
+    sayUntimedLeft(call, verdict, download.untimedLeft);
+    return saved;
 }
 
 bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
@@ -262,9 +274,11 @@ void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
 // Records no delete can name stay on the terminal until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void FaceTerminalBranch::sayUntimedLeft(FaceCall& call) {
-    device_common::sayLeftOnDevice(call.session, call.download, call.untimedLeft,
-                                   untimedLeftText(call.untimedLeft));
+void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call,
+                                        std::optional<model::DownloadVerdict>& verdict,
+                                        qsizetype untimedLeft) {
+    device_common::sayLeftOnDevice(call.session, verdict, untimedLeft,
+                                   untimedLeftText(untimedLeft));
 }
 
 } // namespace kl::devices::face_terminal

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include "command_run/family_branch.h"
 #include "command_run/family_services.h"
 #include "devices/face_terminal/face_device_reads.h"
 #include "devices/face_terminal/face_request.h"
+#include "model/download_verdict.h"
 
 namespace kl::device_common {
 class ClockingStore;
@@ -25,15 +28,15 @@ public:
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
-    // The last device reads of any terminal.
-    const UfaceReads& reads() const { return m_reads; }
-
 private:
-    // True when the terminal carried `command` out.
-    // `known` turns false for a command the terminal does not take: nothing is sent.
-    bool runCommand(FaceCall& call, model::CommandCode command, bool& known);
+    // True when the terminal carried the session's command out; a download's verdict goes to
+    // `download`. `known` turns false for a command the terminal does not take: nothing is
+    // sent.
+    bool runCommand(FaceCall& call, std::optional<model::DownloadVerdict>& download, bool& known);
     // The employees Employee.txt addresses to the terminal, synchronised.
-    bool uploadEmployees(FaceCall& call);
+    bool uploadEmployees(FaceCall& call, UfaceReads& reads);
+    // Command 7: the download with its clear; what it came to goes to `verdict`.
+    bool downloadClockings(FaceCall& call, std::optional<model::DownloadVerdict>& verdict);
     // Command 49: the configuration and access-control defaults (the first that fails ends the
     // command), then the six callback addresses, the widgets and the time, each whatever the
     // one before did; false when any of these failed.
@@ -48,12 +51,14 @@ private:
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);
     void showLine(const FaceCall& call, const QString& text);
-    void sayUntimedLeft(FaceCall& call);
+    // Says the records without a usable time the download left on the terminal, and counts
+    // them in `verdict`.
+    void sayUntimedLeft(const FaceCall& call, std::optional<model::DownloadVerdict>& verdict,
+                        qsizetype untimedLeft);
 
     command_run::FamilyServices m_services;
     FaceRunFacts m_facts;
     device_common::ClockingStore& m_clockings;
-    UfaceReads m_reads;
 };
 
 } // namespace kl::devices::face_terminal

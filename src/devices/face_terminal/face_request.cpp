@@ -22,8 +22,8 @@ using namespace Qt::StringLiterals;
 constexpr std::chrono::seconds DefaultConnectTimeout{10};
 
 FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
-    if (call.clock.TimeoutSeconds > 0)
-        request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
+    if (call.session.clock.TimeoutSeconds > 0)
+        request.timeouts.connect = std::chrono::seconds(call.session.clock.TimeoutSeconds);
     else
         request.timeouts.connect = DefaultConnectTimeout;
     // STOP abandons a request under way, which the caller takes as unanswered; never the
@@ -87,8 +87,8 @@ QString faceBaseUrl(const model::ClockRecord& clock, FacePort port) {
            (port == FacePort::Settings ? SettingsPort : clock.RemotePort);
 }
 
-QString passQuery(const model::ClockRecord& clock) {
-    return u"pass="_s + QString::fromLatin1(QUrl::toPercentEncoding(clock.Password));
+QString passQuery(const FaceCall& call) {
+    return u"pass="_s + QString::fromLatin1(QUrl::toPercentEncoding(call.password));
 }
 
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
@@ -96,12 +96,12 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
                    FaceLamps lamps, bool logFailure, JsonLayout layout) {
     platform::pumpEvents();
     platform::json::JsonWriter body;
-    body.setText(u"pass"_s, call.clock.Password);
+    body.setText(u"pass"_s, call.password);
     if (addMembers)
         addMembers(body);
     platform::http::HttpRequest request;
     request.method = "POST";
-    request.url = faceBaseUrl(call.clock, port) + path;
+    request.url = faceBaseUrl(call.session.clock, port) + path;
     request.body = layout == JsonLayout::Indented ? body.indentedText() : body.compactText();
     return exchange(call, procedure, request, lamps, logFailure);
 }
@@ -110,7 +110,7 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
                    const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary) {
     platform::pumpEvents();
     platform::http::HttpRequest request;
-    request.url = faceBaseUrl(call.clock, port) + pathAndQuery;
+    request.url = faceBaseUrl(call.session.clock, port) + pathAndQuery;
     return exchange(call, procedure, request, lamps, true, summary);
 }
 
@@ -164,7 +164,7 @@ void logFaceFailure(base::LogWriter& log, const QString& procedure, const FaceRe
 }
 
 const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
-    const qint16 index = call.clock.TimeZoneIndex;
+    const qint16 index = call.session.clock.TimeZoneIndex;
     if (index >= 0 && size_t(index) < call.services.timeZones.size())
         return &call.services.timeZones[size_t(index)];
     call.resultText =
@@ -175,8 +175,8 @@ const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& proced
 }
 
 void showFaceProgress(FaceCall& call, const QString& text) {
-    call.session.reporter.progress(u"Clock # "_s + call.clock.SiteNumber + u'.' +
-                                   call.clock.ClockNumber + text);
+    call.session.reporter.progress(u"Clock # "_s + call.session.clock.SiteNumber + u'.' +
+                                   call.session.clock.ClockNumber + text);
 }
 
 void reportFaceFault(base::ErrorReporter& errors, const QString& procedure, qint64 number,

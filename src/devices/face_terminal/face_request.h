@@ -1,14 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QByteArray>
 #include <QString>
 
 #include "command_run/family_services.h"
+#include "model/clock_findings.h"
 #include "model/clock_record.h"
-#include "model/download_verdict.h"
 #include "platform/json/json_document.h"
 #include "platform/net/connect_failure.h"
 
@@ -16,7 +15,6 @@ namespace kl::command_run {
 struct RunSession;
 }
 namespace kl::model {
-struct CommsRunState;
 struct R7ModelSettings;
 struct R7VersionInfo;
 struct TimeZoneRecord;
@@ -27,9 +25,6 @@ namespace kl::devices::face_terminal {
 // What the face-terminal commands share with the windows and clock tools beyond one command:
 // what those set before a command and what they read after it.
 struct FaceRunFacts {
-    // Whether an employee upload sends the upload file's records (RecordsFileMode), and what a
-    // read leaves: the device information in ClockReplyText, a poll's ClockingsPending.
-    model::CommsRunState& run;
     // The dealer a set command sends.
     const model::R7ModelSettings& model;
     // What the version read found.
@@ -41,13 +36,13 @@ struct FaceRunFacts {
 struct FaceCall {
     command_run::FamilyServices services;
     FaceRunFacts facts;
-    // The command's session: the clock as the run found it, the download's deadline, STOP.
+    // The command's session: the clock as the run found it, what was set for the command, the
+    // download's deadline, STOP.
     const command_run::RunSession& session;
-    // The call's own copy of the clock's record: a settings read while a request waits replaces
-    // the clock table, never the record the call talks to.
-    model::ClockRecord clock;
+    // The terminal's web password, opened for sending: the session's clock holds it as stored.
+    QString password;
     // The operation's outcome in words, for the clock's message line.
-    QString resultText;
+    QString resultText{};
     // Some answer of the terminal arrived during the call: a failure is then not a time-out.
     bool answered = false;
     // The terminal accepted what the call asked of it: its answer said so.
@@ -56,11 +51,8 @@ struct FaceCall {
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
     QString unansweredReason{};
-    // What a clocking download came to.
-    std::optional<model::DownloadVerdict> download = {};
-    // Clockings without a usable time a download met, kept in the reject file (by it or by one
-    // before) and left on the terminal, since no delete can name them.
-    qsizetype untimedLeft = 0;
+    // What the call learned of the terminal, which the command returns in its outcome.
+    model::ClockFindings learned{};
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.
@@ -94,9 +86,9 @@ struct FaceReply {
 // "http://" + IPAddress + ":" + the port.
 QString faceBaseUrl(const model::ClockRecord& clock, FacePort port);
 
-// "pass=" and the terminal password, percent-encoded so that "&", "#" or a blank in it cannot
+// "pass=" and the call's password, percent-encoded so that "&", "#" or a blank in it cannot
 // change the query.
-QString passQuery(const model::ClockRecord& clock);
+QString passQuery(const FaceCall& call);
 
 // How a JSON body is laid out: compact, or over several indented lines.
 enum class JsonLayout { Compact, Indented };

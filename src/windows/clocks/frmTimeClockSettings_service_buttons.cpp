@@ -92,7 +92,7 @@ void frmTimeClockSettings::cmdGetSerialNumber_Click() {
     if (!clockIndex)
         return;
     const std::optional<QString> key =
-        service::cmdGetSerialNumber(m_app, m_runCommand, *clockIndex, m_servicePeers.lastDeviceKey);
+        service::cmdGetSerialNumber(m_app, m_runCommand, *clockIndex);
     if (!key)
         return;
     m_editor->setSerialNumber(*key);

@@ -114,9 +114,10 @@ class FaceDownloadTest : public FaceTerminalTest {
 protected:
     bool download() {
         FaceCall downloading = call();
-        const bool result = blnUface_GetClockings(clockings, downloading, true);
+        FaceDownload got;
+        const bool result = blnUface_GetClockings(clockings, downloading, true, got);
         resultText = downloading.resultText;
-        counts = downloading.download ? downloading.download->counts : std::nullopt;
+        counts = got.verdict ? got.verdict->counts : std::nullopt;
         return result;
     }
 
@@ -124,15 +125,19 @@ protected:
     std::optional<model::ClockingCounts> counts;
 
     // The lines of the export file.
-    QStringList exported() const {
-        return QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
+    QStringList exported() const { return clockings.exportedLines(); }
+    QString exportedText() const {
+        QFile file(clockings.exportPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
+    // The reject file.
+    QString rejectedText() const { return QString::fromLatin1(clockings.rejectedBytes()); }
 
     // A new installation's first download: no export and no pending record of a download before.
     void forgetEarlierDownloads() {
-        QFile::remove(folder.filePath("data/Transactions.txt"));
-        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
-        app.flags.StopRequested = false;
+        QFile::remove(clockings.exportPath());
+        QFile::remove(device_common::PendingRecord(clock).path());
+        family.flags.StopRequested = false;
     }
 
     QList<FaceRequest> requests(const QString& path) const {
@@ -141,14 +146,6 @@ protected:
             if (request.path.startsWith(path))
                 found << request;
         return found;
-    }
-
-    // The message lines, oldest first.
-    QStringList progressLines() const {
-        QStringList lines;
-        for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
-            lines.prepend(line.section(' ', 1));
-        return lines;
     }
 
     // Each record of `given` (persons all different) is in the export exactly once, or still
@@ -183,7 +180,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
     for (const bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);
         forgetEarlierDownloads();
-        app.messageLog.clear();
+        clearLines();
         startTerminal({{"generate", 120}, {"endTimeInclusive", inclusive}});
         ASSERT_TRUE(download());
         EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
@@ -199,7 +196,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
         EXPECT_EQ(blocks, QStringList(4, "/newFindRecords?personId=-1&length=50&index=0" + query));
         EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 3);
         EXPECT_TRUE(sim->records().isEmpty());
-        const QString all = QString::fromLatin1(dataFile("Transactions.txt"));
+        const QString all = exportedText();
         EXPECT_EQ(all.count("\r\n"), 120);
         EXPECT_TRUE(all.startsWith("0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"));
         EXPECT_TRUE(all.endsWith("0001.0002,I,1234,05/03/2022,14:09:08,,,,,,\r\n"));
@@ -280,7 +277,7 @@ TEST_F(FaceDownloadTest, RecordsOutOfTimeOrderAreDownloadedAndTheTerminalEmpties
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierDownloads();
-        app.settings.PaginationSize = c.pageSize;
+        family.settings.PaginationSize = c.pageSize;
         startTerminal({{"records", c.records}, {"storedOrder", true}, {"maxLength", c.maxLength}});
         EXPECT_TRUE(download()) << resultText.toStdString();
         EXPECT_EQ(resultText,
@@ -300,7 +297,7 @@ TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTermin
     QJsonArray records = distinctRecords(40);
     // Stored after the first block, its time inside the first block's range.
     records.insert(30, record(March2022 + 10'500, "late"));
-    app.settings.PaginationSize = "20";
+    family.settings.PaginationSize = "20";
     for (const QString index : {"pages", "records", "ignored"}) {
         for (const int answers : {20, 7}) {
             for (const bool ignoresRange : {false, true}) {
@@ -375,7 +372,7 @@ TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock)
     QJsonArray records;
     for (int n = 0; n < 8; ++n)
         records.append(record(March2022, QString::number(n)));
-    app.settings.PaginationSize = "5";
+    family.settings.PaginationSize = "5";
     startTerminal({{"records", records}, {"ignoresRange", true}, {"index", "ignored"}});
     EXPECT_FALSE(download());
     EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: more clockings "
@@ -411,15 +408,14 @@ TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
 // and a delete the terminal did not carry out is said on its line.
 TEST_F(FaceDownloadTest, ATerminalReadWholeIsDeletedInTheClearOfItsReadingsLastBlock) {
     QList<qsizetype> deletesWhenSaid;
-    const QObject listening;
-    QObject::connect(&app.messageLog, &base::MessageLog::changed, &listening, [&] {
+    listening.onProgress = [&](const QString&) {
         if (sim)
             deletesWhenSaid << requests("/newDeleteRecordsByUnixTime").size();
-    });
+    };
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "the delete answered, the records kept" : "the delete carried out");
         forgetEarlierDownloads();
-        app.messageLog.clear();
+        clearLines();
         deletesWhenSaid.clear();
         QJsonObject terminal{{"records", distinctRecords(60)}, {"ignoresRange", true}};
         if (kept)
@@ -462,29 +458,6 @@ TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     EXPECT_TRUE(sim->records().isEmpty());
 }
 
-// A person holding a separator, a quote or a line break is never written as another value
-// (card 407,21 is not card 40721): its line is kept in the reject file, the rest are saved and
-// the terminal is cleared.
-TEST_F(FaceDownloadTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered) {
-    QJsonArray records = distinctRecords(5);
-    for (const QString person :
-         {"407,21", "40\"7", "7\r\n0001.0002,I,999,05/03/2022,14:07:09,,,,,,"})
-        records.append(record(March2022 + 10'000 + records.size(), person));
-    startTerminal({{"records", records}});
-    ASSERT_TRUE(download()) << resultText.toStdString();
-    EXPECT_TRUE(sim->records().isEmpty());
-    const QStringList lines = exported();
-    EXPECT_EQ(lines.size(), 5);
-    for (const QString& line : lines)
-        EXPECT_TRUE(QStringList({"0", "1", "2", "3", "4"}).contains(line.section(',', 2, 2)))
-            << line.toStdString();
-    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
-    EXPECT_TRUE(rejected.contains("0001.0002,I,407[1A]21,05/03/2022,14:07:19,,,,,,"))
-        << rejected.toStdString();
-    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,40"7,05/03/2022,14:07:19,,,,,,)"));
-    EXPECT_TRUE(rejected.contains("0001.0002,I,7[1A][1A]0001.0002[1A]I[1A]999[1A]05/03/2022"));
-}
-
 // A record whose time no clocking shows (before 2001, or further ahead of this computer's clock
 // than a zone and drift allow) is kept in the reject file with the clock's address and its
 // reason; the rest are saved and the terminal is emptied, whether it lists in time order, in
@@ -508,7 +481,7 @@ TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFe
     for (const auto& [name, scenario] : terminalsOfEveryListing()) {
         SCOPED_TRACE(name);
         forgetEarlierDownloads();
-        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QFile::remove(clockings.rejectPath());
         QJsonObject withRecords = scenario;
         withRecords["records"] = records;
         startTerminal(withRecords);
@@ -518,7 +491,7 @@ TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFe
         exportedLines.sort();
         EXPECT_EQ(exportedLines, QStringList({"0001.0002,I,drifted,21/09/2024,09:00:00,,,,,,",
                                               "0001.0002,I,normal,20/09/2024,08:00:00,,,,,,"}));
-        const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+        const QString rejected = rejectedText();
         EXPECT_TRUE(rejected.contains("clock 0001.0002")) << rejected.toStdString();
         for (const QString& expected : rejectedLines)
             EXPECT_TRUE(rejected.contains(expected)) << expected.toStdString();
@@ -541,8 +514,8 @@ TEST_F(FaceDownloadTest, ARecordWithoutAUsableTimeIsRejectedAndTheRestDownloaded
     for (const auto& [name, scenario] : terminalsOfEveryListing()) {
         SCOPED_TRACE(name);
         forgetEarlierDownloads();
-        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
-        app.messageLog.clear();
+        QFile::remove(clockings.rejectPath());
+        clearLines();
         QJsonObject terminal = scenario;
         terminal["records"] = records;
         startTerminal(terminal);
@@ -556,7 +529,7 @@ TEST_F(FaceDownloadTest, ARecordWithoutAUsableTimeIsRejectedAndTheRestDownloaded
                 kept << held["personId"].toString();
             kept.sort();
             EXPECT_EQ(kept, QStringList({"none", "text"}));
-            const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+            const QString rejected = rejectedText();
             EXPECT_EQ(rejected.count("\r\n"), 2) << rejected.toStdString();
             EXPECT_TRUE(rejected.contains(R"(the clocking time "12:07" is not a time in )"
                                           R"(milliseconds)"))
@@ -604,7 +577,7 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierDownloads();
-        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QFile::remove(clockings.rejectPath());
         QJsonArray records = untimedRecords(c.untimed);
         for (const QJsonValue& timed : distinctRecords(60))
             records.append(timed);
@@ -614,7 +587,7 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
         startTerminal(terminal);
         for (const int run : {1, 2, 3}) {
             SCOPED_TRACE(run);
-            app.messageLog.clear();
+            clearLines();
             ASSERT_TRUE(download()) << resultText.toStdString();
             // Only what reached the payroll file is said as saved.
             EXPECT_EQ(resultText,
@@ -627,7 +600,7 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
             EXPECT_EQ(exported().size(), 60);
             expectNoneLostOrTwice(distinctRecords(60));
             EXPECT_EQ(sim->records().size(), c.untimed);
-            const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+            const QString rejected = rejectedText();
             EXPECT_EQ(rejected.count("\r\n"), c.untimed);
             ASSERT_TRUE(counts);
             EXPECT_EQ(counts->savedBefore, 0);
@@ -677,7 +650,7 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeThatBlockTheTerminalFailTheRun
                               "reached; remove them on the terminal (Rejected_Transactions.txt "
                               "holds them)");
         EXPECT_EQ(sim->records().size(), 60);
-        EXPECT_TRUE(dataFile("Transactions.txt").isEmpty());
+        EXPECT_TRUE(exported().isEmpty());
     }
 }
 
@@ -690,7 +663,7 @@ TEST_F(FaceDownloadTest, ATerminalIgnoringRangesLosesNoRecordNextToOneItShowed) 
         forgetEarlierDownloads();
         QJsonArray records = distinctRecords(120);
         records.append(record(March2022 + 5000 + offset, "late"));
-        app.settings.PaginationSize = "20";
+        family.settings.PaginationSize = "20";
         startTerminal({{"records", records}, {"storedOrder", true}, {"ignoresRange", true}});
         ASSERT_TRUE(download()) << resultText.toStdString();
         EXPECT_EQ(resultText, "Download Complete, 121 clockings saved");
@@ -792,7 +765,7 @@ TEST_F(FaceDownloadTest, AnOddTimeNeverStretchesADeleteOverClockingsMadeDuringTh
 // known by the name the pending record gave it then: it is deleted, not exported again.
 TEST_F(FaceDownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
     const QJsonArray records = distinctRecords(3);
-    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    QFile pending(device_common::PendingRecord(clock).path());
     ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
     pending.write(QByteArray::number(March2022 + 1000) + "|1\n");
     pending.close();
@@ -818,13 +791,13 @@ TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
 TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
     startTerminal({{"generate", 120}});
     // The export folder goes once the first block is shown saved.
-    QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& log) {
-        if (log.contains("Received Block 1"))
-            app.settings.ClockImportExportDir[0] = folder.filePath("gone");
-    });
+    listening.onProgress = [this](const QString& line) {
+        if (line.contains("Received Block 1"))
+            QDir().rename(folder.filePath("data"), folder.filePath("gone"));
+    };
     EXPECT_FALSE(download());
     EXPECT_TRUE(resultText.startsWith("Failed to save clockings to file! ") &&
-                resultText.contains(folder.filePath("gone")))
+                resultText.contains(folder.filePath("data")))
         << resultText.toStdString();
     const QStringList progress = progressLines();
     ASSERT_EQ(progress.size(), 2);
@@ -899,24 +872,6 @@ TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
     }
 }
 
-// Persons of characters the export's code page lacks are not exported as "??", which would
-// make two persons one: each record goes to the reject file with its reason, shown as it came,
-// and is deleted with its block.
-TEST_F(FaceDownloadTest, APersonOutsideTheExportsCodePageGoesToTheRejectFile) {
-    forgetEarlierDownloads();
-    startTerminal({{"records", QJsonArray{record(March2022, QStringLiteral("\u20AC\u4E2D")),
-                                          record(March2022 + 1000, QStringLiteral("\u20AC\u6587")),
-                                          record(March2022 + 2000, "77")}}});
-    EXPECT_TRUE(download()) << resultText.toStdString();
-    EXPECT_EQ(exported().size(), 1);
-    EXPECT_FALSE(exported().join('\n').contains('?'));
-    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
-    EXPECT_EQ(rejected.count("a character the export's code page cannot carry"), 2);
-    EXPECT_TRUE(rejected.contains(",[U+20AC][U+4E2D],")) << rejected.toStdString();
-    EXPECT_TRUE(rejected.contains(",[U+20AC][U+6587],")) << rejected.toStdString();
-    EXPECT_TRUE(sim->records().isEmpty());
-}
-
 // A terminal that answers every delete and carries none out serves its records on every run:
 // seven weeks later each is still known as saved, so each is exported once.
 TEST_F(FaceDownloadTest, RecordsServedAgainSevenWeeksAfterFailedDeletesAreExportedOnce) {
@@ -973,8 +928,8 @@ TEST_F(FaceDownloadTest, AClockingLoadedBehindTheReadingIsNotForgottenAsGone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierDownloads();
-        app.settings.PaginationSize = c.pageSize;
-        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        family.settings.PaginationSize = c.pageSize;
+        QFile::remove(clockings.rejectPath());
         QJsonObject terminal = c.terminal;
         terminal["records"] = QJsonArray{record(longAgo, "held")};
         terminal["faults"] = QJsonObject{
@@ -1106,8 +1061,9 @@ TEST_F(FaceDownloadTest, ARecordNestedTooDeepOrTooLargeIsADamagedAnswerAndTheNex
 TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchEndsAtTheTimeLimit) {
     startTerminal({{"generate", 50}, {"growEveryFetch", 50}});
     // The clock's time-out of 3 s allows 3 hours; each block here takes 50 minutes.
-    QObject::connect(&app.messageLog, &base::MessageLog::changed,
-                     [this] { pinned.advance(std::chrono::minutes(50)); });
+    listening.onProgress = [this](const QString&) {
+        pinned.advance(std::chrono::minutes(50));
+    };
     EXPECT_FALSE(download());
     EXPECT_EQ(resultText, "the device kept serving clockings: stopped at the time limit after 200");
     EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 4);
@@ -1132,7 +1088,7 @@ TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
         QTimer stopDuringTheDelete;
         QObject::connect(&stopDuringTheDelete, &QTimer::timeout, [&] {
             if (requests("/newDeleteRecordsByUnixTime").size() >= block)
-                app.flags.StopRequested = true;
+                family.flags.StopRequested = true;
         });
         stopDuringTheDelete.start(10);
         EXPECT_FALSE(download());
@@ -1140,7 +1096,7 @@ TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
         EXPECT_EQ(resultText, "Stopped");
         EXPECT_EQ(sim->records().size(), 150 - 50 * block);
 
-        app.flags.StopRequested = false;
+        family.flags.StopRequested = false;
         ASSERT_TRUE(download()) << resultText.toStdString();
         EXPECT_TRUE(sim->records().isEmpty());
         EXPECT_EQ(exported().size(), 150);
@@ -1162,13 +1118,13 @@ TEST_F(FaceDownloadTest, StopDuringAListingKeepsTheRestOnTheTerminalForTheRerun)
     QTimer stopDuringTheListing;
     QObject::connect(&stopDuringTheListing, &QTimer::timeout, [&] {
         if (requests("/newFindRecords").size() >= 4)
-            app.flags.StopRequested = true;
+            family.flags.StopRequested = true;
     });
     stopDuringTheListing.start(10);
     EXPECT_FALSE(download());
     stopDuringTheListing.stop();
     EXPECT_EQ(resultText, "Stopped");
-    app.flags.StopRequested = false;
+    family.flags.StopRequested = false;
     // At least the first block was saved and deleted before the listing STOP broke off.
     const qsizetype left = sim->records().size();
     EXPECT_GT(left, 0);
@@ -1184,14 +1140,14 @@ TEST_F(FaceDownloadTest, StopDuringAListingKeepsTheRestOnTheTerminalForTheRerun)
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
     startTerminal({{"generate", 3}});
     for (const QString size : {"0", "51", "x", ""}) {
-        app.settings.PaginationSize = size;
+        family.settings.PaginationSize = size;
         EXPECT_FALSE(download());
         EXPECT_TRUE(resultText.contains("PaginationSize must be 1 to 50"))
             << resultText.toStdString();
     }
-    app.settings.PaginationSize = "50";
+    family.settings.PaginationSize = "50";
     // Lines that could not be built would be an empty text the export takes as written.
-    app.ClockTable[0].SiteNumber = "x";
+    clock.SiteNumber = "x";
     EXPECT_FALSE(download());
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_EQ(sim->records().size(), 3);
@@ -1203,18 +1159,6 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
     EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
     EXPECT_TRUE(exported().isEmpty());
     EXPECT_TRUE(progressLines().isEmpty());
-}
-
-TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
-    startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
-    FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true))
-        << downloading.resultText.toStdString();
-    EXPECT_TRUE(sim->records().isEmpty());
-    QByteArray exported;
-    for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))
-        exported += dataFile(name);
-    EXPECT_TRUE(exported.contains("0001.0002,O,77,19/01/2038,13:14:08,,,,,,\r\n"));
 }
 
 TEST_F(FaceDownloadTest, TheCheckSetsPendingOnlyWhenTheTerminalHoldsRecords) {

@@ -1,16 +1,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "comms/clock_dispatch.h"
-#include "comms/program_clocking_store.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
-#include "legacy/link/link_services.h"
 #include "model/command_code.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -42,29 +38,28 @@ protected:
     }
     // Runs `command` on the branch; the clock's message lines, oldest first.
     QStringList run(model::CommandCode command) {
-        app.messageLog.clear();
-        comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command));
-        QStringList lines;
-        for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
-            lines.prepend(line.section(' ', 1));
-        return lines;
+        clearLines();
+        outcome = sendToBranch(branch, command);
+        return progressLines();
     }
 
     ScriptedDialogs dialogs;
-    comms::ProgramClockingStore clockings{app};
-    FaceTerminalBranch branch{familyServices.services(), facts(), clockings};
+    FaceTerminalBranch branch{family.services(), facts(), clockings};
+    // What the last command run came to.
+    model::CommandOutcome outcome;
 };
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {
     startTerminal();
-    FaceCall c = call();
-    model::ClockRecord& clock = c.clock;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    FaceCall plain = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(plain));
     clock.ClockInKey = clock.ClockOutKey = clock.UnpaidBreakKey = clock.PaidBreakKey =
         clock.TransferKey = true;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    FaceCall keys = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(keys));
     clock.DirectionModeComplex = true;
-    EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
+    FaceCall complex = call();
+    EXPECT_TRUE(blnUface_Set_Direction_Mode(complex));
     const QList<FaceRequest> sent = requests("/device/setAttendanceStatus");
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].body,
@@ -90,11 +85,11 @@ TEST_F(FaceConfigurationTest, DefaultsFollowTheServerKindOfTheHeartbeatAddress) 
         {"https://qa.example.invalid/beat", "Tempovant(QA)", 0},
         {"https://portal.invalid/https://dev", "Tempovant", 1},
     };
-    app.settings.UniUbi_RecParaSuccessVoice = "Welcome {name}";
+    family.settings.UniUbi_RecParaSuccessVoice = "Welcome {name}";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heartbeat.toStdString());
         startTerminal();
-        app.settings.UniUbi_DeviceHeartbeatURL = c.heartbeat;
+        family.settings.UniUbi_DeviceHeartbeatURL = c.heartbeat;
         FaceCall faceCall = call();
         EXPECT_TRUE(blnUface_Set_Config_Defaults(faceCall));
         qint32 showIp = 1, showDeviceKey = 1, showPeopleNum = 1;
@@ -150,9 +145,9 @@ TEST_F(FaceConfigurationTest, SettersAreFalseWithoutAnAnswerOf200) {
 
 TEST_F(FaceConfigurationTest, CallbacksGoToTheirPortsWithTheirMembers) {
     startTerminal({}, 18091);
-    app.settings.UniUbi_DeviceHeartbeatURL = "https://a.invalid/beat";
-    app.settings.UniUbi_IdentifyCallbackURL = "https://a.invalid/identify";
-    app.settings.UniUbi_RegisterFaceCallbackURL = "https://a.invalid/face";
+    family.settings.UniUbi_DeviceHeartbeatURL = "https://a.invalid/beat";
+    family.settings.UniUbi_IdentifyCallbackURL = "https://a.invalid/identify";
+    family.settings.UniUbi_RegisterFaceCallbackURL = "https://a.invalid/face";
     FaceCall c = call();
     for (auto* setter :
          {blnUface_Set_HeartBeatURL, blnUface_Set_TaskInterfaceAddressURL,
@@ -183,7 +178,7 @@ TEST_F(FaceConfigurationTest, DefaultsCommandRunsOnPastRefusedCallbacksAndEndsFa
     EXPECT_EQ(auditLog().count("Failed!"), 6);
     EXPECT_EQ(paths().mid(0, 2), QStringList({"/setConfig", "/setConfig"}));
     EXPECT_EQ(paths().mid(8), QStringList({"/widgetConfig", "/device/setTimeZone", "/setTime"}));
-    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_FALSE(outcome.owesNothing());
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
@@ -207,7 +202,7 @@ TEST_F(FaceConfigurationTest, ProximityReaderGoesOnPastAFailedRestart) {
     EXPECT_EQ(configs, QStringList({"recModeCardIntf", "wgInputType", "wgInputContentType"}));
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Failed");
-    EXPECT_TRUE(app.run.LastResultOk);
+    EXPECT_TRUE(outcome.owesNothing());
 
     sim.reset();
     EXPECT_EQ(run(Command::SetExternalProximityReader),
@@ -216,15 +211,15 @@ TEST_F(FaceConfigurationTest, ProximityReaderGoesOnPastAFailedRestart) {
 
 TEST_F(FaceConfigurationTest, DirectionModeAndDealerCommands) {
     startTerminal();
-    app.R7Model.DealerName = "Velda";
+    r7Model.DealerName = "Velda";
     EXPECT_EQ(run(Command::SetDealer), QStringList({"Clock # 1.2 - success"}));
-    EXPECT_TRUE(app.run.LastResultOk);
+    EXPECT_TRUE(outcome.owesNothing());
     EXPECT_EQ(requests("/setConfig")[0].nested["config"].toObject()["companyName"], "Velda");
     run(Command::SetDirectionMode);
-    EXPECT_TRUE(app.run.LastResultOk);
+    EXPECT_TRUE(outcome.owesNothing());
     sim.reset();
     run(Command::SetDirectionMode);
-    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_FALSE(outcome.owesNothing());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Failed");
 }

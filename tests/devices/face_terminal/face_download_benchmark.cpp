@@ -59,16 +59,13 @@ QString downloadWithClear(int clockings,
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
     kl::test::TestFamilyServices services(app);
-    kl::devices::face_terminal::FaceCall call{services.services(),
-                                              {app.run, app.R7Model, app.R7Version},
-                                              *session,
-                                              app.ClockTable[0],
-                                              {},
-                                              false};
+    kl::devices::face_terminal::FaceCall call{
+        services.services(), {app.R7Model, app.R7Version}, *session, clock.Password};
     bool downloaded = false;
     measured([&] {
-        downloaded =
-            kl::devices::face_terminal::blnUface_GetClockings(session.clockings(), call, true);
+        kl::devices::face_terminal::FaceDownload download;
+        downloaded = kl::devices::face_terminal::blnUface_GetClockings(session.clockings(), call,
+                                                                       true, download);
     });
     if (requests) {
         const QList<kl::test::FaceRequest> journal = sim.journal();

@@ -36,7 +36,7 @@ protected:
     }
 
     bool upload(std::vector<model::EmployeeRecord>& employees) {
-        app.messageLog.clear();
+        clearLines();
         FaceCall c = call();
         const bool result = blnUface_UploadEmployees(c, reads, employees);
         resultText = c.resultText;
@@ -46,8 +46,8 @@ protected:
     // The progress lines, oldest first.
     QStringList lines() const {
         QStringList found;
-        for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
-            found.prepend(line.section("Clock # 1.2   ", 1));
+        for (const QString& line : progressLines())
+            found.append(line.section("Clock # 1.2   ", 1));
         found.removeAll(QString());
         return found;
     }
@@ -186,7 +186,7 @@ TEST_F(FaceEmployeeSyncTest, EmptyListAndStopSendNothingAndAreFalse) {
     std::vector<model::EmployeeRecord> none;
     EXPECT_FALSE(upload(none));
     EXPECT_EQ(requests("/person/findByPage").size(), 1);
-    app.flags.StopRequested = true;
+    family.flags.StopRequested = true;
     std::vector<model::EmployeeRecord> employees{employee("2", "New")};
     EXPECT_FALSE(upload(employees));
     EXPECT_EQ(resultText, "");

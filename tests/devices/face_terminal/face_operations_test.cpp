@@ -123,13 +123,13 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
     EXPECT_EQ(strFindUfaceTimeZone("Chatham Islands"), "Pacific/Fiji");
     EXPECT_EQ(strFindUfaceTimeZone(" Sydney"), "");
     startTerminal();
-    app.TimeZoneTable[0].ZoneName = " Sydney";
+    family.timeZones[0].ZoneName = " Sydney";
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_TRUE(auditLog().contains("no time zone for the profile \" Sydney\""));
     EXPECT_TRUE(c.resultText.contains("\" Sydney\""));
-    app.TimeZoneTable[0].ZoneName = "sydney";
+    family.timeZones[0].ZoneName = "sydney";
     EXPECT_TRUE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(c.accepted);
     EXPECT_EQ(paths(), QStringList({"/device/setTimeZone", "/setTime"}));
@@ -137,7 +137,7 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
 }
 
 TEST_F(FaceOperationsTest, ThePasswordIsEncodedInQueriesAndNeverLogged) {
-    app.ClockTable[0].Password = "a&b #c";
+    clock.Password = "a&b #c";
     startTerminal({{"password", "a&b #c"}, {"information", Information}});
     FaceCall c = call();
     EXPECT_TRUE(blnUface_GetDeviceInformation(c, reads.UfaceInformation));
@@ -160,13 +160,13 @@ TEST_F(FaceOperationsTest, PollTexts) {
         QJsonObject information = Information;
         information["personCount"] = c.persons;
         startTerminal({{"information", information}, {"generate", c.records}});
-        app.run.ClockingsPending = false;
         FaceCall polling = call();
         model::R7PollResult poll;
         EXPECT_TRUE(blnUface_PollDevice(polling, reads, poll));
         EXPECT_EQ(polling.resultText, c.text);
         EXPECT_EQ(poll.NumberOfEmployees, c.persons);
-        EXPECT_EQ(app.run.ClockingsPending, c.records > 0);
+        EXPECT_EQ(polling.learned.clockingsPending,
+                  c.records > 0 ? std::optional(true) : std::nullopt);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(FaceOperationsTest, ReadsTellARefusingTerminalFromAnUnreadableOne) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_GetDeviceInformation(c, reads.UfaceInformation));
     EXPECT_EQ(c.resultText, "busy");
-    EXPECT_EQ(app.run.ClockReplyText, R"({"success":false,"msg":"busy"})");
+    EXPECT_EQ(c.learned.replyText, R"({"success":false,"msg":"busy"})");
     reads.UfaceConfig.CompanyName = "old";
     EXPECT_TRUE(blnUface_GetDeviceConfig(c, reads.UfaceConfig));
     EXPECT_EQ(reads.UfaceConfig.CompanyName, "");

@@ -23,11 +23,11 @@ TEST_F(FaceTerminalTest, APersonIdSentAsANumberKeepsItsOwnDigits) {
             {"time", March2022 + 1000 * n}, {"personIdJson", ids[n].json}, {"attendanceId", "1"}});
     startTerminal({{"records", records}});
     FaceCall downloading = call();
-    EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+    FaceDownload download;
+    EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true, download))
         << downloading.resultText.toStdString();
     QStringList cards;
-    for (const QString& line :
-         QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts))
+    for (const QString& line : clockings.exportedLines())
         cards << line.section(u',', 2, 2);
     EXPECT_EQ(cards, QStringList({ids[0].card, ids[1].card, ids[2].card}));
     EXPECT_TRUE(sim->records().isEmpty());
@@ -59,18 +59,19 @@ TEST_F(FaceTerminalTest, AnOddRecordIsKeptAsideAndThePageGoesOn) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         FaceCall downloading = call();
-        EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+        FaceDownload download;
+        EXPECT_TRUE(blnUface_GetClockings(clockings, downloading, true, download))
             << downloading.resultText.toStdString();
         EXPECT_TRUE(downloading.resultText.contains("1 clocking without a usable time left"))
             << downloading.resultText.toStdString();
+        EXPECT_EQ(download.untimedLeft, 1);
     }
     QStringList cards;
-    for (const QString& line :
-         QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts))
+    for (const QString& line : clockings.exportedLines())
         cards << line.section(u',', 2, 2);
     EXPECT_EQ(cards, QStringList({"1001", "1004"}));
     const QStringList rejected =
-        QString::fromUtf8(dataFile("Rejected_Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
+        QString::fromUtf8(clockings.rejectedBytes()).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rejected.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(rejected[i].contains(served[i + 1].reason)) << rejected[i].toStdString();

@@ -8,34 +8,34 @@
 
 #include <gtest/gtest.h>
 
+#include "command_run/family_branch.h"
+#include "command_run/run_session.h"
 #include "devices/face_terminal/face_request.h"
 #include "devices/face_terminal/face_terminal_sim.h"
-#include "settings/clock_lines.h"
-#include "state/app_context.h"
+#include "model/r7_model_settings.h"
+#include "model/r7_version_info.h"
+#include "support/folder_clocking_store.h"
+#include "support/listening_reporter.h"
 #include "support/pinned_clock.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
-#include "support/test_run_session.h"
 
 namespace kl::test {
 
 // Clock 1.2, a face terminal with the password "1234" in time zone 0 (GMT+10:00, no daylight
-// saving, named "Sydney"), in a program folder of its own whose "data" folder is export
-// destination 0 ("TXT"), with the audit log on.
+// saving, named "Sydney"), with the audit log on in a program folder of its own, whose "data"
+// folder holds the downloads' clockings.
 class FaceTerminalTest : public ::testing::Test {
 protected:
     FaceTerminalTest() {
         QDir().mkpath(folder.filePath("data"));
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.TransFileFormat[0] = "TXT";
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.settings.PaginationSize = "50";
+        family.settings.AuditLogEnabled = true;
+        family.settings.LogGeneralErrors = true;
+        family.settings.PaginationSize = "50";
         model::TimeZoneRecord zone;
         zone.ZoneName = "Sydney";
         zone.UtcOffsetMinutes = 600;
-        app.TimeZoneTable.push_back(zone);
-        model::ClockRecord clock;
+        family.timeZones.push_back(zone);
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
@@ -44,8 +44,6 @@ protected:
         clock.TimeoutSeconds = 3;
         clock.TimeZoneIndex = 0;
         clock.DeviceFamily = model::DeviceFamily::FaceTerminal;
-        app.ClockTable.push_back(clock);
-        app.run.ClockLabel = "1.2";
     }
 
     // Starts a fresh simulator with `scenario` (password "1234" unless it says otherwise) and
@@ -55,33 +53,52 @@ protected:
             scenario["password"] = "1234";
         sim = std::make_unique<FaceTerminalSim>();
         ASSERT_TRUE(sim->start(scenario, clockPort)) << sim->failure().toStdString();
-        app.ClockTable[0].IPAddress = sim->address();
-        app.ClockTable[0].RemotePort = QString::number(sim->clockPort());
+        clock.IPAddress = sim->address();
+        clock.RemotePort = QString::number(sim->clockPort());
     }
 
-    // The terminal's call as the family branch makes it: the stored password opened for
-    // sending, so a test that reads KVDClock.ini again still logs in.
+    // The terminal's call as the family branch makes it, in a session of its own.
     devices::face_terminal::FaceCall call() {
-        settings::openWebCredentials(app, app.ClockTable[0]);
-        return {familyServices.services(), facts(), *sessions.emplace_back(app),
-                app.ClockTable[0],         {},      false};
+        return {family.services(), facts(), session(model::Command::DownloadWithClear),
+                clock.Password};
     }
-    // What the windows and clock tools share with the face-terminal commands, as the registry
-    // lends it.
-    devices::face_terminal::FaceRunFacts facts() { return {app.run, app.R7Model, app.R7Version}; }
+    // A session on the clock as the per-clock dispatch makes one: STOP through the flags, its
+    // lines to the fixture's reporter.
+    command_run::RunSession& session(model::CommandCode command,
+                                     command_run::CommandInputs inputs = {}) {
+        return sessions.emplace_back(clock, qint16(0), command,
+                                     command_run::CancelToken(family.flags), listening,
+                                     std::move(inputs));
+    }
+    // What the windows and clock tools share with the face-terminal commands.
+    devices::face_terminal::FaceRunFacts facts() { return {r7Model, r7Version}; }
 
-    // The sessions of the calls made, each as the dispatch would make it for the clock, and
-    // where their downloads keep clockings.
-    std::deque<TestRunSession> sessions;
-    comms::ProgramClockingStore clockings{app};
+    // Hands `command` to `branch` in a session of its own, as the per-clock dispatch does.
+    model::CommandOutcome sendToBranch(command_run::FamilyBranch& branch,
+                                       model::CommandCode command,
+                                       command_run::CommandInputs inputs = {}) {
+        return branch.sendCommand(session(command, std::move(inputs)));
+    }
+
+    // The progress lines said since the last clearLines, oldest first.
+    const QStringList& progressLines() const { return reporter.progressLines; }
+    void clearLines() { reporter.progressLines.clear(); }
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
-    QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    state::AppContext app;
-    TestFamilyServices familyServices{app};
+    StandaloneFamilyServices family;
+    model::ClockRecord clock;
+    model::R7ModelSettings r7Model;
+    model::R7VersionInfo r7Version;
+    // Every line the commands said; `listening.onProgress` acts at a step of one.
+    RecordingReporter reporter;
+    ListeningReporter listening{reporter};
+    // The sessions of the calls made.
+    std::deque<command_run::RunSession> sessions;
+    // Where the downloads keep clockings.
+    FolderClockingStore clockings{folder.filePath("data")};
     std::unique_ptr<FaceTerminalSim> sim;
 };
 

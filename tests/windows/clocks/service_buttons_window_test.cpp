@@ -26,9 +26,7 @@ protected:
         };
         open();
         comms = std::make_unique<comms::CommsWiring>(app, std::move(transport));
-        window->setClockServicePeers({comms::zkClockOf(comms->families()), [this] {
-                                          return comms::lastFaceDeviceKey(comms->families());
-                                      }});
+        window->setClockServicePeers({comms::zkClockOf(comms->families())});
         choose(clock.name);
     }
 
@@ -62,9 +60,7 @@ protected:
         click("cmdSave");
         ASSERT_TRUE(closed());
         reopen();
-        window->setClockServicePeers({comms::zkClockOf(comms->families()), [this] {
-                                          return comms::lastFaceDeviceKey(comms->families());
-                                      }});
+        window->setClockServicePeers({comms::zkClockOf(comms->families())});
         choose("Gate");
     }
     // The six direction fields of the stored clock.
