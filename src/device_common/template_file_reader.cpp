@@ -28,16 +28,16 @@ using Json = nlohmann::json;
 
 const QString Procedure = u"blnReadPacketFromBioFile"_s;
 
-bool isTemplateType(const model::CommsRunState& run, QLatin1StringView type) {
-    return run.TemplateType.compare(type, Qt::CaseInsensitive) == 0;
+bool isTemplateType(const TemplateFileChoice& choice, QLatin1StringView type) {
+    return choice.type.compare(type, Qt::CaseInsensitive) == 0;
 }
 
-QString expectedName(const model::CommsRunState& run, const QString& user) {
-    if (isTemplateType(run, "ANSI378"_L1))
-        return user + u'_' + QString::number(run.TemplateIndex) + u"_ANSI378.tem"_s;
-    if (isTemplateType(run, "ANSI378+"_L1))
+QString expectedName(const TemplateFileChoice& choice, const QString& user) {
+    if (isTemplateType(choice, "ANSI378"_L1))
+        return user + u'_' + QString::number(choice.index) + u"_ANSI378.tem"_s;
+    if (isTemplateType(choice, "ANSI378+"_L1))
         return user + u"_ANSI378+.tem"_s;
-    return user + u'_' + QString::number(run.TemplateIndex) + u".tem"_s;
+    return user + u'_' + QString::number(choice.index) + u".tem"_s;
 }
 
 QString findTemplateFile(const QString& folder, const QString& name) {
@@ -131,20 +131,28 @@ bool readTemplateBytes(base::ErrorReporter& errors, const QString& path, QString
 bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
                               base::ErrorReporter& errors, model::CommsRunState& run,
                               model::EmployeeRecord& employee, const QString& userNumber) {
+    return blnReadPacketFromBioFile(settings, keys, errors, {run.TemplateType, run.TemplateIndex},
+                                    run.TemplateText, employee, userNumber);
+}
+
+bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
+                              base::ErrorReporter& errors, const TemplateFileChoice& choice,
+                              QString& templateText, model::EmployeeRecord& employee,
+                              const QString& userNumber) {
     const QString folder = settings::bioImagesFolder(settings);
     QString failure;
     if (!base::subCreateFolder(folder, failure))
         return handlerFailure(errors, Procedure, base::ErrorNumber::PathFileAccess, failure);
-    const QString path = findTemplateFile(folder, expectedName(run, userNumber));
+    const QString path = findTemplateFile(folder, expectedName(choice, userNumber));
     if (path.isEmpty())
         return false;
     QString text;
-    const bool read = isTemplateType(run, "ANSI378+"_L1)
+    const bool read = isTemplateType(choice, "ANSI378+"_L1)
                           ? readProfile(keys, errors, employee, path, text)
                           : readTemplateBytes(errors, path, text);
     if (!read || text.isEmpty())
         return false;
-    run.TemplateText = text;
+    templateText = text;
     return true;
 }
 

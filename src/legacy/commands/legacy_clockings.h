@@ -13,12 +13,10 @@ struct RunSession;
 namespace kl::base {
 class ErrorReporter;
 }
-namespace kl::model {
-struct CommsRunState;
-}
 namespace kl::legacy::link {
 class LegacyExchange;
 struct CatalogueRow;
+struct LinkSession;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
@@ -41,7 +39,7 @@ struct LegacyRequest {
 // What the exchange said of the command, with what became of the save. Failures are reported
 // to `errors`; the progress lines, under the run's clock label, go to the session's reporter.
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              const model::CommsRunState& run,
+                                              const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,

@@ -5,9 +5,10 @@
 #include "command_run/family_services.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_session.h"
 #include "model/command_code.h"
+#include "model/clock_findings.h"
 #include "model/command_outcome.h"
-#include "model/comms_run_state.h"
 namespace kl::model {
 struct ClockRecord;
 }
@@ -19,21 +20,23 @@ class TemplatePush {
 public:
     virtual ~TemplatePush() = default;
 
-    // Pushes the templates to the clock at `clockIndex`; the outcome is BioUploadFailed and
-    // the result lines of the runs it makes.
-    virtual void subSendAllBioImages(qint16 clockIndex) = 0;
+    // Pushes the templates to the clock at `clockIndex`, with the result lines of the runs it
+    // makes; false when the poll or a template was not acknowledged. The template state the
+    // push leaves (the last employee's user, count and index) goes to `learned`.
+    virtual bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) = 0;
 };
 
 // Stands in until the template push is built: the push is reported as not done and counts
-// as failed (BioUploadFailed is set).
+// as failed.
 class NotBuiltTemplatePush final : public TemplatePush {
 public:
-    NotBuiltTemplatePush(model::CommsRunState& run, legacy::link::LinkProgress& progress)
-        : m_run(run), m_progress(progress) {}
-    void subSendAllBioImages(qint16 clockIndex) override;
+    NotBuiltTemplatePush(const legacy::link::LinkSession& link,
+                         legacy::link::LinkProgress& progress)
+        : m_link(link), m_progress(progress) {}
+    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
-    model::CommsRunState& m_run;
+    const legacy::link::LinkSession& m_link;
     legacy::link::LinkProgress& m_progress;
 };
 
@@ -49,30 +52,41 @@ using model::CommandCode;
 using SingleCommandRun = std::function<model::CommandOutcome(
     qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
+// A SingleCommandRun of the template push, made once the program keeps `templateState` as its
+// template state: the template the command is about.
+using TemplateCommandRun =
+    std::function<model::CommandOutcome(qint16 clockIndex, model::CommandCode command,
+                                        qint32 employeeIndex, const model::ClockFindings& templateState)>;
+
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
 // clock for its template format, then sends each template with its own UFD run. The outcome
-// is BioUploadFailed (set when the poll or a template was not acknowledged) and the result
-// lines of the runs.
+// says whether the poll and every template were acknowledged; the runs write their result
+// lines.
 class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
+    // `link` is the legacy link's session, whose replies say whether each run was answered;
     // `clocks` is the program's clock table.
-    LegacyTemplatePush(const command_run::FamilyServices& services, model::CommsRunState& run,
-                       const legacy::link::LinkClockTable& clocks, SingleCommandRun runCommand)
-        : m_services(services), m_run(run), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
+    LegacyTemplatePush(const command_run::FamilyServices& services,
+                       legacy::link::LinkSession& link,
+                       const legacy::link::LinkClockTable& clocks, TemplateCommandRun runCommand)
+        : m_services(services), m_link(link), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
 
     // Each poll and template is a run of its own, made through `runCommand`; inside a run over
     // several clocks, that runner lends them the run's busy state.
-    void subSendAllBioImages(qint16 clockIndex) override;
+    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
     bool markEmployeesOf(const model::ClockRecord& clock);
-    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
+    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
+                               model::ClockFindings& learned, bool& allSent);
+    bool runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
+                     const model::ClockFindings& templateState);
     bool fail(qint64 number, const QString& description);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    legacy::link::LinkSession& m_link;
     const legacy::link::LinkClockTable& m_clocks;
-    SingleCommandRun m_runCommand;
+    TemplateCommandRun m_runCommand;
 };
 
 } // namespace kl::legacy::commands
