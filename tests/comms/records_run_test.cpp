@@ -34,7 +34,7 @@ protected:
             if (context.services.data.loadUploadFile(folder.filePath("LevelMessages.txt")) &&
                 legacy::commands::blnSortFileDetails(context.services.errors, table))
                 legacy::commands::blnResequenceInputFile(context.services.errors, table);
-            context.run.RecordsFileMode = true;
+            context.link.learned.recordsFileMode = true;
             return true;
         };
     }

@@ -63,7 +63,6 @@ protected:
     bool dispatch(model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
-        app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(0, command);
     }
     // The message lines, oldest first.
