@@ -178,7 +178,8 @@ bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& 
     return fail(base::ErrorNumber::SubscriptOutOfRange, failure);
 }
 
-// Fills CurrentPayload and ClockLabel for the clock: its own lines and the all-clocks lines. `hasLines` is false for a clock that no line of the file is meant for.
+// Fills CurrentPayload and ClockLabel for the clock: its own lines and the all-clocks lines.
+// `hasLines` is false for a clock that no line of the file is meant for.
 bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
                                        const QString& clockText, bool& hasLines) {
     model::CommsRunState& run = m_app.run;

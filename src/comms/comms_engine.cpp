@@ -47,8 +47,7 @@ bool listed(std::initializer_list<model::CommandCode> commands, model::CommandCo
 CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                          DispatchPeers peers)
     : m_app(app), m_details(details), m_legacyExchange(peers.legacyExchange),
-      m_progress(app.ClockTable),
-      m_dispatch(app, m_selection, peers),
+      m_progress(app.ClockTable), m_dispatch(app, m_selection, peers),
       m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
     connect(&app.runGate, &state::RunGate::released, this, &CommsEngine::runsReturned);
 }
@@ -270,9 +269,9 @@ void CommsEngine::resetRunState(model::CommandCode command) {
 }
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a
-// payload, and keeps what the builder learned. An unattended run builds only the payloads it needs; the per-clock dispatch
-// builds the time payloads of legacy clocks itself. False, with the run ended, after a
-// reported failure or when the builder ended the run.
+// payload, and keeps what the builder learned. An unattended run builds only the payloads it needs;
+// the per-clock dispatch builds the time payloads of legacy clocks itself. False, with the run
+// ended, after a reported failure or when the builder ended the run.
 bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QString& procedure) {
     model::CommsRunState& run = m_app.run;
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
@@ -289,10 +288,9 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
     }
     bool endsRun = false;
     model::ClockFindings learned;
-    run.CurrentPayload =
-        build ? m_details.strGetExtraDetails(run.CurrentCommand, commandInputs(run), learned,
-                                             &endsRun)
-              : QString();
+    run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand,
+                                                              commandInputs(run), learned, &endsRun)
+                               : QString();
     keepFindings(run, learned);
     // A builder that could not make the payload (a missing or held upload file) ends the run.
     // No clock may then get the command without its payload, nor a result line that says it

@@ -180,14 +180,14 @@ protected:
     TestFamilyServices family{app};
     RecordingServices resultFiles;
     legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, resultFiles};
-    legacy::link::ReplyReception reception{family.services(), link, progress, clocks,
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::LegacyTransports transports{
-        family.services(), link,   progress, cancel,  clocks,
+        family.services(), link,      progress, cancel,  clocks,
         comTimeClock,      reception, timeout,  details, resultFiles};
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{
-        family.services(), link,    app.flags, progress, cancel, clocks,
+        family.services(), link,       app.flags, progress, cancel, clocks,
         resultFiles,       transports, timeout,   families};
     legacy::commands::NotBuiltTemplatePush templates{link, progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};

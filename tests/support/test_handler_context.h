@@ -9,7 +9,8 @@
 namespace kl::test {
 
 // What the legacy Details handlers are lent, over the test's program state, as the program
-// lends it, with a legacy link session of their own: the test builds the Details dispatch under test with `context()`.
+// lends it, with a legacy link session of their own: the test builds the Details dispatch under
+// test with `context()`.
 class TestHandlerContext {
 public:
     explicit TestHandlerContext(state::AppContext& app)

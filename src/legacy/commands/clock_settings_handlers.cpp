@@ -91,8 +91,9 @@ bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::Exchange
     return true;
 }
 
-bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, legacy::link::LinkSession& link,
-                             const model::ClockRecord& clock, QString& failure) {
+bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
+                             legacy::link::LinkSession& link, const model::ClockRecord& clock,
+                             QString& failure) {
     setSettingsText(link, QString());
     QString address;
     settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);

@@ -7,8 +7,8 @@ namespace kl::legacy::commands {
 
 // The Details handlers that move a legacy clock's settings between the clock and its
 // settings file "Time Clock Settings/Clock<site>-<clock>.ini" in the program folder, and the
-// one that writes the clock's menu keys. Both writes send the link session's ClockSettingsText as their
-// data, which the program also keeps as the clock's reply text.
+// one that writes the clock's menu keys. Both writes send the link session's ClockSettingsText as
+// their data, which the program also keeps as the clock's reply text.
 
 // "Read TimeClock Settings" (RCS): keeps the reply as the clock's settings file, one line per
 // "~" field, and picks out its "SerialNumber=" line. A file that cannot be written ends the
@@ -31,8 +31,9 @@ bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::Exchange
 // (a box says so unless the program runs unattended or on its repeat schedule), when it cannot
 // be read, or when the clock's site or clock number is not a number (reported); the caller
 // then ends the run, and ClockSettingsText is empty, so no clock is sent another clock's settings.
-bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, legacy::link::LinkSession& link,
-                             const model::ClockRecord& clock, QString& failure);
+bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
+                             legacy::link::LinkSession& link, const model::ClockRecord& clock,
+                             QString& failure);
 
 // Reads the whole text file at `path` into ClockSettingsText, each line followed by CR LF. False,
 // with `failure` naming the file and why, when it is missing or cannot be read.

@@ -287,7 +287,7 @@ bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::Excha
     if (hasResultWord(reply, "ACK"_L1)) {
         session.Outcome.accepted = true;
         result = link.inputs.firmwareUploadStart ? u"Firmware Upload Initiated"_s
-                                         : u"Firmware Upload Completed"_s;
+                                                 : u"Firmware Upload Completed"_s;
         return true;
     }
     session.Outcome.accepted = false;

@@ -9,8 +9,8 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
-#include "model/command_code.h"
 #include "legacy/link/link_session.h"
+#include "model/command_code.h"
 
 namespace kl::legacy::commands {
 

@@ -126,8 +126,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         m_outcome.reason = m_services.data.employeeTable().empty()
                                ? u"No employees in file to send"_s
                                : u"No biometric images to send"_s;
-        session.reporter.progress(
-            base::clockMessage(clockLabel(session.clock), m_outcome.reason));
+        session.reporter.progress(base::clockMessage(clockLabel(session.clock), m_outcome.reason));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
@@ -138,8 +137,8 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         }
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
-        siteClockChangeAddress(session.clock, session.inputs.siteClockBeforeChange, serving.siteText,
-                               serving.clockText);
+        siteClockChangeAddress(session.clock, session.inputs.siteClockBeforeChange,
+                               serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
         if (!legacy::link::legacyDaylightSavingPayload(m_services.timeZones, session.clock,
@@ -162,15 +161,17 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
-            serving.session.reporter.resultLine(u"SerialNumber:"_s +
-                                                clockTextForLine(m_outcome.learned.serialNumber.value_or(QString()), true));
+            serving.session.reporter.resultLine(
+                u"SerialNumber:"_s +
+                clockTextForLine(m_outcome.learned.serialNumber.value_or(QString()), true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
-            serving.session.reporter.resultLine(u"Version:"_s +
-                                                clockTextForLine(m_outcome.learned.firmwareVersion.value_or(QString()), true));
+            serving.session.reporter.resultLine(
+                u"Version:"_s +
+                clockTextForLine(m_outcome.learned.firmwareVersion.value_or(QString()), true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the

@@ -63,7 +63,8 @@ bool readPoll(const HandlerContext& context, legacy::link::ExchangeSession& sess
             !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
             return handlerFailure(context.services.errors, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
-        text += u"Template Available ID:"_s + QString::number(link.templateUserId()) + u'_' + parts[1];
+        text +=
+            u"Template Available ID:"_s + QString::number(link.templateUserId()) + u'_' + parts[1];
         link.learned.justRegistered = true;
         moveTo(link, Count);
     }

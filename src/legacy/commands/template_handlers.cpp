@@ -204,8 +204,7 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
-        const device_common::TemplateFileChoice choice{link.templateType(),
-                                                       link.templateIndex()};
+        const device_common::TemplateFileChoice choice{link.templateType(), link.templateIndex()};
         if (!device_common::blnReadPacketFromBioFile(services.settings, services.keys,
                                                      services.errors, choice, link.TemplateText,
                                                      services.data.currentEmployee(), user)) {

@@ -82,8 +82,8 @@ bool LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFind
 }
 
 // Runs the command; true when the clock acknowledged it (its poll reply or its template).
-bool LegacyTemplatePush::runAnswered(qint16 clockIndex, model::CommandCode command,
-                                     qint32 employee, const model::ClockFindings& templateState) {
+bool LegacyTemplatePush::runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
+                                     const model::ClockFindings& templateState) {
     m_link.PollAnswered = false;
     m_runCommand(clockIndex, command, employee, templateState);
     return m_link.PollAnswered;

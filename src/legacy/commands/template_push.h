@@ -6,8 +6,8 @@
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_progress.h"
 #include "legacy/link/link_session.h"
-#include "model/command_code.h"
 #include "model/clock_findings.h"
+#include "model/command_code.h"
 #include "model/command_outcome.h"
 namespace kl::model {
 struct ClockRecord;
@@ -54,9 +54,9 @@ using SingleCommandRun = std::function<model::CommandOutcome(
 
 // A SingleCommandRun of the template push, made once the program keeps `templateState` as its
 // template state: the template the command is about.
-using TemplateCommandRun =
-    std::function<model::CommandOutcome(qint16 clockIndex, model::CommandCode command,
-                                        qint32 employeeIndex, const model::ClockFindings& templateState)>;
+using TemplateCommandRun = std::function<model::CommandOutcome(
+    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
+    const model::ClockFindings& templateState)>;
 
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
 // clock for its template format, then sends each template with its own UFD run. The outcome
@@ -66,10 +66,10 @@ class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
     // `link` is the legacy link's session, whose replies say whether each run was answered;
     // `clocks` is the program's clock table.
-    LegacyTemplatePush(const command_run::FamilyServices& services,
-                       legacy::link::LinkSession& link,
+    LegacyTemplatePush(const command_run::FamilyServices& services, legacy::link::LinkSession& link,
                        const legacy::link::LinkClockTable& clocks, TemplateCommandRun runCommand)
-        : m_services(services), m_link(link), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
+        : m_services(services), m_link(link), m_clocks(clocks),
+          m_runCommand(std::move(runCommand)) {}
 
     // Each poll and template is a run of its own, made through `runCommand`; inside a run over
     // several clocks, that runner lends them the run's busy state.

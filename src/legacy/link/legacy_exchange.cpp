@@ -18,12 +18,11 @@ namespace kl::legacy::link {
 
 using namespace Qt::StringLiterals;
 
-LegacyExchange::LegacyExchange(const command_run::FamilyServices& services,
-                               LinkSession& link, model::RunFlags& runFlags,
-                               LinkProgress& progress, command_run::CancelToken cancel,
-                               LinkClockTable& clocks, LinkServices& files,
-                               LegacyTransports& transports, ReplyTimeout& timeout,
-                               command_run::FamilyBranches& families)
+LegacyExchange::LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
+                               model::RunFlags& runFlags, LinkProgress& progress,
+                               command_run::CancelToken cancel, LinkClockTable& clocks,
+                               LinkServices& files, LegacyTransports& transports,
+                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
     : m_services(services), m_link(link), m_runFlags(runFlags), m_progress(progress),
       m_cancel(cancel), m_clocks(clocks), m_files(files), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
@@ -179,7 +178,7 @@ bool LegacyExchange::startPass(Call& call) {
     if (!isCode(call.direction, "I"_L1))
         call.morePasses = false;
     link.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                       m_session.InsertedDlsForDownload + link.ArchivePending;
+                        m_session.InsertedDlsForDownload + link.ArchivePending;
     call.requestsLeft = link.PacketCount;
     return true;
 }

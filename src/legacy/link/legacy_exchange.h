@@ -82,10 +82,12 @@ public:
 
     // `direction`, `requestCode` and `followOnCode` come from the command's catalogue row;
     // `siteText` and `clockText` are the four-character address texts of the frame. Before
-    // the call the link session holds the command (startCommand), and CommsBusy is set. False after a reported failure, and in unattended mode
-    // after a request failed three times; true otherwise, also when the command was skipped,
-    // refused or ended by STOP. The command's own outcome, with what it learned of the clock (its
-    // alarm error lines among it), is in outcome(); its lines are in the message log. A clocking download goes by startDownload and nextBatch instead.
+    // the call the link session holds the command (startCommand), and CommsBusy is set. False after
+    // a reported failure, and in unattended mode after a request failed three times; true
+    // otherwise, also when the command was skipped, refused or ended by STOP. The command's own
+    // outcome, with what it learned of the clock (its alarm error lines among it), is in outcome();
+    // its lines are in the message log. A clocking download goes by startDownload and nextBatch
+    // instead.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex);

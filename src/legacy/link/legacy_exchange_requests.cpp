@@ -178,7 +178,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         } else if (link.ArchiveState == 3) {
             call.code = u"DFT"_s;
             link.CurrentPayload = QString::number(link.templateUserId()) + u':' +
-                                 QString::number(m_session.ArchiveTemplateIndex + 1);
+                                  QString::number(m_session.ArchiveTemplateIndex + 1);
         } else if (link.ArchiveState == 4) {
             call.code = u"INV"_s;
             link.CurrentPayload = QString::number(link.templateUserId());
@@ -255,9 +255,9 @@ void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QSt
     if (method != u"0"_s && method != u"1"_s)
         return;
     LinkSession& link = m_link;
-    link.learned.alarmErrorLines += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
-                        clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
-                        strWhatCommandInfo(code) + note + u"\r\n"_s;
+    link.learned.alarmErrorLines += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber +
+                                    u'(' + clock.ClockName + u')' + u" Command="_s + code +
+                                    u" -"_s + strWhatCommandInfo(code) + note + u"\r\n"_s;
 }
 
 } // namespace kl::legacy::link

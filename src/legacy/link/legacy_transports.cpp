@@ -45,9 +45,9 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 } // namespace
 
-LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
-                                   LinkSession& link, LinkProgress& progress,
-                                   command_run::CancelToken cancel, LinkClockTable& clocks,
+LegacyTransports::LegacyTransports(const command_run::FamilyServices& services, LinkSession& link,
+                                   LinkProgress& progress, command_run::CancelToken cancel,
+                                   LinkClockTable& clocks,
                                    platform::io::SerialChannel& comTimeClock,
                                    ReplyReception& reception, ReplyTimeout& timeout,
                                    ReplyHandlers& details, LinkServices& files,

@@ -47,12 +47,11 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(const command_run::FamilyServices& services,
-                               LinkSession& link, LinkProgress& progress,
-                               LinkClockTable& clocks, ReplyHandlers& details,
-                               ReplyTimeout& timeout)
-    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks), m_details(details),
-      m_timeout(timeout) {}
+ReplyReception::ReplyReception(const command_run::FamilyServices& services, LinkSession& link,
+                               LinkProgress& progress, LinkClockTable& clocks,
+                               ReplyHandlers& details, ReplyTimeout& timeout)
+    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks),
+      m_details(details), m_timeout(timeout) {}
 
 void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
     m_session = &session;

@@ -5,9 +5,9 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_session.h"
 #include "legacy/link/reply_assembler.h"
 #include "model/command_code.h"
-#include "legacy/link/link_session.h"
 
 namespace kl::legacy::link {
 

@@ -23,8 +23,8 @@ protected:
     }
 
     bool loadSettingsOfClock0(QString& failure) {
-        return blnLoadClockSettingsFor(handlerContext.context().services, link,
-                                       app.ClockTable[0], failure);
+        return blnLoadClockSettingsFor(handlerContext.context().services, link, app.ClockTable[0],
+                                       failure);
     }
 };
 
@@ -130,7 +130,8 @@ TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
     app.settings.SettingConfigKey = "C0nf1g";
     app.settings.SettingBioKey = "B10";
     EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
-    EXPECT_EQ(link.learned.replyText.value_or(QString()), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+    EXPECT_EQ(link.learned.replyText.value_or(QString()),
+              "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
 }
 
 TEST_F(ClockSettingsHandlers, SettingsWritesTellAcceptanceAndRefusal) {

@@ -2,7 +2,6 @@
 
 namespace {
 
-
 using ClockStateHandlers = kl::test::HandlerTest;
 
 struct PollCase {

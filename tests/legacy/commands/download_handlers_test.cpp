@@ -54,7 +54,8 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
     EXPECT_EQ(session.DownloadBuffer, "AB");
     EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()), kl::platform::Clock::now().addSecs(30));
+    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()),
+              kl::platform::Clock::now().addSecs(30));
 }
 
 TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {

@@ -106,14 +106,14 @@ protected:
     comms::LinkProgressLines progress{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), link, progress, clocks,
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::LegacyTransports transports{
-        family.services(), link, progress, cancel,   clocks, comTimeClock,
+        family.services(), link,    progress, cancel,   clocks, comTimeClock,
         reception,         timeout, details,  services, {}};
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{
-        family.services(), link,    app.flags, progress, cancel, clocks,
+        family.services(), link,       app.flags, progress, cancel, clocks,
         services,          transports, timeout,   families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{

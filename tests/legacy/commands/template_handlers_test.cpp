@@ -81,7 +81,8 @@ TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
         link.learned = {};
         link.inputs.templateAvailable = 0;
         EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
-        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), c.availableWhenAccepted);
+        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable),
+                  c.availableWhenAccepted);
         EXPECT_FALSE(session.Outcome.endsRun);
         EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
         EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);

@@ -50,7 +50,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
     kl::legacy::link::LegacyLink link{
-        family.services(), link,      app.flags,
+        family.services(), link,         app.flags,
         views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
         details,           families,     runFiles};
 

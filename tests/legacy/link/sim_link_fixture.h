@@ -142,8 +142,8 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                family.services(), link, progress, cancel, clocks, comTimeClock, reception,
-                timeout, details, services, options);
+                family.services(), link, progress, cancel, clocks, comTimeClock, reception, timeout,
+                details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 family.services(), link, app.flags, progress, cancel, clocks, services,
                 *m_transports, timeout, families);
@@ -205,7 +205,7 @@ protected:
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), link, progress, clocks,
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::TransportOptions options;
     LegacyClockSim sim;
