@@ -6,6 +6,7 @@
 #include "base/dashboard_message_box.h"
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/handler_support.h"
+#include "legacy/link/transfer_bounds.h"
 #include "platform/clock.h"
 
 namespace kl::legacy::commands {
@@ -55,7 +56,7 @@ bool isBlankLine(QStringView line) {
 }
 
 QString tooLongWithoutLineEnd() {
-    return u"more than "_s + QString::number(legacy::link::MaxClockingLineCharacters) +
+    return u"more than "_s + QString::number(legacy::link::MaxUnterminatedCharacters) +
            u" characters without a line end"_s;
 }
 
@@ -96,7 +97,7 @@ bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
         start = lf + 1;
     }
     session.DownloadBuffer.remove(0, start);
-    if (session.DownloadBuffer.size() > legacy::link::MaxClockingLineCharacters) {
+    if (session.DownloadBuffer.size() > legacy::link::MaxUnterminatedCharacters) {
         why = tooLongWithoutLineEnd();
         return false;
     }
@@ -128,15 +129,17 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
     if (!takeWholeLines(session, why))
         return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
     session.ExchangeDone = false;
-    // A clocking download is bounded by its records, as every family's is; its text held is
-    // bounded by a batch of lines and one unfinished line. The clock announces no count, so
-    // a clock that never sends its EOT is told from one that holds many clockings only once
-    // it has sent more than any clock may hold: then it ends at once.
+    // The download driver holds a download to its records and deadline between batches; a
+    // batch takes many replies, so each reply is held to them here too. Its lines are counted
+    // as received, repeats among them, as the clock announces no count: a clock that never
+    // sends its EOT is told from one that holds many clockings only once it has sent more than
+    // any clock may hold. A reply without a whole line ends its batch, so the driver counts it
+    // as a block; the text held is a batch of lines and one unfinished line.
     if (session.DownloadLineCount > device_common::ClockingSink::MaxRecords)
         why = u"more than "_s + QString::number(device_common::ClockingSink::MaxRecords) +
               u" records"_s;
-    else if (downloadLimitReached(session, session.DownloadBlockCount, 0, why))
-        why = why == u"time"_s ? u"past its time limit"_s : u"more than "_s + why;
+    else if (session.pastDeadline())
+        why = u"past its time limit"_s;
     else
         return legacy::link::ReplyMeaning::Block;
     return failDownload(session, result,
@@ -221,18 +224,6 @@ legacy::link::ReplyMeaning takeDownloadReply(const HandlerContext& context,
 }
 
 } // namespace
-
-bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 blocks,
-                          qint64 characters, QString& why) {
-    const QDateTime& deadline = session.DownloadDeadline;
-    if (blocks > legacy::link::MaxDownloadBlocks)
-        why = QString::number(legacy::link::MaxDownloadBlocks) + u" blocks"_s;
-    else if (characters > legacy::link::MaxDownloadCharacters)
-        why = QString::number(legacy::link::MaxDownloadCharacters) + u" characters"_s;
-    else if (deadline.isValid() && platform::Clock::nowUtc() > deadline)
-        why = u"time"_s;
-    return !why.isEmpty();
-}
 
 legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,

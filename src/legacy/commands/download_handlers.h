@@ -1,14 +1,8 @@
 #pragma once
 
 #include "legacy/commands/details_handler.h"
-#include "legacy/link/transfer_bounds.h"
 
 namespace kl::legacy::commands {
-
-// Whether the current transfer has gone past one of the link's transfer bounds, with `blocks`
-// replies and `characters` characters received so far; `why` then names the bound.
-bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 blocks,
-                          qint64 characters, QString& why);
 
 // Why a whole line of a clocking download cannot be one clocking, or nothing: it is longer than
 // any clocking line, or has more fields than one (12). A line of too few fields is one odd
@@ -22,10 +16,11 @@ QString whyNoClockingLine(QStringView line);
 // the download: its last lines are saved then, before the end transaction ETP goes, after which
 // a DLC clock clears its clockings. Once the end
 // transaction has gone, only ACK completes the download; any other reply is a Nack of it (the
-// exchange gives up after its third) and nothing of it is a clocking. A download that passes
-// one of the bounds above, or whose text is not lines, ends as a Refusal with its reason, so
-// the clock keeps its clockings; a whole line that is no clocking is handed over with the
-// others, for the download's source to keep aside.
+// exchange gives up after its third) and nothing of it is a clocking. A download past the
+// records one download takes (ClockingSink::MaxRecords, counted on every line received) or
+// past the session's deadline (ExchangeSession::DownloadDeadline), or whose text is not
+// lines, ends as a Refusal with its reason, so the clock keeps its clockings; a whole line
+// that is no clocking is handed over with the others, for the download's source to keep aside.
 legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction);

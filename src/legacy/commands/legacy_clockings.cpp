@@ -196,7 +196,7 @@ model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
                                               const LegacyRequest& request, bool clears) {
     const legacy::link::CatalogueRow& row = request.row;
     exchange.startDownload(row.Direction, row.WireCode, row.FollowOnCode, request.siteText,
-                           request.clockText, request.clockIndex);
+                           request.clockText, request.clockIndex, session.deadline);
     const DownloadLines lines{errors, session, link.ClockLabel};
     LegacyClockingSource source(lines, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(

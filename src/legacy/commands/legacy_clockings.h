@@ -38,6 +38,8 @@ struct LegacyRequest {
 // them go.
 // What the exchange said of the command, with what became of the save. Failures are reported
 // to `errors`; the progress lines, under the run's clock label, go to the session's reporter.
+// The session's deadline ends the download at the exchange's next reply, as the driver's
+// ceilings are checked only between batches.
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
                                               const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,

@@ -204,7 +204,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
         return true;
     }
     m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, request.siteText,
-                              request.clockText, request.clockIndex);
+                              request.clockText, request.clockIndex, serving.session.deadline);
     m_outcome = m_exchange.outcome();
     return true;
 }

@@ -1,7 +1,6 @@
 #include "legacy/commands/template_archive.h"
 
 #include "base/value_helpers.h"
-#include "legacy/commands/download_handlers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_handlers.h"
 #include "settings/template_files.h"
@@ -121,13 +120,24 @@ void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& 
         moveTo(link, FinalNotice);
 }
 
+// Which of the archive's bounds the exchange has gone past, or nothing.
+QString passedBound(const legacy::link::ExchangeSession& session) {
+    if (session.DownloadBlockCount > MaxArchiveReplies)
+        return QString::number(MaxArchiveReplies) + u" blocks"_s;
+    if (session.DownloadCharacters > MaxArchiveCharacters)
+        return QString::number(MaxArchiveCharacters) + u" characters"_s;
+    if (session.pastDeadline())
+        return u"time"_s;
+    return {};
+}
+
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
-// the bounds of a clocking download.
+// the archive's bounds.
 bool limitReached(const HandlerContext& context, legacy::link::ExchangeSession& session,
                   QString& result) {
     legacy::link::LinkSession& link = context.link;
-    QString why;
-    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
+    const QString why = passedBound(session);
+    if (why.isEmpty())
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
     endArchive(link);

@@ -14,8 +14,9 @@ namespace kl::legacy::commands {
 //   4 final notice (INV <user>)          "ACK" -> 1, a new poll looks for the next user
 // Every run, and every clock of a run, starts at state 1: a poll reply is always read as one.
 // A state that does not move on (refused templates, count replies without a count) ends the
-// exchange after MaxArchiveRepeats replies. The exchange as a whole is held to the bounds of
-// a clocking download (replies, template characters, time) and ends, as a failure, at them.
+// exchange after MaxArchiveRepeats replies. The exchange as a whole is held to its replies,
+// its template characters and its session's deadline (ExchangeSession::DownloadDeadline), and
+// ends, as a failure, at them.
 // The template cursor, the counts and the template received are the exchange session's.
 legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& context,
                                                          legacy::link::ExchangeSession& session,
@@ -23,5 +24,9 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& c
                                                          DetailsDirection direction);
 
 constexpr qint16 MaxArchiveRepeats = 3;
+// A clock holds some thousands of templates of some kilobytes each: only a clock that keeps
+// reporting new registrations, or sends templates without end, reaches these.
+constexpr qint32 MaxArchiveReplies = 100'000;
+constexpr qint64 MaxArchiveCharacters = 16 * 1024 * 1024;
 
 } // namespace kl::legacy::commands

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "model/command_outcome.h"
+#include "platform/clock.h"
 
 namespace kl::legacy::link {
 
@@ -44,10 +45,14 @@ struct ExchangeSession {
     // Whole lines of the clocking download received so far, handed over or not.
     qint64 DownloadLineCount = 0;
     qint32 DownloadBlockCount = 0;
-    // Characters received by a clocking download or by the template archive exchange.
+    // Characters received by the template archive exchange.
     qint64 DownloadCharacters = 0;
-    // When the download (or the template archive) must end.
+    // When the download (or the template archive) must end: its command's session's deadline,
+    // which the call brings.
     QDateTime DownloadDeadline;
+    bool pastDeadline() const {
+        return DownloadDeadline.isValid() && platform::Clock::nowUtc() > DownloadDeadline;
+    }
     // The download's clockings are saved and its end transaction has gone: the replies answer
     // the end transaction, and nothing of them is a clocking.
     bool EndTransactionSent = false;

@@ -6,13 +6,11 @@
 
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
-#include "command_run/run_session.h"
 #include "legacy/link/legacy_exchange_call.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
-#include "platform/clock.h"
 
 namespace kl::legacy::link {
 
@@ -37,16 +35,20 @@ model::CommandOutcome LegacyExchange::outcome() const {
 
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
-                                    const QString& clockText, qint16 clockIndex) {
+                                    const QString& clockText, qint16 clockIndex,
+                                    const QDateTime& deadline) {
     Call call(direction, requestCode, followOnCode, siteText, clockText, clockIndex);
+    call.deadline = deadline;
     return beginCall(call) && runPasses(call);
 }
 
 void LegacyExchange::startDownload(const QString& direction, const QString& requestCode,
                                    const QString& followOnCode, const QString& siteText,
-                                   const QString& clockText, qint16 clockIndex) {
+                                   const QString& clockText, qint16 clockIndex,
+                                   const QDateTime& deadline) {
     m_download = std::make_unique<Call>(direction, requestCode, followOnCode, siteText, clockText,
                                         clockIndex);
+    m_download->deadline = deadline;
     m_session = {};
 }
 
@@ -112,7 +114,7 @@ bool LegacyExchange::beginCall(Call& call) {
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    startSession(*clock);
+    startSession(call);
     // The command counts as carried out until a request fails or the clock refuses it.
     m_session.Outcome.carriedOut = true;
     if (m_services.flags.UnattendedMode)
@@ -185,10 +187,9 @@ bool LegacyExchange::startPass(Call& call) {
 
 // Every exchange starts a session of its own: nothing a download or template archive of an
 // earlier clock or command left behind is saved, continued or ended here.
-void LegacyExchange::startSession(const model::ClockRecord& clock) {
+void LegacyExchange::startSession(const Call& call) {
     m_session = {};
-    m_session.DownloadDeadline =
-        command_run::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
+    m_session.DownloadDeadline = call.deadline;
 }
 
 const model::ClockRecord* LegacyExchange::clockOf(Call& call) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -82,22 +83,25 @@ public:
 
     // `direction`, `requestCode` and `followOnCode` come from the command's catalogue row;
     // `siteText` and `clockText` are the four-character address texts of the frame. Before
-    // the call the link session holds the command (startCommand), and CommsBusy is set. False after
-    // a reported failure, and in unattended mode after a request failed three times; true
+    // the call the link session holds the command (startCommand), and CommsBusy is set. False
+    // after a reported failure, and in unattended mode after a request failed three times; true
     // otherwise, also when the command was skipped, refused or ended by STOP. The command's own
-    // outcome, with what it learned of the clock (its alarm error lines among it), is in outcome();
-    // its lines are in the message log. A clocking download goes by startDownload and nextBatch
-    // instead.
+    // outcome, with what it learned of the clock (its alarm error lines among it), is in
+    // outcome(); its lines are in the message log. A clocking download goes by startDownload and
+    // nextBatch instead. `deadline`, the command's session's, ends a transfer the command
+    // receives (the template archive); a command that receives none needs none.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
-                        const QString& clockText, qint16 clockIndex);
+                        const QString& clockText, qint16 clockIndex,
+                        const QDateTime& deadline = {});
 
     // Readies the clocking download of the catalogue row's DLC or DLR request, as
-    // blnSendCommand takes its arguments: nothing goes to the clock before the first
-    // nextBatch, and outcome() says nothing until then.
+    // blnSendCommand takes its arguments, to end by `deadline` (the download's session's):
+    // nothing goes to the clock before the first nextBatch, and outcome() says nothing until
+    // then.
     void startDownload(const QString& direction, const QString& requestCode,
                        const QString& followOnCode, const QString& siteText,
-                       const QString& clockText, qint16 clockIndex);
+                       const QString& clockText, qint16 clockIndex, const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
     // brings no whole line, the clock sends its EOT or the transfer ends without it; nothing
@@ -123,7 +127,7 @@ private:
     enum class Step { Next, EndPass, Failed };
 
     bool beginCall(Call& call);
-    void startSession(const model::ClockRecord& clock);
+    void startSession(const Call& call);
     bool runPasses(Call& call);
     bool sendNextRequest(Call& call);
     ClockingBatch::Kind batchKind(bool goesOn) const;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -41,6 +42,8 @@ struct LegacyExchange::Call {
     QByteArray siteText;
     QByteArray clockText;
     qint16 clockIndex = 0;
+    // When a transfer of the call (a clocking download, the template archive) must end.
+    QDateTime deadline;
     // The requested command's code, follow-on code and payload while an inserted request runs.
     QString pendingCode;
     QString pendingFollowOn;

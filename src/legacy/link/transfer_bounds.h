@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QDateTime>
+#include <QtGlobal>
 
 namespace kl::legacy::link {
 
-// Bounds of one clock's clocking download and of its template archive, beside its deadline
-// (command_run::downloadDeadline). A legacy clock holds at most some tens of thousands of
-// clockings, each a block of its own at worst and some tens of characters long: the block and
-// character limits lie far above any real memory. Only a clock that never ends its transfer
-// reaches one of them.
-constexpr qint32 MaxDownloadBlocks = 100'000;
-constexpr qint64 MaxDownloadCharacters = 16 * 1024 * 1024;
-// A clocking line is a dozen short fields, some tens of characters: text without a line end
-// past this length is no clocking, whatever follows it.
+// A clocking download is held to its session's deadline and to the download driver's ceilings
+// (device_common/clocking_download.h); the link keeps only what its text and batches need.
+
+// A clocking line is a dozen short fields, some tens of characters: a whole line longer than
+// this is no clocking.
 constexpr qsizetype MaxClockingLineCharacters = 1'024;
+// The link's bound on the characters of a clocking download it holds without a line end: text
+// that runs past a clocking line without ending it is no clocking, whatever follows it.
+constexpr qsizetype MaxUnterminatedCharacters = MaxClockingLineCharacters;
 // A clocking download hands its lines over in batches of this many: few enough that a batch
 // takes about a megabyte, many enough that a download of a hundred thousand clockings makes
 // a few dozen saves, each with its one sync.

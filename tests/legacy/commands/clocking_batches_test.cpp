@@ -6,6 +6,7 @@
 
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/transfer_bounds.h"
+#include "support/test_run_session.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ protected:
         link.CurrentPayload.clear();
         link.PacketCount = 1;
         app.flags.CommsBusy = true;
-        exchange.startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002", 0);
+        kl::test::TestRunSession session(app, 0, WithClear);
+        exchange.startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002", 0,
+                               session->deadline);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "handler_test_support.h"
 
-#include "command_run/run_session.h"
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/download_handlers.h"
+#include "legacy/link/transfer_bounds.h"
 
 namespace {
 
@@ -175,25 +175,14 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckAreNoClockings) {
 }
 
 // A clock that never ends its download is stopped at a bound, without the end transaction,
-// so it keeps its clockings; the clock's result is a failure.
+// so it keeps its clockings; the clock's result is a failure. The driver holds the download to
+// them between batches; a batch takes many replies, so each reply is held to them too.
 TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
-    using kl::legacy::link::MaxDownloadBlocks;
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
         session.Outcome.carriedOut = true;
         session.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
-        answer(command, "DLC", line);
-        session.DownloadBlockCount = MaxDownloadBlocks - 1;
-        EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 100000");
-        EXPECT_EQ(answer(command, "NBR", line),
-                  "Clock # 1.1 -   Received Block 100001  Clock Kept Sending Without Ending "
-                  "The Transfer (more than 100000 blocks): Terminated Download");
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
-        EXPECT_TRUE(session.DownloadLines.isEmpty());
-        EXPECT_FALSE(session.Outcome.carriedOut);
-
         answer(command, "DLC", line);
         // The bound counts the download's records, those its batches handed over too.
         session.DownloadLineCount = kl::device_common::ClockingSink::MaxRecords;
@@ -204,7 +193,10 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
             session.Outcome.reason,
             QStringLiteral("Clock Kept Sending Without Ending The Transfer (more than 1000000 "
                            "records)"));
+        EXPECT_TRUE(session.ExchangeDone);
+        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_TRUE(session.DownloadLines.isEmpty());
+        EXPECT_FALSE(session.Outcome.carriedOut);
 
         answer(command, "DLC", line);
         pinned.advance(std::chrono::hours(1));
@@ -215,9 +207,6 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
                   "Transfer (past its time limit): Terminated Download");
         EXPECT_TRUE(session.DownloadLines.isEmpty());
     }
-    const QDateTime now = kl::platform::Clock::now();
-    EXPECT_EQ(kl::command_run::downloadDeadline(now, 0), now.addSecs(3600));
-    EXPECT_EQ(kl::command_run::downloadDeadline(now, 5), now.addSecs(5 * 3600));
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {

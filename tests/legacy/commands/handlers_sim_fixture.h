@@ -16,6 +16,7 @@
 #include "legacy/commands/template_push.h"
 #include "legacy/link/sim_link_fixture.h"
 #include "support/test_family_services.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 
@@ -70,6 +71,29 @@ protected:
         clock.RemotePort = QString::number(sim.port());
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
+    }
+
+    // From here on the pinned clock moves an hour on with every reply the clock sends.
+    void anHourPerReply() {
+        QObject::connect(&details, &legacy::commands::DetailsDispatch::replyReceived,
+                         [this] { pinned.advance(std::chrono::hours(1)); });
+    }
+    // The pinned clock moves on to `moment`.
+    void moveClockTo(const QDateTime& moment) {
+        pinned.advance(std::chrono::milliseconds(platform::Clock::nowUtc().msecsTo(moment)));
+    }
+
+    // Hands `session` to the legacy branch with its command's payload, as the comms engine and
+    // the per-clock dispatch do, at whatever moment after the session began the test chose.
+    model::CommandOutcome sendToLegacyBranch(command_run::RunSession& session) {
+        app.run.ClockLabel = session.clock.SiteNumber + '.' + session.clock.ClockNumber;
+        app.run.CurrentCommand = session.command;
+        model::ClockFindings learned;
+        app.run.CurrentPayload =
+            details.strGetExtraDetails(session.command, comms::commandInputs(app.run), learned);
+        comms::keepFindings(app.run, learned);
+        app.flags.CommsBusy = true;
+        return families.branchOf(model::DeviceFamily::Legacy).sendCommand(session);
     }
 
     // The message lines about clocks, oldest first.

@@ -78,6 +78,11 @@ QByteArray clockingsScenario(int count, const QByteArray& replies = "{}") {
            "]}";
 }
 
+// A clock that answers every request for its clockings with a block, never with its EOT.
+const QByteArray EndlessDownload =
+    R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
+                    "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})";
+
 QStringList blockLines(int count) {
     QStringList blocks;
     for (int block = 1; block <= count; ++block)
@@ -303,13 +308,10 @@ TEST_F(HandlersSimTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsAF
 // of the clock's five-second time-out; here each reply seems to take an hour, the
 // daylight-saving request's included), asks no end transaction, exports nothing and fails.
 TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
-    ASSERT_TRUE(startSim(
-        R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
-                                         "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})"));
+    ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
     app.flags.UnattendedMode = true;
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
-                     [this] { pinned.advance(std::chrono::hours(1)); });
+    anHourPerReply();
     engine.subStartComms(7);
 
     EXPECT_EQ(clockLines().last(),
@@ -319,6 +321,45 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
     EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// A download ends at its session's deadline, however long after the session began the clock is
+// first asked: here its first block comes at the deadline itself, and the download ends at the
+// next one, uncleared, whatever the clock's time-out would give a download starting then.
+TEST_F(HandlersSimTest, ADownloadEndsAtItsSessionsDeadline) {
+    ASSERT_TRUE(startSim(EndlessDownload));
+    addClock("2");
+    // No daylight-saving request ahead of the download.
+    app.settings.RepeatEnabled = true;
+    kl::test::TestRunSession session(app, 0, kl::model::Command::DownloadWithClear);
+    moveClockTo(session->deadline);
+    anHourPerReply();
+    const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
+
+    const QString why = "Clock Kept Sending Without Ending The Transfer (past its time limit)";
+    EXPECT_EQ(clockLines().filter("Received Block"),
+              (QStringList{"Clock # 1.2 -   Received Block 1",
+                           "Clock # 1.2 -   Received Block 2  " + why + ": Terminated Download"}));
+    EXPECT_FALSE(outcome.carriedOut);
+    EXPECT_EQ(outcome.reason, why);
+    EXPECT_EQ(received(), (QStringList{"0001.0002 DLC ", "0001.0002 NBR "}));
+    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
+}
+
+// A clock whose time-out reads 0 gets the deadline of a one-second time-out, not one at the
+// session's start: its download, a second a reply, completes.
+TEST_F(HandlersSimTest, AClockWithATimeOutOfNoSecondsStillCompletesItsDownload) {
+    ASSERT_TRUE(startSim(clockingsScenario(3)));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 0;
+    app.flags.UnattendedMode = true;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                     [this] { pinned.advance(std::chrono::seconds(1)); });
+    engine.subStartComms(7);
+
+    EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
 }
 
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {

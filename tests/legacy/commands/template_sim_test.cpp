@@ -60,6 +60,24 @@ TEST_F(TemplateSimTest, ClockThatKeepsRefusingATemplateEndsTheArchive) {
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
+// The archive ends at its session's deadline, however long after the session began the clock is
+// first asked: a clock that keeps reporting the same new registration is polled at the deadline
+// itself, and the archive ends at its next reply.
+TEST_F(TemplateSimTest, ArchiveEndsAtItsSessionsDeadline) {
+    ASSERT_TRUE(startSim(R"({"templates": {"30": [")" + FirstTemplate +
+                         R"("]}, "replies": {"HYG": [{"payload": "WJR:30:1"}]}})"));
+    addClock("2");
+    kl::test::TestRunSession session(app, 0, kl::model::Command::ArchiveNewTemplates);
+    moveClockTo(session->deadline);
+    anHourPerReply();
+    const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
+
+    EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30"}));
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Biometric Images(1) available - FIR  Archive "
+                                   "Limit Reached (time): Terminated Archive");
+    EXPECT_FALSE(outcome.carriedOut);
+}
+
 TEST_F(TemplateSimTest, TemplateIsSentFromItsFileAsHexDigits) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");

@@ -169,8 +169,9 @@ protected:
         link.CurrentCommand = command;
         link.CurrentPayload.clear();
         link.PacketCount = 1;
+        // The stand-in download handler ends at no deadline.
         exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
-                                 0);
+                                 0, {});
         legacy::link::ClockingBatch batch;
         do
             batch = exchange().nextBatch();
