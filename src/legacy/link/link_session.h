@@ -66,7 +66,8 @@ struct LinkSession {
     qint16 ArchiveRepeats = 0;
 
     // Readies the session for `command` on the clock `clockLabel` at `clockIndex`: its payload
-    // from `set`, `packets` requests a pass, nothing learned yet.
+    // from `set`, nothing learned yet, and `packets` requests a pass, so that an inserted
+    // request that failed on the clock before makes this command's passes no longer.
     void startCommand(model::CommandCode command, const QString& clockLabel, qint32 clockIndex,
                       const command_run::CommandInputs& set, qint32 packets = 1) {
         CurrentCommand = command;
