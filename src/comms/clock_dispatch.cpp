@@ -161,8 +161,9 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 // Clockings a download kept out of the payroll files, or out of one of them while the others
 // took them, were cleared from the clock all the same: the person who reads the run's results
 // must hear of them (the clock's result lines count them with the download's other counts).
+// Those left on the device the family said itself; the run counts them all the same.
 void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts) {
-    m_app.run.ClockingsKeptAside += counts.keptAside;
+    m_app.run.ClockingsKeptAside += counts.keptAside + counts.leftOnDevice;
     model::addRefusals(m_app.run.PayrollFileRefusals, counts.refusedBy);
     QStringList kept;
     if (counts.keptAside > 0)

@@ -1,5 +1,6 @@
 #include "comms/family_registry.h"
 
+#include "base/clock_message.h"
 #include "cloud/cloud_family_branch.h"
 #include "comms/program_services.h"
 #include "devices/face_terminal/face_family_branch.h"
@@ -9,6 +10,17 @@
 #include "state/app_context.h"
 
 namespace kl::comms {
+
+namespace {
+
+// A line about the clock a legacy request is for, labelled as the exchange labels it.
+std::function<void(const QString& text)> requestProgress(state::AppContext& app) {
+    return [&app](const QString& text) {
+        state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
+    };
+}
+
+} // namespace
 
 FamilyRegistry::FamilyRegistry(state::AppContext& app)
     : m_unregistered(app, model::DeviceFamily::Legacy) {}
@@ -35,9 +47,8 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
                                                             command_run::CancelToken(app.flags),
                                                             programProgress(app)));
-    registry.add(model::DeviceFamily::ZkTeco,
-                 std::make_unique<devices::zk::ZkFamilyBranch>(services, app.run, peers.clockings,
-                                                               programProgress(app)));
+    registry.add(model::DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(
+                                                  services, peers.clockings, requestProgress(app)));
     registry.add(model::DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(
                      services,

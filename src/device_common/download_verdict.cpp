@@ -99,11 +99,14 @@ void LeftOnDevice::takeOutOf(model::DownloadVerdict& verdict) const {
     verdict.counts->keptAsideBefore -= m_asideBefore;
 }
 
-void sayLeftOnDevice(const command_run::RunSession& session, model::CommsRunState& run,
-                     qsizetype count, const QString& text) {
+void sayLeftOnDevice(const command_run::RunSession& session,
+                     std::optional<model::DownloadVerdict>& download, qsizetype count,
+                     const QString& text) {
     if (count == 0)
         return;
-    run.ClockingsKeptAside += count;
+    // The records came in the device's list, so the download that met them has counts.
+    if (download && download->counts)
+        download->counts->leftOnDevice = count;
     session.reporter.resultLine(text);
     session.reporter.runLogLine(base::clockMessage(session.clock, text));
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
 #include "device_common/clocking_download.h"
-#include "model/comms_run_state.h"
 #include "model/download_verdict.h"
 
 namespace kl::device_common {
@@ -58,9 +59,11 @@ private:
 };
 
 // Says `count` records left on the session's clock, in `text`, where the person who reads the
-// run's results looks: once among the clock's result lines and in the run's log; the run then
-// ends as one that kept clockings out of the payroll file. Nothing for none.
-void sayLeftOnDevice(const command_run::RunSession& session, model::CommsRunState& run,
-                     qsizetype count, const QString& text);
+// run's results looks: once among the clock's result lines and in the run's log; and counts
+// them in the counts of `download`, whose list the records came in, so that the run ends as
+// one that kept clockings out of the payroll file. Nothing for none.
+void sayLeftOnDevice(const command_run::RunSession& session,
+                     std::optional<model::DownloadVerdict>& download, qsizetype count,
+                     const QString& text);
 
 } // namespace kl::device_common

@@ -8,7 +8,6 @@
 #include "base/file_helpers.h"
 #include "base/value_helpers.h"
 #include "device_common/comms_failures.h"
-#include "model/comms_run_state.h"
 #include "model/employee_record.h"
 #include "model/key_material.h"
 #include "model/settings_record.h"
@@ -28,16 +27,17 @@ using Json = nlohmann::json;
 
 const QString Procedure = u"blnReadPacketFromBioFile"_s;
 
-bool isTemplateType(const TemplateFileChoice& choice, QLatin1StringView type) {
-    return choice.type.compare(type, Qt::CaseInsensitive) == 0;
+bool isTemplateType(const WantedTemplate& wanted, QLatin1StringView type) {
+    return wanted.type.compare(type, Qt::CaseInsensitive) == 0;
 }
 
-QString expectedName(const TemplateFileChoice& choice, const QString& user) {
-    if (isTemplateType(choice, "ANSI378"_L1))
-        return user + u'_' + QString::number(choice.index) + u"_ANSI378.tem"_s;
-    if (isTemplateType(choice, "ANSI378+"_L1))
+QString expectedName(const WantedTemplate& wanted) {
+    const QString& user = wanted.userNumber;
+    if (isTemplateType(wanted, "ANSI378"_L1))
+        return user + u'_' + QString::number(wanted.index) + u"_ANSI378.tem"_s;
+    if (isTemplateType(wanted, "ANSI378+"_L1))
         return user + u"_ANSI378+.tem"_s;
-    return user + u'_' + QString::number(choice.index) + u".tem"_s;
+    return user + u'_' + QString::number(wanted.index) + u".tem"_s;
 }
 
 QString findTemplateFile(const QString& folder, const QString& name) {
@@ -129,30 +129,22 @@ bool readTemplateBytes(base::ErrorReporter& errors, const QString& path, QString
 } // namespace
 
 bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
-                              base::ErrorReporter& errors, model::CommsRunState& run,
-                              model::EmployeeRecord& employee, const QString& userNumber) {
-    return blnReadPacketFromBioFile(settings, keys, errors, {run.TemplateType, run.TemplateIndex},
-                                    run.TemplateText, employee, userNumber);
-}
-
-bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
-                              base::ErrorReporter& errors, const TemplateFileChoice& choice,
-                              QString& templateText, model::EmployeeRecord& employee,
-                              const QString& userNumber) {
+                              base::ErrorReporter& errors, const WantedTemplate& wanted,
+                              model::EmployeeRecord& employee, QString& text) {
     const QString folder = settings::bioImagesFolder(settings);
     QString failure;
     if (!base::subCreateFolder(folder, failure))
         return handlerFailure(errors, Procedure, base::ErrorNumber::PathFileAccess, failure);
-    const QString path = findTemplateFile(folder, expectedName(choice, userNumber));
+    const QString path = findTemplateFile(folder, expectedName(wanted));
     if (path.isEmpty())
         return false;
-    QString text;
-    const bool read = isTemplateType(choice, "ANSI378+"_L1)
-                          ? readProfile(keys, errors, employee, path, text)
-                          : readTemplateBytes(errors, path, text);
-    if (!read || text.isEmpty())
+    QString read;
+    const bool readable = isTemplateType(wanted, "ANSI378+"_L1)
+                              ? readProfile(keys, errors, employee, path, read)
+                              : readTemplateBytes(errors, path, read);
+    if (!readable || read.isEmpty())
         return false;
-    templateText = text;
+    text = read;
     return true;
 }
 

@@ -43,6 +43,10 @@ struct ClockFindings {
     std::optional<qint64> uploadLinesAccepted;
     // Whether the upload file loaded last is a records file (a legacy upload's handlers know).
     std::optional<bool> recordsFileMode;
+
+    // The time a set-time command sent the clock ("HH:mm:ss dd/MM/yyyy"), which the program
+    // keeps as the command's payload.
+    std::optional<QString> timeSent;
 };
 
 } // namespace kl::model

@@ -43,6 +43,10 @@ struct ClockingCounts {
     // Of the saved, those a payroll destination refused (kept in the reject file for it) while
     // another took them, by destination.
     QList<DestinationRefusal> refusedBy{};
+    // Records the device still holds that no clear can take, which the family says in words of
+    // its own (not among the kept aside): the run counts them among the clockings it kept out
+    // of the payroll file.
+    qsizetype leftOnDevice = 0;
 };
 
 // What a clocking download came to for the command that ran it: one verdict and one set of

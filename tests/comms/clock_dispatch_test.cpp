@@ -16,6 +16,29 @@ protected:
         app.run.CurrentCommand = command;
         return engine.blnSendCommandsToClock(clockIndex, command);
     }
+    // A download carried out with `counts`.
+    static model::CommandOutcome downloaded(const model::ClockingCounts& counts) {
+        model::CommandOutcome outcome;
+        outcome.carriedOut = true;
+        outcome.accepted = true;
+        outcome.download = model::DownloadVerdict{.carriedOut = true, .counts = counts};
+        return outcome;
+    }
+    // A download, unattended, from a clock whose branch answers it with `outcome`.
+    bool downloadAnswering(const model::CommandOutcome& outcome) {
+        struct Answering final : command_run::FamilyBranch {
+            explicit Answering(model::CommandOutcome given) : outcome(std::move(given)) {}
+            model::CommandOutcome sendCommand(command_run::RunSession&) override { return outcome; }
+            const model::CommandOutcome outcome;
+        };
+        families.add(model::DeviceFamily::ZkTeco, std::make_unique<Answering>(outcome));
+        addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
+        app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+        app.flags.UnattendedMode = true;
+        app.run.ClocksNotCarriedOut.clear();
+        app.run.ClockingsKeptAside = 0;
+        return dispatch(0, 7);
+    }
     void addCloudClock() {
         model::ClockRecord clock;
         clock.Enabled = true;
@@ -30,23 +53,7 @@ protected:
 // clock's result lines, in the run log and at the run's end.
 TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
     // A download that saved 3 clockings to the payroll file and kept 2 aside.
-    struct KeepingAside final : command_run::FamilyBranch {
-        model::CommandOutcome sendCommand(command_run::RunSession&) override {
-            model::CommandOutcome outcome;
-            outcome.carriedOut = true;
-            outcome.accepted = true;
-            outcome.download = model::DownloadVerdict{
-                .carriedOut = true, .counts = model::ClockingCounts{.saved = 3, .keptAside = 2}};
-            return outcome;
-        }
-    };
-    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>());
-    addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
-    app.settings.ClockImportExportDir[0] = folder.filePath("Data");
-    app.flags.UnattendedMode = true;
-    app.run.ClocksNotCarriedOut.clear();
-    app.run.ClockingsKeptAside = 0;
-    EXPECT_TRUE(dispatch(0, 7));
+    EXPECT_TRUE(downloadAnswering(downloaded({.saved = 3, .keptAside = 2})));
 
     const QString keptAside =
         "2 clockings kept out of the payroll file in Rejected_Transactions.txt";
@@ -57,6 +64,19 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
         << resultFiles.calls.join('|').toStdString();
     EXPECT_EQ(app.run.ClockingsKeptAside, 2);
     EXPECT_EQ(comms::runDoneText(app.run), "Done, " + keptAside);
+}
+
+// Clockings a download left on the device, which the family said in words of its own, are
+// counted with those kept out of the payroll file but not said again; the time a set-time
+// command sent is kept as the command's payload.
+TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
+    model::CommandOutcome outcome = downloaded({.saved = 3, .leftOnDevice = 2});
+    outcome.learned.timeSent = "08:01:02 05/03/2022";
+    EXPECT_TRUE(downloadAnswering(outcome));
+
+    EXPECT_EQ(resultMessages(), QStringList({"3 clockings saved", "Success"}));
+    EXPECT_EQ(app.run.ClockingsKeptAside, 2);
+    EXPECT_EQ(app.run.CurrentPayload, "08:01:02 05/03/2022");
 }
 
 // The run's end names each clock that did not carry the command out, with its reason, in the

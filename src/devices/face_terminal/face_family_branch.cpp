@@ -262,8 +262,8 @@ void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {
 // Records no delete can name stay on the terminal until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void FaceTerminalBranch::sayUntimedLeft(const FaceCall& call) {
-    device_common::sayLeftOnDevice(call.session, m_facts.run, call.untimedLeft,
+void FaceTerminalBranch::sayUntimedLeft(FaceCall& call) {
+    device_common::sayLeftOnDevice(call.session, call.download, call.untimedLeft,
                                    untimedLeftText(call.untimedLeft));
 }
 

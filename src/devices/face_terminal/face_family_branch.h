@@ -48,7 +48,7 @@ private:
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);
     void showLine(const FaceCall& call, const QString& text);
-    void sayUntimedLeft(const FaceCall& call);
+    void sayUntimedLeft(FaceCall& call);
 
     command_run::FamilyServices m_services;
     FaceRunFacts m_facts;

@@ -209,9 +209,10 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     const QString user = QString::number(run.TemplateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     run.TemplateType = u"ANSI378+"_s;
-    if (!device_common::blnReadPacketFromBioFile(m_services.settings, m_services.keys,
-                                                 m_services.errors, run,
-                                                 m_services.data.currentEmployee(), user)) {
+    if (!device_common::blnReadPacketFromBioFile(
+            m_services.settings, m_services.keys, m_services.errors,
+            {user, run.TemplateType, run.TemplateIndex}, m_services.data.currentEmployee(),
+            run.TemplateText)) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
@@ -276,8 +277,8 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
 // Clockings no clear can name stay on the clock until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void R7FamilyBranch::sayUnnamedLeft(const R7Call& call) {
-    device_common::sayLeftOnDevice(call.session, m_facts.run, call.unnamedLeft,
+void R7FamilyBranch::sayUnnamedLeft(R7Call& call) {
+    device_common::sayLeftOnDevice(call.session, call.download, call.unnamedLeft,
                                    unnamedLeftText(call.unnamedLeft));
 }
 

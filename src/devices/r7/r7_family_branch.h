@@ -41,7 +41,7 @@ private:
     model::CommandOutcome reportOutcome(const R7Call& call, model::CommandCode command,
                                         bool succeeded);
     // "Clock # <label> - " and `text` in the message log.
-    void sayUnnamedLeft(const R7Call& call);
+    void sayUnnamedLeft(R7Call& call);
     void showLine(const R7Call& call, const QString& text);
 
     command_run::FamilyServices m_services;

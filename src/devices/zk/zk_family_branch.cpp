@@ -12,7 +12,6 @@
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
-#include "model/comms_run_state.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -45,16 +44,16 @@ bool reportsTimeOut(model::CommandCode command) {
 } // namespace
 
 ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
-                               model::CommsRunState& run, device_common::ClockingStore& clockings,
+                               device_common::ClockingStore& clockings,
                                ProgressLine takeoverProgress)
-    : m_services(services), m_run(run), m_takeoverProgress(std::move(takeoverProgress)),
-      m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
+    : m_services(services), m_takeoverProgress(std::move(takeoverProgress)), m_clockings(clockings),
+      m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
 
 ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
-                               model::CommsRunState& run, device_common::ClockingStore& clockings,
+                               device_common::ClockingStore& clockings,
                                ProgressLine takeoverProgress, ZkSdkInterface& clock)
-    : m_services(services), m_run(run), m_takeoverProgress(std::move(takeoverProgress)),
-      m_clockings(clockings), m_clock(clock) {}
+    : m_services(services), m_takeoverProgress(std::move(takeoverProgress)), m_clockings(clockings),
+      m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
@@ -64,52 +63,23 @@ QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
 }
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& session) {
-    const model::CommandCode command = session.command;
-    m_carriedOut = false;
-    m_failure.clear();
-    m_download.reset();
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
     m_clock.abandonWhen([&session] { return session.stopped(); });
     show(session, u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
-    Outcome outcome = Outcome::Ended;
-    switch (command) {
-    case Command::ActivateRemoteRelay:
-        outcome = activateRelay(session);
-        break;
-    case Command::GetStatus:
-        outcome = getStatus(session);
-        break;
-    case Command::DownloadNoClear:
-    case Command::DownloadWithClear:
-        outcome = download(session, command == Command::DownloadWithClear);
-        break;
-    case Command::SetTime:
-        outcome = setTime(session);
-        break;
-    case Command::GetVersion:
-        outcome = getVersion(session);
-        break;
-    case Command::SoftReset:
-        outcome = softReset(session);
-        break;
-    case Command::ZkDaylightSaving:
-        outcome = setDaylightSaving(session);
-        break;
-    default:
+    Done done;
+    const std::optional<Outcome> outcome = runCommand(session, done);
+    if (!outcome) {
         m_clock.abandonWhen({});
         show(session, u" - Skipped command not supported on "_s + familyName());
         return model::CommandOutcome::skippedCommand();
     }
-    model::CommandOutcome done;
-    done.download = m_download;
-    done.carriedOut = m_carriedOut;
-    done.accepted = m_carriedOut;
-    if (!m_carriedOut)
-        done.reason = failureReason();
-    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
-        showNotAnswered(session);
+    done.accepted = done.carriedOut;
+    if (!done.carriedOut)
+        done.reason = failureReason(done);
+    if (outcome == Outcome::Ended && reportsTimeOut(session.command) && !done.carriedOut)
+        showNotAnswered(session, done);
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
     m_clock.abandonWhen({});
@@ -118,16 +88,39 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     return done;
 }
 
-QString ZkFamilyBranch::failureReason() const {
-    if (!m_failure.isEmpty())
-        return m_failure;
+std::optional<ZkFamilyBranch::Outcome> ZkFamilyBranch::runCommand(const Session& session,
+                                                                  Done& done) {
+    switch (session.command) {
+    case Command::ActivateRemoteRelay:
+        return activateRelay(session, done);
+    case Command::GetStatus:
+        return getStatus(session, done);
+    case Command::DownloadNoClear:
+    case Command::DownloadWithClear:
+        return download(session, session.command == Command::DownloadWithClear, done);
+    case Command::SetTime:
+        return setTime(session, done);
+    case Command::GetVersion:
+        return getVersion(session, done);
+    case Command::SoftReset:
+        return softReset(session, done);
+    case Command::ZkDaylightSaving:
+        return setDaylightSaving(session, done);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString ZkFamilyBranch::failureReason(const Done& done) const {
+    if (!done.reason.isEmpty())
+        return done.reason;
     return m_clock.lastFailure() == ZkFailure::None ? QString() : m_clock.lastFailureText();
 }
 
 // "> Timed Out" for a clock that did not answer in time; a clock refused or broken off is told
 // by its reason.
-void ZkFamilyBranch::showNotAnswered(const Session& session) {
-    const QString reason = failureReason();
+void ZkFamilyBranch::showNotAnswered(const Session& session, const Done& done) {
+    const QString reason = failureReason(done);
     show(session, u" - > "_s + (reason.isEmpty() || m_clock.lastFailure() == ZkFailure::TimedOut
                                     ? u"Timed Out"_s
                                     : reason));
@@ -139,8 +132,7 @@ ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QStrin
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
     if (!unsupported.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;
-    m_takeoverProgress(u"Clock # "_s + m_run.ClockLabel +
-                       u" - Skipped command not supported on "_s + familyName());
+    m_takeoverProgress(u"Skipped command not supported on "_s + familyName());
     return Takeover::Skipped;
 }
 
@@ -149,27 +141,27 @@ bool ZkFamilyBranch::connect(const Session& session) {
     return m_clock.ConnectClock(session.clock.IPAddress, ClockPort);
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(const Session& session, Done& done) {
     if (!connect(session)) {
-        showNotAnswered(session);
+        showNotAnswered(session, done);
         return Outcome::Said;
     }
     bool numeric = false;
     const qint32 relayTime = m_services.settings.RemoteRelayPeriodInMin.trimmed().toInt(&numeric);
     if (numeric && m_clock.TriggerRelay(Machine, relayTime)) {
         show(session, u"  - Activate Remote Relay OK - RRO"_s);
-        succeed();
+        succeed(done);
     }
     return Outcome::Said;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(const Session& session, Done& done) {
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (!connect(session) || !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
         return Outcome::Ended;
     show(session, u"  -  "_s + clockTimeText(h, mi, s) + u" "_s + clockDateText(d, mo, y) + u" "_s +
                       familyName() + u" OK"_s);
-    succeed();
+    succeed(done);
     return Outcome::Ended;
 }
 
@@ -220,17 +212,16 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
 
 // Reads the clock's records and hands them to the download driver, which saves them and, for
 // a download with clear, then has the clock cleared.
-ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& session,
-                                                 bool clear) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::download(const Session& session, bool clear, Done& done) {
     using Stage = device_common::DownloadReport::Stage;
     DownloadSource source(*this, session);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         m_clockings, session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
-    m_download = verdict;
+    done.download = verdict;
     if (!verdict.carriedOut)
-        m_failure = verdict.reason;
+        done.reason = verdict.reason;
     if (report.failed(Stage::Opening)) {
         show(session, u"  - Download failed: "_s + verdict.reason);
         return Outcome::Said;
@@ -255,7 +246,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& 
                       (verdict.carriedOut ? QString() : u" > "_s + verdict.reason) + enableNote);
     if (!verdict.carriedOut)
         return Outcome::Said;
-    succeed();
+    succeed(done);
     return Outcome::Ended;
 }
 
@@ -307,7 +298,7 @@ bool ZkFamilyBranch::collectClockings(const Session& session,
     return true;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session, Done& done) {
     if (!connect(session))
         return Outcome::Ended;
     qint32 shift = 0;
@@ -319,7 +310,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session) {
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
-    m_run.CurrentPayload = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
+    done.learned.timeSent = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
     const QDate date = clockTime.date();
     const QTime time = clockTime.time();
     qint32 y = date.year(), mo = date.month(), d = date.day();
@@ -330,11 +321,11 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session) {
     m_services.lamps.subShowClockReceiveLight();
     show(session,
          u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s + clockDateText(d, mo, y));
-    m_carriedOut = true;
+    done.carriedOut = true;
     return Outcome::Ended;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(const Session& session, Done& done) {
     if (!connect(session))
         return Outcome::Ended;
     QString model;
@@ -343,24 +334,24 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(const Session& session) {
     if (m_clock.ReadModelText(Machine, model) && m_clock.ReadFirmwareText(Machine, firmware) &&
         m_clock.ReadSdkVersion(sdk)) {
         m_services.lamps.subShowClockReceiveLight();
-        m_carriedOut = true;
+        done.carriedOut = true;
         show(session, u"  - Model:"_s + model + u", FW"_s + firmware + u", SDK V"_s + sdk);
     }
     return Outcome::Ended;
 }
 
 // The clock's answer to the restart is not looked at: clocks differ in giving one.
-ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(const Session& session, Done& done) {
     if (!connect(session))
         return Outcome::Ended;
     m_services.lamps.subShowClockReceiveLight();
     m_clock.RestartClock(Machine);
     show(session, u"  - Now Reset"_s);
-    m_carriedOut = true;
+    done.carriedOut = true;
     return Outcome::Ended;
 }
 
-ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(const Session& session) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(const Session& session, Done& done) {
     m_services.lamps.subShowClockSendLight();
     const qint16 zoneIndex = session.clock.TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_services.timeZones.size()) {
@@ -400,14 +391,14 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(const Session& session
     if (m_clock.WriteDaylightSaving(Machine, support, begin, end) &&
         m_clock.ReadDaylightSaving(Machine, support, begin, end)) {
         show(session, u"  - DLS starts "_s + begin + u" and ends "_s + end);
-        m_carriedOut = true;
+        done.carriedOut = true;
     }
     return Outcome::Said;
 }
 
-void ZkFamilyBranch::succeed() {
+void ZkFamilyBranch::succeed(Done& done) {
     m_services.lamps.subShowClockReceiveLight();
-    m_carriedOut = true;
+    done.carriedOut = true;
 }
 
 void ZkFamilyBranch::show(const Session& session, const QString& text) {

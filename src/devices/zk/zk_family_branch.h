@@ -10,9 +10,6 @@
 #include "command_run/family_branch.h"
 #include "command_run/family_services.h"
 
-namespace kl::model {
-struct CommsRunState;
-}
 namespace kl::device_common {
 class ClockingStore;
 struct ClearAnswer;
@@ -32,16 +29,15 @@ using model::CommandCode;
 // read.
 class ZkFamilyBranch final : public command_run::FamilyBranch {
 public:
-    // Where the line of a legacy request the branch takes over goes: no session runs then.
-    using ProgressLine = std::function<void(const QString& line)>;
+    // Says `text` of the clock a legacy request the branch takes over is for: no session runs
+    // then, so the program puts the clock's label before it.
+    using ProgressLine = std::function<void(const QString& text)>;
 
-    // Speaks through a client of its own. `run` is the program's run state: the label of the
-    // clock a legacy request is for (ClockLabel), and the time a set-time command sent
-    // (CurrentPayload), which the clock tools read after the command.
-    ZkFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+    // Speaks through a client of its own.
+    ZkFamilyBranch(const command_run::FamilyServices& services,
                    device_common::ClockingStore& clockings, ProgressLine takeoverProgress);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+    ZkFamilyBranch(const command_run::FamilyServices& services,
                    device_common::ClockingStore& clockings, ProgressLine takeoverProgress,
                    ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
@@ -50,7 +46,8 @@ public:
     ZkSdkInterface& client() { return m_clock; }
 
     // Carried out and accepted once the clock did what was asked; ends the run only after a
-    // reported failure: a time zone missing for the set-time command.
+    // reported failure: a time zone missing for the set-time command. A download's verdict and
+    // the time a set-time command sent come back in the outcome.
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
     // The upload requests these clocks do not take are skipped with a message line.
@@ -64,38 +61,36 @@ private:
     enum class Outcome { Ended, Said, ReportedError };
 
     using Session = command_run::RunSession;
+    // What the command in hand came to so far: each step below fills it in.
+    using Done = model::CommandOutcome;
 
-    Outcome activateRelay(const Session& session);
-    Outcome getStatus(const Session& session);
-    Outcome download(const Session& session, bool clear);
-    Outcome setTime(const Session& session);
-    Outcome getVersion(const Session& session);
-    Outcome softReset(const Session& session);
-    Outcome setDaylightSaving(const Session& session);
+    // None for a command these clocks do not take.
+    std::optional<Outcome> runCommand(const Session& session, Done& done);
+    Outcome activateRelay(const Session& session, Done& done);
+    Outcome getStatus(const Session& session, Done& done);
+    Outcome download(const Session& session, bool clear, Done& done);
+    Outcome setTime(const Session& session, Done& done);
+    Outcome getVersion(const Session& session, Done& done);
+    Outcome softReset(const Session& session, Done& done);
+    Outcome setDaylightSaving(const Session& session, Done& done);
     bool connect(const Session& session);
     class DownloadSource;
     device_common::ClearAnswer clearRecords(qint32 saved);
     bool collectClockings(const Session& session, QList<device_common::SinkRecord>& block,
                           QString& failure);
-    void succeed();
-    QString failureReason() const;
-    void showNotAnswered(const Session& session);
+    void succeed(Done& done);
+    // Why the command was not carried out: what its download said, else the clock's last
+    // failure.
+    QString failureReason(const Done& done) const;
+    void showNotAnswered(const Session& session, const Done& done);
     // "Clock # <label>" and `text` in the session's progress lines.
     void show(const Session& session, const QString& text);
 
     command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
     ProgressLine m_takeoverProgress;
     device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;
-    // The command in hand was carried out.
-    bool m_carriedOut = false;
-    // Why the command in hand's download was not carried out; other commands are told by the
-    // clock's last failure.
-    QString m_failure;
-    // Clockings the command's download kept in the reject file instead of the export.
-    std::optional<model::DownloadVerdict> m_download;
 };
 
 } // namespace kl::devices::zk

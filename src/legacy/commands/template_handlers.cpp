@@ -204,10 +204,10 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
-        const device_common::TemplateFileChoice choice{link.templateType(), link.templateIndex()};
-        if (!device_common::blnReadPacketFromBioFile(services.settings, services.keys,
-                                                     services.errors, choice, link.TemplateText,
-                                                     services.data.currentEmployee(), user)) {
+        if (!device_common::blnReadPacketFromBioFile(
+                services.settings, services.keys, services.errors,
+                {user, link.templateType(), link.templateIndex()}, services.data.currentEmployee(),
+                link.TemplateText)) {
             session.Outcome.endsRun = true;
             return false;
         }

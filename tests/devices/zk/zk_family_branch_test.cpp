@@ -1,21 +1,29 @@
-// The ZKTeco branch of the per-clock dispatch, run through the comms engine against the
-// simulator listening on the clocks' fixed port 4370 of a loopback address of its own: over 500
-// lines, as every case shares the one fixture and its simulator and the download's cases read
-// best beside one another.
-#include "comms/comms_fixture.h"
+// The ZKTeco branch against the simulator listening on the clocks' fixed port 4370 of a loopback
+// address of its own, on fakes of the program: over 500 lines, as every case shares the one
+// fixture and its simulator and the download's cases read best beside one another. What only
+// the whole program shows (the dispatch's words, the program's export) is in
+// tests/comms/zk_dispatch_test.cpp.
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
-#include "clock_service/service_command.h"
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_family_branch.h"
+#include "support/folder_clocking_store.h"
 #include "support/generous_wait.h"
-#include "support/held_file.h"
 #include "support/pinned_clock.h"
+#include "support/recording_reporter.h"
+#include "support/standalone_family_services.h"
+#include "support/temp_program_folder.h"
 #include "support/test_seed.h"
 #include "vf_series_sim.h"
 
@@ -26,64 +34,79 @@ namespace {
 
 const char* OneRecord = R"({"user": "1234", "state": 1, "time": "2022-03-05 08:01:02"})";
 
-class ZkBranch : public CommsFixture {
+class ZkBranch : public ::testing::Test {
 protected:
     explicit ZkBranch(devices::zk::ZkTimeouts timeouts = {1000ms, 500ms, 100ms})
         : client(timeouts) {
-        families.add(
-            model::DeviceFamily::ZkTeco,
-            std::make_unique<devices::zk::ZkFamilyBranch>(
-                comms::familyServices(app, data), app.run, clockings,
-                [this](const QString& line) { state::subShowProgressInfo(app, line, false); },
-                client));
-        app.flags.UnattendedMode = true;
-        app.settings.ClockImportExportDir[0] = folder.filePath("Data");
-        app.settings.TransFileFormat[0] = "TXT";
-        QDir().mkpath(folder.filePath("Data"));
-        model::ClockRecord clock;
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = "1";
-        clock.DeviceFamily = model::DeviceFamily::ZkTeco;
-        clock.ConnectionType = "N";
-        clock.IPAddress = freshLoopbackAddress();
-        clock.RemotePort = "4371";
-        app.ClockTable.push_back(clock);
+        services.settings.LocalTimeZone = "0";
+        model::TimeZoneRecord zone;
+        zone.ZoneName = "Local";
+        services.timeZones.push_back(zone);
+        clockRecord.Enabled = true;
+        clockRecord.SiteNumber = "1";
+        clockRecord.ClockNumber = "1";
+        clockRecord.DeviceFamily = model::DeviceFamily::ZkTeco;
+        clockRecord.ConnectionType = "N";
+        clockRecord.IPAddress = freshLoopbackAddress();
+        clockRecord.RemotePort = "4371";
     }
 
     bool startClock(const QString& records, const QString& knobs = {}) {
         const QByteArray scenario = QString(R"({"clocks": [{"paceMs": 0, "records": [%1] %2}]})")
                                         .arg(records, knobs.isEmpty() ? QString() : ", " + knobs)
                                         .toLatin1();
-        if (clock.start(scenario, app.ClockTable[0].IPAddress, 4370))
+        if (clock.start(scenario, clockRecord.IPAddress, 4370))
             return true;
         ADD_FAILURE() << clock.errorText().toStdString();
         return false;
     }
+    // Hands `command` to the branch in a session of its own, as the per-clock dispatch does,
+    // and keeps its outcome; false when it ended the run.
     bool dispatch(model::CommandCode command) {
-        app.flags.CommsBusy = true;
-        app.run.CurrentCommand = command;
-        return engine.blnSendCommandsToClock(0, command);
+        command_run::RunSession session(clockRecord, 0, command,
+                                        command_run::CancelToken(services.flags), reporter);
+        outcomes << branch.sendCommand(session);
+        return outcomes.last().ranToEnd;
     }
     // The message lines, oldest first.
-    QStringList lines() const {
-        QStringList shown = messageLines();
-        std::reverse(shown.begin(), shown.end());
-        return shown;
+    QStringList lines() const { return reporter.progressLines; }
+    // The clock's result lines the dispatch writes from each outcome: a download's counts, then
+    // whether the clock carried the command out.
+    QStringList resultMessages() const {
+        QStringList messages;
+        for (const model::CommandOutcome& outcome : outcomes) {
+            if (outcome.download && outcome.download->counts)
+                messages << device_common::clockingCountLines(*outcome.download->counts);
+            messages << (outcome.carriedOut ? "Success" : "FAILED!");
+        }
+        return messages;
     }
     // Each case of a table starts with a stopped clock, no export and no lines.
     void startAfresh() {
         clock.stop();
-        QFile::remove(folder.filePath("Data/Transactions.txt"));
-        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
-        app.messageLog.clear();
-        resultFiles.calls.clear();
+        QFile::remove(clockings.exportPath());
+        QFile::remove(device_common::PendingRecord(clockRecord).path());
+        reporter.progressLines.clear();
+        outcomes.clear();
     }
     QString exported() const {
-        return QString::fromLatin1(folder.readFile("Data/Transactions.txt"));
+        QFile file(clockings.exportPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
+    QString rejected() const { return QString::fromLatin1(clockings.rejectedBytes()); }
 
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
+    StandaloneFamilyServices services;
+    RecordingReporter reporter{true};
+    FolderClockingStore clockings{folder.path()};
     devices::zk::ZkClient client;
+    model::ClockRecord clockRecord;
+    // Where the branch says the lines of legacy requests it takes over.
+    QStringList takeoverLines;
+    devices::zk::ZkFamilyBranch branch{
+        services, clockings, [this](const QString& text) { takeoverLines << text; }, client};
+    QList<model::CommandOutcome> outcomes;
     VfSeriesSim clock;
 };
 
@@ -100,26 +123,14 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
                                     "Clock # 1.1  - Model:VF380, FWVer 6.60 Apr 28 2017, SDK V1.0 "
                                     "Kestrelink VF-series client"}));
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
+    // The time the clock was set to goes back in the set-time command's outcome alone.
+    EXPECT_FALSE(outcomes[0].learned.timeSent);
+    EXPECT_EQ(outcomes[1].learned.timeSent, "08:01:02 05/03/2022");
+    EXPECT_FALSE(outcomes[2].learned.timeSent);
     // Each command is one session, ended with CMD_EXIT; the clock record's port 4371 is not
     // used, as the simulator listens on 4370 only.
     EXPECT_EQ(clock.codes(),
               QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
-}
-
-// The clock test and the service buttons ask whether the clock took the command: a clock
-// that set its time did.
-TEST_F(ZkBranch, ATimeTheClockSetPassesTheClockTestsStep) {
-    ASSERT_TRUE(startClock({}, R"("time": "2022-03-05 08:01:02")"));
-    app.flags.UnattendedMode = false;
-    // The dispatch keeps the clock's outcome in the run state.
-    const auto throughTheDispatch = [this](qint16, model::CommandCode command) {
-        dispatch(command);
-        model::CommandOutcome outcome;
-        outcome.carriedOut = app.run.LastResultOk;
-        outcome.accepted = app.run.CommandSucceeded == 1;
-        return outcome;
-    };
-    EXPECT_TRUE(clock_service::blnRunClockCommand(app, throughTheDispatch, 0, 1));
 }
 
 TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {
@@ -129,8 +140,17 @@ TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {
               QStringList({"Clock # 1.1  - Connecting, please wait....",
                            "Clock # 1.1 - Skipped command not supported on ZKTeco VF-Series"}));
     EXPECT_TRUE(clock.codes().isEmpty());
-    EXPECT_EQ(resultMessages(),
-              QStringList({"Skipped: ZKTeco VF-Series clocks do not take Upload Level Messages"}));
+    EXPECT_TRUE(outcomes.last().skipped);
+    EXPECT_FALSE(outcomes.last().carriedOut);
+}
+
+// Of the legacy upload requests, those these clocks do not take are skipped with a line.
+TEST_F(ZkBranch, UploadRequestsTheClocksDoNotTakeAreSkipped) {
+    QString failure;
+    using Takeover = command_run::FamilyBranch::Takeover;
+    EXPECT_EQ(branch.takeOverLegacyRequest(0, "ued", failure), Takeover::Skipped);
+    EXPECT_EQ(branch.takeOverLegacyRequest(0, "UCT", failure), Takeover::NotTaken);
+    EXPECT_EQ(takeoverLines, QStringList({"Skipped command not supported on ZKTeco VF-Series"}));
 }
 
 TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
@@ -140,7 +160,7 @@ TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
                                     "Clock # 1.1  - Saving 1 clocking",
                                     "Clock # 1.1  - Download completed"}));
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
-    EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(clockings.archivedLines(), clockings.exportedLines());
     // The count is read again right before the clear, and after it.
     EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 50, 15, 50, 1002, 1001}));
     EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "Success"}));
@@ -152,7 +172,7 @@ TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
         five << QString(R"({"user": "10%1", "time": "2022-03-05 08:0%1:00"})").arg(i);
     ASSERT_TRUE(startClock(five.join(',')));
     EXPECT_TRUE(dispatch(6));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Saving 5 clockings"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Saving 5 clockings"));
     EXPECT_EQ(exported().count("\r\n"), 5);
     EXPECT_FALSE(clock.codes().contains(15));
     EXPECT_EQ(resultMessages(), QStringList({"5 clockings saved", "Success"}));
@@ -167,53 +187,19 @@ TEST_F(ZkBranch, ADownloadOfNoRecordsCompletes) {
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "Success"}));
 }
 
-// Whatever stops the records reaching both files leaves them on the clock and fails the
-// command; the clock is enabled again all the same.
-TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
-    struct Case {
-        const char* name;
-        QString records;
-        QString knobs;
-        bool holdExport;
-        QString line;
-        // The reason the run log gives.
-        QString reason;
-    };
-    const QList<Case> cases = {
-        {"export file held with lockout on",
-         OneRecord,
-         {},
-         true,
-         "Clock # 1.1  - Clockings not saved: they stay on the clock",
-         "Failed to save clockings to file!"},
-        {"transfer breaks off",
-         {},
-         R"("generatedRecords": 30, "dropLastData": true)",
-         false,
-         "Clock # 1.1  - Download failed: the clock sent 1024 of 1204 bytes at 0: the transfer "
-         "ended early",
-         "the clock sent 1024 of 1204 bytes at 0: the transfer ended early"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VfSeriesSim sim;
-        clock.stop();
-        app.messageLog.clear();
-        resultFiles.calls.clear();
-        app.settings.LockoutEnabled = c.holdExport;
-        std::optional<HeldFile> held;
-        if (c.holdExport)
-            held.emplace(folder.filePath("Data/Transactions.txt"));
-        ASSERT_TRUE(startClock(c.records, c.knobs));
-        EXPECT_TRUE(dispatch(7));
-        EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
-        EXPECT_FALSE(messageLines().contains("Clock # 1.1  - Download completed"));
-        EXPECT_FALSE(clock.codes().contains(15));
-        EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
-        EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
-        EXPECT_EQ(resultFiles.calls.filter("not carried out: " + c.reason).size(), 1)
-            << resultFiles.calls.join('\n').toStdString();
-    }
+// A transfer that breaks off leaves the records on the clock and fails the command; the clock
+// is enabled again all the same. (An export that cannot be saved: tests/comms.)
+TEST_F(ZkBranch, ATransferThatBreaksOffClearsNothingAndFails) {
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 30, "dropLastData": true)"));
+    EXPECT_TRUE(dispatch(7));
+    const QString reason = "the clock sent 1024 of 1204 bytes at 0: the transfer ended early";
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download failed: " + reason))
+        << lines().join("|").toStdString();
+    EXPECT_FALSE(lines().contains("Clock # 1.1  - Download completed"));
+    EXPECT_FALSE(clock.codes().contains(15));
+    EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
+    EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
+    EXPECT_EQ(outcomes.last().reason, reason);
 }
 
 // CMD_CLEAR_ATTLOG clears all the clock holds: it goes out only when the clock counts what was
@@ -268,7 +254,7 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         EXPECT_EQ(codes.mid(codes.size() - 2), QList<int>({1002, 1001}));
         devices::zk::ZkClient probe{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
         qint32 held = 0;
-        ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
+        ASSERT_TRUE(probe.ConnectClock(clockRecord.IPAddress, 4370));
         ASSERT_TRUE(probe.ReadAttendanceCount(1, held));
         EXPECT_EQ(held, c.heldAfter);
     }
@@ -328,12 +314,12 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (c.stopWhen())
-                app.flags.StopRequested = true;
+                services.flags.StopRequested = true;
         });
         stop.start(10);
         EXPECT_TRUE(dispatch(7));
         stop.stop();
-        app.flags.StopRequested = false;
+        services.flags.StopRequested = false;
         EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
         EXPECT_EQ(resultMessages(), c.result);
         EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
@@ -341,7 +327,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         // The session is ended all the same, without waiting for the clock's answer.
         EXPECT_TRUE(waitGenerously([&] { return clock.codes().last() == 1001; }));
 
-        resultFiles.calls.clear();
+        outcomes.clear();
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(resultMessages(), c.rerunResult);
         EXPECT_EQ(exported().count("\r\n"), 3);
@@ -364,11 +350,11 @@ TEST_F(ZkBranch, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
                      << "round " << round << ", STOP after " << stopAfterMs << " ms");
         QTimer stop;
         stop.setSingleShot(true);
-        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
+        QObject::connect(&stop, &QTimer::timeout, [this] { services.flags.StopRequested = true; });
         stop.start(stopAfterMs);
         dispatch(7);
         stop.stop();
-        app.flags.StopRequested = false;
+        services.flags.StopRequested = false;
 
         EXPECT_TRUE(dispatch(7));
         const QString text = exported();
@@ -393,8 +379,8 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTw
                            "0 clockings saved", "FAILED!"}));
     EXPECT_EQ(lines().filter("Clockings saved, but the clock was not cleared: " + reason).size(), 2)
         << lines().join("|").toStdString();
-    EXPECT_EQ(resultFiles.calls.filter("not carried out: " + reason).size(), 2)
-        << resultFiles.calls.join('\n').toStdString();
+    for (const model::CommandOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.reason, reason);
 }
 
 // A clock that answers the clear and keeps its records, downloaded on day 0 and next on day 46,
@@ -465,21 +451,6 @@ TEST_F(ZkBranch, AClockingALaterListingLeftOutReachesPayrollOnce) {
     }
 }
 
-// The export is the record: a failed archive copy is told and fails the command, but the
-// clock is cleared, or the next download would export the same clockings again.
-TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
-    ASSERT_TRUE(startClock(OneRecord));
-    folder.writeFile("Archive", "a file where the archive folder belongs");
-    EXPECT_TRUE(dispatch(7));
-    EXPECT_TRUE(
-        lines().contains("Clock # 1.1  - Download completed > the archive copy of the downloaded "
-                         "clockings failed; the export files hold them"))
-        << lines().join("|").toStdString();
-    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
-    EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "FAILED!"}));
-}
-
 // A record the export cannot take as stored goes to the reject file with its reason and the
 // clock's address; the others are exported, and the clock is cleared of all.
 TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
@@ -508,17 +479,15 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        QFile::remove(folder.filePath("Data/Rejected_Transactions.txt"));
+        QFile::remove(clockings.rejectPath());
         ASSERT_TRUE(startClock(QString(OneRecord) + ", " + c.record));
         // The packet log goes on from the case before.
         const qsizetype before = clock.codes().size();
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
-        const QString rejected =
-            QString::fromLatin1(folder.readFile("Data/Rejected_Transactions.txt"));
-        EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.toStdString();
-        EXPECT_TRUE(rejected.contains(" - clock 0001.0001 - ")) << rejected.toStdString();
-        EXPECT_TRUE(rejected.contains(c.kept)) << rejected.toStdString();
+        EXPECT_EQ(rejected().count("\r\n"), 1) << rejected().toStdString();
+        EXPECT_TRUE(rejected().contains(" - clock 0001.0001 - ")) << rejected().toStdString();
+        EXPECT_TRUE(rejected().contains(c.kept)) << rejected().toStdString();
         EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed"))
             << lines().join("|").toStdString();
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
@@ -528,7 +497,7 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
         // The clock served nothing more; a rerun writes neither file again.
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported().count("\r\n"), 1);
-        EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
+        EXPECT_EQ(rejected().count("\r\n"), 1);
     }
 }
 
@@ -542,7 +511,7 @@ TEST_F(ZkBranch, ARecordKeptAsideAndServedAgainIsNeverCalledSaved) {
     dispatch(7);
     dispatch(7);
     EXPECT_EQ(exported().count("\r\n"), 1);
-    EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
+    EXPECT_EQ(rejected().count("\r\n"), 1);
     EXPECT_EQ(resultMessages(),
               QStringList({"1 clocking kept out of the payroll file in Rejected_Transactions.txt",
                            "1 clocking saved", "FAILED!", "1 clocking left out as saved before",
@@ -563,10 +532,9 @@ TEST_F(ZkBranch, MostlyOddRecordsNeverKeepTheGoodOnesOnTheClock) {
     ASSERT_TRUE(startClock(records.join(',')));
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
-    const QString rejected = QString::fromLatin1(folder.readFile("Data/Rejected_Transactions.txt"));
-    EXPECT_EQ(rejected.count("\r\n"), 8) << rejected.toStdString();
-    EXPECT_EQ(rejected.count("more than 36 hours ahead of this computer's clock"), 6);
-    EXPECT_EQ(rejected.count("a user ID with a quote, a comma or a control character"), 2);
+    EXPECT_EQ(rejected().count("\r\n"), 8) << rejected().toStdString();
+    EXPECT_EQ(rejected().count("more than 36 hours ahead of this computer's clock"), 6);
+    EXPECT_EQ(rejected().count("a user ID with a quote, a comma or a control character"), 2);
     EXPECT_EQ(clock.codes().count(15), 1);
     EXPECT_EQ(resultMessages().last(), "Success");
 }
@@ -587,7 +555,7 @@ TEST_F(ZkBranch, InAndOutInTheSameSecondAreTwoClockings) {
 // A pending record written when identities were a user and a time is still read: what it
 // names is not exported again.
 TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
-    folder.writeFile(QFileInfo(device_common::PendingRecord(app.ClockTable[0]).path()).fileName(),
+    folder.writeFile(QFileInfo(device_common::PendingRecord(clockRecord).path()).fileName(),
                      "1234|05/03/2022 08:01:02\n");
     ASSERT_TRUE(startClock(OneRecord));
     EXPECT_TRUE(dispatch(7));
@@ -629,7 +597,7 @@ TEST_F(ZkBranch, FieldsNobodyListedNeitherFailNorHoldTheClock) {
         EXPECT_EQ(resultMessages(), QStringList({"10 clockings saved", "Success"}));
         devices::zk::ZkClient probe{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
         qint32 held = -1;
-        ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
+        ASSERT_TRUE(probe.ConnectClock(clockRecord.IPAddress, 4370));
         ASSERT_TRUE(probe.ReadAttendanceCount(1, held));
         EXPECT_EQ(held, 0);
     }
@@ -678,27 +646,26 @@ TEST_F(ZkBranch, AnUnansweredReEnableAfterACompleteDownloadIsANote) {
 TEST_F(ZkBranch, NobodyAtTheAddressIsARefusedConnection) {
     EXPECT_TRUE(dispatch(7));
     const QString refused =
-        "no connection to " + app.ClockTable[0].IPAddress + ":4370: Connection refused";
+        "no connection to " + clockRecord.IPAddress + ":4370: Connection refused";
     EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
                                     "Clock # 1.1 - > " + refused}));
     EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
-    EXPECT_EQ(resultFiles.calls.filter("not carried out: " + refused).size(), 1)
-        << resultFiles.calls.join('\n').toStdString();
+    EXPECT_EQ(outcomes.last().reason, refused);
 }
 
 TEST_F(ZkBranch, RelayResetAndDaylightSaving) {
     ASSERT_TRUE(startClock({}, R"("restartUnanswered": true)"));
-    app.settings.RemoteRelayPeriodInMin = "03";
+    services.settings.RemoteRelayPeriodInMin = "03";
     EXPECT_TRUE(dispatch(14));
     EXPECT_TRUE(dispatch(1002));
     EXPECT_TRUE(dispatch(5));
     const QString today = platform::Clock::today().toString("MM-dd");
-    EXPECT_EQ(messageLines().filter(" - Connecting").size(), 3);
-    EXPECT_EQ(messageLines().filter("Connecting", Qt::CaseInsensitive).size(), 3);
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Activate Remote Relay OK - RRO"));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - DLS starts " + today + " 02:00 and ends " +
-                                        today + " 02:00"));
-    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Now Reset"));
+    EXPECT_EQ(lines().filter(" - Connecting").size(), 3);
+    EXPECT_EQ(lines().filter("Connecting", Qt::CaseInsensitive).size(), 3);
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Activate Remote Relay OK - RRO"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - DLS starts " + today + " 02:00 and ends " + today +
+                                 " 02:00"));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Now Reset"));
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
 }
 

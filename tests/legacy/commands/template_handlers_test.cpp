@@ -19,8 +19,9 @@ using kl::model::CommandCode;
 bool blnReadPacketFromBioFile(kl::state::AppContext& app, kl::legacy::link::LinkSession& link,
                               const QString& userNumber) {
     return kl::device_common::blnReadPacketFromBioFile(
-        app.settings, app.keys, app.reporter, {link.templateType(), link.templateIndex()},
-        link.TemplateText, app.CurrentEmployee, userNumber);
+        app.settings, app.keys, app.reporter,
+        {userNumber, link.templateType(), link.templateIndex()}, app.CurrentEmployee,
+        link.TemplateText);
 }
 
 constexpr CommandCode Archive = 17;
