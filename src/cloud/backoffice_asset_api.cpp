@@ -126,7 +126,7 @@ void BackofficeAssetApi::readModels(const QString& reply) {
     std::vector<model::NamePair> models = subDeconstructModels(reply);
     if (models.empty())
         return;
-    m_services.data.modelTable() = std::move(models);
+    m_services.jobAndModelLists.keepModels(std::move(models));
     blnWriteModelsFile(m_services);
 }
 

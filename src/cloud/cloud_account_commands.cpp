@@ -53,7 +53,7 @@ QStringList pendingCountValues(const QString& reply) {
 void readPendingRecords(CloudCall& call, const QString& reply) {
     for (const QString& value : statusValues(reply, PendingKey)) {
         if (value != u"0"_s) {
-            call.run.ClockingsPending = true;
+            call.learned.clockingsPending = true;
             addNote(call.result, u"User Record(s) Available"_s);
         }
     }
@@ -62,12 +62,13 @@ void readPendingRecords(CloudCall& call, const QString& reply) {
 } // namespace
 
 bool runStatusPoll(CloudCall& call) {
-    model::CommsRunState& run = call.run;
     call.services.lamps.subShowCloudSendLight();
-    run.TemplateRequiredPending = false;
-    run.ClockingsPending = false;
-    run.JustRegisteredPending = false;
-    run.TemplateType.clear();
+    // The poll's flags start cleared, whatever its request comes to.
+    model::ClockFindings& learned = call.learned;
+    learned.templateRequired = false;
+    learned.clockingsPending = false;
+    learned.justRegistered = false;
+    learned.templateType = QString();
     const QString reply = call.requests.getText(accountUrl(call, u"GetStatus"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)

@@ -11,7 +11,7 @@
 #include "cloud/cloud_subscription_record.h"
 #include "command_run/cancel_token.h"
 #include "command_run/family_services.h"
-#include "model/comms_run_state.h"
+#include "model/clock_findings.h"
 #include "model/data_records.h"
 #include "model/download_verdict.h"
 #include "model/employee_record.h"
@@ -54,8 +54,6 @@ struct CloudCall {
     const command_run::FamilyServices& services;
     // APIEndPointURL, ConsumerKey and the other settings of the integration.
     const model::ExtDbSettingsRecord& link;
-    // The poll flags the status poll clears and sets.
-    model::CommsRunState& run;
     CloudRequests& requests;
     CloudApiVersion version;
     QString& result;
@@ -81,6 +79,8 @@ struct CloudCall {
     // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
     // "Nothing to send: ..."); empty when it ran.
     QString nothingSent = {};
+    // What a status poll learned of the clock's pending work.
+    model::ClockFindings learned = {};
 
     // Shows `line` as the command's progress.
     void progress(const QString& line) const;

@@ -61,8 +61,9 @@ void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
         u"clockings may be stored twice at the service"_s.arg(lines);
     // Outside a clock's command no clock is served to name.
     const QString named =
-        call.session ? call.services.data.runLogClockName(call.session->clockIndex) + u": "_s + text
-                     : text;
+        call.session
+            ? call.services.clockRecords.runLogClockName(call.session->clockIndex) + u": "_s + text
+            : text;
     call.services.errors.subLogNotice(named);
     QString failure;
     if (!base::RunLogFeed::isOpen(call.services.errors) && !appendToErrorFile(call, named, failure))

@@ -18,7 +18,7 @@ const QString AllClocks = u"****.****,"_s;
 bool writeJobList(const command_run::FamilyServices& services, const QString& fileName,
                   const QString& procedure) {
     QList<RecordLine> lines;
-    for (const model::JobRecord& job : services.data.jobTable())
+    for (const model::JobRecord& job : services.jobAndModelLists.jobs())
         lines.append({u"of job "_s + job.JobNumber, AllClocks + plainField(job.JobNumber) + u',' +
                                                         plainField(job.Name) + u"\r\r\n"_s});
     return replaceDataFile(services, fileName, latin1Lines(services, fileName, lines), procedure);
@@ -63,7 +63,7 @@ bool replaceDataFile(const command_run::FamilyServices& services, const QString&
 bool blnWriteEmployeeFile(const command_run::FamilyServices& services) {
     const QString fileName = u"Employee.txt"_s;
     QList<RecordLine> lines;
-    for (const model::EmployeeRecord& employee : services.data.employeeTable())
+    for (const model::EmployeeRecord& employee : services.employeeTables.employees())
         lines.append({u"of card "_s + employee.CardId,
                       AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) +
                           u' ' + plainField(employee.LastName) + u"\r\n"_s});
@@ -82,7 +82,7 @@ bool blnWriteDepartmentFile(const command_run::FamilyServices& services) {
 bool blnWriteModelsFile(const command_run::FamilyServices& services) {
     const QString fileName = u"models.txt"_s;
     QList<RecordLine> lines;
-    for (const model::NamePair& model : services.data.modelTable())
+    for (const model::NamePair& model : services.jobAndModelLists.models())
         lines.append({u"of model "_s + model.Name,
                       plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s});
     return replaceDataFile(services, fileName, latin1Lines(services, fileName, lines),

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cloud/cloud_service.h"
 #include "cloud/cloud_status.h"
 #include "command_run/run_session.h"
-#include "legacy/link/link_cloud_service.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
 #include "platform/http/http_client.h"
@@ -34,6 +34,19 @@ QString familyName() {
     return model::deviceFamilyText(model::DeviceFamily::Cloud);
 }
 
+// Why a command failed, given what it came to, its result text and the STOP it ran under.
+QString failureReason(const CloudCommandResult& ran, const QString& resultText,
+                      const command_run::CancelToken& cancel) {
+    // A run STOP ended says so rather than the status of a request it abandoned.
+    if (cancel.stopped())
+        return platform::http::HttpStoppedError;
+    // A command that failed after the service answered OK (a page that could not be read, an
+    // acknowledgement that went wrong) is explained by its own notes, not by that OK.
+    if (ran.failureReason == strCloudStatusText(200) && !resultText.isEmpty())
+        return resultText;
+    return ran.failureReason;
+}
+
 } // namespace
 
 // Without the integration the command is not done, and its reason says so.
@@ -49,24 +62,24 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
         return model::CommandOutcome::skippedCommand();
     }
     QString extra;
-    const bool succeeded =
-        m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra, &session);
-    outcome.download = m_cloud.lastDownload();
-    const QString nothingSent = m_cloud.lastNothingSent();
-    if (succeeded && !nothingSent.isEmpty()) {
+    const CloudCommandResult ran = m_cloud.runCommand(command, outcome.resultText, extra, &session);
+    outcome.download = ran.download;
+    outcome.learned = ran.learned;
+    if (ran.succeeded && !ran.nothingSent.isEmpty()) {
         session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
         model::CommandOutcome skipped = model::CommandOutcome::skippedCommand();
-        skipped.reason = nothingSent;
+        skipped.reason = ran.nothingSent;
+        skipped.learned = ran.learned;
         return skipped;
     }
-    if (succeeded) {
+    if (ran.succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
         session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
-        outcome.reason = failureReason(outcome.resultText, session.cancel);
+        outcome.reason = failureReason(ran, outcome.resultText, session.cancel);
         session.reporter.progress(familyName() + separator + outcome.reason);
     }
     return outcome;
@@ -82,26 +95,14 @@ CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QSt
         return Takeover::NotTaken;
     QString result;
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra)) {
+    const CloudCommandResult ran = m_cloud.runCommand(Command::UploadJobs, result, extra);
+    if (ran.succeeded) {
         m_progress(familyName() + u" - "_s + result);
         return Takeover::Served;
     }
-    m_progress(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
-    failure = failureReason(result, m_cancel);
+    m_progress(familyName() + u"  -  > "_s + ran.statusText);
+    failure = failureReason(ran, result, m_cancel);
     return Takeover::Failed;
-}
-
-QString CloudFamilyBranch::failureReason(const QString& resultText,
-                                         const command_run::CancelToken& cancel) {
-    // A run STOP ended says so rather than the status of a request it abandoned.
-    if (cancel.stopped())
-        return platform::http::HttpStoppedError;
-    // A command that failed after the service answered OK (a page that could not be read, an
-    // acknowledgement that went wrong) is explained by its own notes, not by that OK.
-    const QString reason = m_cloud.lastFailureReason();
-    if (reason == strCloudStatusText(200) && !resultText.isEmpty())
-        return resultText;
-    return reason;
 }
 
 } // namespace kl::cloud

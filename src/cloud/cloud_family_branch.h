@@ -5,11 +5,9 @@
 #include "command_run/family_branch.h"
 #include "model/ext_db_settings.h"
 
-namespace kl::legacy::link {
-class LinkCloudService;
-}
-
 namespace kl::cloud {
+
+class CloudService;
 
 using model::CommandCode;
 
@@ -23,7 +21,7 @@ public:
     // the branch takes over, which come without a session of their own, and `progress` where
     // their progress lines go. Of what the program lends every family the branch needs
     // nothing: the cloud service does the work.
-    CloudFamilyBranch(const model::ExtDbSettingsRecord& link, legacy::link::LinkCloudService& cloud,
+    CloudFamilyBranch(const model::ExtDbSettingsRecord& link, CloudService& cloud,
                       command_run::CancelToken cancel,
                       std::function<void(const QString& line)> progress)
         : m_link(link), m_cloud(cloud), m_cancel(cancel), m_progress(std::move(progress)) {}
@@ -33,11 +31,8 @@ public:
                                    QString& failure) override;
 
 private:
-    // Why a command failed, given its result text and the STOP it ran under.
-    QString failureReason(const QString& resultText, const command_run::CancelToken& cancel);
-
     const model::ExtDbSettingsRecord& m_link;
-    legacy::link::LinkCloudService& m_cloud;
+    CloudService& m_cloud;
     const command_run::CancelToken m_cancel;
     const std::function<void(const QString& line)> m_progress;
 };

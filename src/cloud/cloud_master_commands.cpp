@@ -83,10 +83,9 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
     return true;
 }
 
-bool downloadJobList(CloudCall& call, const QString& levels, const QString& closingWords,
-                     bool (*write)(const command_run::FamilyServices&)) {
-    std::vector<model::JobRecord>& jobs = call.services.data.jobTable();
-    jobs.clear();
+// Reads the jobs of `levels` the cloud serves, page by page, into `jobs`; false when the list
+// did not come whole.
+bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::JobRecord>& jobs) {
     QString previousPage;
     for (int page = 1;; ++page) {
         if (call.cancel.stopped()) {
@@ -116,11 +115,23 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
         }
         previousPage = reply;
     }
+    return true;
+}
+
+bool downloadJobList(CloudCall& call, const QString& levels, const QString& closingWords,
+                     bool (*write)(const command_run::FamilyServices&)) {
+    std::vector<model::JobRecord> jobs;
+    const bool read = readJobPages(call, levels, jobs);
+    const std::size_t count = jobs.size();
+    // The job list holds what came, a part of it too, from now on.
+    call.services.jobAndModelLists.keepJobs(std::move(jobs));
+    if (!read)
+        return false;
     if (!write(call.services)) {
         addNote(call.result, u"Error: the list could not be written"_s);
         return false;
     }
-    addNote(call.result, u"Downloaded (%1)%2"_s.arg(jobs.size()).arg(closingWords));
+    addNote(call.result, u"Downloaded (%1)%2"_s.arg(count).arg(closingWords));
     return true;
 }
 
@@ -139,7 +150,7 @@ QByteArray jobsBody(const std::vector<model::JobRecord>& jobs, qsizetype first, 
 } // namespace
 
 bool runUploadJobs(CloudCall& call) {
-    std::vector<model::JobRecord>& jobs = call.services.data.jobTable();
+    const std::vector<model::JobRecord>& jobs = call.services.jobAndModelLists.jobs();
     if (jobs.empty())
         return false;
     call.requests.getText(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
@@ -174,8 +185,7 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
     call.services.lamps.subShowCloudSendLight();
     if (!blnAPIvV2GetEmployees(call))
         return false;
-    std::vector<model::EmployeeRecord>& employees = call.services.data.employeeTable();
-    employees.clear();
+    std::vector<model::EmployeeRecord> employees;
     for (const model::EmployeeRecord& cloud : call.tables.CloudEmployeeTable) {
         model::EmployeeRecord employee;
         employee.CardId = cloud.CardId;
@@ -183,11 +193,13 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
         employee.LastName = cloud.LastName;
         employees.push_back(employee);
     }
+    const std::size_t count = employees.size();
+    call.services.employeeTables.keepEmployees(std::move(employees));
     if (!blnWriteEmployeeFile(call.services)) {
         addNote(call.result, u"Error: Employee.txt could not be written"_s);
         return false;
     }
-    addNote(call.result, u"Downloaded (%1) Employees"_s.arg(employees.size()));
+    addNote(call.result, u"Downloaded (%1) Employees"_s.arg(count));
     return true;
 }
 
@@ -213,9 +225,9 @@ namespace {
 // Command 23 where the primary export goes to the rostering service: its contacts file is
 // converted and sent to the service's contact import.
 bool uploadToRostering(CloudCall& call) {
-    if (!call.services.data.convertRosteringContacts())
+    if (!call.services.employeeTables.convertRosteringContacts())
         return false;
-    if (call.services.data.cloudUploadEmployeeTable().empty()) {
+    if (call.services.employeeTables.cloudUploadEmployees().empty()) {
         call.result += u"Upload Complete"_s;
         return true;
     }
@@ -232,8 +244,8 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
     if (call.services.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) ==
         0)
         return uploadToRostering(call);
-    std::vector<model::EmployeeRecord>& employees = call.services.data.cloudUploadEmployeeTable();
-    employees.clear();
+    // The employees of EmployeesToCloud.txt, updated with what the cloud answers for them.
+    std::vector<model::EmployeeRecord> employees;
     const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));
     const QString unread =
         found ? blnGetEmployeesToCloudDetails(call.services, employees) : QString();

@@ -113,7 +113,7 @@ bool blnAPIv1GetEmployeesPageSize(CloudCall& call, qint32& pageSize) {
 
 bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
     const std::vector<model::EmployeeRecord>& employees =
-        call.services.data.cloudUploadEmployeeTable();
+        call.services.employeeTables.cloudUploadEmployees();
     std::vector<model::EmployeeRecord>& results = call.tables.CloudEmployeeTable;
     results.clear();
     ImportAudit audit(call.services);

@@ -6,8 +6,8 @@
 #include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_upload.h"
 #include "cloud/cloud_list_download.h"
-#include "cloud/cloud_page_download.h"
 #include "cloud/cloud_master_commands.h"
+#include "cloud/cloud_page_download.h"
 #include "cloud/cloud_requests.h"
 #include "command_run/run_session.h"
 #include "platform/clock.h"
@@ -37,6 +37,18 @@ QString nowText() {
     return platform::Clock::now().toString(u"HH:mm:ss dd/MM/yyyy"_s);
 }
 
+// Why the call failed when the status text cannot say it: a failure that was not the
+// service's answer, or its last request brought no answer (refused, certificate not trusted,
+// answer too long ...) or a status the text has no words for. Empty when the text says it.
+QString failureBeyondStatus(const CloudCall& call, const CloudRequests& requests) {
+    if (!call.downloadFailure.isEmpty())
+        return call.downloadFailure;
+    if (!requests.answered() ||
+        strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
+        return requests.lastFailure();
+    return {};
+}
+
 } // namespace
 
 TempovantCloudApi::TempovantCloudApi(const command_run::FamilyServices& services,
@@ -57,47 +69,46 @@ TempovantCloudApi::TempovantCloudApi(const command_run::FamilyServices& services
     m_flows[model::Command::UploadEmployeesToCloud] = runUploadEmployeesToCloud;
 }
 
-bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                                             QString& address,
-                                             const command_run::RunSession* session) {
+CloudCommandResult TempovantCloudApi::runCommand(model::CommandCode command, QString& result,
+                                                 QString& address,
+                                                 const command_run::RunSession* session) {
     platform::pumpEvents();
     m_status.StatusCode = 400;
-    m_downloadFailure.clear();
-    m_callFailure.clear();
-    m_download.reset();
-    m_nothingSent.clear();
-    bool succeeded = false;
+    CloudCommandResult outcome;
+    QString failure;
+    bool reported = false;
     const std::optional<CloudApiVersion> version = versionOf(m_peers.link.ConnectionType);
     // The account key goes with every request: it goes over https or not at all.
     const bool ownAddress = command == CheckSubscription && !address.isEmpty();
     if (version && !ownAddress && !platform::http::isHttpsUrl(m_peers.link.APIEndPointURL)) {
-        m_callFailure = u"the cloud address \"%1\" is not an https address with a host, and the "
-                        u"account key is sent over https only"_s.arg(m_peers.link.APIEndPointURL);
+        failure = u"the cloud address \"%1\" is not an https address with a host, and the "
+                  u"account key is sent over https only"_s.arg(m_peers.link.APIEndPointURL);
     } else if (version) {
         const command_run::CancelToken cancel = session ? session->cancel : m_peers.cancel;
         CloudRequests requests(m_services.log, m_peers.link.ConsumerKey, m_timeouts,
                                [cancel] { return cancel.stopped(); });
-        CloudCall call{m_services, m_peers.link, m_peers.run, requests,        *version,
-                       result,     address,      m_status,    m_organisation,  m_tables,
-                       session,    cancel,       m_clockings, m_peers.progress};
-        succeeded = runCommand(command, call);
-        m_downloadFailure = call.downloadFailure;
-        if (!requests.answered() ||
-            strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
-            m_callFailure = requests.lastFailure();
-        m_download = call.download;
-        m_nothingSent = call.nothingSent;
+        CloudCall call{m_services, m_peers.link, requests,        *version, result,
+                       address,    m_status,     m_organisation,  m_tables, session,
+                       cancel,     m_clockings,  m_peers.progress};
+        outcome.succeeded = runFlow(command, call);
+        failure = failureBeyondStatus(call, requests);
+        outcome.download = call.download;
+        outcome.nothingSent = call.nothingSent;
+        outcome.learned = call.learned;
         if (call.runError) {
             m_services.errors.subReportError(false, Module, Procedure, QString(),
                                              call.runError->number, call.runError->description);
-            return succeeded;
+            reported = true;
         }
     }
-    recordOutcome(succeeded);
-    return succeeded;
+    if (!reported)
+        recordOutcome(outcome.succeeded);
+    outcome.statusText = strCloudStatusText(m_status.StatusCode);
+    outcome.failureReason = failure.isEmpty() ? outcome.statusText : failure;
+    return outcome;
 }
 
-bool TempovantCloudApi::runCommand(model::CommandCode command, CloudCall& call) {
+bool TempovantCloudApi::runFlow(model::CommandCode command, CloudCall& call) {
     const CloudCommandRow* row = cloudCommandRow(command);
     if (!row)
         return false;
@@ -161,16 +172,6 @@ void TempovantCloudApi::recordOutcome(bool succeeded) {
     link.GetClockersStatus =
         succeeded ? u"API comms at "_s + nowText()
                   : u"API comms failed at "_s + nowText() + strCloudStatusText(m_status.StatusCode);
-}
-
-QString TempovantCloudApi::lastStatusText() {
-    return strCloudStatusText(m_status.StatusCode);
-}
-
-QString TempovantCloudApi::lastFailureReason() {
-    if (!m_downloadFailure.isEmpty())
-        return m_downloadFailure;
-    return m_callFailure.isEmpty() ? lastStatusText() : m_callFailure;
 }
 
 void TempovantCloudApi::subTestCloudAPI(QString& address) {

@@ -5,7 +5,7 @@
 
 #include "cloud/cloud_call.h"
 #include "cloud/cloud_commands.h"
-#include "legacy/link/link_cloud_service.h"
+#include "cloud/cloud_service.h"
 #include "platform/http/http_client.h"
 
 namespace kl::device_common {
@@ -23,8 +23,6 @@ struct CloudApiPeers {
     // The integration's settings: every call reads them, and records its outcome in Connected
     // and GetClockersStatus, which the dashboard's cloud icon shows.
     model::ExtDbSettingsRecord& link;
-    // The poll flags the status poll clears and sets.
-    model::CommsRunState& run;
     // STOP for the commands run outside a clock's command (without a session).
     command_run::CancelToken cancel;
     // Where the progress lines of a command run outside a clock's command go.
@@ -36,7 +34,7 @@ struct CloudApiPeers {
 // service's REST interface, as the integration mode says, runs the command where the command
 // table says it applies and records the outcome for the dashboard: ExtDbSettings.Connected,
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
-class TempovantCloudApi final : public legacy::link::LinkCloudService {
+class TempovantCloudApi final : public CloudService {
 public:
     // A clocking download keeps what it brings in `clockings`; without one (the settings
     // windows' checks) a download is refused.
@@ -44,19 +42,19 @@ public:
                       platform::http::HttpTimeouts timeouts = CloudTimeouts,
                       device_common::ClockingStore* clockings = nullptr);
 
-    // Runs `command`: true when its flow reached a successful end or the command does not
-    // apply here (skipped); false when it failed, ran no request in this mode, or met a
+    // Runs `command`: succeeded when its flow reached a successful end or the command does
+    // not apply here (skipped); not when it failed, ran no request in this mode, or met a
     // run-time failure, which is reported (logged only) and leaves the dashboard's record of
     // the last call as it was. The result text is extended, never cleared; only the
     // subscription check reads `address` (an address of the caller's in place of the
     // configured one).
+    CloudCommandResult runCommand(model::CommandCode command, QString& result, QString& address,
+                                  const command_run::RunSession* session = nullptr) override;
+    // Whether runCommand succeeded.
     bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString& address,
-                              const command_run::RunSession* session = nullptr) override;
-    // The dashboard's text for the status of the last request.
-    QString lastStatusText() override;
-    QString lastFailureReason() override;
-    std::optional<model::DownloadVerdict> lastDownload() const override { return m_download; }
-    QString lastNothingSent() const override { return m_nothingSent; }
+                              const command_run::RunSession* session = nullptr) {
+        return runCommand(command, result, address, session).succeeded;
+    }
 
     // The credentials test: runs the subscription check with `address` and shows one box,
     // titled "Test API Credentials", with the subscription or why it failed; sets
@@ -70,7 +68,7 @@ public:
 private:
     using Flow = std::function<bool(CloudCall&)>;
 
-    bool runCommand(model::CommandCode command, CloudCall& call);
+    bool runFlow(model::CommandCode command, CloudCall& call);
     CloudCell cellFor(const CloudCommandRow& row, CloudCall& call) const;
     QString modeRefusal(model::CommandCode command, const CloudCall& call) const;
     void recordOutcome(bool succeeded);
@@ -82,13 +80,6 @@ private:
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;
-    QString m_downloadFailure;
-    // Why the call failed when the status text cannot say it: its address was refused, or its
-    // last request brought no answer (refused, certificate not trusted, answer too long ...) or
-    // a status the text has no words for.
-    QString m_callFailure;
-    std::optional<model::DownloadVerdict> m_download;
-    QString m_nothingSent;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;
 };

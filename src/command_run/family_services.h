@@ -2,7 +2,13 @@
 
 #include <vector>
 
-#include "command_run/program_data.h"
+#include "command_run/clock_files.h"
+#include "command_run/clock_records.h"
+#include "command_run/employee_in_transfer.h"
+#include "command_run/employee_tables.h"
+#include "command_run/job_and_model_lists.h"
+#include "command_run/template_files.h"
+#include "command_run/upload_files.h"
 #include "model/key_material.h"
 #include "model/run_flags.h"
 #include "model/settings_record.h"
@@ -19,7 +25,9 @@ namespace kl::command_run {
 // What the program lends each family's branch for as long as it runs, named one by one so a
 // branch reaches nothing else of the program's state: where it logs, reports errors and lights
 // the send and receive lamps, the settings, keys and time zones as last read, and the program's
-// data. Everything about one command comes in its RunSession.
+// data through one narrow port per need: views of the tables a family reads and named
+// operations for what it writes, never a table to change. Everything about one command comes in
+// its RunSession.
 struct FamilyServices {
     base::LogWriter& log;
     base::ErrorReporter& errors;
@@ -31,7 +39,18 @@ struct FamilyServices {
     // Whether the run is unattended (no message box waits for a person, and the run files are
     // written). STOP is read through a cancel token alone.
     const model::RunFlags& flags;
-    ProgramData& data;
+
+    // The program's data. The legacy family uses every port but ClockRecords; the R7 series
+    // uploads, clock files, clock records, the employee in transfer and template files; face
+    // terminals uploads, clock records and the employee in transfer; the cloud clock records,
+    // employee tables and job and model lists; ZKTeco none.
+    UploadFiles& uploadFiles;
+    ClockFiles& clockFiles;
+    ClockRecords& clockRecords;
+    EmployeeTables& employeeTables;
+    EmployeeInTransfer& employeeInTransfer;
+    TemplateFiles& templateFiles;
+    JobAndModelLists& jobAndModelLists;
 };
 
 } // namespace kl::command_run

@@ -22,6 +22,7 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     inputs.templateIndex = run.TemplateIndex;
     inputs.templateAvailable = run.TemplateAvailable;
     inputs.templateUploadFailed = run.BioUploadFailed;
+    inputs.templateRequiredPending = run.TemplateRequiredPending;
     inputs.justRegistered = run.JustRegisteredPending;
     inputs.newSiteClock = run.NewSiteClock;
     inputs.siteClockBeforeChange = run.SiteClockBeforeChange;

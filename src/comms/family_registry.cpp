@@ -51,8 +51,7 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                                                   services, peers.clockings, requestProgress(app)));
     registry.add(model::DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(
-                     services,
-                     devices::r7::R7RunFacts{app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                     services, devices::r7::R7RunFacts{app.R7Model, app.R7Version, app.FirmwareCrc},
                      peers.clockings));
     registry.add(model::DeviceFamily::FaceTerminal,
                  std::make_unique<devices::face_terminal::FaceTerminalBranch>(

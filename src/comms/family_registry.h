@@ -9,9 +9,6 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::command_run {
-class ProgramData;
-}
 namespace kl::device_common {
 class ClockingStore;
 }
@@ -20,13 +17,17 @@ class ZkSdkInterface;
 }
 namespace kl::legacy::link {
 class LegacyExchange;
-class LinkCloudService;
 } // namespace kl::legacy::link
+namespace kl::cloud {
+class CloudService;
+}
 
 namespace kl::legacy::commands {
 class TemplatePush;
 } // namespace kl::legacy::commands
 namespace kl::comms {
+
+class ProgramDataStore;
 
 // The one plug-in point of the device families: each family's branch, by family. The
 // per-clock dispatch and the legacy exchange find a clock's branch here.
@@ -51,10 +52,10 @@ private:
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
-    command_run::ProgramData& data;
+    ProgramDataStore& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
-    legacy::link::LinkCloudService& cloud;
+    cloud::CloudService& cloud;
     legacy::commands::TemplatePush& templates;
 };
 

@@ -23,8 +23,8 @@ using namespace Qt::StringLiterals;
 const QString AllClocks = u"****.****"_s;
 
 // The payloads of the loaded upload file that belong to the clock at `address`.
-QStringList clockPayloads(const command_run::ProgramData& data, const QString& address) {
-    const std::vector<model::FileDetailsRecord>& table = data.uploadFileLines();
+QStringList clockPayloads(const command_run::UploadFiles& uploadFiles, const QString& address) {
+    const std::vector<model::FileDetailsRecord>& table = uploadFiles.lines();
     // The table ends in one empty record, which is no line of the file.
     const size_t lines = table.empty() ? 0 : table.size() - 1;
     QStringList payloads;
@@ -47,9 +47,9 @@ bool loadClockPayloads(const command_run::FamilyServices& services, const model:
                                        base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
-    if (!services.data.loadUploadFile(path))
+    if (services.uploadFiles.load(path) != command_run::UploadFileLoad::Loaded)
         return false;
-    payloads = clockPayloads(services.data, address);
+    payloads = clockPayloads(services.uploadFiles, address);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool blnBuildClockEmployees(const command_run::FamilyServices& services,
     employees.clear();
     QStringList payloads;
     if (!loadClockPayloads(services, clock, u"blnBuildClockEmployees"_s,
-                           services.data.employeeUploadPath(), payloads))
+                           services.uploadFiles.employeeUploadPath(), payloads))
         return false;
     forEachFirstKey(payloads, [&](const QString& card, const QStringList& fields) {
         model::EmployeeRecord employee;

@@ -2,7 +2,7 @@
 #include "comms/clock_dispatch.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
-#include "devices/r7/r7_fixture.h"
+#include "support/r7_program_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -14,7 +14,7 @@ namespace Command = model::Command;
 
 // The clock test of clock 1.2 of the R7 fixture, pinged by a probe that always answers and
 // without the pause after each relay pulse.
-class ClockTestScript : public R7Test {
+class ClockTestScript : public R7ProgramTest {
 protected:
     ClockTestScript() {
         app.ClockTable[0].ConnectionType = "N";

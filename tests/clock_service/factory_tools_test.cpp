@@ -4,7 +4,7 @@
 #include "comms/clock_dispatch.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
-#include "devices/r7/r7_fixture.h"
+#include "support/r7_program_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -91,7 +91,7 @@ public:
 
 // Two R7-series clocks ticked in the factory window's working list, each on a simulator of
 // its own; the image "fw.bin" waits beside the program folder.
-class FactoryFirmwareTest : public R7Test {
+class FactoryFirmwareTest : public R7ProgramTest {
 protected:
     void SetUp() override {
         folder.writeFile("chosen/fw.bin", QByteArray("123456789").repeated(300));

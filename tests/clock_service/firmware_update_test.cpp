@@ -7,8 +7,8 @@
 #include "comms/clock_dispatch.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
-#include "devices/r7/r7_fixture.h"
 #include "support/ftp_server.h"
+#include "support/r7_program_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
 
@@ -20,7 +20,7 @@ using platform::MsgBoxAnswer;
 // Clock 1.2 of the R7 fixture: its HTTP API on the simulator, its FTP server (login
 // "admin"/"1234") on an address of the test's own, which the window's copy of the clock
 // carries. The image "fw.bin" waits in a folder beside the program folder.
-class FirmwareUpdateTest : public R7Test {
+class FirmwareUpdateTest : public R7ProgramTest {
 protected:
     void SetUp() override {
         image = QByteArray("123456789").repeated(5000);

@@ -12,10 +12,10 @@
 #include "comms/clock_dispatch.h"
 #include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
-#include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"
 #include "devices/zk/zk_client.h"
 #include "support/generous_wait.h"
+#include "support/r7_program_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_run_session.h"
@@ -130,7 +130,7 @@ TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {
 }
 
 // The R7-series buttons on clock 1.2 of the R7 fixture.
-class R7ServiceButtons : public R7Test {
+class R7ServiceButtons : public R7ProgramTest {
 protected:
     settings_tools::ClockCommandRunner runner() {
         return [this](qint16 index, model::CommandCode command) {

@@ -3,7 +3,6 @@
 
 #include "cloud/backoffice_asset_api.h"
 #include "cloud/cloud_fixture.h"
-#include "support/test_family_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,21 +16,20 @@ class BackofficeAssets : public kl::test::CloudFixture {
 protected:
     BackofficeAssets() {
         QDir().mkpath(folder.filePath(u"data"_s));
-        app.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
-        app.ExtDbSettings.CloudBackofficeUsername = u"U"_s;
-        app.ExtDbSettings.CloudBackofficePassword = u"P"_s;
+        family.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
+        link.CloudBackofficeUsername = u"U"_s;
+        link.CloudBackofficePassword = u"P"_s;
     }
 
     bool startRegistry(const QByteArray& scenario = "{}") {
         if (!startSim(scenario))
             return false;
-        app.ExtDbSettings.CloudBackofficeAPIEndpointURL = sim.baseUrl();
+        link.CloudBackofficeAPIEndpointURL = sim.baseUrl();
         return true;
     }
 
-    kl::test::TestFamilyServices family{app};
     kl::cloud::BackofficeAssetApi backoffice{
-        family.services(), app.ExtDbSettings, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+        family.services(), link, {std::chrono::seconds(2), std::chrono::seconds(2)}};
 };
 
 TEST_F(BackofficeAssets, GetAssetReadsTheAssetDecoded) {
@@ -69,7 +67,7 @@ TEST_F(BackofficeAssets, APingWithWrongCredentialsAddsItsStatus) {
     QString text;
     EXPECT_TRUE(backoffice.blnTempovantCloudBackofficeAPI(Request::Ping, text));
     EXPECT_EQ(text, "Ping OK");
-    app.ExtDbSettings.CloudBackofficePassword = u"wrong"_s;
+    link.CloudBackofficePassword = u"wrong"_s;
     text = u"Test"_s;
     EXPECT_FALSE(backoffice.blnTempovantCloudBackofficeAPI(Request::Ping, text));
     EXPECT_EQ(text, "Test, 401");
@@ -96,15 +94,15 @@ TEST_F(BackofficeAssets, ModelsRewriteModelsTxtOnlyWhenThereAreSome) {
     QString text;
     EXPECT_TRUE(backoffice.blnTempovantCloudBackofficeAPI(Request::GetModels, text));
     EXPECT_EQ(folder.readFile(u"data/models.txt"_s), "VF7,Face\r\r\nR7,Card\r\r\n");
-    EXPECT_EQ(app.ModelTable.size(), 2u);
+    EXPECT_EQ(family.data.modelList.size(), 2u);
 }
 
 TEST_F(BackofficeAssets, AnEmptyModelListKeepsTheModels) {
     ASSERT_TRUE(startRegistry(R"({"models": []})"));
-    app.ModelTable = {{u"Old"_s, u"Kept"_s}};
+    family.data.modelList = {{u"Old"_s, u"Kept"_s}};
     QString text;
     EXPECT_TRUE(backoffice.blnTempovantCloudBackofficeAPI(Request::GetModels, text));
-    EXPECT_EQ(app.ModelTable.size(), 1u);
+    EXPECT_EQ(family.data.modelList.size(), 1u);
     EXPECT_FALSE(QFile::exists(folder.filePath(u"data/models.txt"_s)));
 }
 

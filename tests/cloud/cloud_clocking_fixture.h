@@ -21,7 +21,6 @@
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
-#include "export/writer_run.h"
 #include "model/command_code.h"
 #include "platform/append_transaction.h"
 #include "support/generous_wait.h"
@@ -59,15 +58,15 @@ class CloudClockingTransfer : public kl::test::CloudFixture {
 protected:
     CloudClockingTransfer() {
         for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot)
-            app.settings.TransFileFormat[slot] = u"-"_s;
+            family.settings.TransFileFormat[slot] = u"-"_s;
         QDir().mkpath(dataFolder());
-        app.settings.ClockImportExportDir[0] = dataFolder();
-        app.settings.TransFileFormat[0] = u"TXT"_s;
+        family.settings.ClockImportExportDir[0] = dataFolder();
+        family.settings.TransFileFormat[0] = u"TXT"_s;
         kl::model::ClockRecord clock;
         clock.SiteNumber = u"1"_s;
         clock.ClockNumber = u"2"_s;
         clock.ClockName = u"Cloud"_s;
-        app.ClockTable.push_back(clock);
+        clocks.push_back(clock);
     }
 
     QString dataFolder() const { return folder.filePath(u"data"_s); }
@@ -75,7 +74,7 @@ protected:
     // record of clockings saved from the clock go, since a new simulator names its clockings
     // as the last one did.
     void startAfresh() const {
-        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        QFile::remove(clockings.exportPath());
         QFile::remove(dataFolder() + u"/TransactionsFromCloud.txt"_s);
         for (const QString& name : QDir(folder.path()).entryList({u"PendingClockings_*"_s}))
             QFile::remove(folder.filePath(name));
@@ -88,17 +87,12 @@ protected:
         EXPECT_EQ(lines.size(), count);
     }
     QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
-    // The lines of the export file of the pinned day.
-    QStringList exportedLines() const {
-        return QString::fromLatin1(dataFile(u"Transactions.txt"_s))
-            .split(u"\r\n"_s, Qt::SkipEmptyParts);
-    }
+    // The lines the downloads saved.
+    QStringList exportedLines() const { return clockings.exportedLines(); }
     QStringList requestLines(const QString& method, const QString& pathEnd) const {
         QStringList lines;
-        for (const kl::test::CloudSimRequest& request : sim.requests()) {
-            if (request.method == method && request.path.endsWith(pathEnd))
-                lines << request.body;
-        }
+        for (const kl::test::CloudSimRequest& request : sim.requestsTo(method, pathEnd))
+            lines << request.body;
         return lines;
     }
     // The service holds `count` clockings, each of another card: none came twice.
@@ -119,9 +113,9 @@ protected:
             ADD_FAILURE() << caseSim.failure().toStdString();
             return false;
         }
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = connection;
-        app.ExtDbSettings.APIMode = apiMode;
+        link.APIEndPointURL = caseSim.baseUrl();
+        link.ConnectionType = connection;
+        link.APIMode = apiMode;
         result.clear();
         return run(command);
     }
@@ -137,20 +131,17 @@ protected:
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
         kl::cloud::TempovantCloudApi patient{family.services(),
-                                             kl::comms::cloudApiPeers(app),
+                                             peers(),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (requestsTo(peer, path) >= count)
-                app.flags.StopRequested = true;
+                family.flags.StopRequested = true;
         });
         stop.start(10);
-        QString address;
-        result.clear();
-        kl::test::TestRunSession session(app, 0, command);
-        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address, &*session);
-        app.flags.StopRequested = false;
+        const bool succeeded = runOn(patient, command);
+        family.flags.StopRequested = false;
         return succeeded;
     }
 

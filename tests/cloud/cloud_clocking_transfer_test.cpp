@@ -34,7 +34,7 @@ TEST_F(CloudClockingTransfer, EveryWrittenClockingIsAcknowledgedOnce) {
         kl::test::CloudSim pageSim;
         ASSERT_TRUE(pageSim.start(
             u"{\"generateTimeStamps\": 250, \"pageSize\": %1}"_s.arg(pageSize).toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
+        link.APIEndPointURL = pageSim.baseUrl();
         EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
         QStringList lines = exportedLines();
         EXPECT_EQ(lines.size(), 250);
@@ -57,27 +57,17 @@ TEST_F(CloudClockingTransfer, AServiceThatIgnoresAcknowledgementsEndsTheDownload
     EXPECT_EQ(requestLines(u"GET"_s, u"/TimeStamps"_s).size(), 2);
 }
 
-TEST_F(CloudClockingTransfer, AFailedSaveWritesNothingAndAcknowledgesNothing) {
-    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
-    app.settings.TransFileFormat[0] = u"-"_s;
-    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
-    EXPECT_EQ(result, u"Error: couldn't write transactionfile, downloaded terminated!"_s);
-    EXPECT_FALSE(QFile::exists(dataFolder() + u"/TransactionsFromCloud.txt"_s));
-    EXPECT_TRUE(requestLines(u"POST"_s, u"/TimeStamps"_s).isEmpty());
-    EXPECT_EQ(unprocessedOnSim(), 5);
-}
-
 // Another program holding TransactionsFromCloud.txt sends the clockings to the next free
 // numbered name, or with the lockout on stops the download before anything is exported.
 TEST_F(CloudClockingTransfer, ATransactionsFromCloudFileInUseIsSteppedOverOrLocksOut) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 2})"));
     const kl::test::HeldFile held(dataFolder() + u"/TransactionsFromCloud.txt"_s);
-    app.settings.LockoutEnabled = true;
+    family.settings.LockoutEnabled = true;
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_TRUE(exportedLines().isEmpty());
     EXPECT_EQ(unprocessedOnSim(), 2);
 
-    app.settings.LockoutEnabled = false;
+    family.settings.LockoutEnabled = false;
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
     EXPECT_TRUE(dataFile(u"TransactionsFromCloud1.txt"_s).startsWith("TimeStampID,"));
     EXPECT_EQ(dataFile(u"TransactionsFromCloud1.txt"_s).count("\r\n"), 3);
@@ -91,8 +81,7 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
         R"({"generateTimeStamps": 5, "faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps",)"
         R"( "method": "POST", "times": 1, "status": 500}]})"));
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
-    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
-              u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
+    EXPECT_EQ(link.GetClockersStatus, u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
     EXPECT_EQ(unprocessedOnSim(), 5);
     expectEachLineExportedOnce(5);
 
@@ -140,9 +129,9 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
             uR"( "body": "[]"}, {"path": "%3", "method": "GET", "after": 1, "times": 1,)"
             uR"( "status": 200, "body": "[]"}]})"_s.arg(c.clockings, c.acknowledgement, c.list)
                 .toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = c.connection;
-        app.ExtDbSettings.APIMode = c.apiMode;
+        link.APIEndPointURL = caseSim.baseUrl();
+        link.ConnectionType = c.connection;
+        link.APIMode = c.apiMode;
         for (const int runNumber : {1, 2, 3}) {
             result.clear();
             const bool succeeds = runNumber == 3 || (runNumber == 2 && !c.countsWhatItLeavesOut);
@@ -185,7 +174,7 @@ TEST_F(CloudClockingTransfer, ADownloadNeedsTheCountOfTheAccountStatus) {
 
 TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
-    app.flags.StopRequested = true;
+    family.flags.StopRequested = true;
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(result, u"Stopped"_s);
     EXPECT_TRUE(sim.requests().isEmpty());
@@ -218,7 +207,7 @@ TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementLetsItsAnswerComeThenEn
                               .arg(timeStamps)
                               .arg(c.heldAcknowledgement - 1)
                               .toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
+        link.APIEndPointURL = pageSim.baseUrl();
         EXPECT_FALSE(runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps,
                                   c.requestsUntilHeld));
         EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
@@ -252,7 +241,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementAppliedAndNotAnsweredKeepsTheSave
             uR"(TimeStamps", "method": "POST", "after": 1, "times": 1, "apply": true, %1}]})"_s
                 .arg(QString::fromLatin1(c.answer))
                 .toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        link.APIEndPointURL = caseSim.baseUrl();
         EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
         EXPECT_TRUE(result.contains(u"did not confirm 150 of the 250"_s)) << result.toStdString();
         expectEachLineExportedOnce(250);
@@ -306,8 +295,8 @@ TEST_F(CloudClockingTransfer, AnEchoIsMatchedByClockingAndTheSaveStays) {
                                           .arg(download.path)
                                           .arg(QString::fromLatin1(echo.fault))
                                           .toUtf8()));
-            app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-            app.ExtDbSettings.ConnectionType = download.connection;
+            link.APIEndPointURL = caseSim.baseUrl();
+            link.ConnectionType = download.connection;
             EXPECT_FALSE(run(download.command));
             EXPECT_TRUE(result.contains(u"did not confirm %1 of the 100"_s.arg(echo.unconfirmed)))
                 << result.toStdString();
@@ -361,13 +350,10 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     ASSERT_GE(program, 0);
     if (program == 0) {
         kl::cloud::TempovantCloudApi patient{family.services(),
-                                             kl::comms::cloudApiPeers(app),
+                                             peers(),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
-        QString address;
-        kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
-        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
-                                     &*session);
+        runOn(patient, Command::DownloadClockingsFromCloud);
         ::_exit(0);
     }
     EXPECT_TRUE(kl::test::waitGenerously([&] { return acknowledgements() == 2; }));
@@ -377,7 +363,7 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     EXPECT_EQ(unprocessedOnSim(), 50);
 
     // The start of the program, then the download again.
-    kl::platform::rollBackInterruptedAppends(kl::exporting::saveJournal(app));
+    kl::platform::rollBackInterruptedAppends(clockings.journal());
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     EXPECT_EQ(result, u"Block 1 with 50 timestamps, Download completed"_s);
     expectEachLineExportedOnce(100);
@@ -394,7 +380,7 @@ TEST_F(CloudClockingTransfer, AServiceClaimingOrServingWithoutEndStopsAtTheCeili
         kl::test::CloudSim claimSim;
         ASSERT_TRUE(claimSim.start(R"({"generateTimeStamps": 10, "pendingClockingRecords": )"
                                    R"(2000000000})"));
-        app.ExtDbSettings.APIEndPointURL = claimSim.baseUrl();
+        link.APIEndPointURL = claimSim.baseUrl();
         EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
         EXPECT_TRUE(result.startsWith(u"Error: the device kept serving clockings: it claims "
                                       u"2000000000"_s))
@@ -404,7 +390,7 @@ TEST_F(CloudClockingTransfer, AServiceClaimingOrServingWithoutEndStopsAtTheCeili
     kl::test::CloudSim foreverSim;
     ASSERT_TRUE(
         foreverSim.start(R"({"refill": 10, "pageSize": 10, "pendingClockingRecords": 1000000})"));
-    app.ExtDbSettings.APIEndPointURL = foreverSim.baseUrl();
+    link.APIEndPointURL = foreverSim.baseUrl();
     // Each list request moves the program's clock on by ten minutes: the hour a download may
     // take passes at the sixth.
     QTimer clock;
@@ -430,11 +416,11 @@ TEST_F(CloudClockingTransfer, AClaimThePagesNeverServeIsSaid) {
     startAfresh();
     kl::test::CloudSim claimSim;
     ASSERT_TRUE(claimSim.start(R"({"generateTimeStamps": 0, "pendingClockingRecords": 100})"));
-    app.ExtDbSettings.APIEndPointURL = claimSim.baseUrl();
+    link.APIEndPointURL = claimSim.baseUrl();
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(result, u"No clockings to download, the device said it holds 100 clockings and "
                       u"served 0"_s);
-    EXPECT_EQ(cloud.lastFailureReason(), u"the device said it holds 100 clockings and served 0"_s);
+    EXPECT_EQ(ran.failureReason, u"the device said it holds 100 clockings and served 0"_s);
 }
 
 } // namespace

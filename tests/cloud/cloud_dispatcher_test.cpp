@@ -18,7 +18,7 @@ const QString Failed400 =
 // the call fails before any request and the dashboard reads the status 400.
 TEST_F(CloudFixture, CommandsThatDoNotApplyFailWithoutARequest) {
     ASSERT_TRUE(startSim());
-    app.ExtDbSettings.ConsumerKey = "";
+    link.ConsumerKey = "";
     const struct {
         const char* mode;
         const char* apiMode;
@@ -35,13 +35,13 @@ TEST_F(CloudFixture, CommandsThatDoNotApplyFailWithoutARequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.apiMode + " " + std::to_string(c.command));
-        app.ExtDbSettings.ConnectionType = c.mode;
-        app.ExtDbSettings.APIMode = c.apiMode;
-        app.ExtDbSettings.Connected = true;
+        link.ConnectionType = c.mode;
+        link.APIMode = c.apiMode;
+        link.Connected = true;
         EXPECT_FALSE(run(c.command));
         EXPECT_EQ(result, "");
-        EXPECT_FALSE(app.ExtDbSettings.Connected);
-        EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, Failed400);
+        EXPECT_FALSE(link.Connected);
+        EXPECT_EQ(link.GetClockersStatus, Failed400);
     }
     EXPECT_TRUE(sim.requests().isEmpty());
 }
@@ -53,36 +53,35 @@ TEST_F(CloudFixture, CommandsThatDoNotApplyHereAreSkippedAsASuccess) {
     } cases[] = {{"1", 0}, {"1", 24}, {"1", 7}, {"0", 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.apiMode) + " " + std::to_string(c.command));
-        app.ExtDbSettings.APIMode = c.apiMode;
+        link.APIMode = c.apiMode;
         EXPECT_TRUE(run(c.command));
         EXPECT_EQ(result, "Skipped command (not applicable to this device)");
-        EXPECT_TRUE(app.ExtDbSettings.Connected);
-        EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, "API comms at 14:05:09 15/01/2025");
+        EXPECT_TRUE(link.Connected);
+        EXPECT_EQ(link.GetClockersStatus, "API comms at 14:05:09 15/01/2025");
     }
 }
 
 TEST_F(CloudFixture, AnApiModeThatIsNoNumberIsReportedAndKeepsTheLastStatus) {
-    app.ExtDbSettings.APIMode = "x";
-    app.ExtDbSettings.GetClockersStatus = "API comms at earlier";
-    app.ExtDbSettings.Connected = true;
+    link.APIMode = "x";
+    link.GetClockersStatus = "API comms at earlier";
+    link.Connected = true;
     EXPECT_FALSE(run(0));
-    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, "API comms at earlier");
-    EXPECT_TRUE(app.ExtDbSettings.Connected);
+    EXPECT_EQ(link.GetClockersStatus, "API comms at earlier");
+    EXPECT_TRUE(link.Connected);
     EXPECT_TRUE(auditLog().contains("basThisApp:blnTempovantCloudAPI")) << auditLog().toStdString();
     EXPECT_TRUE(auditLog().contains("APIMode \"x\""));
 }
 
 TEST_F(CloudFixture, ThePollAsksTheAccountStatusAndReadsThePendingClockings) {
     ASSERT_TRUE(startSim(R"({"pendingClockingRecords": 5})"));
-    app.run.TemplateRequiredPending = true;
-    app.run.TemplateType = "F";
     EXPECT_TRUE(run(0));
     EXPECT_EQ(result, "User Record(s) Available");
-    EXPECT_TRUE(app.run.ClockingsPending);
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
-    EXPECT_EQ(app.run.TemplateType, "");
-    EXPECT_TRUE(app.ExtDbSettings.Connected);
-    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, "API comms at 14:05:09 15/01/2025");
+    EXPECT_EQ(ran.learned.clockingsPending, true);
+    EXPECT_EQ(ran.learned.templateRequired, false);
+    EXPECT_EQ(ran.learned.justRegistered, false);
+    EXPECT_EQ(ran.learned.templateType, "");
+    EXPECT_TRUE(link.Connected);
+    EXPECT_EQ(link.GetClockersStatus, "API comms at 14:05:09 15/01/2025");
     const auto requests = sim.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].requestLine, "GET /APIv2/rest/Account/GetStatus?API_key=K HTTP/1.1");
@@ -107,21 +106,22 @@ TEST_F(CloudFixture, ThePollReadsEveryPendingValueAndKeepsTheResultTextGivenIn) 
         kl::test::CloudSim server;
         ASSERT_TRUE(server.start(QJsonDocument(QJsonObject{{"statusReply", c.reply}}).toJson()))
             << server.failure().toStdString();
-        app.ExtDbSettings.APIEndPointURL = server.baseUrl();
+        link.APIEndPointURL = server.baseUrl();
         QString given = c.given;
         QString address;
-        EXPECT_TRUE(cloud.blnTempovantCloudAPI(0, given, address));
+        const kl::cloud::CloudCommandResult polled = cloud.runCommand(0, given, address);
+        EXPECT_TRUE(polled.succeeded);
         EXPECT_EQ(given, c.result);
-        EXPECT_EQ(app.run.ClockingsPending, c.pending);
+        EXPECT_EQ(polled.learned.clockingsPending, c.pending);
     }
 }
 
 TEST_F(CloudFixture, ARefusedKeyFailsThePollWithItsStatusText) {
     ASSERT_TRUE(startSim(R"({"keys": ["other"]})"));
     EXPECT_FALSE(run(0));
-    EXPECT_FALSE(app.run.ClockingsPending);
-    EXPECT_EQ(cloud.lastStatusText(), "Error Code401 Unauthorised. Check API Credentials");
-    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
+    EXPECT_EQ(ran.learned.clockingsPending, false);
+    EXPECT_EQ(ran.statusText, "Error Code401 Unauthorised. Check API Credentials");
+    EXPECT_EQ(link.GetClockersStatus,
               "API comms failed at 14:05:09 15/01/2025Error Code401 Unauthorised. Check API "
               "Credentials");
 }
@@ -130,7 +130,7 @@ TEST_F(CloudFixture, ARefusedKeyFailsThePollWithItsStatusText) {
 // reaches the audit log, even when the request fails.
 TEST_F(CloudFixture, TheKeyIsEncodedInTheQueryAndKeptOutOfTheLog) {
     ASSERT_TRUE(startSim(R"({"keys": ["s&cret=1"], "faults": [{"close": true, "times": 1}]})"));
-    app.ExtDbSettings.ConsumerKey = "s&cret=1";
+    link.ConsumerKey = "s&cret=1";
     EXPECT_FALSE(run(0));
     EXPECT_TRUE(run(0));
     const auto requests = sim.requests();
@@ -151,12 +151,12 @@ TEST_F(CloudFixture, AServiceThatNeverAnswersEndsTheCallAtItsTimeout) {
         kl::test::CloudSim server;
         ASSERT_TRUE(server.start(QByteArray(R"({"faults": [)") + fault + "]}"))
             << server.failure().toStdString();
-        app.ExtDbSettings.APIEndPointURL = server.baseUrl();
+        link.APIEndPointURL = server.baseUrl();
         QElapsedTimer took;
         took.start();
         EXPECT_FALSE(run(0));
         EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
-        EXPECT_FALSE(app.ExtDbSettings.Connected);
+        EXPECT_FALSE(link.Connected);
         EXPECT_EQ(server.requests().size(), 1);
     }
     EXPECT_TRUE(auditLog().contains("Cloud request GET https://127.0.0.1:"));

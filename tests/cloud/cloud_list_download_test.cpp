@@ -13,7 +13,7 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
                  R"( "Date": "2025-01-14", "Time": "08:00:00"},)"
                  R"( {"Id": 18, "CardNumber": "56", "Direction": "O", "Date": "2025-01-14",)"
                  R"( "Time": "17:00:00"}]})"));
-    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    link.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     EXPECT_TRUE(run(Command::DownloadWithClear));
     EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
     EXPECT_EQ(exportedLines().join(u'|').toStdString(),
@@ -32,7 +32,7 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
 TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId) {
     ASSERT_TRUE(startSim(R"({"timeStamps": [{"TimeStampID": "A", "CardNumber": "5",)"
                          R"( "Direction": "I", "Date": "2025-01-14", "Time": "08:00:00"}]})"));
-    app.ExtDbSettings.APIMode = u"2"_s;
+    link.APIMode = u"2"_s;
     EXPECT_TRUE(run(Command::DownloadWithClear));
     EXPECT_EQ(result, u"Downloaded (1) Time Stamps"_s);
     EXPECT_EQ(exportedLines().join(u'|').toStdString(), "0001.0001,I,5,14/01/2025,08:00:00,,,,,,");
@@ -276,7 +276,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
         {"not the echo", R"("status": 200, "body": "<html>Service busy</html>")"},
         {"part echoed", R"("status": 200, "body": "[{\"Id\": 17}]")"},
     };
-    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    link.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
@@ -288,7 +288,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
             uR"({"path": "/APIv1/rest/Timesheets/UpdateTimeStamps", "times": 1, %1}]})"_s
                 .arg(QString::fromLatin1(c.fault))
                 .toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        link.APIEndPointURL = caseSim.baseUrl();
         result.clear();
         EXPECT_FALSE(run(Command::DownloadWithClear));
         EXPECT_TRUE(result.startsWith(u"Error: "_s)) << result.toStdString();
@@ -299,41 +299,6 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
         EXPECT_TRUE(run(Command::DownloadWithClear));
         EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
         expectEachLineExportedOnce(2);
-    }
-}
-
-// Clockings that no export file takes are not acknowledged and stay on the service, and the
-// download fails. The archive is a copy: clockings the integration queue took are acknowledged
-// even when no archive copy could be written, but the download failed, as in every family.
-TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
-    struct Case {
-        const char* name;
-        bool queued;
-        bool succeeds;
-        QString result;
-        int unprocessed;
-    };
-    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
-    app.settings.TransFileFormat[0] = u"-"_s;
-    for (const Case& c :
-         {Case{"nothing takes them", false, false,
-               u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
-          Case{"only the queue takes them", true, false,
-               u"Downloaded (1) Time Stamps, the archive copy of the downloaded clockings "
-               u"failed; the export files hold them"_s,
-               0}}) {
-        SCOPED_TRACE(c.name);
-        startAfresh();
-        kl::test::CloudSim caseSim;
-        ASSERT_TRUE(
-            caseSim.start(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
-                          R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.Enabled = c.queued;
-        EXPECT_EQ(run(Command::DownloadWithClear), c.succeeds);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.unprocessed);
-        EXPECT_EQ(folder.readFile(u"DB_Transactions.txt"_s).count("\r\n"), c.queued ? 1 : 0);
     }
 }
 

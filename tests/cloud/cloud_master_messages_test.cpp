@@ -3,9 +3,8 @@
 #include <QDir>
 
 #include "cloud/cloud_master_messages.h"
-#include "state/app_context.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +47,8 @@ TEST(CloudFlatReply, JobPagesAppendPastSixteenBitCounts) {
 
 TEST(CloudToCloudFiles, OnlyLinesAfterAFullHeaderAreRead) {
     kl::test::TempProgramFolder folder;
-    kl::state::AppContext app;
-    app.settings.ClockImportExportDir[0] = folder.path();
+    kl::test::StandaloneFamilyServices family;
+    family.settings.ClockImportExportDir[0] = folder.path();
     const struct {
         const char* name;
         QByteArray file;
@@ -69,8 +68,7 @@ TEST(CloudToCloudFiles, OnlyLinesAfterAFullHeaderAreRead) {
         SCOPED_TRACE(c.name);
         folder.writeFile(u"EmployeesToCloud.txt"_s, c.file);
         std::vector<EmployeeRecord> table;
-        kl::cloud::blnGetEmployeesToCloudDetails(kl::test::TestFamilyServices(app).services(),
-                                                 table);
+        kl::cloud::blnGetEmployeesToCloudDetails(family.services(), table);
         ASSERT_EQ(qsizetype(table.size()), c.count);
         if (c.count > 0) {
             EXPECT_EQ(table[0].EmployeeGUID, "G1");

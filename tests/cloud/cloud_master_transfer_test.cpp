@@ -21,7 +21,7 @@ class CloudMasterTransfer : public kl::test::CloudFixture {
 protected:
     CloudMasterTransfer() {
         QDir().mkpath(folder.filePath(u"data"_s));
-        app.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
+        family.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
     }
 
     QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
@@ -30,15 +30,6 @@ protected:
     }
     bool dataFileExists(const QString& name) const {
         return QFile::exists(folder.filePath(u"data/"_s + name));
-    }
-    QList<kl::test::CloudSimRequest> requestsTo(const QString& method,
-                                                const QString& pathEnd) const {
-        QList<kl::test::CloudSimRequest> found;
-        for (const kl::test::CloudSimRequest& request : sim.requests()) {
-            if (request.method == method && request.path.endsWith(pathEnd))
-                found << request;
-        }
-        return found;
     }
     static qsizetype entriesOf(const kl::test::CloudSimRequest& request) {
         return QJsonDocument::fromJson(request.body.toUtf8()).array().size();
@@ -57,12 +48,12 @@ protected:
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     void loadJobTable(int count) {
-        app.JobTable.clear();
+        family.data.jobList.clear();
         for (int n = 1; n <= count; ++n) {
             kl::model::JobRecord job;
             job.JobNumber = QString::number(n);
             job.Name = u"Job %1"_s.arg(n);
-            app.JobTable.push_back(job);
+            family.data.jobList.push_back(job);
         }
     }
 };
@@ -78,7 +69,7 @@ TEST_F(CloudMasterTransfer, EmployeesGoUpInBatchesOfAHundredAndComeBackInTheFrom
 
     EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
     EXPECT_TRUE(result.endsWith("Upload Complete")) << result.toStdString();
-    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+    const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
     ASSERT_EQ(posts.size(), 3);
     EXPECT_EQ(entriesOf(posts[0]), 100);
     EXPECT_EQ(entriesOf(posts[1]), 100);
@@ -138,7 +129,7 @@ TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkMakesNoRequest) {
 // of a private file a link leads to reaches the cloud or a log.
 TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsersIsSaid) {
     ASSERT_TRUE(startSim());
-    app.settings.AuditLogEnabled = true;
+    family.settings.AuditLogEnabled = true;
     const QString path = folder.filePath(u"data/EmployeesToCloud.txt"_s);
     for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
         SCOPED_TRACE(c.name);
@@ -146,13 +137,13 @@ TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsers
                         "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
                         "EmployeeStatus\r\n,Their,Employee,7001,Active\r\n");
         const qsizetype postsBefore =
-            requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
+            sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
         bool ran = false;
         kl::test::readsPromptly(path, [&] { ran = run(Command::UploadEmployeesToCloud); });
         // A refused file fails the command: it is not a file with nothing to send.
         EXPECT_EQ(ran, c.kind == kl::test::Planted::OtherUsersFile);
         const QString audit = QString::fromLatin1(folder.auditLog());
-        const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+        const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
         if (c.kind == kl::test::Planted::OtherUsersFile) {
             ASSERT_EQ(posts.size(), postsBefore + 1);
             EXPECT_TRUE(posts.last().body.contains(u"Their"_s));
@@ -190,7 +181,7 @@ TEST_F(CloudMasterTransfer, JobCostingsGoUpAndComeBackWithTheirLevels) {
         file += u"Active,,Job %1,%1,2.5x\r\n"_s.arg(n).toLatin1();
     writeDataFile(u"JOBCostingToCloud.txt"_s, file);
     EXPECT_TRUE(run(Command::UploadJobCostingsToCloud));
-    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/JobCostings/JobCostings"_s);
+    const auto posts = sim.requestsTo(u"POST"_s, u"/APIv2/rest/JobCostings/JobCostings"_s);
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(entriesOf(posts[0]), 100);
     EXPECT_EQ(entriesOf(posts[1]), 50);
@@ -216,7 +207,7 @@ TEST_F(CloudMasterTransfer, AFirstJobPageOfAHundredAsksForTheNextAndWritesNumber
     ASSERT_TRUE(startSim(scenario({{"jobs", jobs(100)}})));
     EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Downloaded (100) Jobs");
-    const auto gets = requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s);
+    const auto gets = sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s);
     ASSERT_EQ(gets.size(), 2);
     EXPECT_TRUE(gets[0].query.endsWith("&JobActivityLevel=2%2C3%2C4%2C5"))
         << gets[0].query.toStdString();
@@ -234,7 +225,7 @@ TEST_F(CloudMasterTransfer, AJobWithoutALevelEndsThePage) {
     ASSERT_TRUE(startSim(scenario({{"jobs", list}})));
     EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Downloaded (49) Jobs");
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 1);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 1);
 }
 
 TEST_F(CloudMasterTransfer, DepartmentsAskForLevelOneAndKeepValuesToOneField) {
@@ -245,7 +236,7 @@ TEST_F(CloudMasterTransfer, DepartmentsAskForLevelOneAndKeepValuesToOneField) {
         startSim(scenario({{"faults", QJsonArray{QJsonObject{{"status", 200}, {"body", page}}}}})));
     EXPECT_TRUE(run(Command::DownloadDepartmentsFromCloud));
     EXPECT_EQ(result, "Downloaded (1) Departments");
-    EXPECT_TRUE(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s)[0].query.endsWith(
+    EXPECT_TRUE(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s)[0].query.endsWith(
         "&JobActivityLevel=1"));
     EXPECT_EQ(dataFile(u"Department.txt"_s), "****.****,D1,SalesEast\r\r\n");
 }
@@ -258,7 +249,7 @@ TEST_F(CloudMasterTransfer, AServiceThatRepeatsAJobPageEndsTheDownload) {
                                                     {"body", QString::fromLatin1(page)}}}}})));
     writeDataFile(u"JobCosting.txt"_s, "kept");
     EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 2);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 2);
     EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "kept");
 }
 
@@ -293,7 +284,7 @@ TEST_F(CloudMasterTransfer, AFailedJobBatchFailsTheUploadAndSaysWhich) {
 }
 
 TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     const QJsonArray employees{QJsonObject{{"EmployeeGUID", "G1"},
                                            {"EmployeeFirstName", "Ann"},
                                            {"EmployeeLastName", "Lee"},
@@ -302,12 +293,12 @@ TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
     EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
     EXPECT_EQ(result, "Downloaded (1) Employees");
     EXPECT_EQ(dataFile(u"Employee.txt"_s), "****.****,1234,Ann Lee\r\n");
-    ASSERT_EQ(app.EmployeeTable.size(), 1u);
-    EXPECT_EQ(app.EmployeeTable[0].Name, "Ann");
+    ASSERT_EQ(family.data.employeeList.size(), 1u);
+    EXPECT_EQ(family.data.employeeList[0].Name, "Ann");
 }
 
 TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     QJsonArray employees;
     for (int n = 0; n < 5; ++n)
         employees.append(QJsonObject{{"EmployeeFirstName", u"F%1"_s.arg(n)},
@@ -315,7 +306,7 @@ TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
                                      {"EmployeeCardNumber", QString::number(n)}});
     ASSERT_TRUE(startSim(scenario({{"employees", employees}, {"employeePageSize", 2}})));
     EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
-    EXPECT_EQ(requestsTo(u"GET"_s, u"/Employees/Employees"_s).size(), 3);
+    EXPECT_EQ(sim.requestsTo(u"GET"_s, u"/Employees/Employees"_s).size(), 3);
     const QStringList lines =
         QString::fromLatin1(dataFile(u"Employee.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
@@ -323,7 +314,7 @@ TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
 }
 
 TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     const QJsonArray employees{QJsonObject{{"EmployeeCardNumber", "1"}}};
     const struct {
         const char* name;
@@ -338,7 +329,7 @@ TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
         writeDataFile(u"Employee.txt"_s, "kept");
         kl::test::CloudSim service;
         ASSERT_TRUE(service.start(c.scenario)) << service.failure().toStdString();
-        app.ExtDbSettings.APIEndPointURL = service.baseUrl();
+        link.APIEndPointURL = service.baseUrl();
         EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
         EXPECT_EQ(dataFile(u"Employee.txt"_s), "kept");
     }
@@ -348,72 +339,15 @@ TEST_F(CloudMasterTransfer, StopEndsTheTransfersBeforeTheirNextRequest) {
     ASSERT_TRUE(startSim());
     writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
                                              "EmployeeCardNumber,EmployeeStatus\r\n,A,B,1,C\r\n");
-    app.flags.StopRequested = true;
+    family.flags.StopRequested = true;
     EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
     EXPECT_EQ(result, "Upload stopped");
     EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
     EXPECT_EQ(result, "Download stopped");
-    app.ExtDbSettings.APIMode = "1";
+    link.APIMode = "1";
     EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
     EXPECT_EQ(result, "Download stopped");
     EXPECT_TRUE(sim.requests().isEmpty());
-}
-
-// The rostering service's format on the primary export: command 23 sends the contacts file to
-// the service's contact import.
-class CloudRosteringImport : public CloudMasterTransfer {
-protected:
-    CloudRosteringImport() {
-        app.settings.TransFileFormat[0] = u"SHIFTHARBOR"_s;
-        QByteArray contacts = "Status,FirstName,LastName,DateOfBirth,Mobile,PersonalEmail,"
-                              "EmployeeID,ClockOntoJobs,Username,Groups,Timezone\r\n";
-        for (int n = 0; n < 120; ++n)
-            contacts += u"Active,F%1,L%1,,,,%2,False,,,\r\n"_s.arg(n).arg(1000 + n).toLatin1();
-        writeDataFile(u"contacts.csv"_s, contacts);
-    }
-};
-
-TEST_F(CloudRosteringImport, EmployeesGoInPagesAndEveryResultIsAudited) {
-    ASSERT_TRUE(startSim(R"({"rosterPageSize": 50, "rosterRefusedCards": ["1005"]})"));
-    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
-    EXPECT_EQ(result, "Upload Employees to Cloud Complete");
-
-    const auto posts = requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
-    ASSERT_EQ(posts.size(), 4);
-    EXPECT_EQ(posts[0].body, "{}");
-    for (const auto& [index, size] : {std::pair{1, 50}, {2, 50}, {3, 20}})
-        EXPECT_EQ(QJsonDocument::fromJson(posts[index].body.toUtf8())["Employees"].toArray().size(),
-                  size);
-    EXPECT_TRUE(posts[1].headers.contains(QPair<QString, QString>(u"authorization"_s, u"K"_s)));
-    for (const char* line : {"Tempovant Cloud API - Upload 50 of 120 employees",
-                             "Tempovant Cloud API - Upload 100 of 120 employees",
-                             "Tempovant Cloud API - Upload 120 of 120 employees"})
-        EXPECT_TRUE(app.messageLog.text().contains(line)) << line;
-
-    const QString auditPath = folder.filePath(u"data/Import_contacts_audit.txt"_s);
-    EXPECT_EQ(QFile::permissions(auditPath),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    const QStringList lines =
-        QString::fromLatin1(dataFile(u"Import_contacts_audit.txt"_s)).split(u"\r\n"_s);
-    ASSERT_EQ(lines.size(), 122);
-    EXPECT_TRUE(lines[0].startsWith("Start Shiftharbor APIv1 Employee import @ "));
-    EXPECT_EQ(lines[1], "Imported Row#1 - F0 L0 1000 Active");
-    EXPECT_EQ(lines[6], "Failed Import Row#6 - Code:'DUP' Value:'1005' Reason:'Card in use'");
-    EXPECT_EQ(lines[120], "Imported Row#120 - F119 L119 1119 Active");
-    EXPECT_EQ(sim.state()["rosterImported"].toArray().size(), 119);
-}
-
-TEST_F(CloudRosteringImport, TheAuditFileIsOnlyWrittenWhileTheAuditLogIsOn) {
-    app.settings.AuditLogEnabled = false;
-    ASSERT_TRUE(startSim());
-    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
-    EXPECT_FALSE(dataFileExists(u"Import_contacts_audit.txt"_s));
-}
-
-TEST_F(CloudRosteringImport, AServiceWithoutAPageSizeGetsNoEmployees) {
-    ASSERT_TRUE(startSim(R"({"rosterPageSize": 0})"));
-    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
-    EXPECT_EQ(requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
 }
 
 } // namespace

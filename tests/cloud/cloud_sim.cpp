@@ -125,6 +125,15 @@ QList<CloudSimRequest> CloudSim::requests() const {
     return requests;
 }
 
+QList<CloudSimRequest> CloudSim::requestsTo(const QString& method, const QString& pathEnd) const {
+    QList<CloudSimRequest> found;
+    for (const CloudSimRequest& request : requests()) {
+        if (request.method == method && request.path.endsWith(pathEnd))
+            found << request;
+    }
+    return found;
+}
+
 QJsonObject CloudSim::state() const {
     QFile file(m_dir.filePath("requests.log.state"));
     if (!file.open(QIODevice::ReadOnly))

@@ -44,6 +44,8 @@ public:
     QString baseUrl() const;
     // What reached the simulator, in order.
     QList<CloudSimRequest> requests() const;
+    // Those of `method` to a path ending in `pathEnd`.
+    QList<CloudSimRequest> requestsTo(const QString& method, const QString& pathEnd) const;
     // The clockings the service holds: "unprocessedCount", "processedCount" and
     // "uploaded" (the entries of every upload, in order).
     QJsonObject state() const;

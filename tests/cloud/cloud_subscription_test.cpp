@@ -99,7 +99,7 @@ TEST_F(CloudFixture, TheCredentialsTestShowsATrialAccountInOneBox) {
     EXPECT_EQ(dialogs.asked()[0].text,
               "Subscription OK\r\nTrading Name: A & B\r\nAccount Holder: Pat Owner\r\nExpires: "
               "2025-01-31\r\nMaxTimeClocks: 2\r\n\r\n*** TRIAL ACCOUNT ***");
-    EXPECT_TRUE(app.ExtDbSettings.Connected);
+    EXPECT_TRUE(link.Connected);
 }
 
 TEST_F(CloudFixture, TheCredentialsTestSaysWhyItFailed) {
@@ -115,13 +115,13 @@ TEST_F(CloudFixture, TheCredentialsTestSaysWhyItFailed) {
     EXPECT_EQ(dialogs.asked()[0].style, 16);
     EXPECT_EQ(dialogs.asked()[1].text, "Failed!\r\nCheck API Endpoint URL!");
     EXPECT_EQ(dialogs.asked()[2].text, "Failed!\r\nCheck API Endpoint URL!");
-    EXPECT_FALSE(app.ExtDbSettings.Connected);
+    EXPECT_FALSE(link.Connected);
     EXPECT_EQ(sim.requests().size(), 1);
 }
 
 TEST_F(CloudFixture, TheVersionOneCheckReadsTheReplyOfTheAddressGiven) {
     ASSERT_TRUE(startSim(subscriptionScenario(503, "Offline", false)));
-    app.ExtDbSettings.ConnectionType = "Tempovant Cloud APIv1(Pull)";
+    link.ConnectionType = "Tempovant Cloud APIv1(Pull)";
     EXPECT_TRUE(run(100));
     EXPECT_EQ(result, "Subscription OK"); // an organisation counts as 200
     QString address = sim.baseUrl() + "/APIv1/rest/Account/GetSubscription?API_key=K&Site=2";
@@ -139,9 +139,9 @@ TEST_F(CloudFixture, TheVersionOneCheckReadsTheReplyOfTheAddressGiven) {
 TEST_F(CloudFixture, ANumberTooLargeForItsFieldEndsTheCallReported) {
     ASSERT_TRUE(startSim(R"({"subscription": {"Status": {"StatusCode": 200},
                               "Organisation": {"MaxTimeClocks": 70000}}})"));
-    app.ExtDbSettings.GetClockersStatus = "API comms at earlier";
+    link.GetClockersStatus = "API comms at earlier";
     EXPECT_FALSE(run(100));
-    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus, "API comms at earlier");
+    EXPECT_EQ(link.GetClockersStatus, "API comms at earlier");
     EXPECT_TRUE(auditLog().contains("Overflow")) << auditLog().toStdString();
 }
 

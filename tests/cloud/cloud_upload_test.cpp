@@ -8,7 +8,7 @@ namespace Command = kl::model::Command;
 
 class CloudUpload : public CloudClockingTransfer {
 protected:
-    CloudUpload() { app.ExtDbSettings.APIMode = u"1"_s; }
+    CloudUpload() { link.APIMode = u"1"_s; }
     QString workFile() const { return folder.filePath(u"API_Transactions_WIP.txt"_s); }
 };
 
@@ -36,7 +36,7 @@ TEST_F(CloudUpload, ARefusedBatchStaysInTheWorkFile) {
     EXPECT_EQ(kept, queueLines(250).mid(queueLines(100).size()));
     // The shortened file prepared for the refused batch is gone with it.
     EXPECT_EQ(QDir(folder.path()).entryList({u"API_Transactions_WIP.txt.*"_s}), QStringList());
-    EXPECT_TRUE(app.ExtDbSettings.GetClockersStatus.endsWith(
+    EXPECT_TRUE(link.GetClockersStatus.endsWith(
         u"Error Code413 Payload too large, exceeds subscription plan"_s));
 }
 
@@ -82,7 +82,7 @@ TEST_F(CloudUpload, AFullProgramFolderPostsNothingUntilThereIsSpace) {
 TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions.txt"_s, queueLines(5));
-    app.flags.StopRequested = true;
+    family.flags.StopRequested = true;
     EXPECT_FALSE(run(Command::UploadClockingsToCloud));
     EXPECT_EQ(result, u"Upload stopped"_s);
     EXPECT_TRUE(sim.requests().isEmpty());
@@ -127,9 +127,8 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
         const pid_t program = ::fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
-            kl::cloud::TempovantCloudApi patient{family.services(),
-                                                 kl::comms::cloudApiPeers(app),
-                                                 {kl::test::GenerousWait, kl::test::GenerousWait}};
+            kl::cloud::TempovantCloudApi patient{
+                family.services(), peers(), {kl::test::GenerousWait, kl::test::GenerousWait}};
             QString address;
             patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);
             ::_exit(0);
@@ -171,8 +170,8 @@ TEST_F(CloudUpload, ABatchStoredBeforeAServerErrorIsSaidToBeMaybeStoredTwice) {
             SCOPED_TRACE(status);
             SCOPED_TRACE(logs ? "logs on" : "logs off");
             startAfresh();
-            app.settings.AuditLogEnabled = logs;
-            app.settings.LogGeneralErrors = logs;
+            family.settings.AuditLogEnabled = logs;
+            family.settings.LogGeneralErrors = logs;
             QFile::remove(dataFolder() + u"/ERROR.TXT"_s);
             QFile::remove(folder.filePath(u"Logs/General Logs/Audit_20250115.log"_s));
             kl::test::CloudSim caseSim;
@@ -180,7 +179,7 @@ TEST_F(CloudUpload, ABatchStoredBeforeAServerErrorIsSaidToBeMaybeStoredTwice) {
                                       u"\"times\": 1, \"status\": %2}]}"_s.arg(rawTimeStamps)
                                           .arg(status)
                                           .toUtf8()));
-            app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+            link.APIEndPointURL = caseSim.baseUrl();
             folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(5));
             EXPECT_FALSE(run(Command::UploadClockingsToCloud));
             EXPECT_TRUE(result.contains(u"may have stored the batch of 5"_s))

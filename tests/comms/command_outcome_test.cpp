@@ -92,6 +92,24 @@ TEST_F(OutcomeOfACommand, NoEarlierAnswerStandsForATemplateInformationRequest) {
     EXPECT_FALSE(app.run.LastResultOk);
 }
 
+// What a cloud clock's poll found is the program's once the poll is done: its flags, the
+// ones it cleared included.
+TEST_F(OutcomeOfACommand, ACloudPollsFindingsAreKept) {
+    app.ExtDbSettings.Enabled = true;
+    addClock("1", "1", "Cloud").DeviceFamily = DeviceFamily::Cloud;
+    cloud.succeeds = true;
+    cloud.learned.clockingsPending = true;
+    cloud.learned.templateRequired = false;
+    cloud.learned.templateType = QString();
+    app.run.TemplateRequiredPending = true;
+    app.run.TemplateType = "F";
+    runFromWindow(Command::Poll);
+    EXPECT_EQ(cloud.commands, QList<model::CommandCode>{Command::Poll});
+    EXPECT_TRUE(app.run.ClockingsPending);
+    EXPECT_FALSE(app.run.TemplateRequiredPending);
+    EXPECT_EQ(app.run.TemplateType, "");
+}
+
 // A cloud clock takes its job file over from the legacy exchange; the cloud's refusal fails
 // the exchange's command, its acceptance does not.
 TEST_F(OutcomeOfACommand, AJobFileTheCloudRefusedIsNotCarriedOut) {

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "cloud/cloud_service.h"
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
 #include "comms/link_program_views.h"
@@ -15,7 +16,6 @@
 #include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
-#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_test_support.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
@@ -45,19 +45,22 @@ inline QString payloadOf(const QByteArray& reply) {
 }
 
 // A cloud service that answers every command as scripted.
-class ScriptedCloud final : public legacy::link::LinkCloudService {
+class ScriptedCloud final : public cloud::CloudService {
 public:
-    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString&,
-                              const command_run::RunSession*) override {
+    cloud::CloudCommandResult runCommand(model::CommandCode command, QString& result, QString&,
+                                         const command_run::RunSession*) override {
         commands << command;
         result = answer;
-        return succeeds;
+        return {.succeeded = succeeds,
+                .statusText = statusText,
+                .failureReason = statusText,
+                .learned = learned};
     }
-    QString lastStatusText() override { return statusText; }
 
     bool succeeds = false;
     QString answer;
     QString statusText = "Error Code401 Unauthorised. Check API Credentials";
+    model::ClockFindings learned;
     QList<model::CommandCode> commands;
 };
 

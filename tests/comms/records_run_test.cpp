@@ -29,11 +29,14 @@ protected:
                 result = payloadOf(reply);
                 return true;
             }
-            std::vector<model::FileDetailsRecord>& table =
-                context.services.data.uploadFileLinesToArrange();
-            if (context.services.data.loadUploadFile(folder.filePath("LevelMessages.txt")) &&
-                legacy::commands::blnSortFileDetails(context.services.errors, table))
-                legacy::commands::blnResequenceInputFile(context.services.errors, table);
+            command_run::UploadFiles& uploads = context.services.uploadFiles;
+            if (uploads.load(folder.filePath("LevelMessages.txt")) ==
+                command_run::UploadFileLoad::Loaded) {
+                std::vector<model::FileDetailsRecord> table = uploads.lines();
+                if (legacy::commands::blnSortFileDetails(context.services.errors, table))
+                    legacy::commands::blnResequenceInputFile(context.services.errors, table);
+                uploads.keepArrangedLines(std::move(table));
+            }
             context.link.learned.recordsFileMode = true;
             return true;
         };

@@ -7,13 +7,26 @@
 #include <QString>
 #include <QStringList>
 
-#include "command_run/program_data.h"
+#include "command_run/clock_files.h"
+#include "command_run/clock_records.h"
+#include "command_run/employee_in_transfer.h"
+#include "command_run/employee_tables.h"
+#include "command_run/job_and_model_lists.h"
+#include "command_run/template_files.h"
+#include "command_run/upload_files.h"
 
 namespace kl::test {
 
-// The program's data files and tables as a family's test sets them and reads back what the
-// family wrote: plain members in memory, no settings, no program state.
-class FakeProgramData final : public command_run::ProgramData {
+// The program's data behind every port a family reaches it through, as a family's test sets
+// it and reads back what the family wrote: plain members in memory, no settings, no program
+// state.
+class FakeProgramData final : public command_run::UploadFiles,
+                              public command_run::ClockFiles,
+                              public command_run::ClockRecords,
+                              public command_run::EmployeeTables,
+                              public command_run::EmployeeInTransfer,
+                              public command_run::TemplateFiles,
+                              public command_run::JobAndModelLists {
 public:
     struct ProfileFile {
         QString cardNumber;
@@ -29,15 +42,11 @@ public:
         qint16 fingerIndex = 0;
         QString templateText;
     };
-    struct IniItem {
-        QString section;
-        QString key;
-        QString value;
-        QString path;
-    };
 
-    // The upload files a load finds, by path; a load of a path in heldFiles finds it held.
+    // The upload files a load finds, by path, and the clock settings files a read finds; a
+    // path in heldFiles is held by another program.
     std::map<QString, std::vector<model::FileDetailsRecord>> uploadFiles;
+    std::map<QString, QStringList> clockSettingsFiles;
     QStringList heldFiles;
     // The upload table: the last load's lines, then one empty record.
     std::vector<model::FileDetailsRecord> uploadLines;
@@ -59,78 +68,91 @@ public:
     std::vector<ProfileFile> profileFiles;
     std::vector<ClockFile> clockFiles;
     std::vector<TemplateFile> templateFiles;
-    std::vector<IniItem> iniItems;
     int templateStamps = 0;
     int webCredentialOpenings = 0;
     int employeeLoads = 0;
 
-    bool loadUploadFile(const QString& path) override {
-        m_heldAtLastLoad = heldFiles.contains(path);
+    command_run::UploadFileLoad load(const QString& path) override {
         const auto file = uploadFiles.find(path);
-        if (m_heldAtLastLoad || file == uploadFiles.end()) {
+        if (heldFiles.contains(path) || file == uploadFiles.end()) {
             uploadLines.assign(1, {});
-            return false;
+            return heldFiles.contains(path) ? command_run::UploadFileLoad::HeldByAnotherProgram
+                                            : command_run::UploadFileLoad::NotLoaded;
         }
         uploadLines = file->second;
         uploadLines.emplace_back();
-        return true;
+        return command_run::UploadFileLoad::Loaded;
     }
-    const std::vector<model::FileDetailsRecord>& uploadFileLines() const override {
-        return uploadLines;
+    const std::vector<model::FileDetailsRecord>& lines() const override { return uploadLines; }
+    void keepArrangedLines(std::vector<model::FileDetailsRecord> lines) override {
+        uploadLines = std::move(lines);
     }
-
     QString employeeUploadPath() override { return employeeUploadFile; }
-    model::EmployeeRecord& currentEmployee() override { return transferProfile; }
-    void openWebCredentials(model::ClockRecord&) override { ++webCredentialOpenings; }
-    void keepClockFirmware(qint16 clockIndex, const QString& firmware) override {
-        keptFirmware[clockIndex] = firmware;
-    }
-    bool writeUserProfileFile(const QString& cardNumber, const QString& profile,
-                              const QString& templateFormat) override {
-        profileFiles.push_back({cardNumber, profile, templateFormat});
-        return true;
-    }
-    void writeIniItem(const QString& section, const QString& key, const QString& value,
-                      const QString& path) override {
-        iniItems.push_back({section, key, value, path});
-    }
+
     bool writeClockFile(const QString& name, const QString& reply) override {
         clockFiles.push_back({name, reply});
         return true;
     }
+    platform::TextReadStatus readClockSettingsFile(const QString& path, QStringList& lines,
+                                                   QString& failure) override {
+        if (heldFiles.contains(path)) {
+            failure = path + QStringLiteral(" is held by another program");
+            return platform::TextReadStatus::InUse;
+        }
+        const auto file = clockSettingsFiles.find(path);
+        if (file == clockSettingsFiles.end())
+            return platform::TextReadStatus::Missing;
+        lines = file->second;
+        return platform::TextReadStatus::Read;
+    }
 
-    std::vector<model::JobRecord>& jobTable() override { return jobList; }
-    std::vector<model::EmployeeRecord>& employeeTable() override { return employeeList; }
-    std::vector<model::EmployeeRecord>& cloudUploadEmployeeTable() override {
+    void openWebCredentials(model::ClockRecord&) override { ++webCredentialOpenings; }
+    void keepClockFirmware(qint16 clockIndex, const QString& firmware) override {
+        keptFirmware[clockIndex] = firmware;
+    }
+    QString runLogClockName(qint32 clockIndex) override {
+        return QStringLiteral("Clock %1").arg(clockIndex);
+    }
+
+    const std::vector<model::EmployeeRecord>& employees() const override { return employeeList; }
+    void keepEmployees(std::vector<model::EmployeeRecord> employees) override {
+        employeeList = std::move(employees);
+    }
+    bool loadEmployeesAndTemplateFiles() override {
+        ++employeeLoads;
+        return templateFilesPresent;
+    }
+    const std::vector<model::EmployeeRecord>& cloudUploadEmployees() const override {
         return cloudUploadList;
     }
-    std::vector<model::NamePair>& modelTable() override { return modelList; }
     bool convertRosteringContacts() override {
         if (!rosteringContacts)
             return false;
         cloudUploadList = *rosteringContacts;
         return true;
     }
-    QString runLogClockName(qint32 clockIndex) override {
-        return QStringLiteral("Clock %1").arg(clockIndex);
+
+    const model::EmployeeRecord& employee() const override { return transferProfile; }
+    void keepEmployee(model::EmployeeRecord employee) override {
+        transferProfile = std::move(employee);
     }
 
-    std::vector<model::FileDetailsRecord>& uploadFileLinesToArrange() override {
-        return uploadLines;
-    }
-    bool lastLoadFoundFileHeld() const override { return m_heldAtLastLoad; }
-    void noteLoadFoundFileHeld(bool held) override { m_heldAtLastLoad = held; }
-    void loadEmployeesAndTemplateFiles() override { ++employeeLoads; }
-    bool templateFilesFound() const override { return templateFilesPresent; }
     bool writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
                            const QString& templateText) override {
         templateFiles.push_back({cardNumber, fingerIndex, templateText});
         return true;
     }
+    bool writeUserProfileFile(const QString& cardNumber, const QString& profile,
+                              const QString& templateFormat) override {
+        profileFiles.push_back({cardNumber, profile, templateFormat});
+        return true;
+    }
     void stampTemplatesChanged() override { ++templateStamps; }
 
-private:
-    bool m_heldAtLastLoad = false;
+    const std::vector<model::JobRecord>& jobs() const override { return jobList; }
+    void keepJobs(std::vector<model::JobRecord> jobs) override { jobList = std::move(jobs); }
+    const std::vector<model::NamePair>& models() const override { return modelList; }
+    void keepModels(std::vector<model::NamePair> models) override { modelList = std::move(models); }
 };
 
 } // namespace kl::test

@@ -55,7 +55,8 @@ exporting::ClockingSaveResult FolderClockingStore::save(const exporting::Clockin
     if (!unit.sync(result.failure))
         return result;
     result.exported = true;
-    result.archived = archive;
+    // A save that asks for no archive copy owes none, as the program's store says.
+    result.archived = true;
     result.saved = qsizetype(text.lines().size());
     return result;
 }

@@ -16,13 +16,16 @@ namespace kl::test {
 
 // What the program lends a family's branch, without the program: settings, keys, time zones
 // and flags of the test's own, which it sets before it builds the branch, a log, error
-// reporter and lamps over them, and the program's data as a fake the test fills and reads.
+// reporter and lamps over them, and the program's data behind every port as a fake the test
+// fills and reads.
 // The log writes to the program folder only while settings.AuditLogEnabled is on.
 class StandaloneFamilyServices {
 public:
     StandaloneFamilyServices()
-        : log(settings), errors(log, settings, flags), m_services{log,  errors,    lamps, settings,
-                                                                  keys, timeZones, flags, data} {}
+        : log(settings),
+          errors(log, settings, flags), m_services{log,       errors, lamps, settings, keys,
+                                                   timeZones, flags,  data,  data,     data,
+                                                   data,      data,   data,  data} {}
     StandaloneFamilyServices(const StandaloneFamilyServices&) = delete;
     StandaloneFamilyServices& operator=(const StandaloneFamilyServices&) = delete;
 

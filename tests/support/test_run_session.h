@@ -11,14 +11,16 @@ namespace kl::test {
 
 // A run session on the clock at `clockIndex` of `app`'s clock table, as the per-clock
 // dispatch makes one: STOP through the app's flags, progress lines to its logs, no result
-// files; with the program's clocking store for a download of it.
+// files; with the program's clocking store for a download of it, and `inputs` set for the
+// command.
 class TestRunSession {
 public:
     explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
-                            model::CommandCode command = model::Command::DownloadWithClear)
+                            model::CommandCode command = model::Command::DownloadWithClear,
+                            command_run::CommandInputs inputs = {})
         : m_clockings(app), m_reporter(app, m_files, clockIndex),
           m_session(clockAt(app, clockIndex), clockIndex, command,
-                    command_run::CancelToken(app.flags), m_reporter) {}
+                    command_run::CancelToken(app.flags), m_reporter, std::move(inputs)) {}
 
     command_run::RunSession& operator*() { return m_session; }
     command_run::RunSession* operator->() { return &m_session; }

@@ -53,7 +53,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     session.reporter.resultLine(u"Processing..."_s);
     FaceCall call{m_services, m_facts, session, session.clock, {}, false};
     // Every request of the terminal carries its password.
-    m_services.data.openWebCredentials(call.clock);
+    m_services.clockRecords.openWebCredentials(call.clock);
     bool known = true;
     model::CommandOutcome outcome;
     outcome.carriedOut = runCommand(call, command, known);
@@ -136,7 +136,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         }
         break;
     case Command::DeleteTemplate:
-        succeeded = blnUface_Delete_Person(call, m_services.data.currentEmployee().CardId);
+        succeeded = blnUface_Delete_Person(call, m_services.employeeInTransfer.employee().CardId);
         if (succeeded) {
             m_services.lamps.subShowClockReceiveLight();
             call.accepted = true;

@@ -183,7 +183,7 @@ private:
 };
 
 bool R7Source::prepare(QString& failure) {
-    const QString url = r7BaseUrl(m_call.clock) + u"/API/Poll"_s;
+    const QString url = r7BaseUrl(m_call.session.clock) + u"/API/Poll"_s;
     logR7(m_call.services.log, DownloadProcedure + u" >> "_s + url);
     platform::json::JsonReader poll;
     R7Reply answer;
@@ -254,7 +254,8 @@ bool R7Source::onlyUnnamedMetBefore() const {
 // A clearing download asks for the first page it has not read past, since every clear
 // shifts the pages; one that does not clear asks for page after page.
 Fetched R7Source::readNextPage(QString& failure) {
-    m_url = r7BaseUrl(m_call.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
+    m_url =
+        r7BaseUrl(m_call.session.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
     if (!m_clear)
         m_url += u"&Page="_s + QString::number(++m_pageNumber);
     else if (m_pagesPast > 0)
@@ -343,15 +344,15 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
 }
 
 bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
-                                bool clear) {
+                                bool clear, R7Download& download) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     if (!readPageSize(call, pageSize))
         return false;
     QString clockAddress;
     QString failure;
-    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
-                                      failure)) {
+    if (!settings::formatClockAddress(call.session.clock.SiteNumber, call.session.clock.ClockNumber,
+                                      clockAddress, failure)) {
         reportR7Fault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
                       failure);
         return fail(call, failure);
@@ -364,12 +365,11 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     // The clockings left on the clock are said once, in words of their own (unnamedLeftText),
     // not again among those the download kept aside.
     source.left().takeOutOf(verdict);
-    call.download = verdict;
-    call.unnamedLeft = source.unnamedLeft();
+    download = {verdict, source.unnamedLeft()};
     if (verdict.carriedOut) {
         call.resultText = exporting::downloadCompleteText(verdict.counts->saved);
-        if (call.unnamedLeft > 0)
-            call.resultText += u"; "_s + unnamedLeftText(call.unnamedLeft);
+        if (download.unnamedLeft > 0)
+            call.resultText += u"; "_s + unnamedLeftText(download.unnamedLeft);
         return true;
     }
     // A failure this side told is in the log already.

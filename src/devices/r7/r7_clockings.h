@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "devices/r7/r7_request.h"
+#include "model/download_verdict.h"
 
 namespace kl::device_common {
 class ClockingStore;
@@ -40,6 +41,13 @@ struct R7Clocking {
 QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
                        bool legacyJobCosting);
 
+// What a clocking download came to, for the command's outcome.
+struct R7Download {
+    std::optional<model::DownloadVerdict> verdict;
+    // Clockings the download met whose ID no clear can name: the clock holds them all still.
+    qsizetype unnamedLeft = 0;
+};
+
 // Downloads the clock's clockings page by page (Settings.PaginationSize a page) through the
 // clocking sink: each page is saved before the next is asked for and, with `clear`, deleted on
 // the clock once saved, whatever STOP says meanwhile (STOP ends the download between pages).
@@ -48,9 +56,10 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
 // or sent an empty page; every failure ends the download with False and its reason, keeping on
 // the clock what was not saved and cleared. The poll read first gives the clock's count: a
 // clock still serving after that count and one more page, one claiming more than a download
-// takes, or one still serving at the download's own ceiling ends the download so.
+// takes, or one still serving at the download's own ceiling ends the download so. What it came
+// to goes in `download`.
 bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
-                                bool clear);
+                                bool clear, R7Download& download);
 
 // DELETE /API/Clockings naming the clockings by `idTexts`, each ID's JSON text (a JSON string,
 // R7Clocking::DeleteName). True when the clock answered, whatever the status; on 200 the result

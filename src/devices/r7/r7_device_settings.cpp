@@ -7,6 +7,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "devices/r7/r7_json.h"
 #include "model/r7_model_settings.h"
 #include "platform/clock.h"
@@ -51,13 +52,13 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
 bool postLoggedSetting(R7Call& call, const QString& requestLine, const QString& procedure,
                        const QString& path, const QByteArray& body, const QString& okText) {
     logR7(call.services.log,
-          requestLine + call.clock.IPAddress + u"\r\n"_s + QString::fromUtf8(body));
+          requestLine + call.session.clock.IPAddress + u"\r\n"_s + QString::fromUtf8(body));
     return postSetting(call, procedure, path, body, okText, true);
 }
 
 // The clock's time-zone profile; false, reported, when its index is outside the table.
 bool clockZone(R7Call& call, const QString& procedure, model::TimeZoneRecord& zone) {
-    const qint16 index = call.clock.TimeZoneIndex;
+    const qint16 index = call.session.clock.TimeZoneIndex;
     if (index >= 0 && size_t(index) < call.services.timeZones.size()) {
         zone = call.services.timeZones[size_t(index)];
         return true;

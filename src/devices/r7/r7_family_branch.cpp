@@ -18,7 +18,6 @@
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 #include "model/device_family.h"
 #include "model/r7_model_settings.h"
 #include "model/r7_version_info.h"
@@ -37,6 +36,15 @@ QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
 }
 
+// The clock's firmware version once the command ran: what a version read found (nothing when
+// it found nothing), else what the clock's record held.
+QString firmwareAfter(const command_run::RunSession& session, bool succeeded,
+                      const model::R7VersionInfo& version) {
+    if (session.command != Command::GetVersion)
+        return session.clock.FirmwareVersion;
+    return succeeded ? version.Firmware : QString();
+}
+
 } // namespace
 
 QString R7FamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
@@ -48,21 +56,21 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
     command_run::RunReporter& reporter = session.reporter;
     reporter.resultLine(settings::strGetCommmandName(command));
     reporter.resultLine(u"Processing..."_s);
-    R7Call call{m_services, m_facts, session, session.clock, {}, false, NoStatus};
-    // Every request of the clock carries its web credentials.
-    m_services.data.openWebCredentials(call.clock);
+    R7Call call{m_services, m_facts, session, openedLogin(session.clock)};
     bool known = true;
     m_services.lamps.subShowClockSendLight();
-    const bool succeeded = runOperation(call, command, known);
+    model::CommandOutcome outcome;
+    const bool succeeded = runOperation(call, command, known, outcome.download);
     // The firmware read goes back to the clock's record, where a later firmware upload looks
     // for it.
-    m_services.data.keepClockFirmware(session.clockIndex, call.clock.FirmwareVersion);
+    m_services.clockRecords.keepClockFirmware(session.clockIndex,
+                                              firmwareAfter(session, succeeded, m_facts.version));
     if (!known) {
         showLine(call, u"Skipped command not supported on "_s +
                            model::deviceFamilyText(model::DeviceFamily::R7));
         return model::CommandOutcome::skippedCommand();
     }
-    const model::CommandOutcome outcome = reportOutcome(call, command, succeeded);
+    reportOutcome(call, command, succeeded, outcome);
     if (succeeded) {
         const model::R7VersionInfo& version = m_facts.version;
         if (command == Command::GetVersion)
@@ -70,12 +78,20 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
                                 resultField(version.BuildDate) + u"~CLIENT="_s +
                                 resultField(version.Dealer));
         if (command == Command::ReadSettings)
-            reporter.resultLine(u"SerialNumber:"_s + resultField(m_facts.run.ClockReplyText));
+            reporter.resultLine(u"SerialNumber:"_s + resultField(*outcome.learned.replyText));
     }
     return outcome;
 }
 
-bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool& known) {
+// Every request of the clock carries its web login, which the clock table keeps sealed.
+R7Login R7FamilyBranch::openedLogin(const model::ClockRecord& clock) const {
+    model::ClockRecord opened = clock;
+    m_services.clockRecords.openWebCredentials(opened);
+    return {opened.UserName, opened.Password};
+}
+
+bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool& known,
+                                  std::optional<model::DownloadVerdict>& download) {
     QString url;
     switch (command) {
     case Command::Poll: {
@@ -85,23 +101,26 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
     case Command::GetVersion:
         return blnR7GetVersion(call, url, m_facts.version);
     case Command::DownloadNoClear:
-        return blnR7GetClockingsWithClear(m_clockings, call, url, false);
     case Command::DownloadWithClear: {
-        const bool downloaded = blnR7GetClockingsWithClear(m_clockings, call, url, true);
-        sayUnnamedLeft(call);
+        const bool clear = command == Command::DownloadWithClear;
+        R7Download done;
+        const bool downloaded = blnR7GetClockingsWithClear(m_clockings, call, url, clear, done);
+        download = done.verdict;
+        if (clear)
+            sayUnnamedLeft(call, download, done.unnamedLeft);
         return downloaded;
     }
     case Command::ReadSettings: {
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);
         if (read)
-            m_facts.run.ClockReplyText = serial;
+            call.learned.replyText = serial;
         return read;
     }
     case Command::GetStatus: {
         const bool read = blnR7GetStatus(call, url);
         if (read)
-            m_facts.run.ClockReplyText = call.resultText.trimmed();
+            call.learned.replyText = call.resultText.trimmed();
         return read;
     }
     case Command::UploadEmployees:
@@ -137,9 +156,12 @@ bool R7FamilyBranch::runDeviceOperation(R7Call& call, model::CommandCode command
 }
 
 bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode command, bool& known) {
-    model::EmployeeRecord& employee = m_services.data.currentEmployee();
+    // The profile a command reads or fills goes back as the one in transfer, which the employee
+    // windows show after.
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
     const QString user = u"User#"_s + employee.CardId;
     const auto done = [&](bool succeeded, const QString& text) {
+        m_services.employeeInTransfer.keepEmployee(employee);
         if (succeeded)
             call.resultText = text;
         return succeeded;
@@ -151,7 +173,7 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode comman
         return done(blnR7PostUserNotRequired(call, employee.CardId),
                     user + u" profile acknowledged"_s);
     case Command::TemplateNotAvailable: {
-        employee.CardId = QString::number(m_facts.run.TemplateUserId);
+        employee.CardId = QString::number(call.session.inputs.templateUserId);
         return done(blnR7PostUserNotAvailable(call, employee.CardId),
                     u"User#"_s + employee.CardId + u" profile not available"_s);
     }
@@ -161,18 +183,18 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode comman
         return done(blnR7GetEmployeeProfile(call, employee, employee.CardId, true, true),
                     u"Downloaded "_s + user + u" finger tempate"_s);
     case Command::RequestTemplateAvailable: {
-        m_facts.run.TemplateCount = 0;
+        call.learned.templateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
         if (read && employee.Ansi378PlusCount > 0)
-            m_facts.run.TemplateAvailable = 1;
+            call.learned.templateAvailable = 1;
         return done(read, user + u" profile request"_s);
     }
     case Command::TemplateInformation: {
-        m_facts.run.TemplateCount = 0;
+        call.learned.templateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
         if (read) {
-            m_facts.run.TemplateAvailable = 1;
-            m_facts.run.TemplateCount = 1;
+            call.learned.templateAvailable = 1;
+            call.learned.templateCount = 1;
         }
         return done(read, user + u" profile available"_s);
     }
@@ -205,27 +227,29 @@ bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, model::CommandCode co
 }
 
 bool R7FamilyBranch::uploadProfile(R7Call& call) {
-    model::CommsRunState& run = m_facts.run;
-    const QString user = QString::number(run.TemplateUserId);
+    const QString user = QString::number(call.session.inputs.templateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
-    run.TemplateType = u"ANSI378+"_s;
-    if (!device_common::blnReadPacketFromBioFile(
-            m_services.settings, m_services.keys, m_services.errors,
-            {user, run.TemplateType, run.TemplateIndex}, m_services.data.currentEmployee(),
-            run.TemplateText)) {
+    call.learned.templateType = u"ANSI378+"_s;
+    // The profile's text, read with the employee it fills: the employee is what goes.
+    model::EmployeeRecord employee = m_services.employeeInTransfer.employee();
+    QString profile;
+    const bool read = device_common::blnReadPacketFromBioFile(
+        m_services.settings, m_services.keys, m_services.errors,
+        {user, *call.learned.templateType, call.session.inputs.templateIndex}, employee, profile);
+    m_services.employeeInTransfer.keepEmployee(employee);
+    if (!read) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
-    if (!blnR7PostEmployeeProfile(call, m_services.data.currentEmployee()))
+    if (!blnR7PostEmployeeProfile(call, employee))
         return false;
-    call.resultText =
-        u"Uploaded User#"_s + m_services.data.currentEmployee().CardId + u" finger tempate"_s;
+    call.resultText = u"Uploaded User#"_s + employee.CardId + u" finger tempate"_s;
     return true;
 }
 
 bool R7FamilyBranch::uploadEmployees(R7Call& call) {
     std::vector<model::EmployeeRecord> employees;
-    if (!device_common::blnBuildClockEmployees(m_services, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_services, call.session.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -234,7 +258,7 @@ bool R7FamilyBranch::uploadEmployees(R7Call& call) {
 
 bool R7FamilyBranch::uploadJobs(R7Call& call) {
     std::vector<model::JobRecord> jobs;
-    if (!device_common::blnBuildClockJobs(m_services, call.clock, jobs)) {
+    if (!device_common::blnBuildClockJobs(m_services, call.session.clock, jobs)) {
         call.resultText = u"JobCosting.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -244,7 +268,7 @@ bool R7FamilyBranch::uploadJobs(R7Call& call) {
 bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
     std::vector<device_common::RelayEventRecord> events;
     // Without its list the clock keeps the schedule it has: nothing is cleared.
-    if (!device_common::blnBuildClockRelayEvents(m_services, call.clock, events)) {
+    if (!device_common::blnBuildClockRelayEvents(m_services, call.session.clock, events)) {
         call.resultText = u"Relay.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -253,10 +277,9 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
 
 // A poll asks nothing of the clock to accept; every other operation that succeeded was
 // accepted.
-model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command,
-                                                    bool succeeded) {
-    model::CommandOutcome outcome;
-    outcome.download = call.download;
+void R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command, bool succeeded,
+                                   model::CommandOutcome& outcome) {
+    outcome.learned = call.learned;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
@@ -264,22 +287,23 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
                          : !call.unansweredReason.isEmpty() ? call.unansweredReason
                                                             : u"Timed Out"_s;
         showLine(call, u"> "_s + outcome.reason);
-        return outcome;
+        return;
     }
     m_services.lamps.subShowClockReceiveLight();
     outcome.carriedOut = true;
     outcome.accepted = command != Command::Poll;
     outcome.resultText = call.resultText;
     showLine(call, call.resultText);
-    return outcome;
 }
 
 // Clockings no clear can name stay on the clock until someone removes them there: every run
 // that meets them says so where the person who reads the run's results looks, once among the
 // clock's result lines, and ends as a run that kept clockings out of the payroll file.
-void R7FamilyBranch::sayUnnamedLeft(R7Call& call) {
-    device_common::sayLeftOnDevice(call.session, call.download, call.unnamedLeft,
-                                   unnamedLeftText(call.unnamedLeft));
+void R7FamilyBranch::sayUnnamedLeft(const R7Call& call,
+                                    std::optional<model::DownloadVerdict>& download,
+                                    qsizetype unnamedLeft) {
+    device_common::sayLeftOnDevice(call.session, download, unnamedLeft,
+                                   unnamedLeftText(unnamedLeft));
 }
 
 void R7FamilyBranch::showLine(const R7Call& call, const QString& text) {

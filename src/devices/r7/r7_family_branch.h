@@ -25,7 +25,11 @@ public:
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
 private:
-    bool runOperation(R7Call& call, model::CommandCode command, bool& known);
+    // Every request of the clock carries its web login, opened from the record's sealed one.
+    R7Login openedLogin(const model::ClockRecord& clock) const;
+    // A download's verdict goes in `download`.
+    bool runOperation(R7Call& call, model::CommandCode command, bool& known,
+                      std::optional<model::DownloadVerdict>& download);
     bool runDeviceOperation(R7Call& call, model::CommandCode command, bool& known);
     // The biometric profile commands on the run's current employee.
     bool runProfileOperation(R7Call& call, model::CommandCode command, bool& known);
@@ -33,15 +37,18 @@ private:
     bool runMaintenanceOperation(R7Call& call, model::CommandCode command, bool& known);
     // Builds the clock's relay events from Relay.txt and replaces the clock's schedule.
     bool uploadRelayEvents(R7Call& call);
-    // Posts the stored profile of the run's TemplateUserId.
+    // Posts the stored profile of the template user the command is about.
     bool uploadProfile(R7Call& call);
     // Builds the clock's list from the upload file and brings the clock in line with it.
     bool uploadEmployees(R7Call& call);
     bool uploadJobs(R7Call& call);
-    model::CommandOutcome reportOutcome(const R7Call& call, model::CommandCode command,
-                                        bool succeeded);
+    // Completes `outcome` with what the call came to and says it in the clock's message line.
+    void reportOutcome(const R7Call& call, model::CommandCode command, bool succeeded,
+                       model::CommandOutcome& outcome);
+    // Says the clockings the download met that no clear can name, and counts them in its counts.
+    void sayUnnamedLeft(const R7Call& call, std::optional<model::DownloadVerdict>& download,
+                        qsizetype unnamedLeft);
     // "Clock # <label> - " and `text` in the message log.
-    void sayUnnamedLeft(R7Call& call);
     void showLine(const R7Call& call, const QString& text);
 
     command_run::FamilyServices m_services;

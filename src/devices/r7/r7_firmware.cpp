@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "model/firmware_crc_info.h"
 #include "platform/clock.h"
@@ -109,7 +110,7 @@ bool blnR7UpdateFirmwareNotification(R7Call& call) {
     body.setText(u"MetaName"_s, crc.MetaName);
     body.setText(u"FileName"_s, crc.FileName);
     body.setNumber(u"FileSize"_s, crc.FileSize);
-    body.setText(u"FileCRC"_s, firmwareCrcFor(call.clock, crc));
+    body.setText(u"FileCRC"_s, firmwareCrcFor(call.session.clock, crc));
     const QByteArray text = body.compactText();
     logR7(call.services.log, NotifyProcedure + u" - Start "_s + now());
     logR7(call.services.log, QString::fromUtf8(text));

@@ -2,6 +2,7 @@
 
 #include "base/log_writer.h"
 #include "base/run_log_feed.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/ftp/ftp_client.h"
@@ -47,9 +48,9 @@ bool blnR7RebootDevice(R7Call& call) {
 bool blnR7DeleteLogo(R7Call& call) {
     platform::pumpEvents();
     platform::ftp::FtpDeleteRequest request;
-    request.host = call.clock.IPAddress;
-    request.userName = call.clock.UserName;
-    request.password = call.clock.Password;
+    request.host = call.session.clock.IPAddress;
+    request.userName = call.login.userName;
+    request.password = call.login.password;
     request.folder = u"/"_s;
     request.fileName = u"logo.bmp"_s;
     const platform::ftp::FtpDeleteResult result = platform::ftp::ftpDeleteFile(request);

@@ -2,9 +2,9 @@
 
 #include "base/error_numbers.h"
 #include "base/status_lamps.h"
+#include "command_run/run_session.h"
 #include "devices/r7/r7_json.h"
 #include "model/clock_record.h"
-#include "model/comms_run_state.h"
 
 namespace kl::devices::r7 {
 
@@ -19,15 +19,15 @@ QString counted(qint32 count, const QString& one, const QString& many) {
     return QString::number(count) + (count == 1 ? one : many);
 }
 
-QString pollSummary(const model::R7PollResult& poll, const model::CommsRunState& run) {
+// `templateType` is the template type the poll told of, else the one the run held.
+QString pollSummary(const model::R7PollResult& poll, const QString& templateType) {
     QStringList items;
     if (poll.NumberOfEmployees > 0)
         items << counted(poll.NumberOfEmployees, u" employee"_s, u" Employees"_s);
     if (poll.WhoJustRegistered > 0)
-        items << (run.TemplateType.isEmpty()
+        items << (templateType.isEmpty()
                       ? u"User#%1 registered"_s.arg(poll.WhoJustRegistered)
-                      : u"User#%1(%2) registered"_s.arg(poll.WhoJustRegistered)
-                            .arg(run.TemplateType));
+                      : u"User#%1(%2) registered"_s.arg(poll.WhoJustRegistered).arg(templateType));
     if (poll.TemplateRequired > 0)
         items << u"User#%1 required"_s.arg(poll.TemplateRequired);
     if (poll.NumberOfClockings > 0)
@@ -55,34 +55,33 @@ bool readUserNumber(R7Call& call, const platform::json::JsonReader& reply, const
 // The template members; a pending template request leaves both unread.
 bool readTemplateMembers(R7Call& call, const platform::json::JsonReader& reply,
                          model::R7PollResult& poll) {
-    model::CommsRunState& run = call.facts.run;
-    if (run.TemplateRequiredPending)
+    if (call.session.inputs.templateRequiredPending)
         return true;
+    model::ClockFindings& learned = call.learned;
     if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
         return false;
     if (poll.TemplateRequired > 0) {
-        run.TemplateRequiredPending = true;
-        run.TemplateUserId = poll.TemplateRequired;
+        learned.templateRequired = true;
+        learned.templateUserId = poll.TemplateRequired;
         return true;
     }
     if (!readUserNumber(call, reply, "whoJustRegistered", poll.WhoJustRegistered))
         return false;
     if (poll.WhoJustRegistered > 0) {
-        run.JustRegisteredPending = true;
-        run.TemplateUserId = poll.WhoJustRegistered;
+        learned.justRegistered = true;
+        learned.templateUserId = poll.WhoJustRegistered;
     }
     return true;
 }
 
 bool readPoll(R7Call& call, const platform::json::JsonReader& reply, model::R7PollResult& poll) {
-    model::CommsRunState& run = call.facts.run;
     poll.NumberOfEmployees = reply.text(u"numberOfEmployees"_s).toInt();
     if (!readTemplateMembers(call, reply, poll))
         return false;
     const QString templateType = reply.text(u"TemplateType"_s);
     if (!templateType.isEmpty()) {
         poll.TemplateType = templateType;
-        run.TemplateType = templateType;
+        call.learned.templateType = templateType;
     }
     const QString dateTime = reply.text(u"DateTime"_s);
     if (!dateTime.isEmpty())
@@ -90,7 +89,7 @@ bool readPoll(R7Call& call, const platform::json::JsonReader& reply, model::R7Po
     poll.DownloadRequired = reply.text(u"downloadRequired"_s);
     poll.NumberOfClockings = reply.text(u"numberOfClockings"_s).toInt();
     if (poll.NumberOfClockings > 0)
-        run.ClockingsPending = true;
+        call.learned.clockingsPending = true;
     poll.MainsStatus = reply.text(u"mainsStatus"_s);
     poll.BatteryStatus = reply.text(u"batteryStatus"_s);
     poll.SetTimeDateRequired = reply.text(u"setTimeDateRequired"_s);
@@ -105,7 +104,7 @@ QString pollUrl(const model::ClockRecord& clock) {
 
 bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll) {
     call.services.lamps.subShowClockSendLight();
-    url = pollUrl(call.clock);
+    url = pollUrl(call.session.clock);
     logR7(call.services.log, u">>> "_s + url);
     platform::json::JsonReader reply;
     R7Reply answer;
@@ -119,12 +118,13 @@ bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll) {
     poll = model::R7PollResult();
     if (!readPoll(call, reply, poll))
         return false;
-    call.resultText = pollSummary(poll, call.facts.run);
+    call.resultText =
+        pollSummary(poll, call.learned.templateType.value_or(call.session.inputs.templateType));
     return true;
 }
 
 bool blnR7GetStatus(R7Call& call, QString& url) {
-    url = pollUrl(call.clock);
+    url = pollUrl(call.session.clock);
     platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, StatusProcedure, url, reply, answer))

@@ -11,12 +11,10 @@
 #include "devices/r7/r7_json.h"
 #include "devices/r7/r7_poll.h"
 #include "model/clock_record.h"
-#include "model/comms_run_state.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
 #include "settings/credential_crypt.h"
-#include "settings/ini_access.h"
 #include "settings/template_files.h"
 
 namespace kl::devices::r7 {
@@ -59,7 +57,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
     for (qint32 page = 1; page <= MaxPages; ++page) {
         // A STOP pressed while a request ran is seen after it; what it brought is not kept.
         stopped = call.session.stopped();
-        const QString url = r7BaseUrl(call.clock) + read.path + u"?Limit="_s +
+        const QString url = r7BaseUrl(call.session.clock) + read.path + u"?Limit="_s +
                             QString::number(pageSize) + u"&Page="_s + QString::number(page);
         const R7Reply reply = r7Get(call, url, false);
         if (reply.body.isEmpty())
@@ -133,7 +131,7 @@ void takeTemplates(R7Call& call, const platform::json::JsonReader& reply,
         logR7(call.services.log,
               u"blnR7GetEmployeeProfile << %1 templates sent, the first %2 kept"_s.arg(sent).arg(
                   model::ProfileTemplateCount));
-    call.facts.run.TemplateAvailable = 1;
+    call.learned.templateAvailable = 1;
 }
 
 void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
@@ -147,21 +145,19 @@ void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
     if (!special.isEmpty())
         employee.SpecialUser = base::blnStrToBool(special);
     employee.Ansi378PlusCount = qint32(reply.number(u"RegisteredFingers"_s));
-    call.facts.run.TemplateType = u"ANSI378+"_s;
+    call.learned.templateType = u"ANSI378+"_s;
     if (withTemplates)
         takeTemplates(call, reply, employee);
 }
 
 bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
-    command_run::ProgramData& data = call.services.data;
+    command_run::TemplateFiles& files = call.services.templateFiles;
     const QString encrypted = settings::strProfileEncryption(
         call.services.keys, call.services.errors, QString::fromUtf8(body), true);
-    if (encrypted.isEmpty() || !data.writeUserProfileFile(cardId, encrypted, u"ANSI378+"_s))
+    if (encrypted.isEmpty() || !files.writeUserProfileFile(cardId, encrypted, u"ANSI378+"_s))
         return failRead(call, u"Failed to save the profile of card "_s + cardId);
     // The repeat schedule pushes templates again when this stamp differs from the last push.
-    data.writeIniItem(u"DATA"_s, u"LastModifiedBiometrics"_s,
-                      base::strGeneralDateTime(platform::Clock::now()),
-                      settings::kvdClockIniPath());
+    files.stampTemplatesChanged();
     return true;
 }
 
@@ -206,7 +202,7 @@ bool blnR7GetJobs(R7Call& call, std::vector<model::JobRecord>& jobs,
 bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, const QString& cardId,
                              bool withTemplates, bool saveProfile) {
     platform::pumpEvents();
-    const QString url = r7BaseUrl(call.clock) + u"/API/Employees?CardID="_s +
+    const QString url = r7BaseUrl(call.session.clock) + u"/API/Employees?CardID="_s +
                         platform::http::percentEncoded(cardId) + u"&blnBioTemplates="_s +
                         (withTemplates ? u"True"_s : u"False"_s);
     const R7Reply reply = r7Get(call, url, false);

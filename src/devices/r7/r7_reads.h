@@ -31,9 +31,9 @@ bool blnR7GetJobs(R7Call& call, std::vector<model::JobRecord>& jobs,
 
 // GET /API/Employees?CardID=<cardId>&blnBioTemplates=<True|False>. A 200 JSON reply fills
 // the employee's CardId, FirstName, LastName, Pin, Message, SpecialUser (when sent) and
-// Ansi378PlusCount (its "RegisteredFingers") and makes the run's TemplateType "ANSI378+".
+// Ansi378PlusCount (its "RegisteredFingers") and learns the template type "ANSI378+".
 // With templates the six template slots are emptied and take the reply's "BioTemplates"
-// images in order (beyond six they are dropped and logged), and TemplateAvailable becomes 1.
+// images in order (beyond six they are dropped and logged), and the template is learned available.
 // With `saveProfile` the whole reply, encrypted, becomes <data>/BioImages/<cardId>_ANSI378+.tem
 // (the requested card, which must be a safe file name), and LastModifiedBiometrics of [DATA]
 // gets the time of the save. False, with the reason, for a refusal, no answer or a reply that

@@ -18,8 +18,8 @@ using namespace Qt::StringLiterals;
 
 constexpr std::chrono::seconds DefaultConnectTimeout{10};
 
-platform::http::HttpHeader authorization(const model::ClockRecord& clock) {
-    return {"Authorization", "Basic " + strGetEncryptedUserCredentials(clock).toLatin1()};
+platform::http::HttpHeader authorization(const R7Call& call) {
+    return {"Authorization", "Basic " + strGetEncryptedUserCredentials(call.login).toLatin1()};
 }
 
 // The header block with the Authorization value replaced, so that it can be logged.
@@ -67,8 +67,8 @@ std::optional<QByteArray> R7Reply::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
-QString strGetEncryptedUserCredentials(const model::ClockRecord& clock) {
-    return QString::fromLatin1((clock.UserName + u':' + clock.Password).toUtf8().toBase64());
+QString strGetEncryptedUserCredentials(const R7Login& login) {
+    return QString::fromLatin1((login.userName + u':' + login.password).toUtf8().toBase64());
 }
 
 QString r7BaseUrl(const model::ClockRecord& clock) {
@@ -78,9 +78,9 @@ QString r7BaseUrl(const model::ClockRecord& clock) {
 R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout) {
     platform::http::HttpRequest request;
     request.url = url;
-    request.headers = {authorization(call.clock)};
-    if (withClockTimeout && call.clock.TimeoutSeconds > 0)
-        request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
+    request.headers = {authorization(call)};
+    if (withClockTimeout && call.session.clock.TimeoutSeconds > 0)
+        request.timeouts.connect = std::chrono::seconds(call.session.clock.TimeoutSeconds);
     else
         request.timeouts.connect = DefaultConnectTimeout;
     return send(call, request);
@@ -90,10 +90,10 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
                bool jsonBody) {
     platform::http::HttpRequest request;
     request.method = method;
-    request.url = r7BaseUrl(call.clock) + path;
+    request.url = r7BaseUrl(call.session.clock) + path;
     if (jsonBody)
         request.headers.append(platform::http::HttpHeader("Content-Type", "application/json"));
-    request.headers.append(authorization(call.clock));
+    request.headers.append(authorization(call));
     request.body = body;
     return send(call, request);
 }
@@ -101,8 +101,8 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
 R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath) {
     platform::http::HttpRequest request;
     request.method = "PUT";
-    request.url = r7BaseUrl(call.clock) + path;
-    request.headers = {{"Content-Type", "application/octet-stream"}, authorization(call.clock)};
+    request.url = r7BaseUrl(call.session.clock) + path;
+    request.headers = {{"Content-Type", "application/octet-stream"}, authorization(call)};
     request.bodyFile = filePath;
     request.timeouts.connect = DefaultConnectTimeout;
     return send(call, request);
@@ -111,11 +111,11 @@ R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath) {
 R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body) {
     platform::http::HttpRequest request;
     request.method = "POST";
-    request.url = r7BaseUrl(call.clock) + path;
+    request.url = r7BaseUrl(call.session.clock) + path;
     request.headers = {{"Accept", "*/*"},
                        {"Accept-Encoding", "gzip, deflate"},
                        {"Content-Type", "application/json"},
-                       authorization(call.clock)};
+                       authorization(call)};
     request.timeouts.connect = DefaultConnectTimeout;
     request.body = body;
     return send(call, request);
@@ -135,8 +135,8 @@ void logR7Failure(base::LogWriter& log, const QString& procedure, const R7Reply&
 }
 
 void showR7Progress(R7Call& call, const QString& text) {
-    call.session.reporter.progress(u"Clock # "_s + call.clock.SiteNumber + u'.' +
-                                   call.clock.ClockNumber + text);
+    call.session.reporter.progress(u"Clock # "_s + call.session.clock.SiteNumber + u'.' +
+                                   call.session.clock.ClockNumber + text);
 }
 
 bool loginRefused(qint16 status) {

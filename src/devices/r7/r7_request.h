@@ -9,15 +9,14 @@
 #include <QString>
 
 #include "command_run/family_services.h"
+#include "model/clock_findings.h"
 #include "model/clock_record.h"
-#include "model/download_verdict.h"
 #include "platform/net/connect_failure.h"
 
 namespace kl::command_run {
 struct RunSession;
 }
 namespace kl::model {
-struct CommsRunState;
 struct FirmwareCrcInfo;
 struct R7ModelSettings;
 struct R7VersionInfo;
@@ -30,11 +29,6 @@ constexpr qint16 NoStatus = 400;
 // What the R7 commands share with the windows and clock tools beyond one command: what those
 // set before a command and what they read after it.
 struct R7RunFacts {
-    // What the poll finds pending (ClockingsPending, TemplateRequiredPending,
-    // JustRegisteredPending, TemplateUserId, TemplateType), the profile fields of the template
-    // commands (TemplateAvailable, TemplateCount) and the reply a settings or status read
-    // leaves in ClockReplyText.
-    model::CommsRunState& run;
     // The model, dealer and DD/MM access a set command sends.
     const model::R7ModelSettings& model;
     // What the version read found.
@@ -43,17 +37,23 @@ struct R7RunFacts {
     const model::FirmwareCrcInfo& firmwareCrc;
 };
 
+// The clock's web login, opened for sending: the clock table keeps it sealed.
+struct R7Login {
+    QString userName;
+    QString password;
+};
+
 // One R7 operation on one clock: what it works with and what it leaves for its caller.
 struct R7Call {
     command_run::FamilyServices services;
     R7RunFacts facts;
-    // The command's session: the clock as the run found it, the download's deadline, STOP.
+    // The command's session: the clock as the run found it (a copy, which a settings read while
+    // a request waits leaves as it is), what was set for the command, its deadline, STOP.
     const command_run::RunSession& session;
-    // The call's own copy of the clock's record: a settings read while a request waits replaces
-    // the clock table, never the record the call talks to.
-    model::ClockRecord clock;
+    // Every request of the call, and the logo's FTP login, carries it.
+    R7Login login;
     // The operation's outcome in words, for the clock's message line.
-    QString resultText;
+    QString resultText{};
     // Some answer of the clock arrived during the call: a failure is then not a time-out.
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
@@ -61,10 +61,9 @@ struct R7Call {
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out ...); empty while every one was answered.
     QString unansweredReason{};
-    // What a clocking download came to.
-    std::optional<model::DownloadVerdict> download = {};
-    // Clockings the download met whose ID no clear can name: the clock holds them all still.
-    qsizetype unnamedLeft = 0;
+    // What the command learned of the clock (the poll's flags, the template's state, the
+    // clock's reply), for the command's outcome.
+    model::ClockFindings learned{};
 };
 
 // One answer to one R7 request.
@@ -87,9 +86,10 @@ struct R7Reply {
     std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
-// The clock's Basic credential: Base64 of UserName, ":" and Password (UTF-8). Never logged:
-// it crosses the network in the clear, which is why the clocks belong on a trusted network.
-QString strGetEncryptedUserCredentials(const model::ClockRecord& clock);
+// The clock's Basic credential: Base64 of the user name, ":" and the password (UTF-8). Never
+// logged: it crosses the network in the clear, which is why the clocks belong on a trusted
+// network.
+QString strGetEncryptedUserCredentials(const R7Login& login);
 
 // "http://" + IPAddress + ":" + RemotePort.
 QString r7BaseUrl(const model::ClockRecord& clock);

@@ -1,5 +1,6 @@
 #include "devices/r7/r7_version.h"
 
+#include "command_run/run_session.h"
 #include "devices/r7/r7_json.h"
 #include "model/clock_record.h"
 #include "model/device_family.h"
@@ -10,9 +11,8 @@ namespace kl::devices::r7 {
 using namespace Qt::StringLiterals;
 
 bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version) {
-    call.clock.FirmwareVersion.clear();
     if (url.isEmpty())
-        url = r7BaseUrl(call.clock) + u"/API/Version"_s;
+        url = r7BaseUrl(call.session.clock) + u"/API/Version"_s;
     platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetVersion"_s, url, reply, answer))
@@ -25,7 +25,6 @@ bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version) 
         version.MAC = u"TBD"_s;
     version.BuildDate = reply.text(u"BuildDate"_s);
     version.Firmware = reply.text(u"Firmware"_s);
-    call.clock.FirmwareVersion = version.Firmware;
     version.TemplateType = reply.text(u"TemplateType"_s);
     version.Dealer = reply.text(u"Dealer"_s);
     call.resultText = u"MODEL="_s + version.Model + u" FWV="_s + version.Firmware +
@@ -36,7 +35,7 @@ bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version) 
 bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     serial.clear();
     if (url.isEmpty())
-        url = r7BaseUrl(call.clock) + u"/API/Config?"_s;
+        url = r7BaseUrl(call.session.clock) + u"/API/Config?"_s;
     platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetClockSettings"_s, url, reply, answer)) {
@@ -49,7 +48,7 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     }
     serial = reply.text(u"Serial"_s);
     if (!serial.isEmpty() &&
-        !call.services.data.writeClockFile(serial, QString::fromUtf8(answer.body))) {
+        !call.services.clockFiles.writeClockFile(serial, QString::fromUtf8(answer.body))) {
         call.resultText = u"Read TimeClock Settings > Failed to save the settings of "_s + serial;
         return false;
     }

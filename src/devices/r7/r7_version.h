@@ -7,10 +7,10 @@
 
 namespace kl::devices::r7 {
 
-// GET /API/Version (at `url`, built when empty): on a 200 JSON reply fills `version` and the
-// clock's FirmwareVersion and sets the result text to "MODEL=... FWV=... BuildDate=...
-// CLIENT=...". False when the clock did not answer, refused (its status in the result text)
-// or sent no JSON object; `version` then keeps what it held.
+// GET /API/Version (at `url`, built when empty): on a 200 JSON reply fills `version` and sets the
+// result text to "MODEL=... FWV=... BuildDate=... CLIENT=...". False when the clock did not answer,
+// refused (its status in the result text) or sent no JSON object; `version` then keeps what it
+// held.
 bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version);
 
 // GET /API/Config? (at `url`, built when empty): keeps the reply in Time Clock

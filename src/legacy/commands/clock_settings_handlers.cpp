@@ -49,7 +49,7 @@ bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::Exchange
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty() ||
-        !context.services.data.writeClockFile(QString(), QString::fromLatin1(reply))) {
+        !context.services.clockFiles.writeClockFile(QString(), QString::fromLatin1(reply))) {
         // Without a kept file another request would only bring the same settings again.
         result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
                                   : u"  Clock Set Read Fail: settings file not written"_s;
@@ -109,14 +109,12 @@ bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
 bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
                                    legacy::link::LinkSession& link, const QString& path,
                                    QString& failure) {
-    services.data.noteLoadFoundFileHeld(false);
     setSettingsText(link, QString());
     QStringList lines;
     // The program's own file, written by the settings download: never read through a link,
     // a pipe or another user's file put in its place.
-    const platform::TextReadStatus status = path.isEmpty()
-                                                ? platform::TextReadStatus::Missing
-                                                : platform::readLatin1Lines(path, lines, failure);
+    const platform::TextReadStatus status =
+        services.clockFiles.readClockSettingsFile(path, lines, failure);
     if (status == platform::TextReadStatus::Missing) {
         failure = u"No Clock Settings data file was found at "_s + path;
         if (!services.flags.UnattendedMode && !services.settings.RepeatEnabled)
@@ -127,12 +125,9 @@ bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
                          platform::MsgBoxStyle::Information, u"LoadEmployeeFileDetails"_s);
         return false;
     }
-    if (status != platform::TextReadStatus::Read) {
-        if (status == platform::TextReadStatus::InUse)
-            services.data.noteLoadFoundFileHeld(true);
+    if (status != platform::TextReadStatus::Read)
         return handlerFailure(services.errors, u"blnLoadFileDetailsFromAllFile"_s,
                               base::ErrorNumber::PathFileAccess, failure);
-    }
     QString text;
     for (const QString& line : lines)
         text += line + u"\r\n"_s;

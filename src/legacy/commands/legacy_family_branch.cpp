@@ -117,17 +117,18 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     if (!frameAddressTexts(session.clock, serving.siteText, serving.clockText, failure))
         return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
     switch (command) {
-    case Command::UploadTemplates:
-        m_services.data.loadEmployeesAndTemplateFiles();
-        if (!m_services.data.employeeTable().empty() && m_services.data.templateFilesFound()) {
+    case Command::UploadTemplates: {
+        const bool templateFilesFound = m_services.employeeTables.loadEmployeesAndTemplateFiles();
+        if (!m_services.employeeTables.employees().empty() && templateFilesFound) {
             sendAllTemplates(session);
             return true;
         }
-        m_outcome.reason = m_services.data.employeeTable().empty()
+        m_outcome.reason = m_services.employeeTables.employees().empty()
                                ? u"No employees in file to send"_s
                                : u"No biometric images to send"_s;
         session.reporter.progress(base::clockMessage(clockLabel(session.clock), m_outcome.reason));
         return true;
+    }
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
         if (!blnLoadClockSettingsFor(m_services, link, session.clock, m_outcome.reason)) {

@@ -112,8 +112,9 @@ void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& 
     session.DownloadCharacters += session.DownloadBuffer.size();
     result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    context.services.data.writeTemplateFile(QString::number(link.templateUserId()),
-                                            session.ArchiveTemplateIndex, session.DownloadBuffer);
+    context.services.templateFiles.writeTemplateFile(QString::number(link.templateUserId()),
+                                                     session.ArchiveTemplateIndex,
+                                                     session.DownloadBuffer);
     ++session.ArchiveTemplateIndex;
     link.ArchiveRepeats = 0;
     if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)

@@ -88,12 +88,12 @@ bool blnDetailsSetBioStatus(const HandlerContext& context, legacy::link::Exchang
     link.learned.templateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         const qint32 index = link.inputs.selectedEmployeeIndex;
-        if (index < 0 || index >= qint32(context.services.data.employeeTable().size()))
+        if (index < 0 || index >= qint32(context.services.employeeTables.employees().size()))
             return handlerFailure(context.services.errors, u"blnDetailsSetBioStatus"_s,
                                   base::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
-        result =
-            userNumber(link) + u',' + context.services.data.employeeTable()[size_t(index)].Status;
+        result = userNumber(link) + u',' +
+                 context.services.employeeTables.employees()[size_t(index)].Status;
         return true;
     }
     return readAcknowledgement(context, session,
@@ -179,8 +179,8 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
     session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
-    if (!context.services.data.writeTemplateFile(userNumber(link), link.templateIndex(),
-                                                 session.DownloadBuffer)) {
+    if (!context.services.templateFiles.writeTemplateFile(userNumber(link), link.templateIndex(),
+                                                          session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(session);
         markRefused(session);
@@ -188,7 +188,7 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
     }
     link.learned.templateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
-    context.services.data.stampTemplatesChanged();
+    context.services.templateFiles.stampTemplatesChanged();
     return legacy::link::ReplyMeaning::End;
 }
 
@@ -204,10 +204,12 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
-        if (!device_common::blnReadPacketFromBioFile(
-                services.settings, services.keys, services.errors,
-                {user, link.templateType(), link.templateIndex()}, services.data.currentEmployee(),
-                link.TemplateText)) {
+        model::EmployeeRecord employee = services.employeeInTransfer.employee();
+        const bool read = device_common::blnReadPacketFromBioFile(
+            services.settings, services.keys, services.errors,
+            {user, link.templateType(), link.templateIndex()}, employee, link.TemplateText);
+        services.employeeInTransfer.keepEmployee(std::move(employee));
+        if (!read) {
             session.Outcome.endsRun = true;
             return false;
         }

@@ -52,7 +52,16 @@ bool LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFind
              u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
         return true;
     }
-    const model::ClockRecord& clock = *found;
+    // The push marks a copy of the employee table, which goes back with its marks when the
+    // push ends, as the employee windows show them.
+    m_employees = m_services.employeeTables.employees();
+    const bool allSent = sendTemplatesTo(clockIndex, *found, learned);
+    m_services.employeeTables.keepEmployees(std::move(m_employees));
+    return allSent;
+}
+
+bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
+                                         model::ClockFindings& learned) {
     if (!markEmployeesOf(clock))
         return true;
     QString failure;
@@ -70,9 +79,8 @@ bool LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFind
     if (!countField)
         return true;
     bool allSent = true;
-    const std::vector<model::EmployeeRecord>& employees = m_services.data.employeeTable();
-    for (size_t e = 0; e < employees.size(); ++e) {
-        const model::EmployeeRecord& employee = employees[e];
+    for (size_t e = 0; e < m_employees.size(); ++e) {
+        const model::EmployeeRecord& employee = m_employees[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
             !sendEmployeeTemplates(clockIndex, e, count, learned, allSent))
@@ -94,7 +102,7 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
         return fail(base::ErrorNumber::TypeMismatch, failure);
-    for (model::EmployeeRecord& employee : m_services.data.employeeTable()) {
+    for (model::EmployeeRecord& employee : m_employees) {
         employee.Selected =
             employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
             employee.SiteClockMask.compare(address, Qt::CaseInsensitive) == 0;
@@ -108,8 +116,8 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
 // card, so a card listed once per clock is sent once. False after a reported failure.
 bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
                                                model::ClockFindings& learned, bool& allSent) {
-    const QString name = m_services.data.employeeTable()[employee].Name;
-    const QString card = m_services.data.employeeTable()[employee].CardId;
+    const QString name = m_employees[employee].Name;
+    const QString card = m_employees[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
         return fail(base::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
     model::ClockFindings templateState;
@@ -130,7 +138,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
     learned.templateCount = templateState.templateCount;
     learned.templateUserId = templateState.templateUserId;
     learned.templateIndex = static_cast<qint16>(count);
-    for (model::EmployeeRecord& other : m_services.data.employeeTable()) {
+    for (model::EmployeeRecord& other : m_employees) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;
     }

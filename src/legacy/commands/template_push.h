@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "command_run/family_services.h"
 #include "legacy/link/link_clock_table.h"
@@ -76,6 +77,8 @@ public:
     bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
+    bool sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
+                         model::ClockFindings& learned);
     bool markEmployeesOf(const model::ClockRecord& clock);
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
                                model::ClockFindings& learned, bool& allSent);
@@ -87,6 +90,9 @@ private:
     legacy::link::LinkSession& m_link;
     const legacy::link::LinkClockTable& m_clocks;
     TemplateCommandRun m_runCommand;
+    // The employee table as the push found it, marked for the clock in hand: who belongs to it
+    // and whose templates went.
+    std::vector<model::EmployeeRecord> m_employees;
 };
 
 } // namespace kl::legacy::commands

@@ -91,12 +91,12 @@ void askBox(const HandlerContext& context, Boxes boxes, const QString& prompt,
 // and name are the first two comma-separated fields of the line's payload. A line without a
 // name leaves the jobs before it in the table.
 bool copyJobs(const HandlerContext& context, const QString& handler) {
-    const FileDetailsTable& table = context.services.data.uploadFileLines();
+    const FileDetailsTable& table = context.services.uploadFiles.lines();
     std::vector<model::JobRecord> jobs;
     for (size_t entry = 1; entry < table.size(); ++entry) {
         const QStringList fields = table[entry].Payload.split(u',');
         if (fields.size() < 2) {
-            context.services.data.jobTable() = std::move(jobs);
+            context.services.jobAndModelLists.keepJobs(std::move(jobs));
             return handlerFailure(
                 context.services.errors, handler, base::ErrorNumber::SubscriptOutOfRange,
                 u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
@@ -106,7 +106,7 @@ bool copyJobs(const HandlerContext& context, const QString& handler) {
         job.Name = fields[1];
         jobs.push_back(job);
     }
-    context.services.data.jobTable() = std::move(jobs);
+    context.services.jobAndModelLists.keepJobs(std::move(jobs));
     return true;
 }
 
@@ -118,8 +118,8 @@ bool holdsControlCharacter(const QString& text) {
 // A control character in a line could end the request frame it travels in and start another
 // (a line of the file once made a whole reset request): such a line is refused and logged,
 // and the others go.
-void refuseLinesWithControlCharacters(const HandlerContext& context, const UploadFile& file) {
-    FileDetailsTable& table = context.services.data.uploadFileLinesToArrange();
+void refuseLinesWithControlCharacters(const HandlerContext& context, const UploadFile& file,
+                                      FileDetailsTable& table) {
     const auto refused = std::remove_if(table.begin(), table.end(), [&](const auto& record) {
         if (!holdsControlCharacter(record.Key) && !holdsControlCharacter(record.Payload))
             return false;
@@ -132,26 +132,37 @@ void refuseLinesWithControlCharacters(const HandlerContext& context, const Uploa
     table.erase(refused, table.end());
 }
 
-bool loadUploadFile(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
-                    const QString& path) {
-    if (!context.services.data.loadUploadFile(path)) {
-        if (context.services.data.lastLoadFoundFileHeld() && file.namesHeldFile)
-            context.progress.show(file.fileName + u" file has been locked by other application"_s);
-        session.Outcome.endsRun = true;
-        // A held file is a failure whatever the command: nothing of it may reach a clock.
-        return context.services.data.lastLoadFoundFileHeld() ? false : file.resultWhenMissing;
-    }
-    refuseLinesWithControlCharacters(context, file);
-    FileDetailsTable& table = context.services.data.uploadFileLinesToArrange();
+// Makes the loaded lines ready for the clocks: refuses those with control characters, sorts
+// them by key and resequences them. False, after asking the person, when a step failed.
+bool arrangeLines(const HandlerContext& context, const UploadFile& file, FileDetailsTable& table) {
+    refuseLinesWithControlCharacters(context, file, table);
     if (!blnKeySort(context.services.errors, table, 0, qint64(table.size()) - 1)) {
         askBox(context, file.boxes, file.sortFailure, file.boxTitle);
-        return true;
+        return false;
     }
     if (!blnResequenceInputFile(context.services.errors, table)) {
         askBox(context, file.boxes, file.resequenceFailure, file.boxTitle);
-        return true;
+        return false;
     }
-    context.link.learned.recordsFileMode = true;
+    return true;
+}
+
+bool loadUploadFile(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
+                    const QString& path) {
+    const command_run::UploadFileLoad load = context.services.uploadFiles.load(path);
+    if (load != command_run::UploadFileLoad::Loaded) {
+        const bool held = load == command_run::UploadFileLoad::HeldByAnotherProgram;
+        if (held && file.namesHeldFile)
+            context.progress.show(file.fileName + u" file has been locked by other application"_s);
+        session.Outcome.endsRun = true;
+        // A held file is a failure whatever the command: nothing of it may reach a clock.
+        return held ? false : file.resultWhenMissing;
+    }
+    FileDetailsTable table = context.services.uploadFiles.lines();
+    const bool arranged = arrangeLines(context, file, table);
+    context.services.uploadFiles.keepArrangedLines(std::move(table));
+    if (arranged)
+        context.link.learned.recordsFileMode = true;
     return true;
 }
 
@@ -337,7 +348,7 @@ bool blnDetailsUploadEmp(const HandlerContext& context, legacy::link::ExchangeSe
                          QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return loadUploadFile(context, session, EmployeeFile,
-                              context.services.data.employeeUploadPath());
+                              context.services.uploadFiles.employeeUploadPath());
     return readAnswer(context, session, EmployeeAnswers, result, reply);
 }
 

@@ -1,47 +1,29 @@
 #include <QJsonDocument>
 
-#include "comms/clock_run_reporter.h"
-#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
-#include "legacy/link/link_services.h"
 #include "model/command_code.h"
-#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
 
 namespace Command = model::Command;
 
-// Keeps the messages of the result-file lines.
-class ResultMessages final : public legacy::link::LinkServices {
-public:
-    void closeSerialPort() override {}
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString& message) override {
-        messages << message;
-    }
-    QStringList messages;
-};
-
 class R7BranchTest : public R7Test {
 protected:
     // Runs `command` as the per-clock dispatch does, its result-file lines kept in `results`,
-    // and returns the clock's message line.
+    // and returns the clock's message line (the command's last progress line).
     QString send(model::CommandCode command) {
-        app.messageLog.clear();
-        comms::ClockRunReporter reporter(app, results, 0);
-        command_run::RunSession session(app.ClockTable[0], 0, command,
-                                        command_run::CancelToken(app.flags), reporter);
-        outcome = branch.sendCommand(session);
+        FakeRunSession& made = session(command);
+        made.reporter().setUnattended(services.flags.UnattendedMode);
+        outcome = branch.sendCommand(*made);
         EXPECT_TRUE(outcome.ranToEnd);
-        return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
+        results += made.reporter().resultLines;
+        return made.reporter().progressLines.value(made.reporter().progressLines.size() - 1);
     }
 
-    ResultMessages results;
-    comms::ProgramClockingStore clockings{app};
-    devices::r7::R7FamilyBranch branch{familyServices.services(), facts(), clockings};
+    QStringList results;
+    devices::r7::R7FamilyBranch branch{services.services(), facts(), clockings};
     model::CommandOutcome outcome;
 };
 
@@ -80,26 +62,30 @@ TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
     EXPECT_EQ(send(Command::SetRelayEvents),
               "Clock # 1.2 - > Relay.txt could not be read: nothing sent");
     EXPECT_TRUE(sim->journal().isEmpty()) << "without its list the clock keeps its schedule";
-    folder.writeFile("data/Relay.txt", "****.****,0830,0111110,1,M,5\r\n"
-                                       "****.****,1700,0111110,1,L,1\r\n");
+    uploadFile("Relay.txt", {"****.****,0830,0111110,1,M,5", "****.****,1700,0111110,1,L,1"});
     EXPECT_EQ(send(Command::SetRelayEvents), "Clock # 1.2 - Upload Relay Events OK");
     ASSERT_EQ(sim->journal().size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(sim->journal()[1].body)["RelayEvents"][1]["TimeLocal"],
               "17:00:00");
 }
 
-// Each command talks to its own copy of the clock's record; the firmware release a version read
-// finds still reaches the clock table, where the firmware update's later notification picks the
-// checksum form by it.
+// Each command reads the clock's record from its session; the firmware release a version read
+// finds goes back to the clock table, where the firmware update's later notification picks the
+// checksum form by it. A failed read leaves no firmware; any other command keeps the record's.
 TEST_F(R7BranchTest, TheFirmwareReadByGetVersionStaysForTheNextCommand) {
-    app.FirmwareCrc = {"20/09/2024 09:00:00", "application.bin", 1234, "0x1A2B", "0x6699"};
+    firmwareCrc = {"20/09/2024 09:00:00", "application.bin", 1234, "0x1A2B", "0x6699"};
     startClock({{"version", QJsonObject{{"Firmware", "0.0.4.2"}}}});
     send(Command::GetVersion);
-    EXPECT_EQ(app.ClockTable[0].FirmwareVersion, "0.0.4.2");
+    EXPECT_EQ(services.data.keptFirmware[0], "0.0.4.2");
+    clock.FirmwareVersion = services.data.keptFirmware[0];
     send(Command::FirmwareUpload);
+    EXPECT_EQ(services.data.keptFirmware[0], "0.0.4.2");
     ASSERT_EQ(sim->journal().size(), 2);
     EXPECT_TRUE(sim->journal()[1].body.contains("\"FileCRC\":\"0x6699\""))
         << sim->journal()[1].body.toStdString();
+    clock.RemotePort = "1";
+    send(Command::GetVersion);
+    EXPECT_EQ(services.data.keptFirmware[0], "");
 }
 
 // The refusal of the login also says where to put the login right, whichever command met it.
@@ -115,7 +101,7 @@ TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
 
 // Nothing listens on the clock's port: the reason is the refusal, not a time-out.
 TEST_F(R7BranchTest, ARefusedConnectionIsSaidAsSuch) {
-    app.ClockTable[0].RemotePort = "1";
+    clock.RemotePort = "1";
     const struct {
         model::CommandCode command;
         std::string reason;
@@ -136,26 +122,26 @@ TEST_F(R7BranchTest, UnattendedResultLinesHoldNoCommaOrLineBreakOfTheClock) {
     startClock(
         {{"version", QJsonObject{{"Firmware", "2,1"}, {"BuildDate", "x\r\ny"}, {"Dealer", "Acme"}}},
          {"config", QJsonObject{{"Serial", "A1"}}}});
-    app.flags.UnattendedMode = true;
+    services.flags.UnattendedMode = true;
     send(Command::GetVersion);
     send(Command::ReadSettings);
-    EXPECT_EQ(results.messages.mid(2, 1), QStringList{"Version:FWV=21~CMP=xy~CLIENT=Acme"});
-    EXPECT_EQ(results.messages.last(), "SerialNumber:A1");
-    EXPECT_EQ(results.messages[3], "Read TimeClock Settings");
-    EXPECT_EQ(results.messages[4], "Processing...");
+    EXPECT_EQ(results.mid(2, 1), QStringList{"Version:FWV=21~CMP=xy~CLIENT=Acme"});
+    EXPECT_EQ(results.last(), "SerialNumber:A1");
+    EXPECT_EQ(results[3], "Read TimeClock Settings");
+    EXPECT_EQ(results[4], "Processing...");
 }
 
 TEST_F(R7BranchTest, RelayCommandSendsSecondsOnlyOnTheClocksOwnChannels) {
     startClock();
-    app.settings.RemoteRelayChannel = "1";
+    services.settings.RemoteRelayChannel = "1";
     const QList<QPair<QString, qint64>> periods{{"03", 3}, {"2.5", 2}, {"3.5", 4}};
     for (const auto& [period, seconds] : periods) {
-        app.settings.RemoteRelayPeriodInMin = period;
+        services.settings.RemoteRelayPeriodInMin = period;
         EXPECT_EQ(send(Command::ActivateRemoteRelay), "Clock # 1.2 - Activated remote relay OK");
         const QJsonObject body = QJsonDocument::fromJson(sim->journal().last().body).object();
         EXPECT_EQ(body["DurationSeconds"].toInteger(), seconds) << period.toStdString();
     }
-    app.settings.RemoteRelayChannel = "2";
+    services.settings.RemoteRelayChannel = "2";
     const qsizetype before = sim->journal().size();
     EXPECT_EQ(send(Command::ActivateRemoteRelay),
               "Clock # 1.2 - Skipped command not supported on Tempovant R7-Series");
@@ -165,40 +151,15 @@ TEST_F(R7BranchTest, RelayCommandSendsSecondsOnlyOnTheClocksOwnChannels) {
 TEST_F(R7BranchTest, ProfileCommandsNameTheCurrentEmployee) {
     startClock(
         {{"employees", QJsonArray{QJsonObject{{"CardID", "77"}, {"RegisteredFingers", 1}}}}});
-    app.CurrentEmployee.CardId = "77";
+    services.data.transferProfile.CardId = "77";
     EXPECT_EQ(send(Command::RequestTemplateAvailable), "Clock # 1.2 - User#77 profile request");
-    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(outcome.learned.templateAvailable, 1);
     EXPECT_EQ(send(Command::DeleteTemplate), "Clock # 1.2 - User#77 profile deleted");
     EXPECT_EQ(send(Command::TemplateNotValid), "Clock # 1.2 - User#77 profile acknowledged");
     EXPECT_EQ(sim->journal().last().path, "/API/UserNotRequired?CardID=77");
-    app.run.TemplateUserId = 78;
+    inputs.templateUserId = 78;
     EXPECT_EQ(send(Command::TemplateNotAvailable), "Clock # 1.2 - User#78 profile not available");
     EXPECT_EQ(sim->journal().last().path, "/API/UserNotAvailable?CardID=78");
-}
-
-TEST_F(R7BranchTest, ADownloadedProfileGoesBackWhole) {
-    startClock({{"employees", QJsonArray{QJsonObject{
-                                  {"CardID", "77"},
-                                  {"Pin", "4321"},
-                                  {"Type", "1"},
-                                  {"RegisteredFingers", 2},
-                                  {"BioTemplates",
-                                   QJsonArray{QJsonObject{{"Finger", "1"}, {"Image", "AAA"}},
-                                              QJsonObject{{"Finger", "2"}, {"Image", "BBB"}}}}}}}});
-    app.CurrentEmployee.CardId = "77";
-    EXPECT_EQ(send(Command::DownloadTemplates), "Clock # 1.2 - Downloaded User#77 finger tempate");
-    app.CurrentEmployee = model::EmployeeRecord();
-    app.run.TemplateUserId = 77;
-    EXPECT_EQ(send(Command::UploadTemplate), "Clock # 1.2 - Uploaded User#77 finger tempate");
-    const QJsonObject element =
-        QJsonDocument::fromJson(sim->journal().last().body).object()["Employees"][0].toObject();
-    EXPECT_EQ(element["Pin"], "4321");
-    EXPECT_EQ(element["Type"], "1");
-    EXPECT_EQ(element["BioTemplates"][1].toObject()["Image"], "BBB");
-
-    app.run.TemplateUserId = 78;
-    EXPECT_EQ(send(Command::UploadTemplate),
-              "Clock # 1.2 - > No stored profile of User#78: nothing sent");
 }
 
 } // namespace

@@ -47,4 +47,26 @@ QList<R7Request> R7ClockSim::journal() const {
     return requests;
 }
 
+model::ClockRecord r7TestClock() {
+    model::ClockRecord clock;
+    clock.Enabled = true;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "2";
+    clock.ClockName = "Front Door";
+    clock.IPAddress = "127.0.0.1";
+    clock.UserName = "admin";
+    clock.Password = "1234";
+    clock.TimeoutSeconds = 3;
+    clock.DeviceFamily = model::DeviceFamily::R7;
+    return clock;
+}
+
+bool startWithTestLogin(R7ClockSim& sim, QJsonObject scenario) {
+    if (!scenario.contains("user"))
+        scenario["user"] = "admin";
+    if (!scenario.contains("password"))
+        scenario["password"] = "1234";
+    return sim.start(scenario);
+}
+
 } // namespace kl::test

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
+#include "model/clock_record.h"
 #include "support/serving_simulator.h"
 
 namespace kl::test {
@@ -45,5 +47,23 @@ private:
     quint16 m_port = 0;
     QString m_failure;
 };
+
+// Clock 1.2, "Front Door", an R7-series clock on 127.0.0.1 with the login "admin"/"1234" and a
+// time-out of 3 s: the clock the R7 tests talk to, once its port is the simulator's.
+model::ClockRecord r7TestClock();
+
+// Starts `sim` with `scenario`, whose login is the test clock's unless it says otherwise.
+bool startWithTestLogin(R7ClockSim& sim, QJsonObject scenario);
+
+// `count` clockings with IDs "c1", "c2", ... of card 1234.
+inline QJsonArray numberedClockings(int count) {
+    QJsonArray clockings;
+    for (int n = 1; n <= count; ++n)
+        clockings.append(QJsonObject{{"ID", QString("c%1").arg(n)},
+                                     {"Direction", "I"},
+                                     {"CardID", "1234"},
+                                     {"DateTime", "2022-03-05T14:07:09"}});
+    return clockings;
+}
 
 } // namespace kl::test

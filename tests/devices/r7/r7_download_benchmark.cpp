@@ -49,17 +49,15 @@ QString downloadWithClear(int clockings,
     kl::test::TestRunSession session(app);
     kl::test::TestFamilyServices services(app);
     kl::devices::r7::R7Call call{services.services(),
-                                 {app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
+                                 {app.R7Model, app.R7Version, app.FirmwareCrc},
                                  *session,
-                                 app.ClockTable[0],
-                                 {},
-                                 false,
-                                 kl::devices::r7::NoStatus};
+                                 {clock.UserName, clock.Password}};
     QString url;
     bool downloaded = false;
+    kl::devices::r7::R7Download download;
     measured([&] {
-        downloaded =
-            kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url, true);
+        downloaded = kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url,
+                                                                 true, download);
     });
     return downloaded ? QString() : call.resultText + " ";
 }

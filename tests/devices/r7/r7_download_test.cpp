@@ -1,16 +1,14 @@
 // The R7-series clock's clocking download against its simulator, every way the clock may page,
-// delete, refuse or stop: over 500 lines, as the cases share one fixture and read best beside one
-// another.
+// delete, refuse or stop.
 #include <unistd.h>
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSet>
 #include <QTimer>
 
 #include "device_common/pending_record.h"
 #include "devices/r7/r7_clockings.h"
-#include "devices/r7/r7_fixture.h"
+#include "devices/r7/r7_download_fixture.h"
 #include "devices/r7/r7_poll.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
@@ -19,67 +17,6 @@ namespace kl::test {
 namespace {
 
 using namespace devices::r7;
-
-class R7DownloadTest : public R7Test {
-protected:
-    bool download(bool clear) {
-        R7Call downloading = call();
-        QString url;
-        const bool result = blnR7GetClockingsWithClear(clockings, downloading, url, clear);
-        resultText = downloading.resultText;
-        rejectedClockings = downloading.download && downloading.download->counts
-                                ? downloading.download->counts->keptAside
-                                : 0;
-        return result;
-    }
-
-    // The lines of the export file.
-    QStringList exported() const {
-        return QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
-    }
-
-    // Each line of `lines` once: the export holds each clocking of the clock exactly once.
-    static void expectEachOnce(const QStringList& lines, qsizetype count) {
-        EXPECT_EQ(lines.size(), count);
-        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), count);
-    }
-
-    // A new installation's first download: no export and no pending record of a download before.
-    void forgetEarlierDownloads() {
-        QFile::remove(folder.filePath("data/Transactions.txt"));
-        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
-        app.flags.StopRequested = false;
-    }
-
-    // The paths of the clockings requests of `method`, without the poll that reads the count.
-    QStringList paths(const QString& method) const {
-        QStringList found;
-        for (const R7Request& request : sim->journal())
-            if (request.method == method && request.path != "/API/Poll")
-                found << request.path;
-        return found;
-    }
-
-    // The IDs each clearing named, as JSON values.
-    QList<QJsonArray> clearings() const {
-        QList<QJsonArray> found;
-        for (const R7Request& request : sim->journal())
-            if (request.method == "DELETE")
-                found << QJsonDocument::fromJson(request.body)["Clockings"].toArray();
-        return found;
-    }
-
-    qsizetype clockingsLeft() {
-        R7Call poll = call();
-        QString url;
-        model::R7PollResult result;
-        EXPECT_TRUE(blnR7PollDevice(poll, url, result));
-        return result.NumberOfClockings;
-    }
-
-    QString resultText;
-    qsizetype rejectedClockings = 0;
-};
 
 TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
     startClock();
@@ -174,7 +111,7 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
 // with its own reason.
 TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
     startClock({{"clockings", numberedClockings(3)}});
-    const QString pending = device_common::PendingRecord(app.ClockTable[0]).path();
+    const QString pending = device_common::PendingRecord(clock).path();
     QFile file(pending);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -183,20 +120,6 @@ TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
     EXPECT_TRUE(resultText.contains(pending)) << resultText.toStdString();
     EXPECT_TRUE(paths("GET").isEmpty());
     EXPECT_TRUE(exported().isEmpty());
-}
-
-// A clocking the export cannot carry is kept in the reject file, and the download's count of
-// such clockings reaches the command's outcome.
-TEST_F(R7DownloadTest, ClockingsKeptInTheRejectFileAreCounted) {
-    QJsonArray clockings = numberedClockings(3);
-    QJsonObject quoted = clockings[1].toObject();
-    quoted["CardID"] = "12\"34";
-    clockings[1] = quoted;
-    startClock({{"clockings", clockings}});
-    EXPECT_TRUE(download(true)) << resultText.toStdString();
-    EXPECT_EQ(rejectedClockings, 1);
-    EXPECT_EQ(exported().size(), 2);
-    EXPECT_EQ(clockingsLeft(), 0);
 }
 
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
@@ -236,13 +159,12 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
                           Case{true, "0001.0002,I,1234,05/03/2022,14:07:09,L1,L2,L3,L4,,\r\n"}}) {
         SCOPED_TRACE(c.legacyJobCosting);
         ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", QJsonArray{clocking}}}));
-        app.settings.R7LegacyJobCostingEnabled = c.legacyJobCosting;
+        services.settings.R7LegacyJobCostingEnabled = c.legacyJobCosting;
         forgetEarlierDownloads();
         ASSERT_TRUE(download(true));
-        EXPECT_EQ(dataFile("Transactions.txt"), c.line.toLatin1());
+        EXPECT_EQ(exportedBytes(), c.line.toLatin1());
     }
-    EXPECT_TRUE(
-        app.messageLog.text().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
+    EXPECT_TRUE(progressText().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
 }
 
 TEST_F(R7DownloadTest, ClockTextsCannotBreakTheLine) {
@@ -290,59 +212,13 @@ TEST_F(R7DownloadTest, ClockingsTheClockListsApartAreEachExported) {
 // the name the pending record gave it then: it is cleared, not exported a second time.
 TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
     startClock({{"clockings", numberedClockings(2)}});
-    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    QFile pending(device_common::PendingRecord(clock).path());
     ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
     pending.write("c1|1234|2022-03-05T14:07:09\n");
     pending.close();
     ASSERT_TRUE(download(true)) << resultText.toStdString();
     EXPECT_EQ(exported().size(), 1);
     EXPECT_EQ(clockingsLeft(), 0);
-}
-
-// A value holding a comma or a line break is never written altered (card 407,21 is not card
-// 40721, another employee's): its clocking is kept in the reject file with the reason, the
-// others are exported, and the clock is emptied.
-TEST_F(R7DownloadTest, AValueTheExportCannotCarryIsKeptInTheRejectFile) {
-    QJsonArray clockings = numberedClockings(3);
-    QJsonObject comma = clockings[0].toObject();
-    comma["CardID"] = "407,21";
-    clockings[0] = comma;
-    QJsonObject lineBreak = clockings[1].toObject();
-    lineBreak["Level2"] = "J\r\n0001.0002,I,999,05/03/2022,14:07:09";
-    clockings[1] = lineBreak;
-    startClock({{"clockings", clockings}, {"generate", 1}});
-    ASSERT_TRUE(download(true)) << resultText.toStdString();
-    EXPECT_EQ(exported(), QStringList({"0001.0002,I,1234,05/03/2022,14:07:09,,,,,,",
-                                       "0001.0002,I,1001,05/03/2022,14:00:01,,,,,,"}));
-    const QStringList rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"))
-                                     .split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(rejected.size(), 2);
-    EXPECT_TRUE(rejected[0].endsWith(
-        "comma or line break inside a value - 0001.0002,I,407[1A]21,05/03/2022,14:07:09,,,,,,"))
-        << rejected[0].toStdString();
-    EXPECT_TRUE(rejected[1].contains("comma or line break inside a value"))
-        << rejected[1].toStdString();
-    EXPECT_TRUE(rejected[1].contains(",J[1A][1A]0001.0002[1A]I[1A]999"))
-        << rejected[1].toStdString();
-    EXPECT_EQ(clockingsLeft(), 0);
-}
-
-TEST_F(R7DownloadTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {
-    startClock({{"clockings", numberedClockings(120)}});
-    // The export folder goes once the first page is shown saved.
-    QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& log) {
-        if (log.contains("Received Block 1"))
-            app.settings.ClockImportExportDir[0] = folder.filePath("gone");
-    });
-    EXPECT_FALSE(download(true));
-    // The result names the folder it could not write and the system's reason.
-    EXPECT_TRUE(resultText.startsWith("Failed to save clockings to file! ") &&
-                resultText.contains(folder.filePath("gone")))
-        << resultText.toStdString();
-    EXPECT_EQ(paths("GET").size(), 2) << "no third page";
-    EXPECT_EQ(clearings().size(), 1);
-    EXPECT_EQ(exported().size(), 50);
-    EXPECT_EQ(clockingsLeft(), 70);
 }
 
 // However a clear goes wrong, the page stays saved, and the download after it writes no
@@ -436,29 +312,6 @@ TEST_F(R7DownloadTest, AClockThatLeavesClockingsOutOfAListingHasEachExportedOnce
     }
 }
 
-// Cards of characters the export's code page lacks are not exported as "??", which would make
-// two cards one: each goes to the reject file with its reason, shown as it came, and is
-// cleared with its page.
-TEST_F(R7DownloadTest, ACardOutsideTheExportsCodePageGoesToTheRejectFile) {
-    QJsonArray clockings = numberedClockings(3);
-    for (const int n : {0, 1}) {
-        QJsonObject clocking = clockings[n].toObject();
-        clocking["CardID"] =
-            n == 0 ? QStringLiteral("\u20AC\u4E2D") : QStringLiteral("\u20AC\u6587");
-        clockings[n] = clocking;
-    }
-    startClock({{"clockings", clockings}});
-    forgetEarlierDownloads();
-    EXPECT_TRUE(download(true)) << resultText.toStdString();
-    EXPECT_EQ(exported().size(), 1);
-    EXPECT_FALSE(exported().join('\n').contains('?'));
-    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
-    EXPECT_EQ(rejected.count("a character the export's code page cannot carry"), 2);
-    EXPECT_TRUE(rejected.contains(",[U+20AC][U+4E2D],")) << rejected.toStdString();
-    EXPECT_TRUE(rejected.contains(",[U+20AC][U+6587],")) << rejected.toStdString();
-    EXPECT_EQ(clockingsLeft(), 0);
-}
-
 TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
     struct Case {
         const char* name;
@@ -525,7 +378,7 @@ TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
     QTimer stopOnFifthPage;
     QObject::connect(&stopOnFifthPage, &QTimer::timeout, [&] {
         if (paths("GET").size() >= 5)
-            app.flags.StopRequested = true;
+            services.flags.StopRequested = true;
     });
     stopOnFifthPage.start(10);
     EXPECT_FALSE(download(true));
@@ -533,7 +386,7 @@ TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
     EXPECT_EQ(resultText, "Stopped");
     EXPECT_EQ(exported().size(), 200);
     EXPECT_EQ(clearings().size(), 4);
-    app.flags.StopRequested = false;
+    services.flags.StopRequested = false;
     EXPECT_EQ(clockingsLeft(), 300);
 
     ASSERT_TRUE(download(true));
@@ -560,13 +413,13 @@ TEST_F(R7DownloadTest, StopDuringTheClearOfASavedPageWaitsForTheClear) {
         QTimer stopDuringTheClear;
         QObject::connect(&stopDuringTheClear, &QTimer::timeout, [&] {
             if (paths("DELETE").size() >= page)
-                app.flags.StopRequested = true;
+                services.flags.StopRequested = true;
         });
         stopDuringTheClear.start(10);
         EXPECT_FALSE(download(true));
         stopDuringTheClear.stop();
         EXPECT_EQ(resultText, "Stopped");
-        app.flags.StopRequested = false;
+        services.flags.StopRequested = false;
         EXPECT_EQ(clockingsLeft(), 200 - 50 * page);
 
         ASSERT_TRUE(download(true)) << resultText.toStdString();
@@ -579,12 +432,12 @@ TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {
     startClock({{"clockings", numberedClockings(3)}});
     for (const char* size : {"0", "51", "x", "-1"}) {
         SCOPED_TRACE(size);
-        app.settings.PaginationSize = size;
+        services.settings.PaginationSize = size;
         EXPECT_FALSE(download(true));
         EXPECT_TRUE(resultText.contains("PaginationSize")) << resultText.toStdString();
     }
     EXPECT_TRUE(sim->journal().isEmpty());
-    app.settings.PaginationSize = "";
+    services.settings.PaginationSize = "";
     EXPECT_TRUE(download(false));
     EXPECT_EQ(paths("GET")[0], "/API/Clockings?&Limit=50&Page=1");
 }

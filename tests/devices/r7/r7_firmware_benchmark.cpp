@@ -7,12 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "command_run/run_session.h"
 #include "devices/r7/r7_clock_sim.h"
 #include "devices/r7/r7_firmware.h"
-#include "state/app_context.h"
+#include "model/firmware_crc_info.h"
+#include "model/r7_model_settings.h"
+#include "model/r7_version_info.h"
+#include "support/recording_reporter.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
-#include "support/test_run_session.h"
 
 namespace {
 
@@ -49,7 +52,6 @@ void putFirmware(benchmark::State& state) {
             for (qint64 written = 0; written < ImageBytes; written += block.size())
                 image.write(block);
         }
-        kl::state::AppContext app;
         kl::test::R7ClockSim sim;
         if (!sim.start({{"user", "admin"}, {"password", ""}})) {
             state.SkipWithError(sim.failure().toStdString().c_str());
@@ -59,16 +61,16 @@ void putFirmware(benchmark::State& state) {
         clock.IPAddress = "127.0.0.1";
         clock.RemotePort = QString::number(sim.port());
         clock.UserName = "admin";
-        app.ClockTable.push_back(clock);
-        kl::test::TestRunSession session(app);
-        kl::test::TestFamilyServices services(app);
-        kl::devices::r7::R7Call call{services.services(),
-                                     {app.run, app.R7Model, app.R7Version, app.FirmwareCrc},
-                                     *session,
-                                     app.ClockTable[0],
-                                     {},
-                                     false,
-                                     kl::devices::r7::NoStatus};
+        kl::test::StandaloneFamilyServices services;
+        kl::test::RecordingReporter reporter;
+        const kl::command_run::RunSession session(clock, 0, kl::model::Command::PutFirmwareFile,
+                                                  kl::command_run::CancelToken(services.flags),
+                                                  reporter);
+        const kl::model::R7ModelSettings model;
+        kl::model::R7VersionInfo version;
+        const kl::model::FirmwareCrcInfo crc;
+        kl::devices::r7::R7Call call{
+            services, {model, version, crc}, session, {clock.UserName, clock.Password}};
         // A first small request sets libcurl and its TLS library up, which is no part of the
         // upload's cost.
         kl::devices::r7::blnR7DeleteFirmware(call);

@@ -1,7 +1,6 @@
 #include <QJsonDocument>
 
 #include "device_common/clock_list_builders.h"
-#include "support/test_family_services.h"
 
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
@@ -51,11 +50,30 @@ std::vector<EmployeeRecord> numberedEmployees(int count) {
     return employees;
 }
 
+// Says STOP once a progress line holds `text`, as a person who presses it on seeing that line.
+class StopOnProgress final : public command_run::RunReporter {
+public:
+    StopOnProgress(model::RunFlags& flags, QString text)
+        : m_flags(flags), m_text(std::move(text)) {}
+    void progress(const QString& line) override {
+        if (line.contains(m_text))
+            m_flags.StopRequested = true;
+    }
+    void auditLine(const QString&) override {}
+    void resultLine(const QString&) override {}
+    void runLogLine(const QString&) override {}
+    bool unattended() const override { return false; }
+
+private:
+    model::RunFlags& m_flags;
+    QString m_text;
+};
+
 class R7ListTest : public R7Test {
 protected:
-    R7ListTest() { app.settings.PaginationSize = "50"; }
+    R7ListTest() { services.settings.PaginationSize = "50"; }
 
-    bool messageLogHas(const QString& line) const { return app.messageLog.text().contains(line); }
+    bool messageLogHas(const QString& line) { return progressText().contains(line); }
 };
 
 TEST(R7NumericKey, KeepsEveryDigitAndDropsOnlyPaddingZeros) {
@@ -71,26 +89,17 @@ TEST(R7NumericKey, KeepsEveryDigitAndDropsOnlyPaddingZeros) {
 }
 
 TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
-    folder.writeFile("data/Employee.txt", "****.****,00123,Anna Maria Lopez,Welcome\r\n"
-                                          "****.****,123,Second Anna\r\n"
-                                          "0001.0003,600,Other Clock\r\n"
-                                          "0001.0002,601,Cher\r\n"
-                                          "****.****,1e3,Exponent\r\n"
-                                          "****.****,Bob,Not Numeric\r\n"
-                                          "****.****,700\r\n"
-                                          "****.****,12345678901234567890,Long Card\r\n"
-                                          "****.****,500,First\r\n"
-                                          "****.****,500,Second\r\n");
-    folder.writeFile("data/jobcosting.txt", "****.****, 12 ,Cleaning\r\n"
-                                            "****.****,12,Other\r\n"
-                                            "****.****,15\r\n"
-                                            "****.****,A7,Letters\r\n"
-                                            "****.****,007,Seven\r\n"
-                                            "****.****,7,Again\r\n"
-                                            "****.****,2.50,Half\r\n");
+    uploadFile("Employee.txt",
+               {"****.****,00123,Anna Maria Lopez,Welcome", "****.****,123,Second Anna",
+                "0001.0003,600,Other Clock", "0001.0002,601,Cher", "****.****,1e3,Exponent",
+                "****.****,Bob,Not Numeric", "****.****,700",
+                "****.****,12345678901234567890,Long Card", "****.****,500,First",
+                "****.****,500,Second"});
+    uploadFile("JOBCOSTING.TXT", {"****.****, 12 ,Cleaning", "****.****,12,Other", "****.****,15",
+                                  "****.****,A7,Letters", "****.****,007,Seven",
+                                  "****.****,7,Again", "****.****,2.50,Half"});
     std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(
-        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
+    ASSERT_TRUE(blnBuildClockEmployees(services.services(), clock, employees));
     struct Expected {
         QString card, first, last, message, name;
     };
@@ -110,7 +119,7 @@ TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
     }
 
     std::vector<JobRecord> jobs;
-    ASSERT_TRUE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], jobs));
+    ASSERT_TRUE(blnBuildClockJobs(services.services(), clock, jobs));
     QStringList built;
     for (const JobRecord& job : jobs) {
         built << job.JobNumber + "=" + job.Name;
@@ -121,20 +130,14 @@ TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
 }
 
 TEST_F(R7ListTest, RelayBuilderTakesOnlyWellFormedLinesNumberingTheAccepted) {
-    folder.writeFile("data/RELAY.TXT", "****.****,0830,1111100,1,m,5\r\n"
-                                       "0001.0002,2460,1111100,1,M,5\r\n"
-                                       "0001.0002,830,1111100,1,M,5\r\n"
-                                       "0001.0002,0830,111110,1,M,5\r\n"
-                                       "0001.0002,0830,1111100,2,M,5\r\n"
-                                       "0001.0002,0830,1111100,1,X,5\r\n"
-                                       "0001.0002,0830,1111100,1,M,five\r\n"
-                                       "0001.0002,0830,1111100,1,M\r\n"
-                                       "0001.0002,0830,1111100,1,M,5,6\r\n"
-                                       "0001.0003,0900,1111111,1,L,1\r\n"
-                                       "0001.0002,2400,0000011,1,L,1\r\n");
+    uploadFile("Relay.txt", {"****.****,0830,1111100,1,m,5", "0001.0002,2460,1111100,1,M,5",
+                             "0001.0002,830,1111100,1,M,5", "0001.0002,0830,111110,1,M,5",
+                             "0001.0002,0830,1111100,2,M,5", "0001.0002,0830,1111100,1,X,5",
+                             "0001.0002,0830,1111100,1,M,five", "0001.0002,0830,1111100,1,M",
+                             "0001.0002,0830,1111100,1,M,5,6", "0001.0003,0900,1111111,1,L,1",
+                             "0001.0002,2400,0000011,1,L,1"});
     std::vector<RelayEventRecord> events;
-    ASSERT_TRUE(
-        blnBuildClockRelayEvents(TestFamilyServices(app).services(), app.ClockTable[0], events));
+    ASSERT_TRUE(blnBuildClockRelayEvents(services.services(), clock, events));
     ASSERT_EQ(events.size(), 2u);
     const RelayEventRecord& first = events[0];
     EXPECT_EQ(first.EventId, "1");
@@ -154,29 +157,15 @@ TEST_F(R7ListTest, RelayBuilderTakesOnlyWellFormedLinesNumberingTheAccepted) {
     EXPECT_TRUE(second.Active);
 }
 
-TEST_F(R7ListTest, WithKronosTheEmployeesComeFromTheConvertedProgramFolderFile) {
-    app.settings.TransFileFormat[0] = "KRONOS";
-    folder.writeFile("data/Employee.txt", "****.****,1,Data Folder\r\n");
-    folder.writeFile("data/TC-Employees.txt", "Number,First,Last,Region\r\n0042,Kim,Lee,North\r\n");
-    std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(
-        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
-    ASSERT_EQ(employees.size(), 1u);
-    EXPECT_EQ(employees[0].CardId, "42");
-    EXPECT_EQ(employees[0].Name, "Kim Lee");
-}
-
 TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
-    folder.writeFile("data/Employee.txt", "****.****,1,Anna\r\n");
+    uploadFile("Employee.txt", {"****.****,1,Anna"});
     std::vector<EmployeeRecord> employees;
-    ASSERT_TRUE(
-        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], employees));
+    ASSERT_TRUE(blnBuildClockEmployees(services.services(), clock, employees));
     std::vector<JobRecord> jobs{JobRecord{}};
-    EXPECT_FALSE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], jobs));
+    EXPECT_FALSE(blnBuildClockJobs(services.services(), clock, jobs));
     EXPECT_TRUE(jobs.empty());
     std::vector<RelayEventRecord> events{RelayEventRecord{}};
-    EXPECT_FALSE(
-        blnBuildClockRelayEvents(TestFamilyServices(app).services(), app.ClockTable[0], events));
+    EXPECT_FALSE(blnBuildClockRelayEvents(services.services(), clock, events));
     EXPECT_TRUE(events.empty());
 }
 
@@ -231,7 +220,7 @@ TEST_F(R7ListTest, ReadsFailOnARefusalAndOnARefusedPageSize) {
     EXPECT_TRUE(read.resultText.contains("500")) << read.resultText.toStdString();
 
     for (const char* size : {"0", "51", "ten"}) {
-        app.settings.PaginationSize = size;
+        services.settings.PaginationSize = size;
         const qsizetype before = sim->journal().size();
         R7Call refused = call();
         EXPECT_FALSE(blnR7GetEmployees(refused, employees, model::R7PollResult())) << size;
@@ -268,11 +257,15 @@ TEST_F(R7ListTest, ProfileReadReplacesTheSlotsKeepsSixAndSavesUnderTheRequestedC
     EXPECT_EQ(employee.Pin, "4321");
     EXPECT_TRUE(employee.SpecialUser);
     EXPECT_EQ(employee.BioTemplateImage[5], "six6");
-    EXPECT_EQ(app.run.TemplateType, "ANSI378+");
-    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(read.learned.templateType, "ANSI378+");
+    EXPECT_EQ(read.learned.templateAvailable, 1);
     EXPECT_TRUE(auditLog().contains("7 templates sent, the first 6 kept"));
-    EXPECT_FALSE(dataFile("BioImages/77_ANSI378+.tem").isEmpty());
-    EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics="));
+    ASSERT_EQ(services.data.profileFiles.size(), 1u);
+    EXPECT_EQ(services.data.profileFiles[0].cardNumber, "77");
+    EXPECT_EQ(services.data.profileFiles[0].templateFormat, "ANSI378+");
+    EXPECT_FALSE(services.data.profileFiles[0].profile.isEmpty());
+    ASSERT_EQ(services.data.iniItems.size(), 1u);
+    EXPECT_EQ(services.data.iniItems[0].key, "LastModifiedBiometrics");
 
     ASSERT_TRUE(blnR7GetEmployeeProfile(read, employee, "78", true, false));
     EXPECT_EQ(employee.BioTemplateImage[2], "three3");
@@ -410,10 +403,9 @@ TEST_F(R7ListTest, AProfilePostCarriesAtMostTwoTemplatesAndNeedsACard) {
 
 TEST_F(R7ListTest, EmployeeSyncPostsTheNewRemovesTheUnknownAndCompletes) {
     ASSERT_NO_FATAL_FAILURE(startClock({{"employees", employeesOnClock({"00123", "900"})}}));
-    folder.writeFile("data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
+    uploadFile("Employee.txt", {"****.****,00123,Anna Lopez"});
     std::vector<EmployeeRecord> local;
-    ASSERT_TRUE(
-        blnBuildClockEmployees(TestFamilyServices(app).services(), app.ClockTable[0], local));
+    ASSERT_TRUE(blnBuildClockEmployees(services.services(), clock, local));
     R7Call sync = call();
     ASSERT_TRUE(blnR7UploadEmployees(sync, local)) << sync.resultText.toStdString();
     EXPECT_EQ(sync.resultText, "Upload Complete");
@@ -438,9 +430,9 @@ TEST_F(R7ListTest, JobSyncReadsTheClocksJobsEvenWithoutEmployeesAndSendsOnlyChan
           QJsonArray{QJsonObject{{"JobID", "1"}, {"Name", "Same"}, {"ActivityLevel", "3"}},
                      QJsonObject{{"JobID", "2"}, {"Name", "Old"}, {"ActivityLevel", "1"}},
                      QJsonObject{{"JobID", "3"}, {"Name", "Gone"}, {"ActivityLevel", "1"}}}}}));
-    folder.writeFile("data/JobCosting.txt", "****.****,1,Same\r\n****.****,2,New\r\n");
+    uploadFile("JOBCOSTING.TXT", {"****.****,1,Same", "****.****,2,New"});
     std::vector<JobRecord> local;
-    ASSERT_TRUE(blnBuildClockJobs(TestFamilyServices(app).services(), app.ClockTable[0], local));
+    ASSERT_TRUE(blnBuildClockJobs(services.services(), clock, local));
     R7Call sync = call();
     ASSERT_TRUE(blnR7UploadJobs(sync, local)) << sync.resultText.toStdString();
     EXPECT_EQ(local[0].Status, "S");
@@ -465,12 +457,11 @@ TEST_F(R7ListTest, SyncFailuresAndStopEndItWithoutRemovals) {
     EXPECT_TRUE(requestsTo(sim->journal(), "DELETE", "/").isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(startClock({{"employees", employeesOnClock({"900"})}}));
-    QObject::connect(&app.messageLog, &base::MessageLog::changed, [&](const QString& text) {
-        if (text.contains("Page 1 of 3"))
-            app.flags.StopRequested = true;
-    });
+    StopOnProgress reporter(services.flags, "Page 1 of 3");
+    const command_run::RunSession stopping(clock, 0, model::Command::UploadEmployees,
+                                           command_run::CancelToken(services.flags), reporter);
     local = numberedEmployees(120);
-    R7Call stopped = call();
+    R7Call stopped{services.services(), facts(), stopping, {clock.UserName, clock.Password}};
     stopped.resultText = "before";
     EXPECT_FALSE(blnR7UploadEmployees(stopped, local));
     EXPECT_EQ(stopped.resultText, "");

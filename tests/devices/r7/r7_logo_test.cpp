@@ -13,7 +13,7 @@ using namespace devices::r7;
 class R7LogoTest : public R7Test {
 protected:
     void startFtp(const QString& address) {
-        app.ClockTable[0].IPAddress = address;
+        clock.IPAddress = address;
         ASSERT_TRUE(ftp.start(address, "admin", "1234")) << ftp.failure().toStdString();
         QFile logo(ftp.root() + "/logo.bmp");
         ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
@@ -42,7 +42,7 @@ TEST_F(R7LogoTest, TheLogoIsDeletedAndASecondDeleteFindsNothing) {
 
 TEST_F(R7LogoTest, AWrongPasswordGivesTheFtpErrorAndKeepsTheLogo) {
     ASSERT_NO_FATAL_FAILURE(startFtp("127.0.24.2"));
-    app.ClockTable[0].Password = "wrong-secret";
+    clock.Password = "wrong-secret";
     R7Call remove = call();
     EXPECT_FALSE(blnR7DeleteLogo(remove));
     EXPECT_TRUE(remove.resultText.contains("530")) << remove.resultText.toStdString();
@@ -51,7 +51,7 @@ TEST_F(R7LogoTest, AWrongPasswordGivesTheFtpErrorAndKeepsTheLogo) {
 }
 
 TEST_F(R7LogoTest, NoServerGivesTheConnectionError) {
-    app.ClockTable[0].IPAddress = "127.0.24.3";
+    clock.IPAddress = "127.0.24.3";
     R7Call remove = call();
     EXPECT_FALSE(blnR7DeleteLogo(remove));
     EXPECT_FALSE(remove.resultText.isEmpty());

@@ -33,16 +33,7 @@ QJsonArray postedEvents(const R7Request& request) {
     return QJsonDocument::fromJson(request.body).object()["RelayEvents"].toArray();
 }
 
-class R7RelayTest : public R7Test {
-protected:
-    QStringList progressLines() const {
-        QStringList lines = app.messageLog.text().split("\r\n", Qt::SkipEmptyParts);
-        std::reverse(lines.begin(), lines.end());
-        for (QString& line : lines)
-            line = line.section(' ', 1);
-        return lines;
-    }
-};
+using R7RelayTest = R7Test;
 
 TEST_F(R7RelayTest, ClockPageSizeSplitsTheEventsAndEachPageStartsAtElementZero) {
     ASSERT_NO_FATAL_FAILURE(startClock({{"relayPageSize", "10"}}));
@@ -93,7 +84,7 @@ TEST_F(R7RelayTest, OnlyTypeMSendsTheActivationPeriodEveryOtherTheActiveFlag) {
 }
 
 TEST_F(R7RelayTest, AnUnusablePageSizeOfTheClockGivesWayToPaginationSize) {
-    app.settings.PaginationSize = "4";
+    services.settings.PaginationSize = "4";
     for (const QJsonValue& header :
          {QJsonValue(), QJsonValue("0"), QJsonValue("ten"), QJsonValue("60")}) {
         SCOPED_TRACE(header.toString("absent").toStdString());
@@ -139,7 +130,7 @@ TEST_F(R7RelayTest, ARefusedPageFailsTheUploadButLaterPagesStillGo) {
 }
 
 TEST_F(R7Test, FirmwareNotificationChecksumFormFollowsTheClocksRelease) {
-    app.FirmwareCrc = {"20/09/2024 09:00:00", "application.bin", 1234, "0x1A2B", "0x6699"};
+    firmwareCrc = {"20/09/2024 09:00:00", "application.bin", 1234, "0x1A2B", "0x6699"};
     struct Case {
         QString version;
         QString crc;
@@ -149,7 +140,7 @@ TEST_F(R7Test, FirmwareNotificationChecksumFormFollowsTheClocksRelease) {
           Case{"", "0x1A2B"}, Case{"0.0.4.2 ", "0x1A2B"}}) {
         SCOPED_TRACE(c.version.toStdString());
         ASSERT_NO_FATAL_FAILURE(startClock());
-        app.ClockTable[0].FirmwareVersion = c.version;
+        clock.FirmwareVersion = c.version;
         R7Call notify = call();
         EXPECT_TRUE(blnR7UpdateFirmwareNotification(notify));
         EXPECT_EQ(notify.resultText, "Update firmware notification OK");

@@ -1,9 +1,9 @@
 #include <QFile>
+#include <QJsonDocument>
 
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_version.h"
-#include "settings/clock_files.h"
 
 namespace kl::test {
 namespace {
@@ -20,7 +20,7 @@ TEST_F(R7Test, TheCredentialIsBase64OfUserColonPasswordAndTheOnlyHeaderBesideHos
     for (const Case& c : {Case{"", "Basic YWRtaW46"}, Case{"1234", "Basic YWRtaW46MTIzNA=="}}) {
         SCOPED_TRACE(c.password.toStdString());
         ASSERT_NO_FATAL_FAILURE(startClock({{"password", c.password}}));
-        app.ClockTable[0].Password = c.password;
+        clock.Password = c.password;
         R7Call poll = call();
         QString url;
         model::R7PollResult result;
@@ -88,18 +88,15 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startClock({{"poll", c.reply}}));
-        app.run.TemplateRequiredPending = c.templatePending;
-        app.run.JustRegisteredPending = false;
-        app.run.ClockingsPending = false;
-        app.run.TemplateUserId = 0;
-        app.run.TemplateType = c.earlierTemplateType;
+        inputs.templateRequiredPending = c.templatePending;
+        inputs.templateType = c.earlierTemplateType;
         R7Call poll = call();
         QString url;
         model::R7PollResult result;
         ASSERT_TRUE(blnR7PollDevice(poll, url, result));
         EXPECT_EQ(poll.resultText, c.text);
-        EXPECT_EQ(app.run.TemplateUserId, c.templateUserId);
-        EXPECT_EQ(app.run.ClockingsPending, result.NumberOfClockings > 0);
+        EXPECT_EQ(poll.learned.templateUserId.value_or(0), c.templateUserId);
+        EXPECT_EQ(poll.learned.clockingsPending.value_or(false), result.NumberOfClockings > 0);
     }
 }
 
@@ -121,7 +118,7 @@ TEST_F(R7Test, AUserNumberThatIsNoNumberFailsThePollAndIsReported) {
     QString url;
     model::R7PollResult result;
     EXPECT_FALSE(blnR7PollDevice(poll, url, result));
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
+    EXPECT_FALSE(poll.learned.templateRequired);
     EXPECT_TRUE(auditLog().contains("templateRequired is not a number: x7"));
 }
 
@@ -159,25 +156,25 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
             startClock({{"version", QJsonObject{{"Firmware", "9"}}}, {"faults", faults}}));
         for (const QString& path : paths) {
             SCOPED_TRACE(path.toStdString());
-            app.R7Version.Firmware = "earlier";
+            r7Version.Firmware = "earlier";
             R7Call read = call();
             QString url;
             QString serial;
             model::R7PollResult poll;
             const bool result = path.endsWith("Poll") ? blnR7PollDevice(read, url, poll)
                                 : path.endsWith("Version")
-                                    ? blnR7GetVersion(read, url, app.R7Version)
+                                    ? blnR7GetVersion(read, url, r7Version)
                                     : blnR7GetClockSettings(read, url, serial);
             EXPECT_FALSE(result);
             EXPECT_EQ(read.answered, !c.text.isEmpty());
             EXPECT_TRUE(c.text.isEmpty() || read.resultText.startsWith(c.text))
                 << read.resultText.toStdString();
-            EXPECT_EQ(app.R7Version.Firmware, "earlier");
+            EXPECT_EQ(r7Version.Firmware, "earlier");
         }
     }
 }
 
-TEST_F(R7Test, VersionFillsTheRecordAndTheCallsFirmware) {
+TEST_F(R7Test, VersionFillsTheRecord) {
     startClock({{"version", QJsonObject{{"Model", "R7"},
                                         {"Serial", "S1"},
                                         {"Firmware", "2.1"},
@@ -185,32 +182,25 @@ TEST_F(R7Test, VersionFillsTheRecordAndTheCallsFirmware) {
                                         {"Dealer", "Acme"}}}});
     R7Call version = call();
     QString url;
-    ASSERT_TRUE(blnR7GetVersion(version, url, app.R7Version));
+    ASSERT_TRUE(blnR7GetVersion(version, url, r7Version));
     EXPECT_EQ(version.resultText, "MODEL=R7 FWV=2.1 BuildDate=2022-01-01 CLIENT=Acme");
-    EXPECT_EQ(app.R7Version.MAC, "TBD");
-    EXPECT_EQ(version.clock.FirmwareVersion, "2.1");
+    EXPECT_EQ(r7Version.MAC, "TBD");
     EXPECT_EQ(sim->journal()[0].path, "/API/Version");
 }
 
-TEST_F(R7Test, SettingsReadKeepsTheReplyUnderASafeSerialOnly) {
-    struct Case {
-        QString serial;
-        bool written;
-    };
-    for (const Case& c : {Case{"../A1", false}, Case{"A1", true}}) {
-        SCOPED_TRACE(c.serial.toStdString());
-        ASSERT_NO_FATAL_FAILURE(startClock({{"config", QJsonObject{{"Serial", c.serial}}}}));
-        R7Call read = call();
-        QString url;
-        QString serial;
-        EXPECT_EQ(blnR7GetClockSettings(read, url, serial), c.written);
-        EXPECT_EQ(sim->journal()[0].path, "/API/Config?");
-        EXPECT_EQ(QFile::exists(settings::clockSettingsFolder() + "/A1.ini"), c.written);
-        if (c.written) {
-            EXPECT_EQ(read.resultText, "Read TimeClock Settings > Success");
-        }
-    }
-    EXPECT_FALSE(QFile::exists(folder.filePath("A1.ini")));
+// Whether a serial makes a safe file name is the program's to say (its clock files).
+TEST_F(R7Test, SettingsReadKeepsTheReplyUnderTheClocksSerial) {
+    startClock({{"config", QJsonObject{{"Serial", "A1"}, {"Model", "R7"}}}});
+    R7Call read = call();
+    QString url;
+    QString serial;
+    ASSERT_TRUE(blnR7GetClockSettings(read, url, serial));
+    EXPECT_EQ(serial, "A1");
+    EXPECT_EQ(sim->journal()[0].path, "/API/Config?");
+    EXPECT_EQ(read.resultText, "Read TimeClock Settings > Success");
+    ASSERT_EQ(services.data.clockFiles.size(), 1u);
+    EXPECT_EQ(services.data.clockFiles[0].name, "A1");
+    EXPECT_EQ(QJsonDocument::fromJson(services.data.clockFiles[0].reply.toUtf8())["Model"], "R7");
 }
 
 TEST_F(R7Test, SettingsReadOfAClockWithoutTheEndpointIsSkipped) {

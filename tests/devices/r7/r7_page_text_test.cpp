@@ -53,13 +53,14 @@ protected:
     QString download() {
         R7Call downloading = call();
         QString url;
-        EXPECT_TRUE(blnR7GetClockingsWithClear(clockings, downloading, url, true))
+        R7Download done;
+        EXPECT_TRUE(blnR7GetClockingsWithClear(clockings, downloading, url, true, done))
             << downloading.resultText.toStdString();
         return downloading.resultText;
     }
 
-    QStringList lines(const QString& name) const {
-        return QString::fromLatin1(dataFile(name)).split("\r\n", Qt::SkipEmptyParts);
+    static QStringList lines(const QString& path) {
+        return QString::fromLatin1(fileBytes(path)).split("\r\n", Qt::SkipEmptyParts);
     }
 
     // The bodies of the clearings, in order.
@@ -112,10 +113,10 @@ TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
     ASSERT_NO_FATAL_FAILURE(serveOnce(page + "]}", 5));
 
     EXPECT_TRUE(download().startsWith("Download Complete, 2 clockings saved"));
-    EXPECT_EQ(lines("Transactions.txt"),
+    EXPECT_EQ(lines(clockings.exportPath()),
               QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
                            "0001.0002,I,1005,05/03/2022,14:07:09,,,,,,"}));
-    const QStringList rejected = lines("Rejected_Transactions.txt");
+    const QStringList rejected = lines(clockings.rejectPath());
     ASSERT_EQ(rejected.size(), rejectReasons.size());
     for (qsizetype i = 0; i < rejected.size(); ++i)
         EXPECT_TRUE(rejected[i].contains(rejectReasons[i])) << rejected[i].toStdString();
@@ -129,12 +130,12 @@ TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
 TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
     for (const QString pageSize : {"1", "50"}) {
         SCOPED_TRACE(pageSize.toStdString());
-        app.settings.PaginationSize = pageSize;
+        services.settings.PaginationSize = pageSize;
         // Each page size on a program folder as a first run leaves it.
         for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
             QFile::remove(folder.filePath(name));
-        for (const char* name : {"Transactions.txt", "Rejected_Transactions.txt"})
-            QFile::remove(folder.filePath(QString("data/") + name));
+        for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
+            QFile::remove(path);
         ASSERT_NO_FATAL_FAILURE(
             hold({clocking("x\xff", "\"1000\""), clocking("c1", "\"1001\""),
                   clocking("o\\ud800", "\"1002\""), clocking("c4", "\"1004\"")}));
@@ -153,10 +154,10 @@ TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
         // The clock holds the clocking no clear can name alone: nothing more to clear.
         EXPECT_EQ(deleteBodies(), deletes);
 
-        EXPECT_EQ(lines("Transactions.txt"),
+        EXPECT_EQ(lines(clockings.exportPath()),
                   QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
                                "0001.0002,I,1004,05/03/2022,14:07:09,,,,,,"}));
-        const QStringList rejected = lines("Rejected_Transactions.txt");
+        const QStringList rejected = lines(clockings.rejectPath());
         ASSERT_EQ(rejected.size(), 2);
         EXPECT_TRUE(rejected[0].contains("bytes that are not UTF-8")) << rejected[0].toStdString();
         EXPECT_TRUE(rejected[1].contains("an escape that is no character"))
@@ -175,7 +176,7 @@ TEST_F(R7PageTextTest, OddClockingsApartOnlyInTheirOddValuesAreEachKeptAside) {
                                       5));
     EXPECT_TRUE(download().startsWith("Download Complete, 0 clockings saved"));
     // The last, alike in every byte to the first, is the first listed again.
-    EXPECT_EQ(lines("Rejected_Transactions.txt").size(), 4);
+    EXPECT_EQ(lines(clockings.rejectPath()).size(), 4);
 }
 
 // A number the clock sends where a text goes reaches payroll as the clock wrote it (an integer
@@ -187,7 +188,7 @@ TEST_F(R7PageTextTest, NumbersKeepTheirOwnDigitsAndEscapedNamesAreTheirNames) {
                   R"("\u004cevel4":1e-3}]})",
                   1));
     EXPECT_TRUE(download().startsWith("Download Complete, 1 clocking"));
-    EXPECT_EQ(lines("Transactions.txt"),
+    EXPECT_EQ(lines(clockings.exportPath()),
               QStringList({"0001.0002,I,1000,05/03/2022,14:07:09,,1.50,-0,25,1e-3,"}));
     EXPECT_EQ(clearedIds(), QStringList({"17"}));
 }
@@ -213,7 +214,7 @@ TEST_F(R7PageTextTest, ALongPageIsReadInBoundedMemory) {
     std::printf("peak memory of the 60 MB page's download: %lld MiB\n",
                 static_cast<long long>(peak));
     EXPECT_LT(peak, 400);
-    EXPECT_EQ(lines("Transactions.txt").size(), 2);
+    EXPECT_EQ(lines(clockings.exportPath()).size(), 2);
     EXPECT_EQ(clearedIds(), QStringList({"c1", "c2"}));
 }
 

@@ -18,7 +18,7 @@ protected:
         zone.OffsetText = "GMT+10:00";
         zone.DstStart = "05-Oct-2025";
         zone.DstEnd = "05-Apr-2025";
-        app.TimeZoneTable.push_back(zone);
+        services.timeZones.push_back(zone);
     }
 
     QJsonObject lastBody() const {
@@ -81,13 +81,14 @@ TEST_F(R7SettingsTest, DaylightSavingSendsTheZonesWindowOrZeros) {
     EXPECT_EQ(set.resultText, " Day light saving has been set.");
     EXPECT_EQ(lastBody(), (QJsonObject{{"StartDST", "2025-10-04T16:00:00"},
                                        {"EndDST", "2025-04-04T17:00:00"}}));
-    app.TimeZoneTable[0].HasDaylightSaving = false;
+    services.timeZones[0].HasDaylightSaving = false;
     ASSERT_TRUE(blnR7SetDaylightSavings(set));
     EXPECT_EQ(lastBody(), (QJsonObject{{"StartDST", "0000-00-00T00:00:00"},
                                        {"EndDST", "0000-00-00T00:00:00"}}));
-    set.clock.TimeZoneIndex = 4;
+    clock.TimeZoneIndex = 4;
+    R7Call unknownZone = call();
     const qsizetype before = sim->journal().size();
-    EXPECT_FALSE(blnR7SetDaylightSavings(set));
+    EXPECT_FALSE(blnR7SetDaylightSavings(unknownZone));
     EXPECT_EQ(sim->journal().size(), before);
 }
 
@@ -98,8 +99,8 @@ TEST_F(R7SettingsTest, SettingsPostsSucceedOnlyOn200WithJson) {
                                                                 {"reason", "Unauthorized"},
                                                                 {"from", 3},
                                                                 {"times", 1}}}}}}));
-    app.R7Model.DealerName = "";
-    app.R7Model.DealerSlogan = "";
+    r7Model.DealerName = "";
+    r7Model.DealerSlogan = "";
     R7Call set = call();
     ASSERT_TRUE(blnR7SetDealer(set));
     EXPECT_EQ(set.resultText, "Set model OK");

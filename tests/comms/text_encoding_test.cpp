@@ -6,19 +6,19 @@
 
 #include "cloud/cloud_data_files.h"
 #include "device_common/clock_list_builders.h"
-#include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_posts.h"
 #include "export/export_writer.h"
 #include "settings/reference_lists.h"
 #include "settings/settings_cycle.h"
 #include "settings/upload_file.h"
+#include "support/r7_program_fixture.h"
 #include "support/test_family_services.h"
 
 namespace {
 
 using kl::model::EmployeeRecord;
 
-class TextEncodingTest : public kl::test::R7Test {};
+class TextEncodingTest : public kl::test::R7ProgramTest {};
 
 struct NameCase {
     QString first;

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "devices/r7/r7_fixture.h"
+#include "devices/r7/r7_clock_sim.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
 

@@ -2,9 +2,9 @@
 
 #include "clock_service/service_command.h"
 #include "comms/comms_engine.h"
-#include "devices/r7/r7_site_fixture.h"
 #include "external_db/external_db_worker.h"
 #include "model/command_code.h"
+#include "r7_site_fixture.h"
 #include "settings_tools/menu_keys.h"
 
 namespace kl::test {

@@ -1,7 +1,7 @@
 #include <QSet>
 #include <QTimer>
 
-#include "devices/r7/r7_site_fixture.h"
+#include "r7_site_fixture.h"
 #include "support/ftp_server.h"
 
 namespace kl::test {
