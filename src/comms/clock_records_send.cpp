@@ -10,6 +10,7 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "comms/clock_dispatch.h"
+#include "comms/command_state.h"
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
 #include "comms/link_program_views.h"
@@ -177,8 +178,8 @@ bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& 
     return fail(base::ErrorNumber::SubscriptOutOfRange, failure);
 }
 
-// Fills CurrentPayload, PacketCount and ClockLabel for the clock: its own lines and the
-// all-clocks lines. `hasLines` is false for a clock that no line of the file is meant for.
+// Fills CurrentPayload and ClockLabel for the clock: its own lines and the all-clocks lines.
+// `hasLines` is false for a clock that no line of the file is meant for.
 bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
                                        const QString& clockText, bool& hasLines) {
     model::CommsRunState& run = m_app.run;
@@ -194,7 +195,6 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     QString failure;
     if (!shortAddress(siteText, clockText, run.ClockLabel, failure))
         return fail(base::ErrorNumber::TypeMismatch, failure);
-    run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
     if (m_app.flags.UnattendedMode && pass.allClocksFile)
         writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex,
                              run.CommandLineCommandName);
@@ -221,13 +221,17 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     // A clock whose address cannot be one is sent nothing, which ends its exchange as a failure
     // said on its lines; no box asks to check the file.
     const QString unusable = m_dispatch.unusableAddress(clockIndex);
-    const qint64 lines =
-        legacy::link::linesWithin(m_app.run.CurrentPayload, m_app.run.CurrentPayload.size());
+    const QString& payload = m_app.run.CurrentPayload;
+    const qint64 lines = legacy::link::linesWithin(payload, payload.size());
+    m_legacyExchange.link().startCommand(pass.command, m_app.run.ClockLabel, clockIndex,
+                                         commandInputs(m_app.run),
+                                         lngFindNoOfPacketsToSend(payload));
     const bool sent = !unusable.isEmpty() || m_legacyExchange.blnSendCommand(
                                                  row->Direction, row->WireCode, row->FollowOnCode,
                                                  siteText, clockText, clockIndex);
     model::CommandOutcome outcome =
         unusable.isEmpty() ? m_legacyExchange.outcome() : notSentOutcome(unusable);
+    keepFindings(m_app.run, outcome.learned);
     if (unusable.isEmpty())
         sayPartDone(clockIndex, lines, outcome);
     keepClockOutcome(pass, outcome);

@@ -23,6 +23,7 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     inputs.templateAvailable = run.TemplateAvailable;
     inputs.templateUploadFailed = run.BioUploadFailed;
     inputs.templateRequiredPending = run.TemplateRequiredPending;
+    inputs.justRegistered = run.JustRegisteredPending;
     inputs.newSiteClock = run.NewSiteClock;
     inputs.siteClockBeforeChange = run.SiteClockBeforeChange;
     inputs.firmwareUploadStart = run.FirmwareUploadStart;

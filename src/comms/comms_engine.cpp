@@ -5,8 +5,10 @@
 
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
+#include "comms/command_state.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
+#include "legacy/link/legacy_exchange.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -44,8 +46,8 @@ bool listed(std::initializer_list<model::CommandCode> commands, model::CommandCo
 
 CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                          DispatchPeers peers)
-    : m_app(app), m_details(details), m_progress(app.ClockTable),
-      m_dispatch(app, m_selection, peers),
+    : m_app(app), m_details(details), m_legacyExchange(peers.legacyExchange),
+      m_progress(app.ClockTable), m_dispatch(app, m_selection, peers),
       m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
     connect(&app.runGate, &state::RunGate::released, this, &CommsEngine::runsReturned);
 }
@@ -129,7 +131,6 @@ model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::Co
         if (!outcome.ranToEnd)
             showStartBox(RecordsFailedText);
     } else if (run.ContinueRun) {
-        run.PacketCount = 1;
         outcome = m_dispatch.runOnClock(clockIndex, command);
         if (!outcome.ranToEnd)
             showStartBox(ListFailedText);
@@ -157,9 +158,6 @@ bool CommsEngine::blnSendCommandsToClockList(model::CommandCode command) {
         }
         if (m_app.flags.StopRequested)
             break;
-        // Each clock starts from one request per pass: an inserted request that failed on
-        // the clock before must not make this clock's passes longer.
-        m_app.run.PacketCount = 1;
         if (!m_dispatch.blnSendCommandsToClock(clockIndex, command) || !m_app.flags.CommsBusy)
             break;
     }
@@ -207,7 +205,6 @@ model::CommandOutcome CommsEngine::startCommsToClkOnList(qint16 clockIndex,
                                                          model::CommandCode command,
                                                          qint32 employeeIndex) {
     model::CommsRunState& run = m_app.run;
-    run.PacketCount = 1;
     if (m_app.flags.StopRequested) {
         m_app.flags.CommsBusy = false;
         return {};
@@ -260,8 +257,7 @@ bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode c
 // before any dashboard run, sent round without end).
 void CommsEngine::resetRunState(model::CommandCode command) {
     model::CommsRunState& run = m_app.run;
-    run.ArchivePending = false;
-    run.ArchiveState = 1;
+    m_legacyExchange.link().startRun();
     m_app.flags.CommsBusy = true;
     run.CurrentCommand = command;
     run.ContinueRun = true;
@@ -273,9 +269,9 @@ void CommsEngine::resetRunState(model::CommandCode command) {
 }
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a
-// payload. An unattended run builds only the payloads it needs; the per-clock dispatch
-// builds the time payloads of legacy clocks itself. False, with the run ended, after a
-// reported failure or when the builder ended the run.
+// payload, and keeps what the builder learned. An unattended run builds only the payloads it needs;
+// the per-clock dispatch builds the time payloads of legacy clocks itself. False, with the run
+// ended, after a reported failure or when the builder ended the run.
 bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QString& procedure) {
     model::CommsRunState& run = m_app.run;
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
@@ -291,8 +287,11 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
             build = listed(WindowUnattendedPayloads, command);
     }
     bool endsRun = false;
-    run.CurrentPayload =
-        build ? m_details.strGetExtraDetails(run.CurrentCommand, &endsRun) : QString();
+    model::ClockFindings learned;
+    run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand,
+                                                              commandInputs(run), learned, &endsRun)
+                               : QString();
+    keepFindings(run, learned);
     // A builder that could not make the payload (a missing or held upload file) ends the run.
     // No clock may then get the command without its payload, nor a result line that says it
     // succeeded.
@@ -307,7 +306,7 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
 // steers no exchange after it.
 void CommsEngine::endRun() {
     m_app.flags.CommsBusy = false;
-    m_app.run.ArchivePending = false;
+    m_legacyExchange.link().endRun();
 }
 
 void CommsEngine::showStartBox(const QString& prompt) {

@@ -110,6 +110,7 @@ private:
 
     state::AppContext& m_app;
     legacy::commands::DetailsDispatch& m_details;
+    legacy::link::LegacyExchange& m_legacyExchange;
     DashboardSelection m_selection;
     DashboardProgress m_progress;
     ClockDispatch m_dispatch;

@@ -1,6 +1,7 @@
 #include "comms/comms_wiring.h"
 
 #include "base/error_numbers.h"
+#include "comms/command_state.h"
 #include "legacy/link/serial_ports_file.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
@@ -8,14 +9,17 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_clockings(app), m_data(app), m_services(familyServices(app, m_data)), m_linkViews(app),
-      m_details(legacy::commands::HandlerContext{m_services, app.run, m_linkViews.progress}),
+    : m_app(app), m_clockings(app), m_data(app), m_services(familyServices(app, m_data)),
+      m_linkViews(app),
+      m_details(legacy::commands::HandlerContext{m_services, m_linkSession, m_linkViews.progress}),
       m_cloud(m_services, cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings), m_runFiles(app),
-      m_families(app), m_link(m_services, app.run, app.flags, m_linkViews.progress,
+      m_families(app), m_link(m_services, m_linkSession, app.flags, m_linkViews.progress,
                               m_linkViews.clocks, command_run::CancelToken(app.flags), m_details,
                               m_families, m_runFiles, std::move(transport)),
-      m_templates(m_services, app.run, m_linkViews.clocks,
-                  [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
+      m_templates(m_services, m_linkSession, m_linkViews.clocks,
+                  [this, &app](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
+                               const model::ClockFindings& templateState) {
+                      keepFindings(app.run, templateState);
                       return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
                   }),
       m_neighbours(app.reporter),
@@ -25,6 +29,13 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
                            {m_data, m_clockings, m_link.exchange(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &base::StatusLamps::subShowClockReceiveLight);
+}
+
+void CommsWiring::sendAllTemplates(qint16 clockIndex) {
+    model::ClockFindings learned;
+    if (!m_templates.subSendAllBioImages(clockIndex, learned))
+        learned.templateUploadFailed = true;
+    keepFindings(m_app.run, learned);
 }
 
 legacy::link::TransportOptions readTransportOptions(state::AppContext& app) {

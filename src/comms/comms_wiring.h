@@ -29,7 +29,10 @@ public:
     cloud::TempovantCloudApi& cloud() { return m_cloud; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
-    legacy::commands::TemplatePush& templatePush() { return m_templates; }
+    // Gives a legacy clock every stored template of its employees outside a command (the repeat
+    // schedule's distribution) and keeps the template state the push leaves; a template not
+    // sent marks the template upload failed.
+    void sendAllTemplates(qint16 clockIndex);
     // Every family's branch; the clock service tools reach theirs through it.
     FamilyRegistry& families() { return m_families; }
 
@@ -37,11 +40,15 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
+    state::AppContext& m_app;
     ProgramClockingStore m_clockings;
     ProgramDataStore m_data;
     // What the program lends the families and the legacy link, over m_data.
     command_run::FamilyServices m_services;
     LinkProgramViews m_linkViews;
+    // The legacy link's session, which the link works on and its Details handlers and template
+    // push read and write; it comes before them all, as the handlers are built before the link.
+    legacy::link::LinkSession m_linkSession;
     legacy::commands::DetailsDispatch m_details;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;

@@ -42,7 +42,7 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
     const command_run::FamilyServices services = familyServices(app, peers.data);
     registry.add(model::DeviceFamily::Legacy,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     services, app.run, peers.clockings, peers.legacyExchange, peers.templates));
+                     services, peers.clockings, peers.legacyExchange, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
                                                             command_run::CancelToken(app.flags),

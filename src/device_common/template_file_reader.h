@@ -38,4 +38,16 @@ bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model
                               base::ErrorReporter& errors, const WantedTemplate& wanted,
                               model::EmployeeRecord& employee, QString& text);
 
+// The template a file holds: its type and its index among the user's templates.
+struct TemplateFileChoice {
+    QString type;
+    qint16 index = 0;
+};
+
+// The same, for the template `choice` names, read into `templateText`.
+bool blnReadPacketFromBioFile(const model::SettingsRecord& settings, const model::KeyMaterial& keys,
+                              base::ErrorReporter& errors, const TemplateFileChoice& choice,
+                              QString& templateText, model::EmployeeRecord& employee,
+                              const QString& userNumber);
+
 } // namespace kl::device_common

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -11,17 +10,17 @@
 
 namespace kl::model {
 
-// The values through which the run starters, the clock loop, the per-clock dispatch, the
-// legacy exchange, its transports, the reply assemblers and the Details handlers pass a
-// command run's state to each other. One instance lives in the application context for the
+// The values through which the run starters, the clock loop and the per-clock dispatch pass a
+// command run's state to each other, and where they keep what the commands learned of their
+// clocks. One instance lives in the application context for the
 // whole process; nothing guards it, because only the window's thread touches it (work handed
 // to another thread takes copies), and the waits let timers and clicks change values between
 // two steps of a run.
 //
 // CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
 // assembler's RxState stays inside the reply assembler, its only reader and writer; the
-// working state of one legacy exchange (its download, inserted requests and end transaction)
-// stays in that exchange's session.
+// legacy link's requests, replies and template archive live in the link's own session
+// (legacy::link::LinkSession).
 // Booleans start false, numbers 0 and texts empty unless a start value is written here.
 struct CommsRunState {
     // Run control.
@@ -29,7 +28,6 @@ struct CommsRunState {
     bool RecordsFileMode = false;
     model::CommandCode CurrentCommand = model::Command::Poll;
     QString CurrentPayload;
-    qint32 PacketCount = 0;
     // The lines of the upload payload that the clock of the legacy exchange under way has
     // accepted so far, counted from its start.
     qint64 UploadLinesAccepted = 0;
@@ -41,7 +39,6 @@ struct CommsRunState {
     // The clock being served.
     qint32 ExportClockIndex = 0;
     qint32 CurrentClockIndex = 0;
-    qint16 ConnectionClockIndex = 0;
     // Site and clock number as stored, joined by "."; every message line about the clock
     // starts "Clock # " and this label (base::clockMessage).
     QString ClockLabel;
@@ -64,25 +61,11 @@ struct CommsRunState {
     // as saved before, for the run's summary.
     qsizetype ClockingsLeftOutInRun = 0;
 
-    // Legacy exchange.
-    bool SendFinished = false;
-    bool NetworkFailure = false;
-    qint16 TimeoutTicks = 0;
-    // The first request after start carries the digit 1.
-    qint16 SequenceDigit = 0;
-    // The character every request echoes back; wire bytes, so never text.
-    QByteArray EchoChar = QByteArrayLiteral("0");
-    bool TcpReplyDone = false;
-    bool TcpReplyRejected = false;
-    QByteArray TcpReplyFrame;
-    QByteArray CrcText;
-    bool CrcOk = false;
-    QString ReplyMnemonic;
+    // What the clocks said of themselves.
     QString RunErrorList;
     bool RunErrorFlag = false;
     bool AlarmMainsFail = false;
     QString ClockReplyText;
-    QString LegacyFirmwareVersion;
     QString TestSerialNumber;
     QString TestFirmwareVersion;
     // The clock test's other identity values, beside the two above: the dealer or client name
@@ -95,7 +78,6 @@ struct CommsRunState {
 
     // Clocking downloads; the blocks, counts and end transaction of a download are its
     // exchange's own.
-    bool SlowDownloadFlag = false;
     QDateTime ResyncHoldTime = platform::Clock::nowUtc();
 
     // Biometric templates.
@@ -111,13 +93,7 @@ struct CommsRunState {
     qint16 TemplateIndex = 0;
     qint16 TemplateAvailable = 0;
     QString TemplateText;
-    bool PollAnswered = false;
     bool BioUploadFailed = false;
-    qint32 ArchiveState = 0;
-    bool ArchivePending = false;
-    // Replies in a row that left the archive exchange where it was (a refused template, a
-    // count reply without a count); the exchange gives up after a few.
-    qint16 ArchiveRepeats = 0;
 
     // Set by the clock service tools before they run their commands.
     // The new site and clock number of a site-and-clock change, four digits each.

@@ -16,7 +16,7 @@ void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, model::Comm
 }
 
 void EngineRepeatRun::subSendAllBioImages(qint16 clockIndex) {
-    m_comms.templatePush().subSendAllBioImages(clockIndex);
+    m_comms.sendAllTemplates(clockIndex);
 }
 
 bool EngineRepeatRun::allClocksChosen() const {

@@ -14,7 +14,6 @@ protected:
     bool dispatch(qint16 clockIndex, model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
-        app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(clockIndex, command);
     }
     // A download carried out with `counts`.
@@ -302,7 +301,7 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
                             QByteArray& reply, legacy::commands::DetailsDirection) {
         result = payloadOf(reply);
         // Text from the clock cannot add a field or a line to the result file.
-        context.run.TestSerialNumber = "SN1,23\r\n45";
+        context.link.learned.serialNumber = "SN1,23\r\n45";
         session.ExchangeDone = true;
         return true;
     };
@@ -319,7 +318,7 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
                      QByteArray& reply, legacy::commands::DetailsDirection direction) {
         if (direction == legacy::commands::DetailsDirection::In) {
             result = payloadOf(reply);
-            context.run.ClockingsPending = result == "DLC";
+            context.link.learned.clockingsPending = result == "DLC";
         }
         return true;
     };

@@ -115,14 +115,14 @@ TEST_F(OutcomeOfACommand, ACloudPollsFindingsAreKept) {
 TEST_F(OutcomeOfACommand, AJobFileTheCloudRefusedIsNotCarriedOut) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "Cloud").DeviceFamily = DeviceFamily::Cloud;
-    app.run.ClockLabel = "1.1";
+    link.ClockLabel = "1.1";
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(Command::UploadJobs);
     ASSERT_NE(row, nullptr);
     for (const bool succeeds : {false, true}) {
         SCOPED_TRACE(succeeds ? "accepted" : "refused");
         cloud.succeeds = succeeds;
         app.flags.CommsBusy = true;
-        app.run.PacketCount = 1;
+        link.PacketCount = 1;
         exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0001",
                                 0);
         EXPECT_EQ(exchange.outcome().carriedOut, succeeds);

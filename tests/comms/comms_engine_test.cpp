@@ -26,7 +26,7 @@ TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
     handlers[GetStatus] = [](const legacy::commands::HandlerContext& context, QString& result,
                              QByteArray& reply, DetailsDirection) {
         result = payloadOf(reply);
-        return context.run.ClockLabel != "1.2";
+        return context.link.ClockLabel != "1.2";
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
@@ -142,11 +142,11 @@ TEST_F(RunDriver, EveryEntryStartsTheArchiveExchangeAfresh) {
         [&] { engine.subNewStartCommsToClkOnList(0, GetStatus, 0); },
     };
     for (const auto& start : starts) {
-        app.run.ArchivePending = true;
-        app.run.ArchiveState = 0;
+        link.ArchivePending = true;
+        link.ArchiveState = 0;
         start();
-        EXPECT_FALSE(app.run.ArchivePending);
-        EXPECT_EQ(app.run.ArchiveState, 1);
+        EXPECT_FALSE(link.ArchivePending);
+        EXPECT_EQ(link.ArchiveState, 1);
     }
 }
 
@@ -224,7 +224,6 @@ TEST_F(SingleCommandEntry, StartsNothingWhileStopIsSet) {
     engine.subNewStartCommsToClkOnList(0, GetStatus, 7);
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_EQ(app.run.SelectedEmployeeIndex, 3);
-    EXPECT_EQ(app.run.PacketCount, 1);
 
     app.flags.StopRequested = false;
     engine.subNewStartCommsToClkOnList(0, GetStatus, 7);
@@ -277,7 +276,7 @@ TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
                                        QString& result, QByteArray&, DetailsDirection direction) {
         if (direction == DetailsDirection::Out) {
             result = "1~Hello";
-            context.run.RecordsFileMode = true;
+            context.link.learned.recordsFileMode = true;
         }
         return true;
     };
@@ -290,9 +289,9 @@ TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
 TEST_F(SingleCommandEntry, StopWhileBuildingThePayloadCancels) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "A");
-    handlers[UploadLevelMessages] = [](const legacy::commands::HandlerContext& context, QString&,
-                                       QByteArray&, DetailsDirection) {
-        context.run.ContinueRun = false;
+    handlers[UploadLevelMessages] = [this](const legacy::commands::HandlerContext&, QString&,
+                                           QByteArray&, DetailsDirection) {
+        app.run.ContinueRun = false;
         return true;
     };
     engine.subNewStartCommsToClkOnList(0, UploadLevelMessages, 0);

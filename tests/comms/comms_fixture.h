@@ -171,6 +171,8 @@ protected:
     // The program's own handlers the test runs, which keep the command's outcome in the session.
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
     TestHandlerContext handlerContext{app};
+    // The legacy link's session, which the exchange and the handlers share.
+    legacy::link::LinkSession& link = handlerContext.link();
     legacy::commands::DetailsDispatch details{handlerContext.context(), forwardingTable()};
     ScriptedCloud cloud;
     comms::ProgramDataStore data{app};
@@ -180,17 +182,17 @@ protected:
     comms::LinkProgressLines progress{app};
     TestFamilyServices family{app};
     RecordingServices resultFiles;
-    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, resultFiles};
-    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, resultFiles};
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::LegacyTransports transports{
-        family.services(), app.run,   progress, cancel,  clocks,
+        family.services(), link,      progress, cancel,  clocks,
         comTimeClock,      reception, timeout,  details, resultFiles};
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{
-        family.services(), app.run,    app.flags, progress, cancel, clocks,
+        family.services(), link,       app.flags, progress, cancel, clocks,
         resultFiles,       transports, timeout,   families};
-    legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
+    legacy::commands::NotBuiltTemplatePush templates{link, progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "legacy/link/link_session.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -12,8 +13,9 @@ const QDateTime Start(QDate(2026, 12, 11), QTime(14, 5, 9));
 TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
     kl::test::PinnedClock clock{Start};
     kl::state::AppContext app;
-    EXPECT_EQ(app.run.SequenceDigit, 0);
-    EXPECT_EQ(app.run.EchoChar, "0");
+    const kl::legacy::link::LinkSession link;
+    EXPECT_EQ(link.SequenceDigit, 0);
+    EXPECT_EQ(link.EchoChar, "0");
     EXPECT_EQ(app.run.ResyncHoldTime, Start);
 }
 
@@ -21,14 +23,10 @@ TEST(CommsRunState, StartUpResetsWhatAnEarlierRunLeft) {
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{Start};
     kl::state::AppContext app;
-    app.run.SequenceDigit = 7;
-    app.run.EchoChar = "Q";
     app.run.RunErrorList = "Clock # 1.1 - failed";
     clock.advance(std::chrono::minutes(5));
 
     ASSERT_TRUE(kl::app::blnAppInit(app));
-    EXPECT_EQ(app.run.SequenceDigit, 0);
-    EXPECT_EQ(app.run.EchoChar, "0");
     EXPECT_TRUE(app.run.RunErrorList.isEmpty());
     EXPECT_EQ(app.run.ResyncHoldTime, Start.addSecs(300));
 }

@@ -37,7 +37,7 @@ protected:
                     legacy::commands::blnResequenceInputFile(context.services.errors, table);
                 uploads.keepArrangedLines(std::move(table));
             }
-            context.run.RecordsFileMode = true;
+            context.link.learned.recordsFileMode = true;
             return true;
         };
     }

@@ -53,7 +53,6 @@ protected:
     bool dispatch(model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
-        app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(0, command);
     }
     QStringList lines() const {

@@ -13,14 +13,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void findSerialNumber(model::CommsRunState& run) {
-    for (const QString& line : run.ClockReplyText.split(u"\r\n"_s)) {
+void findSerialNumber(legacy::link::LinkSession& link, const QString& settingsText) {
+    for (const QString& line : settingsText.split(u"\r\n"_s)) {
         const QStringList parts = line.split(u'=');
         if (parts.size() == 2 && sameText(parts[0], "SerialNumber"_L1)) {
-            run.TestSerialNumber = parts[1];
+            link.learned.serialNumber = parts[1];
             return;
         }
     }
+}
+
+// What a settings write sends is also the clock's reply text the program keeps.
+void setSettingsText(legacy::link::LinkSession& link, const QString& text) {
+    link.ClockSettingsText = text;
+    link.learned.replyText = text;
 }
 
 void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray& reply,
@@ -39,7 +45,7 @@ void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray&
 
 bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty() ||
@@ -52,8 +58,9 @@ bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::Exchange
         markRefused(session);
         return true;
     }
-    run.ClockReplyText = replyPayload(reply);
-    findSerialNumber(run);
+    const QString settingsText = replyPayload(reply);
+    link.learned.replyText = settingsText;
+    findSerialNumber(link, settingsText);
     session.Outcome.accepted = true;
     session.ExchangeDone = true;
     result += u"  Successful Clock Set Read"_s;
@@ -63,8 +70,8 @@ bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::Exchange
 bool blnDetailsClkWriteSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        context.run.RecordsFileMode = false;
-        context.run.ClockReplyText.clear();
+        context.link.learned.recordsFileMode = false;
+        setSettingsText(context.link, QString());
         return true;
     }
     takeWriteReply(session, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
@@ -76,7 +83,7 @@ bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::Exchange
     if (direction == DetailsDirection::Out) {
         result = u"[SECURITY]\rConfigKey="_s + context.services.settings.SettingConfigKey +
                  u"\rBioKey="_s + context.services.settings.SettingBioKey + u'\r';
-        context.run.ClockReplyText = result;
+        setSettingsText(context.link, result);
         return true;
     }
     takeWriteReply(session, result, reply, u"Clock Set Menu Keys OK"_s,
@@ -84,9 +91,10 @@ bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::Exchange
     return true;
 }
 
-bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, model::CommsRunState& run,
-                             const model::ClockRecord& clock, QString& failure) {
-    run.ClockReplyText.clear();
+bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
+                             legacy::link::LinkSession& link, const model::ClockRecord& clock,
+                             QString& failure) {
+    setSettingsText(link, QString());
     QString address;
     settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     if (address.isEmpty()) {
@@ -95,13 +103,13 @@ bool blnLoadClockSettingsFor(const command_run::FamilyServices& services, model:
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
-    return blnLoadFileDetailsFromAllFile(services, run, path, failure);
+    return blnLoadFileDetailsFromAllFile(services, link, path, failure);
 }
 
 bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
-                                   model::CommsRunState& run, const QString& path,
+                                   legacy::link::LinkSession& link, const QString& path,
                                    QString& failure) {
-    run.ClockReplyText.clear();
+    setSettingsText(link, QString());
     QStringList lines;
     // The program's own file, written by the settings download: never read through a link,
     // a pipe or another user's file put in its place.
@@ -120,8 +128,10 @@ bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
     if (status != platform::TextReadStatus::Read)
         return handlerFailure(services.errors, u"blnLoadFileDetailsFromAllFile"_s,
                               base::ErrorNumber::PathFileAccess, failure);
+    QString text;
     for (const QString& line : lines)
-        run.ClockReplyText += line + u"\r\n"_s;
+        text += line + u"\r\n"_s;
+    setSettingsText(link, text);
     return true;
 }
 

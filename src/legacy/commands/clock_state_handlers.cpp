@@ -21,36 +21,36 @@ bool refusedRead(legacy::link::ExchangeSession& session, QString& result, const 
     return true;
 }
 
-void clearPendingFlags(model::CommsRunState& run) {
-    run.TemplateRequiredPending = false;
-    run.ClockingsPending = false;
-    run.JustRegisteredPending = false;
+void clearPendingFlags(legacy::link::LinkSession& link) {
+    link.learned.templateRequired = false;
+    link.learned.clockingsPending = false;
+    link.learned.justRegistered = false;
 }
 
 // One poll reply: the items separated by "~", each examined by every check in turn.
 class PollReply {
 public:
     PollReply(const HandlerContext& context, QString& text)
-        : m_context(context), m_run(context.run), m_text(text) {}
+        : m_context(context), m_link(context.link), m_text(text) {}
 
     bool read(const QString& item) {
         if (sameText(item, "NACK"_L1)) {
-            clearPendingFlags(m_run);
+            clearPendingFlags(m_link);
             m_text = u"NOT SUPPORTED"_s;
         }
         if (sameText(item, "ACK"_L1)) {
-            clearPendingFlags(m_run);
+            clearPendingFlags(m_link);
             append(u"TCD Idle"_s);
         }
         if (startsWithTag(item, "TPF"_L1))
-            m_run.TemplateType = item.mid(4);
+            m_link.learned.templateType = item.mid(4);
         if (sameText(item, "DLC"_L1)) {
-            m_run.ClockingsPending = true;
+            m_link.learned.clockingsPending = true;
             append(u"User Record(s) Available"_s);
         }
         if (startsWithTag(item, "UFD"_L1) && !readTemplateRequest(item.mid(4)))
             return false;
-        if (!m_run.TemplateRequiredPending && startsWithTag(item, "WJR"_L1) &&
+        if (!m_link.learned.templateRequired.value_or(false) && startsWithTag(item, "WJR"_L1) &&
             !readRegistration(item.mid(4)))
             return false;
         if (startsWithTag(item, "UPS"_L1))
@@ -67,14 +67,15 @@ private:
     }
 
     QString withTemplateType() const {
-        return m_run.TemplateType.isEmpty() ? QString() : u' ' + m_run.TemplateType;
+        const QString type = m_link.templateType();
+        return type.isEmpty() ? QString() : u' ' + type;
     }
 
     bool readTemplateRequest(const QString& user) {
         append(u"Template Request ID:"_s + user + withTemplateType());
-        if (!readLong(user, m_run.TemplateUserId))
+        if (!readFinding(readLong, user, m_link.learned.templateUserId))
             return fail(u"Type mismatch: template request user \""_s + user + u'"');
-        m_run.TemplateRequiredPending = true;
+        m_link.learned.templateRequired = true;
         return true;
     }
 
@@ -89,10 +90,10 @@ private:
         if (!base::blnIsNumericText(parts[0]))
             return true;
         m_text += u"Template Available ID:"_s + parts[0] + u'_' + parts[1] + withTemplateType();
-        if (!readLong(parts[0], m_run.TemplateUserId) ||
-            !readFirstDigit(parts[1], m_run.TemplateIndex))
+        if (!readFinding(readLong, parts[0], m_link.learned.templateUserId) ||
+            !readFinding(readFirstDigit, parts[1], m_link.learned.templateIndex))
             return fail(u"Type mismatch: registration \""_s + registration + u'"');
-        m_run.JustRegisteredPending = true;
+        m_link.learned.justRegistered = true;
         return true;
     }
 
@@ -102,7 +103,7 @@ private:
     }
 
     const HandlerContext& m_context;
-    model::CommsRunState& m_run;
+    legacy::link::LinkSession& m_link;
     QString& m_text;
 };
 
@@ -110,10 +111,10 @@ private:
 
 bool blnDetailsHowYouGoing(const HandlerContext& context, legacy::link::ExchangeSession& session,
                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        clearPendingFlags(run);
-        run.TemplateType.clear();
+        clearPendingFlags(link);
+        link.learned.templateType = QString();
         return true;
     }
     if (isBlankReply(reply)) {
@@ -121,14 +122,14 @@ bool blnDetailsHowYouGoing(const HandlerContext& context, legacy::link::Exchange
         return true;
     }
     session.Outcome.carriedOut = true;
-    run.TemplateType.clear();
+    link.learned.templateType = QString();
     QString text;
     PollReply poll(context, text);
     for (const QString& item : replyPayload(reply).split(u'~')) {
         if (!poll.read(item))
             return false;
     }
-    run.PollAnswered = true;
+    link.PollAnswered = true;
     result = u"Poll Request ("_s + text + u')';
     return true;
 }
@@ -173,7 +174,7 @@ legacy::link::ReplyMeaning blnDetailsSetDaySav(const HandlerContext&,
 
 bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSession& session,
                       QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty()) {
@@ -184,7 +185,7 @@ bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSessi
     if (refusedRead(session, result, reply))
         return true;
     const QString payload = replyPayload(reply);
-    run.TestFirmwareVersion = payload;
+    link.learned.firmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
         return handlerFailure(context.services.errors, u"blnDetailsGetVer"_s,
@@ -192,7 +193,7 @@ bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSessi
                               u"Invalid version reply \""_s + payload + u'"');
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
-    run.LegacyFirmwareVersion = version;
+    link.LegacyFirmwareVersion = version;
     result = u"FWV is "_s + version + u"   Ver Date is "_s + date.right(2) + u'-' + date.mid(4, 2) +
              u'-' + date.left(4);
     if (fields.size() == 3)
@@ -218,8 +219,8 @@ bool blnDetailsResetClock(const HandlerContext&, legacy::link::ExchangeSession& 
 
 bool blnDetailsGetStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
-    run.AlarmMainsFail = false;
+    legacy::link::LinkSession& link = context.link;
+    link.learned.mainsFailed = false;
     if (direction == DetailsDirection::Out)
         return true;
     if (isBlankReply(reply)) {
@@ -246,14 +247,14 @@ bool blnDetailsGetStatus(const HandlerContext& context, legacy::link::ExchangeSe
     const QString third = fields.value(2);
     result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);
     if (sameText(third, "MAINS FAIL"_L1))
-        run.AlarmMainsFail = true;
+        link.learned.mainsFailed = true;
     return true;
 }
 
 bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
                                    legacy::link::ExchangeSession& session, QString& result,
                                    QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
         // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
         result = context.services.settings.RemoteRelayPeriodInMin;
@@ -262,12 +263,12 @@ bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
             result += u',' + context.services.settings.RemoteRelayChannel;
         return true;
     }
-    const QString failed = u"Activate Remote Relay FAILED! - "_s + run.ReplyMnemonic;
+    const QString failed = u"Activate Remote Relay FAILED! - "_s + link.ReplyMnemonic;
     if (reply.isEmpty()) {
         result = failed;
         markRefused(session);
     } else if (hasResultWord(reply, "ACK"_L1)) {
-        result = u"Activate Remote Relay OK - "_s + run.ReplyMnemonic;
+        result = u"Activate Remote Relay OK - "_s + link.ReplyMnemonic;
         session.Outcome.accepted = true;
     } else if (isNackReply(reply)) {
         result = failed;
@@ -278,15 +279,15 @@ bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
 
 bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        result = run.FirmwareUploadStart ? u"1"_s : u"0"_s;
+        result = link.inputs.firmwareUploadStart ? u"1"_s : u"0"_s;
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
         session.Outcome.accepted = true;
-        result = run.FirmwareUploadStart ? u"Firmware Upload Initiated"_s
-                                         : u"Firmware Upload Completed"_s;
+        result = link.inputs.firmwareUploadStart ? u"Firmware Upload Initiated"_s
+                                                 : u"Firmware Upload Completed"_s;
         return true;
     }
     session.Outcome.accepted = false;
@@ -298,18 +299,18 @@ bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::Excha
 bool blnDetailsChangeSiteClock(const HandlerContext& context,
                                legacy::link::ExchangeSession& session, QString& result,
                                QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        result = run.NewSiteClock;
+        result = link.inputs.newSiteClock;
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
         session.Outcome.accepted = true;
-        result = u"Set New Site.Clock - "_s + run.ReplyMnemonic;
+        result = u"Set New Site.Clock - "_s + link.ReplyMnemonic;
         return true;
     }
     session.Outcome.accepted = false;
-    result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
+    result = u"Set New Site.Clock not Available -"_s + link.ReplyMnemonic;
     session.Outcome.endsRun = true;
     markRefused(session);
     return true;

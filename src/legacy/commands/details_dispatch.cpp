@@ -14,12 +14,17 @@ namespace Command = model::Command;
 DetailsDispatch::DetailsDispatch(const HandlerContext& context, DetailsTable table)
     : m_context(context), m_table(std::move(table)) {}
 
-QString DetailsDispatch::strGetExtraDetails(model::CommandCode command, bool* endsRun) {
+QString DetailsDispatch::strGetExtraDetails(model::CommandCode command,
+                                            const command_run::CommandInputs& inputs,
+                                            model::ClockFindings& learned, bool* endsRun) {
+    m_context.link.inputs = inputs;
+    m_context.link.learned = {};
     QString payload;
     QByteArray noReply;
     legacy::link::ExchangeSession noExchange;
     const legacy::link::ReplyMeaning meaning =
         callHandler(command, noExchange, payload, noReply, DetailsDirection::Out);
+    learned = m_context.link.learned;
     if (endsRun)
         *endsRun = noExchange.Outcome.endsRun;
     if (meaning == legacy::link::ReplyMeaning::Failed)
@@ -43,7 +48,7 @@ QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QB
     if (isNackReply(reply) && !session.Outcome.carriedOut && session.Outcome.reason.isEmpty())
         session.Outcome.reason = QStringLiteral("the clock refused the command (it answered NACK)");
     if (!failed && (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End))
-        line = base::clockMessage(m_context.run.ClockLabel, clockTextForLine(text));
+        line = base::clockMessage(m_context.link.ClockLabel, clockTextForLine(text));
     emit replyReceived();
     return line;
 }

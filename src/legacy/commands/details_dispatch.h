@@ -19,11 +19,14 @@ public:
     explicit DetailsDispatch(const HandlerContext& context,
                              DetailsTable table = legacyDetailsTable());
 
-    // The payload of `command`; empty, with a report, when the command has no handler or its
-    // handler failed. `endsRun`, when given, tells whether the handler ended the run (a
-    // missing or held upload file, a template without its file): no clock may then be sent
-    // the command.
-    QString strGetExtraDetails(model::CommandCode command, bool* endsRun = nullptr);
+    // The payload of `command`, built from what the program set for it (`inputs`); empty,
+    // with a report, when the command has no handler or its handler failed. What the builder
+    // learned (the upload file is a records file, the template state it cleared) goes to
+    // `learned`, for the caller to keep. `endsRun`, when given, tells whether the handler ended
+    // the run (a missing or held upload file, a template without its file): no clock may then
+    // be sent the command.
+    QString strGetExtraDetails(model::CommandCode command, const command_run::CommandInputs& inputs,
+                               model::ClockFindings& learned, bool* endsRun = nullptr);
 
     // "Clock # <ClockLabel> - " and the handler's text for one reply; empty for the end of a
     // transfer whose handler gave no text, or with a report.

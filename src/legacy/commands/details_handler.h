@@ -9,8 +9,8 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_session.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 
 namespace kl::legacy::commands {
 
@@ -18,12 +18,12 @@ using legacy::link::ExchangeSession;
 using legacy::link::ReplyMeaning;
 using model::CommandCode;
 
-// What the Details handlers work with: the program's services (its data among them), the run
-// state where the request in hand keeps its payload, reply fields and transfer state, and the
-// progress lines of the link whose replies they read.
+// What the Details handlers work with: the program's services (its data among them), the link
+// session where the command in hand keeps what was set for it, its payload, reply fields and
+// what it learned of the clock, and the progress lines of the link whose replies they read.
 struct HandlerContext {
     command_run::FamilyServices services;
-    model::CommsRunState& run;
+    legacy::link::LinkSession& link;
     legacy::link::LinkProgress& progress;
 };
 

@@ -147,8 +147,8 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
 }
 
 void adviseClearingDownload(const HandlerContext& context) {
-    model::CommsRunState& run = context.run;
-    if (!run.SlowDownloadFlag || context.services.flags.UnattendedMode ||
+    legacy::link::LinkSession& link = context.link;
+    if (!link.SlowDownloadFlag || context.services.flags.UnattendedMode ||
         context.services.settings.RepeatEnabled)
         return;
     base::MsgBox(context.services.flags,
@@ -156,7 +156,7 @@ void adviseClearingDownload(const HandlerContext& context) {
                  u"time! \r\nWe suggest you use the 'Download Clockings' command instead to "
                  u"correct this problem."_s,
                  platform::MsgBoxStyle::Information, u"Slow downloading?"_s);
-    run.SlowDownloadFlag = false;
+    link.SlowDownloadFlag = false;
 }
 
 enum class DownloadKind { KeepsClockings, ClearsClockings };
@@ -165,11 +165,11 @@ enum class DownloadKind { KeepsClockings, ClearsClockings };
 legacy::link::ReplyMeaning completeDownload(const HandlerContext& context,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             DownloadKind kind) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     result += u"  Received ACK"_s;
     resetDownload(session);
     result += u"  Download Complete"_s;
-    run.ResyncHoldTime = platform::Clock::nowUtc();
+    link.learned.resyncHoldUntil = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
         session.Outcome.accepted = true;
     else
@@ -202,10 +202,10 @@ legacy::link::ReplyMeaning takeDownloadReply(const HandlerContext& context,
                                              legacy::link::ExchangeSession& session,
                                              QString& result, const QByteArray& reply,
                                              DetailsDirection direction, DownloadKind kind) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out)
         return legacy::link::ReplyMeaning::Answer;
-    run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
+    link.learned.resyncHoldUntil = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
     if (isBlankReply(reply))
         return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
@@ -219,7 +219,7 @@ legacy::link::ReplyMeaning takeDownloadReply(const HandlerContext& context,
     const legacy::link::ReplyMeaning meaning = takeBlock(session, result, reply);
     if (meaning == legacy::link::ReplyMeaning::Block && kind == DownloadKind::KeepsClockings &&
         session.DownloadBlockCount > SlowDownloadBlocks)
-        run.SlowDownloadFlag = true;
+        link.SlowDownloadFlag = true;
     return meaning;
 }
 

@@ -4,6 +4,8 @@
 #include "device_common/comms_failures.h"
 #include "legacy/link/exchange_session.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -47,6 +49,16 @@ bool readLong(const QString& text, qint32& value);
 bool readInteger(const QString& text, qint16& value);
 // The first character of `text` as a digit; false when it is none.
 bool readFirstDigit(const QString& text, qint16& value);
+
+// The same readings into a value the command learns: set only when the text reads.
+template <typename T>
+bool readFinding(bool (*read)(const QString&, T&), const QString& text, std::optional<T>& value) {
+    T number{};
+    if (!read(text, number))
+        return false;
+    value = number;
+    return true;
+}
 
 // The clock refused, or the command's data could not be kept: the clock's outcome is a
 // failure, which the command-line result file must say ("FAILED!", never "Success").

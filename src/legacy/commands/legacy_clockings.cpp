@@ -189,7 +189,7 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              const model::CommsRunState& run,
+                                              const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
@@ -197,7 +197,7 @@ model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
     const legacy::link::CatalogueRow& row = request.row;
     exchange.startDownload(row.Direction, row.WireCode, row.FollowOnCode, request.siteText,
                            request.clockText, request.clockIndex, session.deadline);
-    const DownloadLines lines{errors, session, run.ClockLabel};
+    const DownloadLines lines{errors, session, link.ClockLabel};
     LegacyClockingSource source(lines, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, session, source,

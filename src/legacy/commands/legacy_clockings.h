@@ -13,12 +13,10 @@ struct RunSession;
 namespace kl::base {
 class ErrorReporter;
 }
-namespace kl::model {
-struct CommsRunState;
-}
 namespace kl::legacy::link {
 class LegacyExchange;
 struct CatalogueRow;
+struct LinkSession;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
@@ -43,7 +41,7 @@ struct LegacyRequest {
 // The session's deadline ends the download at the exchange's next reply, as the driver's
 // ceilings are checked only between batches.
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              const model::CommsRunState& run,
+                                              const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,

@@ -1,7 +1,5 @@
 #include "legacy/commands/legacy_family_branch.h"
 
-#include <utility>
-
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "device_common/clock_address_check.h"
@@ -61,6 +59,12 @@ void siteClockChangeAddress(const model::ClockRecord& clock, const QString& befo
     }
 }
 
+// Site and clock number as stored, joined by "."; every message line about the clock starts
+// "Clock # " and this label.
+QString clockLabel(const model::ClockRecord& clock) {
+    return clock.SiteNumber + u'.' + clock.ClockNumber;
+}
+
 } // namespace
 
 bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QString& clockText,
@@ -96,6 +100,8 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
 
 model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
     m_outcome = {};
+    m_exchange.link().startCommand(session.command, clockLabel(session.clock), session.clockIndex,
+                                   session.inputs);
     if (!serve(session))
         return model::CommandOutcome::failedRun();
     return m_outcome;
@@ -105,7 +111,7 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
 bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
-    model::CommsRunState& run = m_run;
+    legacy::link::LinkSession& link = m_exchange.link();
     Serving serving{session, clockIndex, command};
     QString failure;
     if (!frameAddressTexts(session.clock, serving.siteText, serving.clockText, failure))
@@ -114,29 +120,30 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     case Command::UploadTemplates: {
         const bool templateFilesFound = m_services.employeeTables.loadEmployeesAndTemplateFiles();
         if (!m_services.employeeTables.employees().empty() && templateFilesFound) {
-            sendAllTemplates(clockIndex);
+            sendAllTemplates(session);
             return true;
         }
         m_outcome.reason = m_services.employeeTables.employees().empty()
                                ? u"No employees in file to send"_s
                                : u"No biometric images to send"_s;
-        session.reporter.progress(base::clockMessage(run.ClockLabel, m_outcome.reason));
+        session.reporter.progress(base::clockMessage(clockLabel(session.clock), m_outcome.reason));
         return true;
     }
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
-        if (!blnLoadClockSettingsFor(m_services, m_run, session.clock, m_outcome.reason)) {
+        if (!blnLoadClockSettingsFor(m_services, link, session.clock, m_outcome.reason)) {
             m_outcome.endsRun = true;
+            m_outcome.learned = link.learned;
             return true;
         }
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
-        siteClockChangeAddress(session.clock, run.SiteClockBeforeChange, serving.siteText,
-                               serving.clockText);
+        siteClockChangeAddress(session.clock, session.inputs.siteClockBeforeChange,
+                               serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
         if (!legacy::link::legacyDaylightSavingPayload(m_services.timeZones, session.clock,
-                                                       run.CurrentPayload, failure))
+                                                       link.CurrentPayload, failure))
             return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
@@ -146,7 +153,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
                                                  failure))
             return failClockDispatch(m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
                                      failure);
-        if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
+        if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, link.CurrentPayload))
             return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
@@ -155,15 +162,17 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
-            serving.session.reporter.resultLine(u"SerialNumber:"_s +
-                                                clockTextForLine(run.TestSerialNumber, true));
+            serving.session.reporter.resultLine(
+                u"SerialNumber:"_s +
+                clockTextForLine(m_outcome.learned.serialNumber.value_or(QString()), true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
-            serving.session.reporter.resultLine(u"Version:"_s +
-                                                clockTextForLine(run.TestFirmwareVersion, true));
+            serving.session.reporter.resultLine(
+                u"Version:"_s +
+                clockTextForLine(m_outcome.learned.firmwareVersion.value_or(QString()), true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the
@@ -190,8 +199,8 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_services.errors, m_run, m_clockings, serving.session,
-                                            m_exchange, request,
+        m_outcome = downloadLegacyClockings(m_services.errors, m_exchange.link(), m_clockings,
+                                            serving.session, m_exchange, request,
                                             serving.command == Command::DownloadWithClear);
         return true;
     }
@@ -202,16 +211,16 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
 }
 
 // The outcome is the last template's unless a template of this clock was not sent (a file
-// refused or gone, a clock that did not answer): then the command was not carried out.
-void LegacyFamilyBranch::sendAllTemplates(qint16 clockIndex) {
-    model::CommsRunState& run = m_run;
-    const bool failedBefore = std::exchange(run.BioUploadFailed, false);
-    m_templates.subSendAllBioImages(clockIndex);
-    if (run.BioUploadFailed) {
+// refused or gone, a clock that did not answer): then the command was not carried out. A
+// template upload that failed before stays failed.
+void LegacyFamilyBranch::sendAllTemplates(const command_run::RunSession& session) {
+    model::ClockFindings& learned = m_outcome.learned;
+    const bool allSent = m_templates.subSendAllBioImages(session.clockIndex, learned);
+    if (!allSent) {
         m_outcome.carriedOut = false;
         m_outcome.reason = u"Not every biometric template was sent"_s;
     }
-    run.BioUploadFailed = run.BioUploadFailed || failedBefore;
+    learned.templateUploadFailed = !allSent || session.inputs.templateUploadFailed;
 }
 
 } // namespace kl::legacy::commands

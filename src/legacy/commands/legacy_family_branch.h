@@ -4,7 +4,6 @@
 
 #include "command_run/family_branch.h"
 #include "command_run/family_services.h"
-#include "model/comms_run_state.h"
 
 namespace kl::device_common {
 class ClockingStore;
@@ -34,13 +33,13 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 // take are skipped with a message line.
 class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
-    // `run` is the run state the exchange's requests work on (the payload, the clock label,
-    // the clock's replies).
-    LegacyFamilyBranch(const command_run::FamilyServices& services, model::CommsRunState& run,
+    // Each command starts the exchange's link session with what the program set for it, and
+    // comes back with what the replies learned of the clock.
+    LegacyFamilyBranch(const command_run::FamilyServices& services,
                        device_common::ClockingStore& clockings,
                        legacy::link::LegacyExchange& exchange,
                        legacy::commands::TemplatePush& templates)
-        : m_services(services), m_run(run), m_clockings(clockings), m_exchange(exchange),
+        : m_services(services), m_clockings(clockings), m_exchange(exchange),
           m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
@@ -56,10 +55,9 @@ private:
     bool serve(const command_run::RunSession& session);
 
     bool sendLegacyCommand(const Serving& serving);
-    void sendAllTemplates(qint16 clockIndex);
+    void sendAllTemplates(const command_run::RunSession& session);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
     device_common::ClockingStore& m_clockings;
     legacy::link::LegacyExchange& m_exchange;
     legacy::commands::TemplatePush& m_templates;

@@ -17,31 +17,31 @@ enum ArchiveStep : qint32 { Poll = 1, Count = 2, Templates = 3, FinalNotice = 4 
 
 // Nothing further for this clock: the exchange sends no further request, and a next clock
 // of the run starts with its poll.
-void endArchive(model::CommsRunState& run) {
-    run.JustRegisteredPending = false;
-    run.ArchiveState = Poll;
-    run.ArchiveRepeats = 0;
+void endArchive(legacy::link::LinkSession& link) {
+    link.learned.justRegistered = false;
+    link.ArchiveState = Poll;
+    link.ArchiveRepeats = 0;
 }
 
-void moveTo(model::CommsRunState& run, qint32 state) {
-    run.ArchiveState = state;
-    run.ArchiveRepeats = 0;
+void moveTo(legacy::link::LinkSession& link, qint32 state) {
+    link.ArchiveState = state;
+    link.ArchiveRepeats = 0;
 }
 
 // The reply left the archive where it was, so the same request goes again; only a few times.
 void stayed(const HandlerContext& context, ExchangeSession& session, QString& result) {
-    model::CommsRunState& run = context.run;
-    if (++run.ArchiveRepeats < MaxArchiveRepeats)
+    legacy::link::LinkSession& link = context.link;
+    if (++link.ArchiveRepeats < MaxArchiveRepeats)
         return;
     result += u"  Archive request abandoned"_s;
-    endArchive(run);
+    endArchive(link);
     session.ExchangeDone = true;
     markRefused(session);
 }
 
 bool readPoll(const HandlerContext& context, legacy::link::ExchangeSession& session,
               QString& result, const QString& payload) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     QString text;
     for (const QString& item : payload.split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
@@ -58,22 +58,23 @@ bool readPoll(const HandlerContext& context, legacy::link::ExchangeSession& sess
             text += u"Template Error ID:"_s + registration;
             continue;
         }
-        if (!readLong(parts[0], run.TemplateUserId) ||
+        if (!readFinding(readLong, parts[0], link.learned.templateUserId) ||
             !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
             return handlerFailure(context.services.errors, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
-        text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
-        run.JustRegisteredPending = true;
-        moveTo(run, Count);
+        text +=
+            u"Template Available ID:"_s + QString::number(link.templateUserId()) + u'_' + parts[1];
+        link.learned.justRegistered = true;
+        moveTo(link, Count);
     }
-    session.ExchangeDone = !run.JustRegisteredPending;
+    session.ExchangeDone = !link.justRegistered();
     result = u"Archive Request ("_s + text + u')';
     return true;
 }
 
 bool readCount(const HandlerContext& context, legacy::link::ExchangeSession& session,
                QString& result, const QString& payload) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
             session.ArchiveTemplateCount = 0;
@@ -86,21 +87,21 @@ bool readCount(const HandlerContext& context, legacy::link::ExchangeSession& ses
             session.ArchiveTemplateCount = 0;
             continue;
         }
-        result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
+        result += u"Biometric Images("_s + parts[1] + u") available - "_s + link.ReplyMnemonic;
         if (!readInteger(parts[1], session.ArchiveTemplateCount))
             return handlerFailure(context.services.errors, Handler, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         session.ArchiveTemplateIndex = 0;
-        moveTo(run, Templates);
+        moveTo(link, Templates);
     }
-    if (run.ArchiveState == Count)
+    if (link.ArchiveState == Count)
         stayed(context, session, result);
     return true;
 }
 
 void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& session,
                   QString& result, const QByteArray& reply) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         session.DownloadBuffer.clear();
@@ -111,12 +112,13 @@ void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& 
     session.DownloadCharacters += session.DownloadBuffer.size();
     result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    context.services.templateFiles.writeTemplateFile(
-        QString::number(run.TemplateUserId), session.ArchiveTemplateIndex, session.DownloadBuffer);
+    context.services.templateFiles.writeTemplateFile(QString::number(link.templateUserId()),
+                                                     session.ArchiveTemplateIndex,
+                                                     session.DownloadBuffer);
     ++session.ArchiveTemplateIndex;
-    run.ArchiveRepeats = 0;
+    link.ArchiveRepeats = 0;
     if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)
-        moveTo(run, FinalNotice);
+        moveTo(link, FinalNotice);
 }
 
 // Which of the archive's bounds the exchange has gone past, or nothing.
@@ -134,12 +136,12 @@ QString passedBound(const legacy::link::ExchangeSession& session) {
 // the archive's bounds.
 bool limitReached(const HandlerContext& context, legacy::link::ExchangeSession& session,
                   QString& result) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     const QString why = passedBound(session);
     if (why.isEmpty())
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
-    endArchive(run);
+    endArchive(link);
     session.ExchangeDone = true;
     markRefused(session);
     return true;
@@ -148,10 +150,10 @@ bool limitReached(const HandlerContext& context, legacy::link::ExchangeSession& 
 void readFinalNotice(const HandlerContext& context, ExchangeSession& session,
                      const QByteArray& reply) {
     if (hasResultWord(reply, "ACK"_L1)) {
-        moveTo(context.run, Poll);
+        moveTo(context.link, Poll);
         return;
     }
-    endArchive(context.run);
+    endArchive(context.link);
     markRefused(session);
 }
 
@@ -161,12 +163,12 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& c
                                                          legacy::link::ExchangeSession& session,
                                                          QString& result, QByteArray& reply,
                                                          DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        run.ArchivePending = true;
-        run.JustRegisteredPending = false;
-        run.TemplateUserId = 0;
-        moveTo(run, Poll);
+        link.ArchivePending = true;
+        link.learned.justRegistered = false;
+        link.learned.templateUserId = 0;
+        moveTo(link, Poll);
         return legacy::link::ReplyMeaning::Answer;
     }
     ++session.DownloadBlockCount;
@@ -177,10 +179,10 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& c
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
     // earlier clock or run left behind.
-    if (sameText(run.ReplyMnemonic, "HYG"_L1))
-        moveTo(run, Poll);
+    if (sameText(link.ReplyMnemonic, "HYG"_L1))
+        moveTo(link, Poll);
     bool read = true;
-    switch (run.ArchiveState) {
+    switch (link.ArchiveState) {
     case Poll:
         read = readPoll(context, session, result, replyPayload(reply));
         break;

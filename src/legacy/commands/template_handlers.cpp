@@ -24,22 +24,22 @@ struct Acknowledged {
 
 bool readAcknowledgement(const HandlerContext& context, ExchangeSession& session,
                          const Acknowledged& texts, QString& result, const QByteArray& reply) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (hasResultWord(reply, "ACK"_L1)) {
         if (texts.setsAvailable)
-            run.TemplateAvailable = 1;
+            link.learned.templateAvailable = 1;
         session.Outcome.accepted = true;
-        result = texts.accepted + run.ReplyMnemonic;
+        result = texts.accepted + link.ReplyMnemonic;
         return true;
     }
-    result = texts.refused + run.ReplyMnemonic;
+    result = texts.refused + link.ReplyMnemonic;
     session.Outcome.endsRun = true;
     markRefused(session);
     return true;
 }
 
-QString userNumber(const model::CommsRunState& run) {
-    return QString::number(run.TemplateUserId);
+QString userNumber(const legacy::link::LinkSession& link) {
+    return QString::number(link.templateUserId());
 }
 
 void endTemplateTransfer(legacy::link::ExchangeSession& session) {
@@ -60,7 +60,7 @@ QString receivedTemplateText(qsizetype digits) {
 bool blnDetailsDeleteBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                               QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = userNumber(context.run);
+        result = userNumber(context.link);
         return true;
     }
     return readAcknowledgement(
@@ -72,9 +72,9 @@ bool blnDetailsDeleteBioImage(const HandlerContext& context, legacy::link::Excha
 bool blnDetailsIsTemplateAvalible(const HandlerContext& context,
                                   legacy::link::ExchangeSession& session, QString& result,
                                   QByteArray& reply, DetailsDirection direction) {
-    context.run.TemplateAvailable = 0;
+    context.link.learned.templateAvailable = 0;
     if (direction == DetailsDirection::Out) {
-        result = userNumber(context.run);
+        result = userNumber(context.link);
         return true;
     }
     return readAcknowledgement(context, session,
@@ -84,15 +84,15 @@ bool blnDetailsIsTemplateAvalible(const HandlerContext& context,
 
 bool blnDetailsSetBioStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
-    run.TemplateAvailable = 0;
+    legacy::link::LinkSession& link = context.link;
+    link.learned.templateAvailable = 0;
     if (direction == DetailsDirection::Out) {
-        const qint32 index = run.SelectedEmployeeIndex;
+        const qint32 index = link.inputs.selectedEmployeeIndex;
         if (index < 0 || index >= qint32(context.services.employeeTables.employees().size()))
             return handlerFailure(context.services.errors, u"blnDetailsSetBioStatus"_s,
                                   base::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
-        result = userNumber(run) + u',' +
+        result = userNumber(link) + u',' +
                  context.services.employeeTables.employees()[size_t(index)].Status;
         return true;
     }
@@ -116,7 +116,7 @@ bool blnDetailsAvailableBioNotValid(const HandlerContext& context,
                                     legacy::link::ExchangeSession& session, QString& result,
                                     QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = userNumber(context.run);
+        result = userNumber(context.link);
         return true;
     }
     return readAcknowledgement(
@@ -127,33 +127,33 @@ bool blnDetailsAvailableBioNotValid(const HandlerContext& context,
 
 bool blnDetailsImageInfo(const HandlerContext& context, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
-    run.TemplateAvailable = 0;
+    legacy::link::LinkSession& link = context.link;
+    link.learned.templateAvailable = 0;
     if (direction == DetailsDirection::Out) {
-        result = userNumber(run);
-        run.TemplateType.clear();
+        result = userNumber(link);
+        link.learned.templateType = QString();
         return true;
     }
     for (const QString& item : replyPayload(reply).split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
-            result = u"Unavailable Biometric Image - "_s + run.ReplyMnemonic;
+            result = u"Unavailable Biometric Image - "_s + link.ReplyMnemonic;
             markRefused(session);
             continue;
         }
         if (sameText(item, "ANSI378"_L1)) {
             result += u"(ANSI378)"_s;
-            run.TemplateType = u"ANSI378"_s;
+            link.learned.templateType = u"ANSI378"_s;
             continue;
         }
         const QStringList parts = item.split(u':');
         if (parts.size() != 2 || !base::blnIsNumericText(parts[1]))
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
-        if (!readInteger(parts[1], run.TemplateCount))
+        if (!readFinding(readInteger, parts[1], link.learned.templateCount))
             return handlerFailure(context.services.errors, u"blnDetailsImageInfo"_s,
                                   base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
-        run.TemplateAvailable = 1;
+        link.learned.templateAvailable = 1;
     }
     return true;
 }
@@ -162,15 +162,15 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
                                                       legacy::link::ExchangeSession& session,
                                                       QString& result, QByteArray& reply,
                                                       DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
+    legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        run.TemplateAvailable = 0;
-        result = userNumber(run) + u':' + QString::number(run.TemplateIndex + 1);
+        link.learned.templateAvailable = 0;
+        result = userNumber(link) + u':' + QString::number(link.templateIndex() + 1);
         return legacy::link::ReplyMeaning::Answer;
     }
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
-        run.TemplateAvailable = 0;
+        link.learned.templateAvailable = 0;
         endTemplateTransfer(session);
         markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
@@ -179,14 +179,14 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
     session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
-    if (!context.services.templateFiles.writeTemplateFile(userNumber(run), run.TemplateIndex,
+    if (!context.services.templateFiles.writeTemplateFile(userNumber(link), link.templateIndex(),
                                                           session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(session);
         markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
     }
-    run.TemplateAvailable = 1;
+    link.learned.templateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
     context.services.templateFiles.stampTemplatesChanged();
     return legacy::link::ReplyMeaning::End;
@@ -194,35 +194,35 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
 
 bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
                             QString& result, QByteArray& reply, DetailsDirection direction) {
-    model::CommsRunState& run = context.run;
-    const QString user = userNumber(run);
+    legacy::link::LinkSession& link = context.link;
+    const QString user = userNumber(link);
     if (direction == DetailsDirection::Out) {
         context.progress.show(base::clockMessage(
-            run.ClockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
-        result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
-                 QString::number(run.TemplateCount);
+            link.ClockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
+        result = user + u':' + QString::number(link.templateIndex() + 1) + u'-' +
+                 QString::number(link.templateCount());
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
         model::EmployeeRecord employee = services.employeeInTransfer.employee();
         const bool read = device_common::blnReadPacketFromBioFile(
             services.settings, services.keys, services.errors,
-            {user, run.TemplateType, run.TemplateIndex}, employee, run.TemplateText);
+            {user, link.templateType(), link.templateIndex()}, employee, link.TemplateText);
         services.employeeInTransfer.keepEmployee(std::move(employee));
         if (!read) {
             session.Outcome.endsRun = true;
             return false;
         }
-        result += u',' + run.TemplateText;
+        result += u',' + link.TemplateText;
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        run.PollAnswered = true;
+        link.PollAnswered = true;
         session.Outcome.accepted = true;
-        result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + run.ReplyMnemonic;
+        result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + link.ReplyMnemonic;
         return true;
     }
-    result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + run.ReplyMnemonic;
+    result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + link.ReplyMnemonic;
     session.Outcome.endsRun = true;
     markRefused(session);
     return true;

@@ -13,12 +13,12 @@
 
 namespace kl::legacy::commands {
 
-void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    m_run.BioUploadFailed = true;
-    m_progress.show(base::clockMessage(m_run.ClockLabel,
+bool NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFindings&) {
+    m_progress.show(base::clockMessage(m_link.ClockLabel,
                                        QStringLiteral("The biometric template push is not built "
                                                       "yet: templates not sent to clock index ") +
                                            QString::number(clockIndex)));
+    return false;
 }
 
 } // namespace kl::legacy::commands
@@ -43,48 +43,58 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
 
 } // namespace
 
-void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+// A failure reported on the way (no such clock, no templates folder, a card that is no number)
+// ends the push without counting as a template not sent.
+bool LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) {
     const model::ClockRecord* found = m_clocks.clockAt(clockIndex);
     if (!found) {
         fail(base::ErrorNumber::SubscriptOutOfRange,
              u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
-        return;
+        return true;
     }
     // The push marks a copy of the employee table, which goes back with its marks when the
     // push ends, as the employee windows show them.
     m_employees = m_services.employeeTables.employees();
-    sendTemplatesTo(clockIndex, *found);
+    const bool allSent = sendTemplatesTo(clockIndex, *found, learned);
     m_services.employeeTables.keepEmployees(std::move(m_employees));
+    return allSent;
 }
 
-void LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock) {
-    model::CommsRunState& run = m_run;
+bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
+                                         model::ClockFindings& learned) {
     if (!markEmployeesOf(clock))
-        return;
+        return true;
     QString failure;
     if (!base::subCreateFolder(settings::bioImagesFolder(m_services.settings), failure)) {
         fail(base::ErrorNumber::PathFileAccess, failure);
-        return;
+        return true;
     }
     if (!clock.Enabled)
-        return;
+        return true;
 
-    run.PollAnswered = false;
-    m_runCommand(clockIndex, Command::Poll, 0);
-    if (!run.PollAnswered) {
-        run.BioUploadFailed = true;
-        return;
-    }
-    const auto countField = countFieldFor(run.TemplateType);
+    if (!runAnswered(clockIndex, Command::Poll, 0, {}))
+        return false;
+    // The poll's reply (or, without one in it, the program) tells the clock's template format.
+    const auto countField = countFieldFor(m_link.templateType());
     if (!countField)
-        return;
+        return true;
+    bool allSent = true;
     for (size_t e = 0; e < m_employees.size(); ++e) {
         const model::EmployeeRecord& employee = m_employees[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
-            !sendEmployeeTemplates(clockIndex, e, count))
-            return;
+            !sendEmployeeTemplates(clockIndex, e, count, learned, allSent))
+            break;
     }
+    return allSent;
+}
+
+// Runs the command; true when the clock acknowledged it (its poll reply or its template).
+bool LegacyTemplatePush::runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
+                                     const model::ClockFindings& templateState) {
+    m_link.PollAnswered = false;
+    m_runCommand(clockIndex, command, employee, templateState);
+    return m_link.PollAnswered;
 }
 
 bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
@@ -104,29 +114,30 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
 
 // Sends every template of the employee at `employee`, then marks every entry of the same
 // card, so a card listed once per clock is sent once. False after a reported failure.
-bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count) {
-    model::CommsRunState& run = m_run;
+bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
+                                               model::ClockFindings& learned, bool& allSent) {
     const QString name = m_employees[employee].Name;
     const QString card = m_employees[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
         return fail(base::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
-    run.TemplateCount = static_cast<qint16>(count);
-    if (!readLong(card, run.TemplateUserId))
+    model::ClockFindings templateState;
+    templateState.templateCount = static_cast<qint16>(count);
+    if (!readFinding(readLong, card, templateState.templateUserId))
         return fail(base::ErrorNumber::TypeMismatch,
                     u"Type mismatch: card number \""_s + card + u'"');
     for (qint16 index = 0; index < count; ++index) {
-        run.TemplateIndex = index;
-        run.TemplateAvailable = 0;
+        templateState.templateIndex = index;
+        templateState.templateAvailable = 0;
         m_services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                    u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
                                        QString::number(index + 1) + u" of "_s +
                                        QString::number(count));
-        run.PollAnswered = false;
-        m_runCommand(clockIndex, Command::UploadTemplate, qint32(employee));
-        if (!run.PollAnswered)
-            run.BioUploadFailed = true;
+        if (!runAnswered(clockIndex, Command::UploadTemplate, qint32(employee), templateState))
+            allSent = false;
     }
-    run.TemplateIndex = static_cast<qint16>(count);
+    learned.templateCount = templateState.templateCount;
+    learned.templateUserId = templateState.templateUserId;
+    learned.templateIndex = static_cast<qint16>(count);
     for (model::EmployeeRecord& other : m_employees) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;

@@ -6,9 +6,10 @@
 #include "command_run/family_services.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_session.h"
+#include "model/clock_findings.h"
 #include "model/command_code.h"
 #include "model/command_outcome.h"
-#include "model/comms_run_state.h"
 namespace kl::model {
 struct ClockRecord;
 }
@@ -20,21 +21,23 @@ class TemplatePush {
 public:
     virtual ~TemplatePush() = default;
 
-    // Pushes the templates to the clock at `clockIndex`; the outcome is BioUploadFailed and
-    // the result lines of the runs it makes.
-    virtual void subSendAllBioImages(qint16 clockIndex) = 0;
+    // Pushes the templates to the clock at `clockIndex`, with the result lines of the runs it
+    // makes; false when the poll or a template was not acknowledged. The template state the
+    // push leaves (the last employee's user, count and index) goes to `learned`.
+    virtual bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) = 0;
 };
 
 // Stands in until the template push is built: the push is reported as not done and counts
-// as failed (BioUploadFailed is set).
+// as failed.
 class NotBuiltTemplatePush final : public TemplatePush {
 public:
-    NotBuiltTemplatePush(model::CommsRunState& run, legacy::link::LinkProgress& progress)
-        : m_run(run), m_progress(progress) {}
-    void subSendAllBioImages(qint16 clockIndex) override;
+    NotBuiltTemplatePush(const legacy::link::LinkSession& link,
+                         legacy::link::LinkProgress& progress)
+        : m_link(link), m_progress(progress) {}
+    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
-    model::CommsRunState& m_run;
+    const legacy::link::LinkSession& m_link;
     legacy::link::LinkProgress& m_progress;
 };
 
@@ -50,31 +53,43 @@ using model::CommandCode;
 using SingleCommandRun = std::function<model::CommandOutcome(
     qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
+// A SingleCommandRun of the template push, made once the program keeps `templateState` as its
+// template state: the template the command is about.
+using TemplateCommandRun = std::function<model::CommandOutcome(
+    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
+    const model::ClockFindings& templateState)>;
+
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
 // clock for its template format, then sends each template with its own UFD run. The outcome
-// is BioUploadFailed (set when the poll or a template was not acknowledged) and the result
-// lines of the runs.
+// says whether the poll and every template were acknowledged; the runs write their result
+// lines.
 class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
+    // `link` is the legacy link's session, whose replies say whether each run was answered;
     // `clocks` is the program's clock table.
-    LegacyTemplatePush(const command_run::FamilyServices& services, model::CommsRunState& run,
-                       const legacy::link::LinkClockTable& clocks, SingleCommandRun runCommand)
-        : m_services(services), m_run(run), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
+    LegacyTemplatePush(const command_run::FamilyServices& services, legacy::link::LinkSession& link,
+                       const legacy::link::LinkClockTable& clocks, TemplateCommandRun runCommand)
+        : m_services(services), m_link(link), m_clocks(clocks),
+          m_runCommand(std::move(runCommand)) {}
 
     // Each poll and template is a run of its own, made through `runCommand`; inside a run over
     // several clocks, that runner lends them the run's busy state.
-    void subSendAllBioImages(qint16 clockIndex) override;
+    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
-    void sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock);
+    bool sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
+                         model::ClockFindings& learned);
     bool markEmployeesOf(const model::ClockRecord& clock);
-    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
+    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
+                               model::ClockFindings& learned, bool& allSent);
+    bool runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
+                     const model::ClockFindings& templateState);
     bool fail(qint64 number, const QString& description);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    legacy::link::LinkSession& m_link;
     const legacy::link::LinkClockTable& m_clocks;
-    SingleCommandRun m_runCommand;
+    TemplateCommandRun m_runCommand;
     // The employee table as the push found it, marked for the clock in hand: who belongs to it
     // and whose templates went.
     std::vector<model::EmployeeRecord> m_employees;

@@ -162,13 +162,13 @@ bool loadUploadFile(const HandlerContext& context, ExchangeSession& session, con
     const bool arranged = arrangeLines(context, file, table);
     context.services.uploadFiles.keepArrangedLines(std::move(table));
     if (arranged)
-        context.run.RecordsFileMode = true;
+        context.link.learned.recordsFileMode = true;
     return true;
 }
 
 bool readAnswer(const HandlerContext& context, ExchangeSession& session,
                 const UploadAnswers& answers, QString& result, const QByteArray& reply) {
-    const QString mnemonic = answers.withMnemonic ? context.run.ReplyMnemonic : QString();
+    const QString mnemonic = answers.withMnemonic ? context.link.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
         session.Outcome.endsRun = true;
@@ -379,7 +379,7 @@ bool blnDetailsUploadJobCosting(const HandlerContext& context,
     const QString path = settings::dataFilePath(context.services.settings, JobsFile.fileName);
     if (!loadUploadFile(context, session, JobsFile, path))
         return false;
-    return !context.run.RecordsFileMode || copyJobs(context, JobsFile.handler);
+    return !context.link.recordsFileMode() || copyJobs(context, JobsFile.handler);
 }
 
 } // namespace kl::legacy::commands

@@ -4,7 +4,7 @@
 #include "base/error_reporter.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/link_clock_table.h"
-#include "model/comms_run_state.h"
+#include "legacy/link/link_session.h"
 
 namespace kl::legacy::link {
 
@@ -29,15 +29,15 @@ void reportCheckFailure(base::ErrorReporter& reporter, qint64 number, const QStr
 
 } // namespace
 
-void cmdComputeCRC(model::CommsRunState& run, const QByteArray& frame) {
-    run.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
+void cmdComputeCRC(LinkSession& link, const QByteArray& frame) {
+    link.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
 }
 
-void cmdCheckCRC(model::CommsRunState& run, base::ErrorReporter& reporter, LinkClockTable& clocks,
+void cmdCheckCRC(LinkSession& link, base::ErrorReporter& reporter, LinkClockTable& clocks,
                  const QByteArray& received) {
     const QByteArrayView text = trimBlanks(received);
     if (text.size() < CrcDigitCount) {
-        run.CrcOk = false;
+        link.CrcOk = false;
         reportCheckFailure(reporter, base::ErrorNumber::InvalidArgument,
                            QStringLiteral("Invalid procedure call or argument"));
         return;
@@ -47,14 +47,14 @@ void cmdCheckCRC(model::CommsRunState& run, base::ErrorReporter& reporter, LinkC
 
     // The assembler dropped the SOH, but the sender's checksum covers it.
     const quint16 crc = crc16Modbus(body, crc16Modbus(QByteArrayView(&Soh, 1)));
-    run.CrcText = crcHexDigits(crc);
-    if (receivedDigits.toByteArray().toUpper() != run.CrcText) {
-        run.CrcOk = false;
+    link.CrcText = crcHexDigits(crc);
+    if (receivedDigits.toByteArray().toUpper() != link.CrcText) {
+        link.CrcOk = false;
         return;
     }
-    run.CrcOk = true;
-    if (!clocks.reloadWatchdog(run.CurrentClockIndex)) {
-        run.CrcOk = false;
+    link.CrcOk = true;
+    if (!clocks.reloadWatchdog(link.CurrentClockIndex)) {
+        link.CrcOk = false;
         reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,
                            QStringLiteral("Subscript out of range"));
     }

@@ -16,17 +16,22 @@ namespace kl::legacy::link {
 
 using namespace Qt::StringLiterals;
 
-LegacyExchange::LegacyExchange(const command_run::FamilyServices& services,
-                               model::CommsRunState& run, model::RunFlags& runFlags,
-                               LinkProgress& progress, command_run::CancelToken cancel,
-                               LinkClockTable& clocks, LinkServices& files,
-                               LegacyTransports& transports, ReplyTimeout& timeout,
-                               command_run::FamilyBranches& families)
-    : m_services(services), m_run(run), m_runFlags(runFlags), m_progress(progress),
+LegacyExchange::LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
+                               model::RunFlags& runFlags, LinkProgress& progress,
+                               command_run::CancelToken cancel, LinkClockTable& clocks,
+                               LinkServices& files, LegacyTransports& transports,
+                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
+    : m_services(services), m_link(link), m_runFlags(runFlags), m_progress(progress),
       m_cancel(cancel), m_clocks(clocks), m_files(files), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
 
 LegacyExchange::~LegacyExchange() = default;
+
+model::CommandOutcome LegacyExchange::outcome() const {
+    model::CommandOutcome outcome = m_session.Outcome;
+    outcome.learned = m_link.learned;
+    return outcome;
+}
 
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
@@ -90,8 +95,8 @@ bool LegacyExchange::sendEndTransaction() {
     Call call(m_download->siteText, m_download->clockText, m_download->clockIndex);
     call.direction = u"I"_s;
     call.code = u"ETP"_s;
-    m_run.CurrentPayload.clear();
-    m_run.PacketCount = 1;
+    m_link.CurrentPayload.clear();
+    m_link.PacketCount = 1;
     m_session.EndTransactionSent = true;
     m_session.EtpAttempts = 1;
     m_session.ExchangeDone = false;
@@ -100,11 +105,11 @@ bool LegacyExchange::sendEndTransaction() {
 
 // Starts the call's session and readies its first request; false after a reported failure.
 bool LegacyExchange::beginCall(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     call.begun = true;
-    run.SlowDownloadFlag = false;
-    run.AlarmMainsFail = false;
-    run.UploadLinesAccepted = 0;
+    link.SlowDownloadFlag = false;
+    link.learned.mainsFailed = false;
+    link.learned.uploadLinesAccepted = 0;
     m_session.Outcome = {};
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
@@ -114,7 +119,7 @@ bool LegacyExchange::beginCall(Call& call) {
     m_session.Outcome.carriedOut = true;
     if (m_services.flags.UnattendedMode)
         writeClockResultLine(m_files, m_clocks, call.clockIndex, clock->ClockName,
-                             run.CommandLineCommandName);
+                             link.inputs.commandLineCommandName);
     if (!insertRequests(call))
         return false;
 
@@ -162,7 +167,7 @@ bool LegacyExchange::sendNextRequest(Call& call) {
 
 // Readies the call's next pass; false when the call ends before it, with its result.
 bool LegacyExchange::startPass(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     if (isCode(call.code, "DLS"_L1)) {
         const model::ClockRecord* clock = clockOf(call);
         if (!clock)
@@ -174,9 +179,9 @@ bool LegacyExchange::startPass(Call& call) {
     }
     if (!isCode(call.direction, "I"_L1))
         call.morePasses = false;
-    run.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                       m_session.InsertedDlsForDownload + run.ArchivePending;
-    call.requestsLeft = run.PacketCount;
+    link.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
+                        m_session.InsertedDlsForDownload + link.ArchivePending;
+    call.requestsLeft = link.PacketCount;
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
-#include "model/comms_run_state.h"
+#include "legacy/link/link_session.h"
 #include "model/run_flags.h"
 
 namespace kl::command_run {
@@ -68,10 +68,11 @@ public:
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    // `run` holds the request under way (its payload, packet count, reply fields); `cancel`
-    // is STOP: it ends the wait for an attempt and the exchange at its next request, and then
-    // clears the CommsBusy flag of `runFlags`.
-    LegacyExchange(const command_run::FamilyServices& services, model::CommsRunState& run,
+    // `link` is the link's session: the command in hand, the request under way (its payload,
+    // packet count, reply fields) and what the replies learned; `cancel` is STOP: it ends the
+    // wait for an attempt and the exchange at its next request, and then clears the CommsBusy
+    // flag of `runFlags`.
+    LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
                    model::RunFlags& runFlags, LinkProgress& progress,
                    command_run::CancelToken cancel, LinkClockTable& clocks, LinkServices& files,
                    LegacyTransports& transports, ReplyTimeout& timeout,
@@ -82,13 +83,13 @@ public:
 
     // `direction`, `requestCode` and `followOnCode` come from the command's catalogue row;
     // `siteText` and `clockText` are the four-character address texts of the frame. Before
-    // the call the run state holds the payload, the packet count, the command and the clock
-    // label, and CommsBusy is set. False after a reported failure, and in unattended mode
-    // after a request failed three times; true otherwise, also when the command was skipped,
-    // refused or ended by STOP. The command's own outcome is in outcome(), the message log and
-    // the alarm error list. A clocking download goes by startDownload and nextBatch instead.
-    // `deadline`, the command's session's, ends a transfer the command receives (the template
-    // archive); a command that receives none needs none.
+    // the call the link session holds the command (startCommand), and CommsBusy is set. False
+    // after a reported failure, and in unattended mode after a request failed three times; true
+    // otherwise, also when the command was skipped, refused or ended by STOP. The command's own
+    // outcome, with what it learned of the clock (its alarm error lines among it), is in
+    // outcome(); its lines are in the message log. A clocking download goes by startDownload and
+    // nextBatch instead. `deadline`, the command's session's, ends a transfer the command
+    // receives (the template archive); a command that receives none needs none.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex,
@@ -111,9 +112,14 @@ public:
     // clock then lets go of what it sent. True once the clock acknowledged it. Whether the end
     // transaction may go is the download's decision: the exchange sends it when asked.
     bool sendEndTransaction();
-    // What the replies of the latest call (or download) said of its command; the end
-    // transaction's replies add to its download's.
-    const model::CommandOutcome& outcome() const { return m_session.Outcome; }
+    // What the replies of the latest call (or download) said of its command, with what they
+    // learned of the clock since the command started; the end transaction's replies add to its
+    // download's.
+    model::CommandOutcome outcome() const;
+
+    // The link's session, which the caller of the exchange readies for each command
+    // (LinkSession::startCommand) and each run (startRun, endRun).
+    LinkSession& link() { return m_link; }
 
 private:
     struct Call;
@@ -149,7 +155,7 @@ private:
     void show(const QString& text);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    LinkSession& m_link;
     model::RunFlags& m_runFlags;
     LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 // the form of the upload; a clocking download started by hand first sets the clock's
 // daylight-saving changes. Each call sets or clears all three flags.
 bool LegacyExchange::insertRequests(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
@@ -28,11 +28,11 @@ bool LegacyExchange::insertRequests(Call& call) {
     if (m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) {
         // A version reply that cannot be read must not leave another clock's version behind:
         // the upload's form would then follow that clock's firmware.
-        run.LegacyFirmwareVersion.clear();
+        link.LegacyFirmwareVersion.clear();
         keepPending(call);
         call.code = u"VER"_s;
         call.followOn.clear();
-        run.CurrentPayload.clear();
+        link.CurrentPayload.clear();
     }
 
     m_session.InsertedDlsForDownload = false;
@@ -42,7 +42,7 @@ bool LegacyExchange::insertRequests(Call& call) {
 }
 
 bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     if (isChangeDayOfZone(clock)) {
         show(u"Prune automatic DLS command..."_s);
         return true;
@@ -55,7 +55,7 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockR
     keepPending(call);
     call.code = u"DLS"_s;
     call.followOn.clear();
-    run.CurrentPayload = payload;
+    link.CurrentPayload = payload;
     m_session.InsertedDlsForDownload = true;
     return true;
 }
@@ -92,9 +92,9 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
 }
 
 bool LegacyExchange::readFirmware(Call& call) {
-    if (!firmwareNumber(m_run.LegacyFirmwareVersion, call.firmware))
+    if (!firmwareNumber(m_link.LegacyFirmwareVersion, call.firmware))
         return fail(call, base::ErrorNumber::TypeMismatch,
-                    u"Type mismatch: firmware version \""_s + m_run.LegacyFirmwareVersion + u'"');
+                    u"Type mismatch: firmware version \""_s + m_link.LegacyFirmwareVersion + u'"');
     call.firmwareRead = true;
     return true;
 }
@@ -102,13 +102,13 @@ bool LegacyExchange::readFirmware(Call& call) {
 void LegacyExchange::keepPending(Call& call) {
     call.pendingCode = call.code;
     call.pendingFollowOn = call.followOn;
-    call.pendingPayload = m_run.CurrentPayload;
+    call.pendingPayload = m_link.CurrentPayload;
 }
 
 void LegacyExchange::restorePending(Call& call) {
     call.code = call.pendingCode;
     call.followOn = call.pendingFollowOn;
-    m_run.CurrentPayload = call.pendingPayload;
+    m_link.CurrentPayload = call.pendingPayload;
 }
 
 } // namespace kl::legacy::link

@@ -27,40 +27,41 @@ constexpr qint16 MaxEtpAttempts = 3;
 } // namespace
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
-        if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
+        if (!reformatPayloadForFirmware(link.CurrentPayload, call.firmware, failure)) {
             fail(call, base::ErrorNumber::SubscriptOutOfRange, failure);
             return Step::Failed;
         }
         call.reformatted = true;
         // The shorter lines may need fewer packets; the last one is never sent twice.
-        run.PacketCount = countPackets(run.CurrentPayload);
-        call.requestsLeft = run.PacketCount - 1;
+        link.PacketCount = countPackets(link.CurrentPayload);
+        call.requestsLeft = link.PacketCount - 1;
     }
 
-    run.SendFinished = false;
+    link.SendFinished = false;
     m_services.lamps.subShowClockSendLight();
-    run.ReplyMnemonic = call.code;
+    link.ReplyMnemonic = call.code;
     const qsizetype packetFrom = call.packetStart;
-    QString data = nextPacketData(run.CurrentPayload, call.code, call.packetStart);
+    QString data = nextPacketData(link.CurrentPayload, call.code, call.packetStart);
     if (isCode(call.code, "WCS"_L1))
-        data = run.ClockReplyText;
+        data = link.ClockSettingsText;
     if (isCode(call.code, "RLY"_L1) && data.size() > MaxRelayCharacters) {
         data.truncate(MaxRelayCharacters);
-        run.CurrentPayload = data;
+        link.CurrentPayload = data;
     }
-    run.SequenceDigit = nextSequenceDigit(run.SequenceDigit);
+    link.SequenceDigit = nextSequenceDigit(link.SequenceDigit);
     const QByteArray frame =
-        buildLegacyClockFrame(call.siteText, call.clockText, run.SequenceDigit, run.EchoChar,
+        buildLegacyClockFrame(call.siteText, call.clockText, link.SequenceDigit, link.EchoChar,
                               call.code.toLatin1(), data.toLatin1());
 
     const Step attempts = sendAttempts(call, frame);
     // How far an upload got, for a run that stops or fails before its end to say.
-    if (attempts == Step::Next && !run.NetworkFailure && m_session.Outcome.carriedOut)
-        run.UploadLinesAccepted = std::max(
-            run.UploadLinesAccepted, linesWithin(run.CurrentPayload, packetFrom + data.size()));
+    if (attempts == Step::Next && !link.NetworkFailure && m_session.Outcome.carriedOut)
+        link.learned.uploadLinesAccepted =
+            std::max(link.learned.uploadLinesAccepted.value_or(0),
+                     linesWithin(link.CurrentPayload, packetFrom + data.size()));
     if (attempts != Step::Next)
         return attempts;
     return chooseNextRequest(call);
@@ -69,12 +70,12 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 // Up to three attempts with the same frame, one only when the connection failed for good. Next
 // when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     for (qint16 attempts = 1;; ++attempts) {
         m_services.lamps.subShowClockSendLight();
-        run.SendFinished = false;
-        run.TimeoutTicks = 0;
-        run.NetworkFailure = true;
+        link.SendFinished = false;
+        link.TimeoutTicks = 0;
+        link.NetworkFailure = true;
         const bool doneBefore = m_session.ExchangeDone;
         m_session.LastReply = ReplyMeaning::None;
         m_session.AttemptFailure.clear();
@@ -83,7 +84,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             return Step::Failed;
         if (m_cancel.stopped())
             return Step::Next;
-        if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
+        if (link.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
             return requestFailed(call);
         if (m_session.Outcome.endsRun) {
             // The clock's answer ends the run: nothing more is asked of it.
@@ -92,7 +93,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         }
         if (!m_runFlags.CommsBusy)
             return Step::EndPass;
-        if (!run.NetworkFailure)
+        if (!link.NetworkFailure)
             return Step::Next;
         // A time-out that is followed by another attempt does not end the exchange.
         m_session.ExchangeDone = doneBefore;
@@ -102,13 +103,13 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
 // The transports end every attempt themselves: a TCP attempt before it returns, a serial one
 // by its reply or its time-out. The limit only guards against an attempt that nothing ends.
 bool LegacyExchange::waitForAttempt(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     const qint32 limitSeconds =
         std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
-    const bool ended = platform::waitFor([&] { return run.SendFinished || m_cancel.stopped(); },
+    const bool ended = platform::waitFor([&] { return link.SendFinished || m_cancel.stopped(); },
                                          std::chrono::seconds(limitSeconds));
     if (m_cancel.stopped())
         m_timeout.stop();
@@ -121,7 +122,7 @@ bool LegacyExchange::waitForAttempt(Call& call) {
 }
 
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     if (isCode(call.code, "RLY"_L1)) {
         m_session.ExchangeDone = true;
         return Step::EndPass;
@@ -130,7 +131,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     if (!clock)
         return Step::Failed;
     if (m_services.settings.RepeatEnabled && m_services.settings.EmailNotificationEnabled &&
-        isCode(call.code, "STA"_L1) && run.AlarmMainsFail)
+        isCode(call.code, "STA"_L1) && link.learned.mainsFailed.value_or(false))
         addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
 
     if (endTransactionDue()) {
@@ -154,38 +155,38 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         if (call.firmware <= LastRelayRequestFirmware) {
             call.code = u"RLY"_s;
             call.followOn.clear();
-            run.CurrentPayload = call.pendingPayload;
+            link.CurrentPayload = call.pendingPayload;
         } else {
-            --run.PacketCount;
+            --link.PacketCount;
             restorePending(call);
         }
         m_session.InsertedVerForRelay = false;
     }
 
     bool lastOfPass = false;
-    if (run.ArchivePending) {
-        if (!run.JustRegisteredPending) {
+    if (link.ArchivePending) {
+        if (!link.justRegistered()) {
             m_session.ExchangeDone = true;
             lastOfPass = true;
-        } else if (run.ArchiveState == 1) {
+        } else if (link.ArchiveState == 1) {
             call.code = u"HYG"_s;
-            run.CurrentPayload.clear();
-            run.JustRegisteredPending = false;
-        } else if (run.ArchiveState == 2) {
+            link.CurrentPayload.clear();
+            link.learned.justRegistered = false;
+        } else if (link.ArchiveState == 2) {
             call.code = u"FIR"_s;
-            run.CurrentPayload = QString::number(run.TemplateUserId);
-        } else if (run.ArchiveState == 3) {
+            link.CurrentPayload = QString::number(link.templateUserId());
+        } else if (link.ArchiveState == 3) {
             call.code = u"DFT"_s;
-            run.CurrentPayload = QString::number(run.TemplateUserId) + u':' +
-                                 QString::number(m_session.ArchiveTemplateIndex + 1);
-        } else if (run.ArchiveState == 4) {
+            link.CurrentPayload = QString::number(link.templateUserId()) + u':' +
+                                  QString::number(m_session.ArchiveTemplateIndex + 1);
+        } else if (link.ArchiveState == 4) {
             call.code = u"INV"_s;
-            run.CurrentPayload = QString::number(run.TemplateUserId);
+            link.CurrentPayload = QString::number(link.templateUserId());
         }
     }
 
     if (m_session.InsertedDlsForDownload) {
-        --run.PacketCount;
+        --link.PacketCount;
         restorePending(call);
         m_session.InsertedDlsForDownload = false;
     }
@@ -196,9 +197,9 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         if (call.firmware <= LastThreeFieldFirmware) {
             call.code = u"UED"_s;
             call.followOn = u"AED"_s;
-            run.CurrentPayload = call.pendingPayload;
+            link.CurrentPayload = call.pendingPayload;
         } else {
-            --run.PacketCount;
+            --link.PacketCount;
             restorePending(call);
         }
         m_session.InsertedVerForEmployees = false;
@@ -218,7 +219,7 @@ bool LegacyExchange::endTransactionDue() const {
 }
 
 void LegacyExchange::chooseEndTransaction(Call& call) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     call.code = u"ETP"_s;
     if (++m_session.EtpAttempts <= MaxEtpAttempts)
         return;
@@ -226,7 +227,7 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
     m_session.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.
     m_session.Outcome.carriedOut = false;
-    show(base::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
+    show(base::clockMessage(link.ClockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends
@@ -253,11 +254,10 @@ void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QSt
     const QString& method = m_services.settings.EmailNotificationMethod;
     if (method != u"0"_s && method != u"1"_s)
         return;
-    model::CommsRunState& run = m_run;
-    run.RunErrorFlag = true;
-    run.RunErrorList += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
-                        clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
-                        strWhatCommandInfo(code) + note + u"\r\n"_s;
+    LinkSession& link = m_link;
+    link.learned.alarmErrorLines += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber +
+                                    u'(' + clock.ClockName + u')' + u" Command="_s + code +
+                                    u" -"_s + strWhatCommandInfo(code) + note + u"\r\n"_s;
 }
 
 } // namespace kl::legacy::link

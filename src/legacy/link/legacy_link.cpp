@@ -2,16 +2,16 @@
 
 namespace kl::legacy::link {
 
-LegacyLink::LegacyLink(const command_run::FamilyServices& services, model::CommsRunState& run,
+LegacyLink::LegacyLink(const command_run::FamilyServices& services, LinkSession& link,
                        model::RunFlags& runFlags, LinkProgress& progress, LinkClockTable& clocks,
                        command_run::CancelToken cancel, ReplyHandlers& details,
                        command_run::FamilyBranches& families, RunFileLines& runFiles,
                        TransportOptions options)
-    : m_services(m_comTimeClock, runFiles), m_timeout(services, run, progress, clocks, m_services),
-      m_reception(services, run, progress, clocks, details, m_timeout),
-      m_transports(services, run, progress, cancel, clocks, m_comTimeClock, m_reception, m_timeout,
+    : m_services(m_comTimeClock, runFiles), m_timeout(services, link, progress, clocks, m_services),
+      m_reception(services, link, progress, clocks, details, m_timeout),
+      m_transports(services, link, progress, cancel, clocks, m_comTimeClock, m_reception, m_timeout,
                    details, m_services, std::move(options)),
-      m_exchange(services, run, runFlags, progress, cancel, clocks, m_services, m_transports,
+      m_exchange(services, link, runFlags, progress, cancel, clocks, m_services, m_transports,
                  m_timeout, families) {}
 
 } // namespace kl::legacy::link

@@ -45,14 +45,14 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 } // namespace
 
-LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
-                                   model::CommsRunState& run, LinkProgress& progress,
-                                   command_run::CancelToken cancel, LinkClockTable& clocks,
+LegacyTransports::LegacyTransports(const command_run::FamilyServices& services, LinkSession& link,
+                                   LinkProgress& progress, command_run::CancelToken cancel,
+                                   LinkClockTable& clocks,
                                    platform::io::SerialChannel& comTimeClock,
                                    ReplyReception& reception, ReplyTimeout& timeout,
                                    ReplyHandlers& details, LinkServices& files,
                                    TransportOptions options)
-    : m_services(services), m_run(run), m_progress(progress), m_cancel(cancel), m_clocks(clocks),
+    : m_services(services), m_link(link), m_progress(progress), m_cancel(cancel), m_clocks(clocks),
       m_comTimeClock(comTimeClock), m_reception(reception), m_timeout(timeout), m_details(details),
       m_files(files), m_options(std::move(options)) {
     QObject::connect(&m_comTimeClock, &platform::io::SerialChannel::received, &m_comTimeClock,
@@ -62,7 +62,7 @@ LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
 void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex,
                                             ExchangeSession& session) {
     m_session = &session;
-    m_run.ConnectionClockIndex = clockIndex;
+    m_link.ConnectionClockIndex = clockIndex;
     model::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
     if (!clock) {
         endAttemptWithoutReply();
@@ -74,7 +74,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
 
     // The frame is shown only in the audit log; with the log off it is not even prepared.
     const QString shown =
-        m_services.log.writesLines() ? auditFrameText(frame, m_run.ReplyMnemonic) : QString();
+        m_services.log.writesLines() ? auditFrameText(frame, m_link.ReplyMnemonic) : QString();
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
         writeProcessingLine();
@@ -146,7 +146,7 @@ void LegacyTransports::comTimeClock_OnComm() {
 
 void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockIndex,
                                         const QString& host) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     m_timeout.stop();
     // A download makes a request every tenth of a millisecond or so: the progress line of
     // each request lets the events run already, and a turn here as well would cost more than
@@ -160,11 +160,11 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     // A copy: every wait below lets events run, and a settings load rebuilds the table.
     const model::ClockRecord clock = *record;
 
-    run.TimeoutTicks = replySeconds(clock.TimeoutSeconds);
-    if (run.CurrentCommand == model::Command::DownloadTemplates ||
-        run.CurrentCommand == model::Command::UploadTemplate)
-        run.TimeoutTicks = static_cast<qint16>(run.TimeoutTicks + TcpTemplateExtraSeconds);
-    const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
+    link.TimeoutTicks = replySeconds(clock.TimeoutSeconds);
+    if (link.CurrentCommand == model::Command::DownloadTemplates ||
+        link.CurrentCommand == model::Command::UploadTemplate)
+        link.TimeoutTicks = static_cast<qint16>(link.TimeoutTicks + TcpTemplateExtraSeconds);
+    const milliseconds idleLimit = secondsToMilliseconds(link.TimeoutTicks);
 
     const model::SettingsRecord& settings = m_services.settings;
     if (m_services.log.writesLines())
@@ -184,7 +184,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                           stopped);
     if (!connected && stopped()) {
         // As a reply wait that STOP ends: the attempt is over, with nothing to report.
-        run.SendFinished = true;
+        link.SendFinished = true;
         return;
     }
     if (!connected) {
@@ -204,13 +204,13 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                                  failure, failedAddress(clock, failure, host, portValid),
                                  replySeconds(clock.TimeoutSeconds)));
         platform::pumpEvents();
-        run.SendFinished = true;
+        link.SendFinished = true;
         return;
     }
 
-    run.TcpReplyFrame.clear();
-    run.TcpReplyDone = false;
-    run.TcpReplyRejected = false;
+    link.TcpReplyFrame.clear();
+    link.TcpReplyDone = false;
+    link.TcpReplyRejected = false;
     const bool sent = channel.send(frame, idleLimit);
     // Written while the clock works out its reply, which takes longer than the lines.
     writeProcessingLine();
@@ -224,7 +224,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     }
     waitForTcpReply(channel, clockIndex, clock);
     takeTcpReply(channel);
-    run.SendFinished = true;
+    link.SendFinished = true;
 }
 
 bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port) const {
@@ -241,7 +241,7 @@ bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port
 
 void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                                        const model::ClockRecord& clock) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     const bool ended = channel.waitFor(
         [&] {
             // Hand over only what is new, so that each delivery is assembled and logged once.
@@ -249,7 +249,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             if (!received.isEmpty())
                 m_reception.subProcessIPReceivedData(
                     received, m_services.settings.CommsIntegrityCheckEbabled);
-            if (run.TcpReplyDone || m_cancel.stopped())
+            if (link.TcpReplyDone || m_cancel.stopped())
                 return true;
             if (!channel.isOpen()) {
                 // Closed or broken before a whole reply came: everything that had arrived
@@ -265,13 +265,13 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                                     QString::number(channel.failureCode()),
                                 {},
                                 platform::net::connectFailureText(
-                                    channel.endFailure(), clock.IPAddress, run.TimeoutTicks)},
+                                    channel.endFailure(), clock.IPAddress, link.TimeoutTicks)},
                                true);
                 return true;
             }
             return false;
         },
-        secondsToMilliseconds(run.TimeoutTicks));
+        secondsToMilliseconds(link.TimeoutTicks));
     if (!ended)
         failTcpAttempt(clockIndex, clock, timedOut(), false);
 }
@@ -280,16 +280,16 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
 LegacyTransports::AttemptEnd LegacyTransports::timedOut() const {
     return {QStringLiteral(" > Timed Out"), QStringLiteral("Time out!"),
             platform::net::connectFailureText(platform::net::ConnectFailure::TimedOut, {},
-                                              m_run.TimeoutTicks)};
+                                              m_link.TimeoutTicks)};
 }
 
 // A reply that was taken is interpreted even when the clock has already closed the
 // connection: it answered before it hung up.
 void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     const bool open = channel.isOpen();
     const bool replyTaken =
-        run.TcpReplyDone && !run.TcpReplyRejected && !run.TcpReplyFrame.isEmpty();
+        link.TcpReplyDone && !link.TcpReplyRejected && !link.TcpReplyFrame.isEmpty();
     if (!open && !replyTaken)
         return;
     if (open)
@@ -297,20 +297,20 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
     platform::pumpEventsWhenDue();
     m_timeout.stop();
 
-    const QByteArray& frame = run.TcpReplyFrame;
+    const QByteArray& frame = link.TcpReplyFrame;
     QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
     if (!m_cancel.stopped() && m_services.log.writesLines())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
-              auditReceivedText(reply, run.ReplyMnemonic));
-    if (run.TcpReplyRejected)
+              auditReceivedText(reply, link.ReplyMnemonic));
+    if (link.TcpReplyRejected)
         return;
     if (!m_cancel.stopped()) {
-        const QString shown = m_reception.interpretReply(run.CurrentCommand, reply, *m_session);
+        const QString shown = m_reception.interpretReply(link.CurrentCommand, reply, *m_session);
         if (!shown.isEmpty())
             m_progress.defer(shown);
     }
-    run.NetworkFailure = false;
+    link.NetworkFailure = false;
 }
 
 void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
@@ -328,10 +328,10 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
 }
 
 void LegacyTransports::endTcpAttemptWithoutReply() {
-    model::CommsRunState& run = m_run;
-    run.TcpReplyDone = true;
-    run.TcpReplyRejected = true;
-    run.SendFinished = true;
+    LinkSession& link = m_link;
+    link.TcpReplyDone = true;
+    link.TcpReplyRejected = true;
+    link.SendFinished = true;
     m_session->ExchangeDone = true;
 }
 
@@ -368,7 +368,7 @@ QString LegacyTransports::failedAddress(const model::ClockRecord& clock,
 // An attempt that could not be made ends as a time-out would: without a reply, and with the
 // exchange of the command over.
 void LegacyTransports::endAttemptWithoutReply() {
-    m_run.SendFinished = true;
+    m_link.SendFinished = true;
     m_session->ExchangeDone = true;
 }
 
@@ -388,7 +388,7 @@ model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& 
 }
 
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return base::clockMessage(m_run.ClockLabel, text);
+    return base::clockMessage(m_link.ClockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {

@@ -9,7 +9,7 @@
 #include "command_run/cancel_token.h"
 #include "command_run/family_services.h"
 #include "legacy/link/link_progress.h"
-#include "model/comms_run_state.h"
+#include "legacy/link/link_session.h"
 #include "platform/io/serial_channel.h"
 #include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
@@ -51,7 +51,7 @@ public:
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
 
     // `cancel` is STOP: it ends a host-name lookup, a connect and a reply wait.
-    LegacyTransports(const command_run::FamilyServices& services, model::CommsRunState& run,
+    LegacyTransports(const command_run::FamilyServices& services, LinkSession& link,
                      LinkProgress& progress, command_run::CancelToken cancel,
                      LinkClockTable& clocks, platform::io::SerialChannel& comTimeClock,
                      ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
@@ -97,7 +97,7 @@ private:
     void audit(const QString& text);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    LinkSession& m_link;
     LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;

@@ -47,12 +47,11 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(const command_run::FamilyServices& services,
-                               model::CommsRunState& run, LinkProgress& progress,
-                               LinkClockTable& clocks, ReplyHandlers& details,
-                               ReplyTimeout& timeout)
-    : m_services(services), m_run(run), m_progress(progress), m_clocks(clocks), m_details(details),
-      m_timeout(timeout) {}
+ReplyReception::ReplyReception(const command_run::FamilyServices& services, LinkSession& link,
+                               LinkProgress& progress, LinkClockTable& clocks,
+                               ReplyHandlers& details, ReplyTimeout& timeout)
+    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks),
+      m_details(details), m_timeout(timeout) {}
 
 void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
     m_session = &session;
@@ -81,14 +80,14 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
                                          base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
         m_session->AttemptFailure = QStringLiteral("a damaged reply (longer than any reply)");
-        m_run.TcpReplyFrame.clear();
-        m_run.TcpReplyRejected = true;
-        m_run.TcpReplyDone = true;
+        m_link.TcpReplyFrame.clear();
+        m_link.TcpReplyRejected = true;
+        m_link.TcpReplyDone = true;
         return;
     }
     if (m_services.log.writesLines())
         audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-              QStringLiteral(" Data=") + auditReceivedText(received, m_run.ReplyMnemonic));
+              QStringLiteral(" Data=") + auditReceivedText(received, m_link.ReplyMnemonic));
     // A frame that answered an earlier request may share the delivery with the awaited one.
     QByteArrayView rest = received;
     while (!rest.isEmpty()) {
@@ -113,8 +112,8 @@ bool ReplyReception::fromClockAsked(const QByteArray& body) const {
 // Whether the reply `body` is whole and from the clock asked; when it is not, the attempt's
 // failure says why.
 bool ReplyReception::acceptable(const QByteArray& body) {
-    cmdCheckCRC(m_run, m_services.errors, m_clocks, body);
-    if (!m_run.CrcOk)
+    cmdCheckCRC(m_link, m_services.errors, m_clocks, body);
+    if (!m_link.CrcOk)
         m_session->attemptFailed(
             QStringLiteral("a damaged reply (its check digits do not match its text)"));
     else if (!fromClockAsked(body))
@@ -136,20 +135,20 @@ void ReplyReception::dropOutOfStep() {
 void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
     const QByteArray echo = characterAt(body, index);
     if (isWellFormed(body) && echo.size() == 1 && echo[0] >= ' ' && echo[0] < '\x7f')
-        m_run.EchoChar = echo;
+        m_link.EchoChar = echo;
 }
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     if (m_services.log.writesLines())
         audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
-              auditReceivedText(body, run.ReplyMnemonic));
+              auditReceivedText(body, link.ReplyMnemonic));
     // The reply to this request was taken: a repeat of it is not interpreted again.
     if (m_replyTaken)
         return true;
     if (!acceptable(body)) {
         // The attempt ends without a reply; the exchange tries again.
-        run.SendFinished = true;
+        link.SendFinished = true;
         return true;
     }
     takeEchoCharacter(body, SerialEchoAndSequenceIndex);
@@ -165,15 +164,15 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
             return true;
         }
     }
-    run.TimeoutTicks = 0;
+    link.TimeoutTicks = 0;
     m_timeout.stop();
-    run.NetworkFailure = false;
+    link.NetworkFailure = false;
     m_replyTaken = true;
     QByteArray reply = body;
-    const QString shown = interpretReply(run.CurrentCommand, reply, *m_session);
+    const QString shown = interpretReply(link.CurrentCommand, reply, *m_session);
     if (!shown.isEmpty())
         m_progress.show(shown);
-    run.SendFinished = true;
+    link.SendFinished = true;
     return true;
 }
 
@@ -192,12 +191,12 @@ QString ReplyReception::interpretReply(model::CommandCode command, QByteArray& r
 // True when the frame ended the reply wait (taken or rejected); false when it was dropped as
 // the answer to an earlier request, so the rest of the delivery is still looked at.
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
-    model::CommsRunState& run = m_run;
+    LinkSession& link = m_link;
     const QByteArray body = frame.mid(1, frame.size() - 2);
     if (!acceptable(body)) {
-        run.TcpReplyFrame.clear();
-        run.TcpReplyRejected = true;
-        run.TcpReplyDone = true;
+        link.TcpReplyFrame.clear();
+        link.TcpReplyRejected = true;
+        link.TcpReplyDone = true;
         return true;
     }
     // The body has lost the frame's SOH.
@@ -213,8 +212,8 @@ bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) 
             return false;
         }
     }
-    run.TcpReplyFrame = frame;
-    run.TcpReplyDone = true;
+    link.TcpReplyFrame = frame;
+    link.TcpReplyDone = true;
     return true;
 }
 
@@ -222,7 +221,7 @@ ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsiz
     const QByteArray character = characterAt(text, index);
     if (character.isEmpty() || character[0] < '0' || character[0] > '9')
         return Sequence::NotADigit;
-    return character[0] - '0' == m_run.SequenceDigit ? Sequence::Current : Sequence::Other;
+    return character[0] - '0' == m_link.SequenceDigit ? Sequence::Current : Sequence::Other;
 }
 
 // The sequence digit is compared as a number, so anything else there is a failure and the

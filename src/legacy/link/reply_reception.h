@@ -5,9 +5,9 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_session.h"
 #include "legacy/link/reply_assembler.h"
 #include "model/command_code.h"
-#include "model/comms_run_state.h"
 
 namespace kl::legacy::link {
 
@@ -24,7 +24,7 @@ class ReplyTimeout;
 // is not interpreted again.
 class ReplyReception {
 public:
-    ReplyReception(const command_run::FamilyServices& services, model::CommsRunState& run,
+    ReplyReception(const command_run::FamilyServices& services, LinkSession& link,
                    LinkProgress& progress, LinkClockTable& clocks, ReplyHandlers& details,
                    ReplyTimeout& timeout);
 
@@ -60,7 +60,7 @@ private:
     void audit(const QString& text);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    LinkSession& m_link;
     LinkProgress& m_progress;
     LinkClockTable& m_clocks;
     ReplyHandlers& m_details;

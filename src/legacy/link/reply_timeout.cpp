@@ -9,16 +9,16 @@
 
 namespace kl::legacy::link {
 
-ReplyTimeout::ReplyTimeout(const command_run::FamilyServices& services, model::CommsRunState& run,
+ReplyTimeout::ReplyTimeout(const command_run::FamilyServices& services, LinkSession& link,
                            LinkProgress& progress, LinkClockTable& clocks, LinkServices& files)
-    : m_services(services), m_run(run), m_progress(progress), m_clocks(clocks), m_files(files) {
+    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks), m_files(files) {
     m_tmrTimeOut.setInterval(TickInterval);
     connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
 }
 
 void ReplyTimeout::start(ExchangeSession& session) {
     m_session = &session;
-    m_run.TimeoutTicks = 0;
+    m_link.TimeoutTicks = 0;
     m_tmrTimeOut.start();
 }
 
@@ -27,11 +27,11 @@ void ReplyTimeout::stop() {
 }
 
 void ReplyTimeout::tmrTimeOut_Timer() {
-    model::CommsRunState& run = m_run;
-    ++run.TimeoutTicks;
+    LinkSession& link = m_link;
+    ++link.TimeoutTicks;
 
     TimeoutClockFacts clock;
-    if (!m_clocks.timeoutFacts(run.ConnectionClockIndex, clock)) {
+    if (!m_clocks.timeoutFacts(link.ConnectionClockIndex, clock)) {
         // The timer stays on: the next tick tries again.
         m_services.errors.subReportError(false, QStringLiteral("frmComms"),
                                          QStringLiteral("tmrTimeOut_Timer()"), QString(), 9,
@@ -39,22 +39,22 @@ void ReplyTimeout::tmrTimeOut_Timer() {
         return;
     }
     qint32 limit = clock.TimeoutSeconds;
-    if (run.CurrentCommand == model::Command::DownloadTemplates ||
-        run.CurrentCommand == model::Command::UploadTemplate)
+    if (link.CurrentCommand == model::Command::DownloadTemplates ||
+        link.CurrentCommand == model::Command::UploadTemplate)
         limit += TemplateExtraSeconds;
-    if (run.TimeoutTicks <= limit)
+    if (link.TimeoutTicks <= limit)
         return;
     fire(clock, limit);
 }
 
 void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
-    model::CommsRunState& run = m_run;
-    run.TimeoutTicks = 0;
-    const QString message = base::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
+    LinkSession& link = m_link;
+    link.TimeoutTicks = 0;
+    const QString message = base::clockMessage(link.ClockLabel, QStringLiteral(" > Timed Out"));
 
     if (m_services.flags.UnattendedMode) {
         m_files.subWriteRunLogLine(message);
-        writeClockResultLine(m_files, m_clocks, run.ConnectionClockIndex, clock.ClockName,
+        writeClockResultLine(m_files, m_clocks, link.ConnectionClockIndex, clock.ClockName,
                              QStringLiteral("Time out!"));
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
@@ -65,10 +65,10 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
     if (letter == QLatin1String("S")) {
         m_files.closeSerialPort();
     } else if (letter == QLatin1String("N") || letter == QLatin1String("D")) {
-        run.TcpReplyDone = true;
-        run.TcpReplyRejected = true;
+        link.TcpReplyDone = true;
+        link.TcpReplyRejected = true;
     }
-    run.SendFinished = true;
+    link.SendFinished = true;
     m_session->ExchangeDone = true;
     m_session->attemptFailed(platform::net::connectFailureText(
         platform::net::ConnectFailure::TimedOut, {}, limitSeconds));

@@ -8,7 +8,7 @@
 #include "command_run/family_services.h"
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
-#include "model/comms_run_state.h"
+#include "legacy/link/link_session.h"
 
 namespace kl::legacy::link {
 
@@ -29,7 +29,7 @@ public:
     static constexpr qint16 TemplateExtraSeconds = 10;
 
     // `files` are where an unattended run's time-out lines go and what closes the serial port.
-    ReplyTimeout(const command_run::FamilyServices& services, model::CommsRunState& run,
+    ReplyTimeout(const command_run::FamilyServices& services, LinkSession& link,
                  LinkProgress& progress, LinkClockTable& clocks, LinkServices& files);
 
     // Called once a request has left the serial port: counting starts from 0. A time-out ends
@@ -46,7 +46,7 @@ private:
     void fire(const TimeoutClockFacts& clock, qint32 limitSeconds);
 
     const command_run::FamilyServices m_services;
-    model::CommsRunState& m_run;
+    LinkSession& m_link;
     LinkProgress& m_progress;
     LinkClockTable& m_clocks;
     LinkServices& m_files;

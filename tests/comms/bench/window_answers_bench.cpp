@@ -76,7 +76,6 @@ public:
     void downloadWithClear() {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = Command::DownloadWithClear;
-        app.run.PacketCount = 1;
         engine.blnSendCommandsToClock(0, Command::DownloadWithClear);
     }
 };

@@ -23,8 +23,8 @@ protected:
     }
 
     bool loadSettingsOfClock0(QString& failure) {
-        return blnLoadClockSettingsFor(handlerContext.context().services, app.run,
-                                       app.ClockTable[0], failure);
+        return blnLoadClockSettingsFor(handlerContext.context().services, link, app.ClockTable[0],
+                                       failure);
     }
 };
 
@@ -45,12 +45,12 @@ TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app.run.TestSerialNumber = "unchanged";
+        link.learned = {};
         session.ExchangeDone = false;
         EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
         EXPECT_EQ(folder.readFile(SettingsFile), c.file);
-        EXPECT_EQ(app.run.TestSerialNumber, c.serial);
-        EXPECT_EQ(app.run.ClockReplyText, QString::fromLatin1(c.payload));
+        EXPECT_EQ(link.learned.serialNumber.value_or("unchanged"), c.serial);
+        EXPECT_EQ(link.learned.replyText.value_or(QString()), QString::fromLatin1(c.payload));
         EXPECT_TRUE(session.Outcome.accepted);
         EXPECT_TRUE(session.ExchangeDone);
     }
@@ -65,17 +65,18 @@ TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure
     EXPECT_TRUE(session.ExchangeDone);
     EXPECT_FALSE(session.Outcome.accepted);
     EXPECT_FALSE(session.Outcome.carriedOut);
-    EXPECT_TRUE(app.run.TestSerialNumber.isEmpty());
+    EXPECT_TRUE(link.learned.serialNumber.value_or(QString()).isEmpty());
 }
 
 TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     folder.writeFile(SettingsFile, "A=1\r\nB=2");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(WriteSettings).isEmpty());
-    EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+    EXPECT_TRUE(payload(WriteSettings).isEmpty());
+    EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
 
     QString failure;
     EXPECT_TRUE(loadSettingsOfClock0(failure));
-    EXPECT_EQ(app.run.ClockReplyText, "A=1\r\nB=2\r\n");
+    EXPECT_EQ(link.learned.replyText.value_or(QString()), "A=1\r\nB=2\r\n");
+    EXPECT_EQ(link.ClockSettingsText, "A=1\r\nB=2\r\n");
     EXPECT_TRUE(app.flags.CommsBusy);
 }
 
@@ -87,22 +88,24 @@ TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
     for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
         SCOPED_TRACE(c.name);
         kl::test::plant(c.kind, path, folder.filePath("private.csv"), "Volume=9\r\n");
-        app.run.ClockReplyText = "another clock's settings";
+        link.ClockSettingsText = "another clock's settings";
         QString failure;
         bool loaded = true;
         kl::test::readsPromptly(path, [&] { loaded = loadSettingsOfClock0(failure); });
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
-        EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+        EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
+        EXPECT_TRUE(link.ClockSettingsText.isEmpty());
     }
 }
 
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
-    app.run.ClockReplyText = "another clock's settings";
+    link.ClockSettingsText = "another clock's settings";
     QString failure;
     EXPECT_FALSE(loadSettingsOfClock0(failure));
     EXPECT_EQ(failure, "No Clock Settings data file was found at " + folder.filePath(SettingsFile));
-    EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+    EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
+    EXPECT_TRUE(link.ClockSettingsText.isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "LoadEmployeeFileDetails");
     EXPECT_EQ(dialogs.asked()[0].text,
@@ -123,11 +126,12 @@ TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
 }
 
 TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
-    EXPECT_EQ(dispatch.strGetExtraDetails(MenuKeys), "[SECURITY]\rConfigKey=\rBioKey=\r");
+    EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=\rBioKey=\r");
     app.settings.SettingConfigKey = "C0nf1g";
     app.settings.SettingBioKey = "B10";
-    EXPECT_EQ(dispatch.strGetExtraDetails(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
-    EXPECT_EQ(app.run.ClockReplyText, "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+    EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+    EXPECT_EQ(link.learned.replyText.value_or(QString()),
+              "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
 }
 
 TEST_F(ClockSettingsHandlers, SettingsWritesTellAcceptanceAndRefusal) {

@@ -2,8 +2,6 @@
 
 namespace {
 
-using kl::model::CommsRunState;
-
 using ClockStateHandlers = kl::test::HandlerTest;
 
 struct PollCase {
@@ -26,18 +24,17 @@ class PollReplies : public kl::test::HandlerTest, public ::testing::WithParamInt
 
 TEST_P(PollReplies, GiveTheirLineAndPendingValues) {
     const PollCase& c = GetParam();
-    EXPECT_TRUE(dispatch.strGetExtraDetails(0).isEmpty());
+    EXPECT_TRUE(payload(0).isEmpty());
 
     EXPECT_EQ(reply(0, c.payload), "Clock # 1.1 - " + c.line);
 
-    const CommsRunState& run = app.run;
-    EXPECT_EQ(run.TemplateType, c.templateType);
-    EXPECT_EQ(run.TemplateRequiredPending, c.templateRequired);
-    EXPECT_EQ(run.ClockingsPending, c.clockings);
-    EXPECT_EQ(run.JustRegisteredPending, c.justRegistered);
-    EXPECT_EQ(run.TemplateUserId, c.userId);
-    EXPECT_EQ(run.TemplateIndex, c.index);
-    EXPECT_TRUE(run.PollAnswered);
+    EXPECT_EQ(link.templateType(), c.templateType);
+    EXPECT_EQ(link.learned.templateRequired, c.templateRequired);
+    EXPECT_EQ(link.learned.clockingsPending, c.clockings);
+    EXPECT_EQ(link.learned.justRegistered, c.justRegistered);
+    EXPECT_EQ(link.templateUserId(), c.userId);
+    EXPECT_EQ(link.templateIndex(), c.index);
+    EXPECT_TRUE(link.PollAnswered);
     EXPECT_TRUE(session.Outcome.carriedOut);
 }
 
@@ -64,20 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
-    app.run.TemplateRequiredPending = app.run.ClockingsPending = app.run.JustRegisteredPending =
-        true;
-    app.run.TemplateType = "ANSI378";
-    EXPECT_TRUE(dispatch.strGetExtraDetails(0).isEmpty());
-    EXPECT_FALSE(app.run.TemplateRequiredPending || app.run.ClockingsPending ||
-                 app.run.JustRegisteredPending);
-    EXPECT_TRUE(app.run.TemplateType.isEmpty());
+    link.inputs.justRegistered = true;
+    link.inputs.templateType = "ANSI378";
+    EXPECT_TRUE(payload(0).isEmpty());
+    EXPECT_EQ(link.learned.templateRequired, false);
+    EXPECT_EQ(link.learned.clockingsPending, false);
+    EXPECT_EQ(link.learned.justRegistered, false);
+    EXPECT_TRUE(link.templateType().isEmpty());
 }
 
 TEST_F(ClockStateHandlers, EmptyOrBlankPollReplyFailsAndLeavesTheOutcome) {
     for (const QByteArray& text : {QByteArray(), QByteArray("   ")}) {
         EXPECT_EQ(rawReply(0, text), "Clock # 1.1 - Poll request failed. ");
         EXPECT_FALSE(session.Outcome.carriedOut);
-        EXPECT_FALSE(app.run.PollAnswered);
+        EXPECT_FALSE(link.PollAnswered);
     }
 }
 
@@ -125,8 +122,8 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
         SCOPED_TRACE(c.payload.constData());
         session.Outcome.accepted = false;
         EXPECT_EQ(reply(3, c.payload), "Clock # 1.1 - " + c.line);
-        EXPECT_EQ(app.run.LegacyFirmwareVersion, "001.001.070");
-        EXPECT_EQ(app.run.TestFirmwareVersion, c.payload);
+        EXPECT_EQ(link.LegacyFirmwareVersion, "001.001.070");
+        EXPECT_EQ(link.learned.firmwareVersion.value_or(QString()), c.payload);
         EXPECT_TRUE(session.Outcome.accepted);
     }
 }
@@ -152,24 +149,24 @@ TEST_F(ClockStateHandlers, ResetRefusalQuotesTheWholeReply) {
 
 TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
     EXPECT_EQ(reply(13, "A~B~MAINS FAIL~D"), "Clock # 1.1 - A B MAINS FAIL D");
-    EXPECT_TRUE(app.run.AlarmMainsFail);
+    EXPECT_TRUE(link.learned.mainsFailed.value_or(false));
     EXPECT_TRUE(session.Outcome.accepted);
     EXPECT_EQ(reply(13, "A~B"), "Clock # 1.1 - A B  ");
-    EXPECT_FALSE(app.run.AlarmMainsFail);
+    EXPECT_FALSE(link.learned.mainsFailed.value_or(false));
     EXPECT_TRUE(reply(13, "AB").isEmpty());
 }
 
 TEST_F(ClockStateHandlers, RemoteRelayPayloadNamesTheChannelOnlyWhenChosen) {
     app.settings.RemoteRelayPeriodInMin = "05";
     app.settings.RemoteRelayChannel = "0";
-    EXPECT_EQ(dispatch.strGetExtraDetails(14), "05");
+    EXPECT_EQ(payload(14), "05");
     app.settings.RemoteRelayPeriodInMin = "10";
     app.settings.RemoteRelayChannel = "2";
-    EXPECT_EQ(dispatch.strGetExtraDetails(14), "10,2");
+    EXPECT_EQ(payload(14), "10,2");
 }
 
 TEST_F(ClockStateHandlers, RemoteRelayAnswers) {
-    app.run.ReplyMnemonic = "RRO";
+    link.ReplyMnemonic = "RRO";
     EXPECT_EQ(reply(14, "NACK"), "Clock # 1.1 - Activate Remote Relay FAILED! - RRO");
     EXPECT_FALSE(session.Outcome.accepted);
     EXPECT_EQ(reply(14, "ACK"), "Clock # 1.1 - Activate Remote Relay OK - RRO");
@@ -178,11 +175,11 @@ TEST_F(ClockStateHandlers, RemoteRelayAnswers) {
 }
 
 TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
-    app.run.FirmwareUploadStart = true;
-    EXPECT_EQ(dispatch.strGetExtraDetails(32), "1");
+    link.inputs.firmwareUploadStart = true;
+    EXPECT_EQ(payload(32), "1");
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Initiated");
-    app.run.FirmwareUploadStart = false;
-    EXPECT_EQ(dispatch.strGetExtraDetails(32), "0");
+    link.inputs.firmwareUploadStart = false;
+    EXPECT_EQ(payload(32), "0");
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Completed");
     EXPECT_EQ(reply(32, "NACK"),
               "Clock # 1.1 - Firmware Problem (Possible in Use) 0001999900010002A1NACK1234");
@@ -190,9 +187,9 @@ TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
 }
 
 TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
-    app.run.NewSiteClock = "00020003";
-    app.run.ReplyMnemonic = "CSC";
-    EXPECT_EQ(dispatch.strGetExtraDetails(36), "00020003");
+    link.inputs.newSiteClock = "00020003";
+    link.ReplyMnemonic = "CSC";
+    EXPECT_EQ(payload(36), "00020003");
     EXPECT_EQ(reply(36, "ACK"), "Clock # 1.1 - Set New Site.Clock - CSC");
     EXPECT_FALSE(session.Outcome.endsRun);
     EXPECT_EQ(reply(36, "NACK"), "Clock # 1.1 - Set New Site.Clock not Available -CSC");

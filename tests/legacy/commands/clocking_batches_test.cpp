@@ -37,15 +37,15 @@ protected:
     ClockingBatches() {
         // No daylight-saving request ahead of the download.
         app.settings.RepeatEnabled = true;
-        app.run.ClockLabel = "1.2";
+        link.ClockLabel = "1.2";
     }
 
     // The clearing download of clock 0 (site 1, clock 2), as its branch starts it.
     void startDownload() {
         const kl::legacy::link::CatalogueRow* row = kl::legacy::link::catalogueRow(WithClear);
-        app.run.CurrentCommand = WithClear;
-        app.run.CurrentPayload.clear();
-        app.run.PacketCount = 1;
+        link.CurrentCommand = WithClear;
+        link.CurrentPayload.clear();
+        link.PacketCount = 1;
         app.flags.CommsBusy = true;
         kl::test::TestRunSession session(app, 0, WithClear);
         exchange.startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002", 0,

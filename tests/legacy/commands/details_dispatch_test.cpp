@@ -27,22 +27,28 @@ protected:
     Details() {
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        app.run.ClockLabel = "1.1";
+        link.ClockLabel = "1.1";
     }
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20261211.log"); }
+    // The payload `dispatch` builds for `command`, with nothing set for it.
+    static QString payloadOf(DetailsDispatch& dispatch, CommandCode command) {
+        kl::model::ClockFindings learned;
+        return dispatch.strGetExtraDetails(command, {}, learned);
+    }
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     kl::test::ScriptedDialogs dialogs;
     AppContext app;
     kl::test::TestHandlerContext handlerContext{app};
+    kl::legacy::link::LinkSession& link = handlerContext.link();
     kl::legacy::link::ExchangeSession session;
 };
 
 TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
     DetailsDispatch dispatch(handlerContext.context());
-    EXPECT_TRUE(dispatch.strGetExtraDetails(20).isEmpty());
+    EXPECT_TRUE(payloadOf(dispatch, 20).isEmpty());
     EXPECT_EQ(auditLog(), "02:05:09 PM: " + FormattingProblem + "\r\n");
     EXPECT_TRUE(dialogs.asked().empty());
 }
@@ -54,7 +60,7 @@ TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
         QByteArray reply = "00019999000100021A\x02"
                            "ACK\x03"
                            "1234";
-        EXPECT_TRUE(dispatch.strGetExtraDetails(command).isEmpty());
+        EXPECT_TRUE(payloadOf(dispatch, command).isEmpty());
         EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply, session).isEmpty());
     }
     EXPECT_TRUE(dialogs.asked().empty());
@@ -83,7 +89,7 @@ protected:
 
 TEST_F(PluggedHandlers, PayloadComesFromTheHandlerAskedOutWithAnEmptyReply) {
     DetailsDispatch dispatch(handlerContext.context(), table());
-    EXPECT_EQ(dispatch.strGetExtraDetails(5), "payload");
+    EXPECT_EQ(payloadOf(dispatch, 5), "payload");
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].first, QByteArray());
     EXPECT_EQ(seen[0].second, DetailsDirection::Out);

@@ -21,7 +21,7 @@ protected:
 
     // One reply to the request `code`, as the exchange hands it over.
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
-        app.run.ReplyMnemonic = code;
+        link.ReplyMnemonic = code;
         return reply(command, payload);
     }
 
@@ -54,13 +54,14 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
     EXPECT_EQ(session.DownloadBuffer, "AB");
     EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now().addSecs(30));
+    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()),
+              kl::platform::Clock::now().addSecs(30));
 }
 
 TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
     const QStringList lines = blocksThenEnd(NoClear, 51);
     EXPECT_EQ(lines[50], "Clock # 1.1 -   Received Block 51");
-    EXPECT_TRUE(app.run.SlowDownloadFlag);
+    EXPECT_TRUE(link.SlowDownloadFlag);
     endTransactionSent();
     EXPECT_TRUE(dialogs.asked().empty());
 
@@ -71,8 +72,8 @@ TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
               "Kestrelink has noticed 'Download Clockings With No Clear' is taking a long time! "
               "\r\nWe suggest you use the 'Download Clockings' command instead to correct this "
               "problem.");
-    EXPECT_FALSE(app.run.SlowDownloadFlag);
-    EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now());
+    EXPECT_FALSE(link.SlowDownloadFlag);
+    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()), kl::platform::Clock::now());
 }
 
 TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
@@ -86,7 +87,7 @@ TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
     endTransactionSent();
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
-    EXPECT_TRUE(app.run.SlowDownloadFlag);
+    EXPECT_TRUE(link.SlowDownloadFlag);
 }
 
 // At the clock's EOT the exchange ends with the download's lines, and the EOT's line waits

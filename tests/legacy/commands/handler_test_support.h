@@ -43,10 +43,17 @@ protected:
         app.settings.ClockImportExportDir[0] = folder.filePath("data");
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        app.run.ClockLabel = "1.1";
+        link.ClockLabel = "1.1";
         app.flags.CommsBusy = true;
     }
 
+    // The command's payload as the engine builds it, from the session's inputs; what the
+    // builder learned is left in the session's `learned`.
+    QString payload(model::CommandCode command, bool* endsRun = nullptr) {
+        model::ClockFindings learned;
+        return dispatch.strGetExtraDetails(command, command_run::CommandInputs(link.inputs),
+                                           learned, endsRun);
+    }
     QString reply(model::CommandCode command, const QByteArray& payload) {
         QByteArray text = clockReply(payload);
         return dispatch.strFormatIncomingDetails(command, text, session);
@@ -66,6 +73,9 @@ protected:
     // The session of the exchange the replies come in.
     legacy::link::ExchangeSession session;
     TestHandlerContext handlerContext{app};
+    // The link session the handlers work on: what was set for the command (inputs), what its
+    // replies learned (learned) and the request's own fields.
+    legacy::link::LinkSession& link = handlerContext.link();
     legacy::commands::DetailsDispatch dispatch{handlerContext.context()};
 };
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "comms/command_state.h"
 #include "comms/link_program_views.h"
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
@@ -87,8 +88,10 @@ protected:
     model::CommandOutcome sendToLegacyBranch(command_run::RunSession& session) {
         app.run.ClockLabel = session.clock.SiteNumber + '.' + session.clock.ClockNumber;
         app.run.CurrentCommand = session.command;
-        app.run.CurrentPayload = details.strGetExtraDetails(session.command);
-        app.run.PacketCount = 1;
+        model::ClockFindings learned;
+        app.run.CurrentPayload =
+            details.strGetExtraDetails(session.command, comms::commandInputs(app.run), learned);
+        comms::keepFindings(app.run, learned);
         app.flags.CommsBusy = true;
         return families.branchOf(model::DeviceFamily::Legacy).sendCommand(session);
     }
@@ -115,6 +118,8 @@ protected:
     QStringList lines;
 
     TestHandlerContext handlerContext{app};
+    // The legacy link's session, which the exchange, the handlers and the push share.
+    legacy::link::LinkSession& link = handlerContext.link();
     legacy::commands::DetailsDispatch details{handlerContext.context()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
@@ -124,20 +129,22 @@ protected:
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
     RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::LegacyTransports transports{
-        family.services(), app.run, progress, cancel,   clocks, comTimeClock,
+        family.services(), link,    progress, cancel,   clocks, comTimeClock,
         reception,         timeout, details,  services, {}};
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{
-        family.services(), app.run,    app.flags, progress, cancel, clocks,
+        family.services(), link,       app.flags, progress, cancel, clocks,
         services,          transports, timeout,   families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
-        family.services(), app.run, clocks,
-        [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
+        family.services(), link, clocks,
+        [this](qint16 clockIndex, model::CommandCode command, qint32 employee,
+               const model::ClockFindings& templateState) {
+            comms::keepFindings(app.run, templateState);
             return enginePointer->subStartCommsWithinRun(clockIndex, command, employee);
         }};
     comms::CommsEngine& engine =

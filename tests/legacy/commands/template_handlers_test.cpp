@@ -14,12 +14,14 @@ namespace {
 
 using kl::model::CommandCode;
 
-// The read as the legacy handlers make it, on the run's current employee.
-bool blnReadPacketFromBioFile(kl::state::AppContext& app, const QString& userNumber) {
+// The read as the legacy handlers make it, on the run's current employee, for the template the
+// link session is about.
+bool blnReadPacketFromBioFile(kl::state::AppContext& app, kl::legacy::link::LinkSession& link,
+                              const QString& userNumber) {
     return kl::device_common::blnReadPacketFromBioFile(
         app.settings, app.keys, app.reporter,
-        {userNumber, app.run.TemplateType, app.run.TemplateIndex}, app.CurrentEmployee,
-        app.run.TemplateText);
+        {userNumber, link.templateType(), link.templateIndex()}, app.CurrentEmployee,
+        link.TemplateText);
 }
 
 constexpr CommandCode Archive = 17;
@@ -40,7 +42,7 @@ QByteArray plainTemplate(char digit) {
 class TemplateHandlers : public kl::test::HandlerTest {
 protected:
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
-        app.run.ReplyMnemonic = code;
+        link.ReplyMnemonic = code;
         return reply(command, payload);
     }
     void writeTemplate(const QString& name, const QByteArray& bytes) const {
@@ -52,10 +54,10 @@ protected:
 };
 
 TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
-    app.run.TemplateUserId = 30;
+    link.inputs.templateUserId = 30;
     app.EmployeeTable.resize(2);
     app.EmployeeTable[1].Status = "1";
-    app.run.SelectedEmployeeIndex = 1;
+    link.inputs.selectedEmployeeIndex = 1;
     const struct {
         CommandCode command;
         const char* code;
@@ -75,53 +77,56 @@ TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(dispatch.strGetExtraDetails(c.command), c.payload);
+        EXPECT_EQ(payload(c.command), c.payload);
         session = {};
-        app.run.TemplateAvailable = 0;
+        link.learned = {};
+        link.inputs.templateAvailable = 0;
         EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
-        EXPECT_EQ(app.run.TemplateAvailable, c.availableWhenAccepted);
+        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable),
+                  c.availableWhenAccepted);
         EXPECT_FALSE(session.Outcome.endsRun);
         EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
-        EXPECT_EQ(app.run.TemplateAvailable, 0);
+        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
         EXPECT_TRUE(session.Outcome.endsRun);
     }
 }
 
 TEST_F(TemplateHandlers, ImageInfoGivesCountAndFormat) {
-    app.run.TemplateType = "old";
-    app.run.TemplateUserId = 30;
-    EXPECT_EQ(dispatch.strGetExtraDetails(Info), "30");
-    EXPECT_TRUE(app.run.TemplateType.isEmpty());
+    link.inputs.templateType = "old";
+    link.inputs.templateUserId = 30;
+    EXPECT_EQ(payload(Info), "30");
+    EXPECT_TRUE(link.templateType().isEmpty());
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~ANSI378:2"),
               "Clock # 1.1 - (ANSI378)Biometric Images(2) available ");
-    EXPECT_EQ(app.run.TemplateType, "ANSI378");
-    EXPECT_EQ(app.run.TemplateCount, 2);
-    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(link.templateType(), "ANSI378");
+    EXPECT_EQ(link.templateCount(), 2);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 1);
 
-    app.run.TemplateType.clear();
+    link.learned.templateType = QString();
     EXPECT_EQ(answer(Info, "FIR", "ANSI378:3"), "Clock # 1.1 - Biometric Images(3) available ");
-    EXPECT_TRUE(app.run.TemplateType.isEmpty());
-    EXPECT_EQ(app.run.TemplateCount, 3);
+    EXPECT_TRUE(link.templateType().isEmpty());
+    EXPECT_EQ(link.templateCount(), 3);
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~NACK"),
               "Clock # 1.1 - Unavailable Biometric Image - FIR");
 }
 
 TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
-    app.run.TemplateUserId = 30;
-    app.run.TemplateIndex = 1;
-    EXPECT_EQ(dispatch.strGetExtraDetails(Retrieve), "30:2");
+    link.inputs.templateUserId = 30;
+    link.inputs.templateIndex = 1;
+    EXPECT_EQ(payload(Retrieve), "30:2");
     EXPECT_EQ(answer(Retrieve, "DFT", plainTemplate('A')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
-    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 1);
     EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(
         folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
 }
 
 TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
+    // The program's template file writer names the file by the program's template type.
     app.run.TemplateType = "ANSI378";
     EXPECT_EQ(answer(Retrieve, "DFT", QByteArray(697, '1')),
               "Clock # 1.1 -  Received Template (348.5 bytes)");
@@ -130,47 +135,47 @@ TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
 TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
     EXPECT_EQ(answer(Retrieve, "DFT", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_EQ(app.run.TemplateAvailable, 0);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
 
     // A plain template must be 348 or 2,488 bytes; nothing else is kept.
     EXPECT_EQ(answer(Retrieve, "DFT", "0FA3"),
               "Clock # 1.1 -  Received Template (2 bytes)  Transmission Fail: Terminated Download");
-    EXPECT_EQ(app.run.TemplateAvailable, 0);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
     EXPECT_FALSE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics"));
 }
 
 TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
-    app.run.TemplateUserId = 30;
-    app.run.TemplateIndex = 0;
-    app.run.TemplateCount = 2;
-    app.run.TemplateType = "ANSI378";
+    link.inputs.templateUserId = 30;
+    link.inputs.templateIndex = 0;
+    link.inputs.templateCount = 2;
+    link.inputs.templateType = "ANSI378";
     writeTemplate("30_0_ANSI378.tem", QByteArray("\x0F\xA3", 2));
-    EXPECT_EQ(dispatch.strGetExtraDetails(Send), "30:1-2,0FA3");
+    EXPECT_EQ(payload(Send), "30:1-2,0FA3");
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.1 - Uploading (ID#30) Biometric Template...."));
 
-    app.run.ReplyMnemonic = "UFD";
+    link.ReplyMnemonic = "UFD";
     EXPECT_EQ(reply(Send, "ACK"), "Clock # 1.1 - Sent Biometric Template (ID#30) OK - UFD");
-    EXPECT_TRUE(app.run.PollAnswered);
+    EXPECT_TRUE(link.PollAnswered);
     EXPECT_EQ(reply(Send, "NACK"), "Clock # 1.1 - Sending Biometric Template (ID#30) failed -UFD");
     EXPECT_TRUE(session.Outcome.endsRun);
 }
 
 TEST_F(TemplateHandlers, TemplateWithoutItsFileIsNotSent) {
-    app.run.TemplateUserId = 30;
-    app.run.TemplateType = "ANSI378";
+    link.inputs.templateUserId = 30;
+    link.inputs.templateType = "ANSI378";
     writeTemplate("30_1_ANSI378.tem", "\x01");
     bool endsRun = false;
-    EXPECT_TRUE(dispatch.strGetExtraDetails(Send, &endsRun).isEmpty());
+    EXPECT_TRUE(payload(Send, &endsRun).isEmpty());
     EXPECT_TRUE(endsRun);
     EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
 }
 
 TEST_F(TemplateHandlers, TemplateFileIsFoundByTheBeginningOfItsName) {
-    app.run.TemplateIndex = 1;
+    link.inputs.templateIndex = 1;
     writeTemplate("30_1.TEM.old", "\x12\x34");
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
-    EXPECT_EQ(app.run.TemplateText, "1234");
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
+    EXPECT_EQ(link.TemplateText, "1234");
 }
 
 // The archive lies in the data folder, which others may write in when it is shared: a
@@ -204,25 +209,25 @@ TEST_F(TemplateHandlers, OnlyTheUsersOwnTemplateFileIsRead) {
          },
          "hard link"},
     };
-    app.run.TemplateUserId = 30;
-    app.run.TemplateIndex = 0;
+    link.inputs.templateUserId = 30;
+    link.inputs.templateIndex = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         QFile::remove(folder.filePath("private.csv"));
-        app.run.TemplateText = "before";
+        link.TemplateText = "before";
         c.plant();
-        EXPECT_FALSE(blnReadPacketFromBioFile(app, "30"));
-        EXPECT_EQ(app.run.TemplateText, "before");
+        EXPECT_FALSE(blnReadPacketFromBioFile(app, link, "30"));
+        EXPECT_EQ(link.TemplateText, "before");
         const QString audit = QString::fromLatin1(auditLog());
         EXPECT_TRUE(audit.contains("Refused " + path) && audit.contains(c.why))
             << audit.toStdString();
-        EXPECT_TRUE(dispatch.strGetExtraDetails(Send).isEmpty());
+        EXPECT_TRUE(payload(Send).isEmpty());
     }
 }
 
 TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
-    app.run.TemplateType = "ANSI378+";
+    link.inputs.templateType = "ANSI378+";
     app.CurrentEmployee.Pin = "old pin";
     app.CurrentEmployee.BioTemplateImage[3] = "another employee's";
     const QString profile =
@@ -233,7 +238,7 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
         kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1() +
             "\r\n");
 
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
 
     const kl::model::EmployeeRecord& employee = app.CurrentEmployee;
     EXPECT_EQ(employee.CardId, "30");
@@ -243,60 +248,60 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
     EXPECT_EQ(employee.Ansi378PlusCount, 2);
     EXPECT_EQ(employee.BioTemplateImage, (std::array<QString, 6>{"A", "B", "", "", "", ""}));
     EXPECT_EQ(employee.ProfileText, profile);
-    EXPECT_EQ(app.run.TemplateText, profile);
+    EXPECT_EQ(link.TemplateText, profile);
 }
 
 TEST_F(TemplateHandlers, ProfileThatIsNoObjectLeavesTheEmployee) {
-    app.run.TemplateType = "ANSI378+";
+    link.inputs.templateType = "ANSI378+";
     app.CurrentEmployee.CardId = "77";
     writeTemplate(
         "30_ANSI378+.tem",
         kl::settings::strProfileEncryption(app.keys, app.reporter, "not json", true).toLatin1());
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
     EXPECT_EQ(app.CurrentEmployee.CardId, "77");
-    EXPECT_EQ(app.run.TemplateText, "not json");
+    EXPECT_EQ(link.TemplateText, "not json");
 }
 
 TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
-    app.run.TemplateType = "ANSI378+";
-    app.run.TemplateText = "before";
+    link.inputs.templateType = "ANSI378+";
+    link.TemplateText = "before";
     const QString profile = R"({"CardID":"30","RegisteredFingers":7,"BioTemplates":[)"
                             R"({"Image":"1"},{"Image":"2"},{"Image":"3"},{"Image":"4"},)"
                             R"({"Image":"5"},{"Image":"6"},{"Image":"7"}]})";
     writeTemplate(
         "30_ANSI378+.tem",
         kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1());
-    EXPECT_FALSE(blnReadPacketFromBioFile(app, "30"));
-    EXPECT_EQ(app.run.TemplateText, "before");
+    EXPECT_FALSE(blnReadPacketFromBioFile(app, link, "30"));
+    EXPECT_EQ(link.TemplateText, "before");
     EXPECT_TRUE(auditLog().contains("blnReadPacketFromBioFile()"));
 }
 
 class ArchiveExchange : public TemplateHandlers {
 protected:
     ArchiveExchange() {
-        app.run.ArchiveState = 0;
-        EXPECT_TRUE(dispatch.strGetExtraDetails(Archive).isEmpty());
+        link.ArchiveState = 0;
+        EXPECT_TRUE(payload(Archive).isEmpty());
     }
 };
 
 TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
-    EXPECT_TRUE(app.run.ArchivePending);
+    EXPECT_TRUE(link.ArchivePending);
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2)");
-    EXPECT_EQ(app.run.ArchiveState, 2);
+    EXPECT_EQ(link.ArchiveState, 2);
     EXPECT_EQ(answer(Archive, "FIR", "ANSI378:2"),
               "Clock # 1.1 - Biometric Images(2) available - FIR");
-    EXPECT_EQ(app.run.ArchiveState, 3);
+    EXPECT_EQ(link.ArchiveState, 3);
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('1')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('2')),
               "Clock # 1.1 -  Received Template (348 bytes)");
-    EXPECT_EQ(app.run.ArchiveState, 4);
+    EXPECT_EQ(link.ArchiveState, 4);
     EXPECT_EQ(answer(Archive, "INV", "ACK"), "Clock # 1.1 - ");
-    EXPECT_EQ(app.run.ArchiveState, 1);
+    EXPECT_EQ(link.ArchiveState, 1);
     EXPECT_FALSE(session.ExchangeDone);
     // The exchange clears it as it sends the next poll.
-    app.run.JustRegisteredPending = false;
+    link.learned.justRegistered = false;
     EXPECT_EQ(answer(Archive, "HYG", "ACK"), "Clock # 1.1 - Archive Request ()");
     EXPECT_TRUE(session.ExchangeDone);
 
@@ -310,31 +315,31 @@ TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30"),
               "Clock # 1.1 - Archive Request (Template Error ID:30)");
     EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_FALSE(app.run.JustRegisteredPending);
+    EXPECT_FALSE(link.justRegistered());
 }
 
 TEST_F(ArchiveExchange, LastOfSeveralRegistrationsIsFetched) {
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2~WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2, Template Available "
               "ID:31_1)");
-    EXPECT_EQ(app.run.TemplateUserId, 31);
+    EXPECT_EQ(link.templateUserId(), 31);
     EXPECT_FALSE(session.ExchangeDone);
 }
 
 TEST_F(ArchiveExchange, CountWithATrailingSeparatorFetchesOneTemplate) {
     answer(Archive, "HYG", "WJR:30:2");
     answer(Archive, "FIR", "ANSI378:2~");
-    EXPECT_EQ(app.run.TemplateCount, 0);
-    EXPECT_EQ(app.run.ArchiveState, 3);
+    EXPECT_EQ(link.templateCount(), 0);
+    EXPECT_EQ(link.ArchiveState, 3);
     answer(Archive, "DFT", plainTemplate('1'));
-    EXPECT_EQ(app.run.ArchiveState, 4);
+    EXPECT_EQ(link.ArchiveState, 4);
 }
 
 TEST_F(ArchiveExchange, EmptyReplyChangesNothing) {
     answer(Archive, "HYG", "WJR:30:2");
     EXPECT_EQ(rawReply(Archive, {}), "Clock # 1.1 - Archive request failed. ");
-    EXPECT_EQ(app.run.ArchiveState, 2);
-    EXPECT_TRUE(app.run.JustRegisteredPending);
+    EXPECT_EQ(link.ArchiveState, 2);
+    EXPECT_TRUE(link.justRegistered());
 }
 
 // A clock that keeps refusing a template, or never gives a count, cannot hold the exchange
@@ -353,13 +358,13 @@ TEST_F(ArchiveExchange, RepeatedRefusalsEndTheExchange) {
             answer(Archive, "FIR", "ANSI378:2");
         for (int repeat = 1; repeat < kl::legacy::commands::MaxArchiveRepeats; ++repeat) {
             answer(Archive, c.code, c.payload);
-            EXPECT_EQ(app.run.ArchiveState, c.state);
-            EXPECT_TRUE(app.run.JustRegisteredPending);
+            EXPECT_EQ(link.ArchiveState, c.state);
+            EXPECT_TRUE(link.justRegistered());
         }
         EXPECT_TRUE(answer(Archive, c.code, c.payload).endsWith("  Archive request abandoned"));
-        EXPECT_FALSE(app.run.JustRegisteredPending);
+        EXPECT_FALSE(link.justRegistered());
         EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(app.run.ArchiveState, 1);
+        EXPECT_EQ(link.ArchiveState, 1);
     }
 }
 
@@ -368,15 +373,15 @@ TEST_F(ArchiveExchange, RefusedFinalNoticeEndsItReadyForTheNextClock) {
     answer(Archive, "FIR", "ANSI378:1");
     answer(Archive, "DFT", plainTemplate('1'));
     EXPECT_EQ(answer(Archive, "INV", "NACK"), "Clock # 1.1 - ");
-    EXPECT_FALSE(app.run.JustRegisteredPending);
-    EXPECT_EQ(app.run.ArchiveState, 1);
+    EXPECT_FALSE(link.justRegistered());
+    EXPECT_EQ(link.ArchiveState, 1);
 }
 
 TEST_F(ArchiveExchange, PollReplyIsReadAsOneWhateverStateWasLeft) {
-    app.run.ArchiveState = 3;
+    link.ArchiveState = 3;
     EXPECT_EQ(answer(Archive, "HYG", "WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:31_1)");
-    EXPECT_EQ(app.run.ArchiveState, 2);
+    EXPECT_EQ(link.ArchiveState, 2);
 }
 
 } // namespace

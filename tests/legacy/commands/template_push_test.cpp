@@ -29,23 +29,29 @@ protected:
 
     kl::legacy::link::SettingsClockTable clocks = kl::comms::linkClockTable(app);
     kl::legacy::commands::LegacyTemplatePush push{
-        handlerContext.context().services, app.run, clocks,
-        [this](qint16 clockIndex, CommandCode command, qint32 employee) {
+        handlerContext.context().services, link, clocks,
+        [this](qint16 clockIndex, CommandCode command, qint32 employee,
+               const kl::model::ClockFindings& templateState) {
             runs << QString("%1 %2 %3:%4-%5")
                             .arg(clockIndex)
                             .arg(command)
-                            .arg(app.run.TemplateUserId)
-                            .arg(app.run.TemplateIndex + 1)
-                            .arg(app.run.TemplateCount) +
+                            .arg(templateState.templateUserId.value_or(0))
+                            .arg(templateState.templateIndex.value_or(0) + 1)
+                            .arg(templateState.templateCount.value_or(0)) +
                         (command == 28 ? QString(" #%1").arg(employee) : QString());
             if (command == 0) {
-                app.run.PollAnswered = true;
-                app.run.TemplateType = pollFormat;
+                link.PollAnswered = true;
+                link.learned.templateType = pollFormat;
             } else {
-                app.run.PollAnswered = !refused.contains(runs.size() - 1);
+                link.PollAnswered = !refused.contains(runs.size() - 1);
             }
             return kl::model::CommandOutcome();
         }};
+    // Pushes the templates to clock 0; true when every one was acknowledged.
+    bool pushAll() { return push.subSendAllBioImages(0, learned); }
+
+    // The template state the push leaves.
+    kl::model::ClockFindings learned;
     QStringList runs;
     QString pollFormat;
     QList<qsizetype> refused;
@@ -56,10 +62,9 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
     addEmployee("0001.0002", "40", "Bo Chan", 1);
     addEmployee("0001.0003", "50", "Other Clock", 1);
     addEmployee("0001.0002", "0030", "Ann Lee again", 5);
-    push.subSendAllBioImages(0);
+    EXPECT_TRUE(pushAll());
     EXPECT_EQ(runs,
               (QStringList{"0 0 0:1-0", "0 28 30:1-2 #0", "0 28 30:2-2 #0", "0 28 40:1-1 #1"}));
-    EXPECT_FALSE(app.run.BioUploadFailed);
     EXPECT_TRUE(app.EmployeeTable[3].MarkedForClock);
     EXPECT_FALSE(app.EmployeeTable[2].Selected);
     const QByteArray log = auditLog();
@@ -70,33 +75,31 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
 TEST_F(TemplatePushRuns, DisabledClockIsNeitherPolledNorFailed) {
     addEmployee("****.****", "30", "Ann Lee", 1);
     app.ClockTable[0].Enabled = false;
-    push.subSendAllBioImages(0);
+    EXPECT_TRUE(pushAll());
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_FALSE(app.run.BioUploadFailed);
     EXPECT_TRUE(app.EmployeeTable[0].Selected);
 }
 
 TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
     addEmployee("****.****", "30", "Ann Lee", 3);
     refused = {2};
-    push.subSendAllBioImages(0);
+    EXPECT_FALSE(pushAll());
     EXPECT_EQ(runs.size(), 4);
-    EXPECT_TRUE(app.run.BioUploadFailed);
-    EXPECT_EQ(app.run.TemplateIndex, 3);
+    EXPECT_EQ(learned.templateIndex, 3);
 }
 
 TEST_F(TemplatePushRuns, AnsiTemplatesUseTheirOwnCount) {
     addEmployee("****.****", "30", "Ann Lee", 4);
     app.EmployeeTable[0].Ansi378Count = 1;
     pollFormat = "ANSI378";
-    push.subSendAllBioImages(0);
+    pushAll();
     EXPECT_EQ(runs, (QStringList{"0 0 0:1-0", "0 28 30:1-1 #0"}));
 }
 
 TEST_F(TemplatePushRuns, CardThatIsNoNumberEndsThePushWithAReport) {
     addEmployee("****.****", "A30", "Ann Lee", 1);
     addEmployee("****.****", "40", "Bo Chan", 1);
-    push.subSendAllBioImages(0);
+    pushAll();
     EXPECT_EQ(runs, QStringList{"0 0 0:1-0"});
     EXPECT_TRUE(auditLog().contains("subSendAllBioImages()"));
 }

@@ -42,7 +42,7 @@ TEST_F(TemplateSimTest, ArchiveKeepsEveryTemplateOfANewRegistration) {
                            "Clock # 1.2 - Archive Request ()"}));
     EXPECT_EQ(folder.readFile("data/BioImages/30_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(folder.readFile("data/BioImages/30_1.tem"), QByteArray(348, char(0x22)));
-    EXPECT_FALSE(app.run.ArchivePending);
+    EXPECT_FALSE(link.ArchivePending);
     expectNoTemplateInTheAuditLog();
 }
 
@@ -56,7 +56,7 @@ TEST_F(TemplateSimTest, ClockThatKeepsRefusingATemplateEndsTheArchive) {
     EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30", "0001.0002 DFT 30:1",
                                        "0001.0002 DFT 30:1", "0001.0002 DFT 30:1"}));
     EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received NACK  Archive request abandoned");
-    EXPECT_FALSE(app.run.ArchivePending);
+    EXPECT_FALSE(link.ArchivePending);
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
@@ -89,7 +89,7 @@ TEST_F(TemplateSimTest, TemplateIsSentFromItsFileAsHexDigits) {
     engine.subNewStartCommsToClkOnList(0, 28, 0);
 
     EXPECT_EQ(received(), QStringList{"0001.0002 UFD 30:1-2,0FA3"});
-    EXPECT_TRUE(app.run.PollAnswered);
+    EXPECT_TRUE(link.PollAnswered);
     EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Sent Biometric Template (ID#30) OK - UFD");
 }
 

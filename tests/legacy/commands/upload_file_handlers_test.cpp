@@ -18,8 +18,8 @@ using UploadFileHandlers = kl::test::HandlerTest;
 TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
     bool endsRun = true;
-    EXPECT_TRUE(dispatch.strGetExtraDetails(LevelMessages, &endsRun).isEmpty());
-    EXPECT_TRUE(app.run.RecordsFileMode);
+    EXPECT_TRUE(payload(LevelMessages, &endsRun).isEmpty());
+    EXPECT_TRUE(link.recordsFileMode());
     EXPECT_FALSE(endsRun);
     QStringList keys;
     for (const auto& record : app.FileDetailsTable)
@@ -33,7 +33,7 @@ TEST_F(UploadFileHandlers, LinesWithControlCharactersAreRefusedAndLogged) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n0001.0002,Bad\x01"
                                    "00010002000199991\x30RSC\x02\x03"
                                    "ABCD\x04\r\n****.****,Tab\there\r\n");
-    dispatch.strGetExtraDetails(LevelMessages);
+    payload(LevelMessages);
     QStringList payloads;
     for (const auto& record : app.FileDetailsTable)
         payloads << record.Payload;
@@ -44,7 +44,7 @@ TEST_F(UploadFileHandlers, LinesWithControlCharactersAreRefusedAndLogged) {
 TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
     writeData("JobCosting.txt", "0001.0002,J7,Painting,x\r\n****.****,J1, Welding\r\n"
                                 "0009.0009,J2,Sanding\r\n");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(Jobs).isEmpty());
+    EXPECT_TRUE(payload(Jobs).isEmpty());
     ASSERT_EQ(app.JobTable.size(), 3u);
     QStringList jobs;
     for (const auto& job : app.JobTable)
@@ -54,8 +54,8 @@ TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
 
 TEST_F(UploadFileHandlers, JobLineWithoutANameStopsTheCopyWithAReport) {
     writeData("JobCosting.txt", "****.****,J1,Welding\r\n0001.0002,J7\r\n");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(Jobs).isEmpty());
-    EXPECT_TRUE(app.run.RecordsFileMode);
+    EXPECT_TRUE(payload(Jobs).isEmpty());
+    EXPECT_TRUE(link.recordsFileMode());
     ASSERT_EQ(app.JobTable.size(), 1u);
     EXPECT_TRUE(auditLog().contains("blnDetailsUploadJobCosting()"));
 }
@@ -79,9 +79,9 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
         const kl::test::HeldLock lock(folder.filePath(QStringLiteral("data/") + c.file));
         app.messageLog.clear();
         bool endsRun = false;
-        EXPECT_TRUE(dispatch.strGetExtraDetails(c.command, &endsRun).isEmpty());
+        EXPECT_TRUE(payload(c.command, &endsRun).isEmpty());
         EXPECT_TRUE(endsRun);
-        EXPECT_FALSE(app.run.RecordsFileMode);
+        EXPECT_FALSE(link.recordsFileMode());
         EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
                                                  " file has been locked by other application"),
                   c.named);
@@ -91,7 +91,7 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
 TEST_F(UploadFileHandlers, MissingFunctionKeysFileEndsTheRunSilently) {
     app.settings.RepeatEnabled = true;
     bool endsRun = false;
-    EXPECT_TRUE(dispatch.strGetExtraDetails(FunctionKeys, &endsRun).isEmpty());
+    EXPECT_TRUE(payload(FunctionKeys, &endsRun).isEmpty());
     EXPECT_TRUE(endsRun);
     EXPECT_TRUE(app.messageLog.text().isEmpty());
     EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
@@ -101,7 +101,7 @@ TEST_F(UploadFileHandlers, KronosEmployeesAreConvertedIntoTheProgramFolder) {
     app.settings.TransFileFormat[0] = "KRONOS";
     writeData("Employee.txt", "0009.0009,99,Data folder\r\n");
     writeData("TC-Employees.txt", "Number,First,Last,Region\r\n30,Ann,Lee,North\r\n");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(Employees).isEmpty());
+    EXPECT_TRUE(payload(Employees).isEmpty());
     ASSERT_EQ(app.FileDetailsTable.size(), 2u);
     EXPECT_EQ(app.FileDetailsTable[1].Key, "****.****-1");
     EXPECT_TRUE(app.FileDetailsTable[1].Payload.startsWith("30,"));
@@ -137,7 +137,7 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
         SCOPED_TRACE(c.line.toStdString());
         session = {};
         const size_t boxes = dialogs.asked().size();
-        app.run.ReplyMnemonic = c.code;
+        link.ReplyMnemonic = c.code;
         EXPECT_EQ(reply(c.command, c.payload), "Clock # 1.1 - " + c.line);
         // The handler asks for the run's end in the outcome; ending it is the run's own step.
         EXPECT_EQ(!session.Outcome.endsRun, c.runGoesOn);
@@ -152,12 +152,12 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
 }
 
 TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
-    app.run.ReplyMnemonic = "AED";
+    link.ReplyMnemonic = "AED";
     EXPECT_EQ(rawReply(Employees, {}), "Clock # 1.1 -   Transmission Fail: Terminated Download");
     EXPECT_TRUE(session.Outcome.endsRun);
 
     session = {};
-    app.run.ReplyMnemonic = "ULM";
+    link.ReplyMnemonic = "ULM";
     EXPECT_EQ(rawReply(LevelMessages, {}), "Clock # 1.1 - Level Messages Upload Fail - ULM");
     EXPECT_FALSE(session.Outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());
@@ -165,7 +165,7 @@ TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
 
 TEST_F(UploadFileHandlers, RefusalBoxesWaitForNobodyOnTheRepeatSchedule) {
     app.settings.RepeatEnabled = true;
-    app.run.ReplyMnemonic = "UED";
+    link.ReplyMnemonic = "UED";
     reply(Employees, "NACK");
     EXPECT_TRUE(session.Outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());

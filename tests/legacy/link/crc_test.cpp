@@ -3,6 +3,7 @@
 #include "legacy/link/crc16.h"
 #include "legacy/link/crc_tables.h"
 #include "legacy/link/frame_checksum.h"
+#include "legacy/link/link_session.h"
 #include "link_test_support.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
@@ -85,11 +86,12 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     kl::state::AppContext app;
     kl::test::FakeClockTable clocks;
+    kl::legacy::link::LinkSession link;
 };
 
 TEST_F(FrameChecksum, ComputesTheStandardCheckValue) {
-    cmdComputeCRC(app.run, "123456789");
-    EXPECT_EQ(app.run.CrcText, "4B37");
+    cmdComputeCRC(link, "123456789");
+    EXPECT_EQ(link.CrcText, "4B37");
 }
 
 TEST_F(FrameChecksum, ComputedDigitsMatchAnOutsideReferenceOverAWholeFrame) {
@@ -97,8 +99,8 @@ TEST_F(FrameChecksum, ComputedDigitsMatchAnOutsideReferenceOverAWholeFrame) {
                              "00010002000199991"
                              "0"
                              "STA\x02\x03";
-    cmdComputeCRC(app.run, frame);
-    EXPECT_EQ(app.run.CrcText, referenceDigits(frame));
+    cmdComputeCRC(link, frame);
+    EXPECT_EQ(link.CrcText, referenceDigits(frame));
 }
 
 struct CheckCase {
@@ -121,9 +123,9 @@ class CheckCases : public FrameChecksum, public ::testing::WithParamInterface<Ch
 
 TEST_P(CheckCases, SetsCrcOkAndReloadsTheWatchdogOnlyOnAPass) {
     const CheckCase& c = GetParam();
-    app.run.CrcOk = !c.expectedOk;
-    cmdCheckCRC(app.run, app.reporter, clocks, c.received);
-    EXPECT_EQ(app.run.CrcOk, c.expectedOk);
+    link.CrcOk = !c.expectedOk;
+    cmdCheckCRC(link, app.reporter, clocks, c.received);
+    EXPECT_EQ(link.CrcOk, c.expectedOk);
     EXPECT_EQ(clocks.watchdogReloads, c.expectedOk ? 1 : 0);
 }
 
@@ -141,20 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameChecksum, CheckLeavesTheComputedDigitsInCrcText) {
-    cmdCheckCRC(app.run, app.reporter, clocks, Body + "0000");
-    EXPECT_EQ(app.run.CrcText, referenceDigits(Frame));
+    cmdCheckCRC(link, app.reporter, clocks, Body + "0000");
+    EXPECT_EQ(link.CrcText, referenceDigits(Frame));
 }
 
 TEST_F(FrameChecksum, ShortTextIsReportedAsAFailure) {
-    cmdCheckCRC(app.run, app.reporter, clocks, "12");
-    EXPECT_FALSE(app.run.CrcOk);
+    cmdCheckCRC(link, app.reporter, clocks, "12");
+    EXPECT_FALSE(link.CrcOk);
     EXPECT_TRUE(auditLog().contains("frmComms:cmdCheckCRC()"));
 }
 
 TEST_F(FrameChecksum, ClockOutsideTheTableFailsEvenWithMatchingDigits) {
-    app.run.CurrentClockIndex = 7;
-    cmdCheckCRC(app.run, app.reporter, clocks, Body + referenceDigits(Frame));
-    EXPECT_FALSE(app.run.CrcOk);
+    link.CurrentClockIndex = 7;
+    cmdCheckCRC(link, app.reporter, clocks, Body + referenceDigits(Frame));
+    EXPECT_FALSE(link.CrcOk);
     EXPECT_TRUE(auditLog().contains("cmdCheckCRC()\r\nSubscript out of range"));
 }
 

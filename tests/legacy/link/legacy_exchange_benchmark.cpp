@@ -34,7 +34,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     clock.RemotePort = QString::number(sim.port());
     clock.TimeoutSeconds = 5;
     app.ClockTable.push_back(clock);
-    app.run.ClockLabel = "1.1";
+    link.ClockLabel = "1.1";
 
     kl::test::TestHandlerContext handlerContext{app};
     kl::legacy::commands::DetailsDispatch details{
@@ -50,16 +50,16 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
     kl::legacy::link::LegacyLink link{
-        family.services(), app.run,      app.flags,
+        family.services(), link,         app.flags,
         views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
         details,           families,     runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;
-        app.run.CurrentCommand = 13;
-        app.run.PacketCount = 1;
+        link.CurrentCommand = 13;
+        link.PacketCount = 1;
         if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
-            app.run.NetworkFailure) {
+            link.NetworkFailure) {
             state.SkipWithError("the status exchange failed");
             break;
         }

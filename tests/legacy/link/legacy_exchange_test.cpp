@@ -36,9 +36,9 @@ TEST_F(Exchange, FirstStatusRequestReachesTheClockAsTheExactFrame) {
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_TRUE(frames[0].crcValid);
     EXPECT_TRUE(frames[0].layoutValid);
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
-    EXPECT_TRUE(app.run.RunErrorList.isEmpty());
+    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, SequenceDigitCyclesAndEveryRequestEchoesTheLastReply) {
@@ -69,35 +69,34 @@ TEST_F(Exchange, RetryResendsTheIdenticalFrame) {
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_EQ(frames[1].frame, FirstStatusRequest);
-    EXPECT_FALSE(app.run.NetworkFailure);
-    EXPECT_TRUE(app.run.RunErrorList.isEmpty());
+    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"badCrc": true}, {"payload": "OK"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
     app.ClockTable[0].ClockNumber = "1";
-    app.run.ClockLabel = "1.1";
+    link.ClockLabel = "1.1";
     app.ClockTable[0].TimeoutSeconds = 1;
     ASSERT_TRUE(startSim(R"({"default": {"silent": true}})"));
     for (const bool unattended : {false, true}) {
         SCOPED_TRACE(unattended ? "unattended" : "attended");
         app.flags.UnattendedMode = unattended;
-        app.run.RunErrorList.clear();
+        link.learned.alarmErrorLines.clear();
         const qsizetype before = sim.frames().size();
 
         EXPECT_EQ(run(13), !unattended);
         EXPECT_EQ(framesAfter(before + 3).size(), before + 3);
-        EXPECT_EQ(app.run.RunErrorList, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
-        EXPECT_TRUE(app.run.RunErrorFlag);
+        EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
         EXPECT_FALSE(exchange().outcome().carriedOut);
-        EXPECT_TRUE(app.run.NetworkFailure);
+        EXPECT_TRUE(link.NetworkFailure);
     }
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
@@ -112,8 +111,7 @@ TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {
     app.settings.EmailNotificationMethod = "2";
     ASSERT_TRUE(startSim(R"({"default": {"close": true}})"));
     EXPECT_TRUE(run(13));
-    EXPECT_TRUE(app.run.RunErrorList.isEmpty());
-    EXPECT_FALSE(app.run.RunErrorFlag);
+    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
     EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
@@ -178,7 +176,7 @@ TEST_P(FirmwareVersions, VersionReplyDecidesTheFormOfTheUpload) {
     ASSERT_EQ(frames.size(), c.codes.size());
     EXPECT_EQ(frames[0].data, "");
     EXPECT_EQ(frames[1].data, c.data) << frames[1].data.toStdString();
-    EXPECT_EQ(app.run.LegacyFirmwareVersion, c.firmware);
+    EXPECT_EQ(link.LegacyFirmwareVersion, c.firmware);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirmwareVersions,
@@ -277,13 +275,13 @@ TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
 
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(4).size(), 4);
     EXPECT_FALSE(app.messageLog.text().contains("THEIRS"));
-    EXPECT_TRUE(app.run.NetworkFailure);
-    EXPECT_TRUE(app.run.RunErrorList.contains("Command=STA"));
+    EXPECT_TRUE(link.NetworkFailure);
+    EXPECT_TRUE(link.learned.alarmErrorLines.contains("Command=STA"));
 }
 
 // Firmware that shortens the lines shortens the upload: every packet goes once.
@@ -305,10 +303,10 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim());
-    app.run.ArchivePending = true;
-    app.run.JustRegisteredPending = true;
-    app.run.ArchiveState = 2;
-    app.run.TemplateUserId = 30;
+    link.ArchivePending = true;
+    link.inputs.justRegistered = true;
+    link.ArchiveState = 2;
+    link.inputs.templateUserId = 30;
     EXPECT_TRUE(run(17, ":1"));
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
@@ -333,13 +331,14 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
     // The connection was still open, so the attempt ends as answered, with nothing to show.
-    EXPECT_FALSE(app.run.NetworkFailure);
-    EXPECT_TRUE(app.run.RunErrorList.isEmpty());
+    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
 
 // Skipped is not carried out: the clock never received the lines, which its outcome says.
 TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
     app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::ZkTeco;
+    // The ZKTeco branch says its skip under the program's clock label.
     app.run.ClockLabel = "1.1";
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(10, UploadLines));

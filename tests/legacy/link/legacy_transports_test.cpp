@@ -30,7 +30,7 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
                                           "0001000200019999"
                                           "10STA\x02\x03"
                                           "896F\x04"));
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
     EXPECT_FALSE(timeout.isRunning());
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     // The port stays open after a good reply, until the next request or a time-out.
@@ -55,7 +55,7 @@ TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
     EXPECT_EQ(frames[0].frame, frames[1].frame);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
 }
 
 // A clock that sends its reply twice has it taken once.
@@ -96,7 +96,7 @@ TEST_F(Transports, SerialPortThatIsNotANumberBecomesPortOne) {
     EXPECT_EQ(app.ClockTable[0].CommPort, "1");
     // The port cannot be opened: each attempt fails at once, and the request fails.
     EXPECT_EQ(auditLog().count(folder.filePath("no-such-tty").toLatin1() + ": "), 3);
-    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
@@ -104,7 +104,7 @@ TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
         startSim(R"({"replies": {"STA": [{"payload": "Online~Idle", "closeAfterReply": true}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle"));
 }
 
@@ -121,7 +121,7 @@ TEST_F(Transports, ReplyInPiecesIsAssembled) {
     ASSERT_TRUE(startSim(
         R"({"replies": {"STA": [{"payload": "Online~Idle", "split": [3, 15], "splitGapMs": 20}]}})"));
     EXPECT_TRUE(run(13));
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(auditLog().contains("  IP packet received CLOCK -> HOST Length= 37 Data="));
 }
@@ -132,14 +132,14 @@ TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
     app.settings.RemoteIPPort = QString::number(sim.port());
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(link.NetworkFailure);
 }
 
 TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     ASSERT_TRUE(startSim());
-    app.run.ClockReplyText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
+    link.ClockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
     EXPECT_TRUE(run(37));
-    app.run.CurrentCommand = 28;
+    link.CurrentCommand = 28;
     const QString templateText = "30:1-2," + QString(696, QLatin1Char('C'));
     EXPECT_TRUE(run(28, templateText));
 
@@ -211,7 +211,7 @@ TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
     app.ClockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
     EXPECT_TRUE(auditLog().contains("No transport for the connection type \"M\""));
-    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 class HostNameClock : public kl::test::SimLinkFixture {
@@ -252,7 +252,7 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
         << app.messageLog.text().toStdString();
     EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
-    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
@@ -274,10 +274,11 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     clock.CommPort = "2";
     clock.TimeoutSeconds = 3;
     app.ClockTable.push_back(clock);
-    app.run.ClockLabel = "1.1";
-    app.run.CurrentCommand = 13;
-    app.run.PacketCount = 1;
     kl::test::TestHandlerContext handlerContext{app};
+    kl::legacy::link::LinkSession& linkSession = handlerContext.link();
+    linkSession.ClockLabel = "1.1";
+    linkSession.CurrentCommand = 13;
+    linkSession.PacketCount = 1;
     kl::legacy::commands::DetailsDispatch details{handlerContext.context(),
                                                   kl::test::payloadEchoHandlers()};
     kl::comms::FamilyRegistry families{app};
@@ -293,14 +294,14 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     } runFiles;
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
-    kl::legacy::link::LegacyLink link{family.services(), app.run,
+    kl::legacy::link::LegacyLink link{family.services(), linkSession,
                                       app.flags,         views.progress,
                                       views.clocks,      kl::command_run::CancelToken(app.flags),
                                       details,           families,
                                       runFiles,          options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
-    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(linkSession.NetworkFailure);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 

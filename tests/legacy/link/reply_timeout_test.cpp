@@ -18,8 +18,8 @@ protected:
     TimeOut() {
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        app.run.ClockLabel = "1.1";
-        app.run.CurrentCommand = 13;
+        link.ClockLabel = "1.1";
+        link.CurrentCommand = 13;
     }
 
     // Ticks as the 1 s timer would, moving the program clock with it; returns the tick on
@@ -28,7 +28,7 @@ protected:
         for (int tick = 1; tick <= maxTicks; ++tick) {
             clock.advance(1s);
             timeout.tmrTimeOut_Timer();
-            if (app.run.SendFinished)
+            if (link.SendFinished)
                 return tick;
         }
         return 0;
@@ -40,18 +40,19 @@ protected:
     kl::state::AppContext app;
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
+    kl::legacy::link::LinkSession link;
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgressLines progress{app};
-    ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
+    ReplyTimeout timeout{family.services(), link, progress, clocks, services};
     kl::legacy::link::ExchangeSession session;
 };
 
 TEST_F(TimeOut, RunsOnAOneSecondTimerFromStartUntilItFires) {
     EXPECT_FALSE(timeout.isRunning());
-    app.run.TimeoutTicks = 5;
+    link.TimeoutTicks = 5;
     timeout.start(session);
     EXPECT_TRUE(timeout.isRunning());
-    EXPECT_EQ(app.run.TimeoutTicks, 0);
+    EXPECT_EQ(link.TimeoutTicks, 0);
     EXPECT_EQ(ReplyTimeout::TickInterval, 1000ms);
 }
 
@@ -69,10 +70,10 @@ TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app.run = {};
+        link = {};
         session = {};
-        app.run.ClockLabel = "1.1";
-        app.run.CurrentCommand = c.command;
+        link.ClockLabel = "1.1";
+        link.CurrentCommand = c.command;
         clocks.clock.TimeoutSeconds = c.timeoutSeconds;
         services.calls.clear();
         app.messageLog.clear();
@@ -83,7 +84,7 @@ TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
         EXPECT_EQ(app.messageLog.text(), started.addSecs(c.expectedTick).toString("HH:mm:ss") +
                                              " Clock # 1.1 -  > Timed Out\r\n");
         EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(app.run.TimeoutTicks, 0);
+        EXPECT_EQ(link.TimeoutTicks, 0);
         EXPECT_FALSE(timeout.isRunning());
         EXPECT_EQ(services.calls, QStringList{"closeSerialPort"});
     }
@@ -102,13 +103,13 @@ TEST_F(TimeOut, UnattendedRunWritesTheRunLogAndATimeOutResultLine) {
 TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRejectedInsteadOfClosingAPort) {
     for (const char* letter : {"N", "d"}) {
         SCOPED_TRACE(letter);
-        app.run = {};
+        link = {};
         services.calls.clear();
         clocks.clock.ConnectionType = letter;
         timeout.start(session);
         ASSERT_EQ(tickUntilFired(4), 4);
-        EXPECT_TRUE(app.run.TcpReplyDone);
-        EXPECT_TRUE(app.run.TcpReplyRejected);
+        EXPECT_TRUE(link.TcpReplyDone);
+        EXPECT_TRUE(link.TcpReplyRejected);
         EXPECT_TRUE(services.calls.isEmpty());
     }
 }
@@ -117,12 +118,12 @@ TEST_F(TimeOut, ModemClockOnlyReleasesTheExchange) {
     clocks.clock.ConnectionType = "M";
     timeout.start(session);
     ASSERT_EQ(tickUntilFired(4), 4);
-    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_FALSE(link.TcpReplyDone);
     EXPECT_TRUE(services.calls.isEmpty());
 }
 
 TEST_F(TimeOut, ClockOutsideTheTableIsReportedAndTheTimerKeepsRunning) {
-    app.run.ConnectionClockIndex = 4;
+    link.ConnectionClockIndex = 4;
     timeout.start(session);
     EXPECT_EQ(tickUntilFired(10), 0);
     EXPECT_TRUE(timeout.isRunning());

@@ -54,13 +54,13 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     table[3] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
                                QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        context.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
+        context.link.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
         return true;
     });
     table[7] = [](const legacy::commands::HandlerContext& context, ExchangeSession& session,
                   QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        if (context.run.ReplyMnemonic != "ETP") {
+        if (context.link.ReplyMnemonic != "ETP") {
             session.ExchangeDone = true;
             return ReplyMeaning::End;
         }
@@ -73,8 +73,8 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     table[17] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
                                 QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        if (context.run.ReplyMnemonic == "FIR")
-            context.run.JustRegisteredPending = false;
+        if (context.link.ReplyMnemonic == "FIR")
+            context.link.learned.justRegistered = false;
         return true;
     });
     return table;
@@ -109,7 +109,7 @@ protected:
         app.settings.CommsIntegrityCheckEbabled = true;
         app.settings.EmailNotificationMethod = "1";
         app.flags.CommsBusy = true;
-        app.run.ClockLabel = "1.2";
+        link.ClockLabel = "1.2";
         model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
@@ -142,10 +142,10 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                family.services(), app.run, progress, cancel, clocks, comTimeClock, reception,
-                timeout, details, services, options);
+                family.services(), link, progress, cancel, clocks, comTimeClock, reception, timeout,
+                details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                family.services(), app.run, app.flags, progress, cancel, clocks, services,
+                family.services(), link, app.flags, progress, cancel, clocks, services,
                 *m_transports, timeout, families);
             comms::registerFamilyBranches(app, families,
                                           {data, clockings, *m_exchange, cloud, templates});
@@ -156,9 +156,9 @@ protected:
     // Runs catalogue row `command` on clock 0 addressed as 0001.0002.
     bool run(model::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        app.run.CurrentCommand = command;
-        app.run.CurrentPayload = payload;
-        app.run.PacketCount = packets;
+        link.CurrentCommand = command;
+        link.CurrentPayload = payload;
+        link.PacketCount = packets;
         return exchange().blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001",
                                          "0002", 0);
     }
@@ -166,9 +166,9 @@ protected:
     // block, then its end transaction.
     bool download(model::CommandCode command) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        app.run.CurrentCommand = command;
-        app.run.CurrentPayload.clear();
-        app.run.PacketCount = 1;
+        link.CurrentCommand = command;
+        link.CurrentPayload.clear();
+        link.PacketCount = 1;
         // The stand-in download handler ends at no deadline.
         exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
                                  0, {});
@@ -192,19 +192,21 @@ protected:
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
     TestHandlerContext handlerContext{app};
+    // The link's session, which the exchange and the handlers share.
+    legacy::link::LinkSession& link = handlerContext.link();
     legacy::commands::DetailsDispatch details{handlerContext.context(), payloadEchoHandlers()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     comms::LinkProgressLines progress{app};
-    legacy::commands::NotBuiltTemplatePush templates{app.run, progress};
+    legacy::commands::NotBuiltTemplatePush templates{link, progress};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{family.services(), app.run, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), app.run, progress, clocks,
+    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
+    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
                                            details,           timeout};
     legacy::link::TransportOptions options;
     LegacyClockSim sim;
