@@ -264,8 +264,8 @@ TEST_F(R7ListTest, ProfileReadReplacesTheSlotsKeepsSixAndSavesUnderTheRequestedC
     EXPECT_EQ(services.data.profileFiles[0].cardNumber, "77");
     EXPECT_EQ(services.data.profileFiles[0].templateFormat, "ANSI378+");
     EXPECT_FALSE(services.data.profileFiles[0].profile.isEmpty());
-    ASSERT_EQ(services.data.iniItems.size(), 1u);
-    EXPECT_EQ(services.data.iniItems[0].key, "LastModifiedBiometrics");
+    // The repeat schedule's stamp of changed templates (LastModifiedBiometrics).
+    EXPECT_EQ(services.data.templateStamps, 1);
 
     ASSERT_TRUE(blnR7GetEmployeeProfile(read, employee, "78", true, false));
     EXPECT_EQ(employee.BioTemplateImage[2], "three3");
