@@ -34,9 +34,10 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     clock.RemotePort = QString::number(sim.port());
     clock.TimeoutSeconds = 5;
     app.ClockTable.push_back(clock);
-    link.ClockLabel = "1.1";
 
     kl::test::TestHandlerContext handlerContext{app};
+    kl::legacy::link::LinkSession& session = handlerContext.link();
+    session.ClockLabel = "1.1";
     kl::legacy::commands::DetailsDispatch details{
         handlerContext.context(),
         {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
@@ -50,16 +51,16 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
     kl::legacy::link::LegacyLink link{
-        family.services(), link,         app.flags,
+        family.services(), session,      app.flags,
         views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
         details,           families,     runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;
-        link.CurrentCommand = 13;
-        link.PacketCount = 1;
+        session.CurrentCommand = 13;
+        session.PacketCount = 1;
         if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
-            link.NetworkFailure) {
+            session.NetworkFailure) {
             state.SkipWithError("the status exchange failed");
             break;
         }
