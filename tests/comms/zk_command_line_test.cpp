@@ -9,7 +9,7 @@
 #include "support/generous_wait.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
-#include "vf_series_sim.h"
+#include "../devices/zk/vf_series_sim.h"
 
 namespace kl::test {
 namespace {
