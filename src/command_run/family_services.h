@@ -22,13 +22,12 @@ class StatusLamps;
 
 namespace kl::command_run {
 
-// What the program lends each family's branch for as long as it runs, named one by one so a
+// What the program lends every family's branch for as long as it runs, named one by one so a
 // branch reaches nothing else of the program's state: where it logs, reports errors and lights
-// the send and receive lamps, the settings, keys and time zones as last read, and the program's
-// data through one narrow port per need: views of the tables a family reads and named
-// operations for what it writes, never a table to change. Everything about one command comes in
-// its RunSession.
-struct FamilyServices {
+// the send and receive lamps, and the settings, keys and time zones as last read. Everything
+// about one command comes in its RunSession. A family that needs nothing of the program's data
+// (ZKTeco) is lent this alone.
+struct ProgramFacilities {
     base::LogWriter& log;
     base::ErrorReporter& errors;
     base::StatusLamps& lamps;
@@ -39,11 +38,15 @@ struct FamilyServices {
     // Whether the run is unattended (no message box waits for a person, and the run files are
     // written). STOP is read through a cancel token alone.
     const model::RunFlags& flags;
+};
 
-    // The program's data. The legacy family uses every port but ClockRecords; the R7 series
-    // uploads, clock files, clock records, the employee in transfer and template files; face
-    // terminals uploads, clock records and the employee in transfer; the cloud clock records,
-    // employee tables and job and model lists; ZKTeco none.
+// The facilities, and the program's data through one narrow port per need: views of the tables
+// a family reads and named operations for what it writes, never a table to change.
+struct FamilyServices : ProgramFacilities {
+    // The legacy family uses every port but ClockRecords; the R7 series uploads, clock files,
+    // clock records, the employee in transfer and template files; face terminals uploads, clock
+    // records and the employee in transfer; the cloud clock records, employee tables and job
+    // and model lists.
     UploadFiles& uploadFiles;
     ClockFiles& clockFiles;
     ClockRecords& clockRecords;

@@ -130,9 +130,15 @@ void ProgramDataStore::keepModels(std::vector<model::NamePair> models) {
 }
 
 command_run::FamilyServices familyServices(state::AppContext& app, ProgramDataStore& data) {
-    return {app.log,   app.reporter, app.lamps, app.settings, app.keys, app.TimeZoneTable,
-            app.flags, data,         data,      data,         data,     data,
-            data,      data};
+    return {
+        {app.log, app.reporter, app.lamps, app.settings, app.keys, app.TimeZoneTable, app.flags},
+        data,
+        data,
+        data,
+        data,
+        data,
+        data,
+        data};
 }
 
 std::function<void(const QString& line)> programProgress(state::AppContext& app) {

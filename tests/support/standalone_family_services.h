@@ -23,9 +23,15 @@ class StandaloneFamilyServices {
 public:
     StandaloneFamilyServices()
         : log(settings),
-          errors(log, settings, flags), m_services{log,       errors, lamps, settings, keys,
-                                                   timeZones, flags,  data,  data,     data,
-                                                   data,      data,   data,  data} {}
+          errors(log, settings, flags), m_services{
+                                            {log, errors, lamps, settings, keys, timeZones, flags},
+                                            data,
+                                            data,
+                                            data,
+                                            data,
+                                            data,
+                                            data,
+                                            data} {}
     StandaloneFamilyServices(const StandaloneFamilyServices&) = delete;
     StandaloneFamilyServices& operator=(const StandaloneFamilyServices&) = delete;
 

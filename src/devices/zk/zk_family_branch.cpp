@@ -43,13 +43,13 @@ bool reportsTimeOut(model::CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
+ZkFamilyBranch::ZkFamilyBranch(const command_run::ProgramFacilities& services,
                                device_common::ClockingStore& clockings,
                                ProgressLine takeoverProgress)
     : m_services(services), m_takeoverProgress(std::move(takeoverProgress)), m_clockings(clockings),
       m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(const command_run::FamilyServices& services,
+ZkFamilyBranch::ZkFamilyBranch(const command_run::ProgramFacilities& services,
                                device_common::ClockingStore& clockings,
                                ProgressLine takeoverProgress, ZkSdkInterface& clock)
     : m_services(services), m_takeoverProgress(std::move(takeoverProgress)), m_clockings(clockings),

@@ -34,10 +34,10 @@ public:
     using ProgressLine = std::function<void(const QString& text)>;
 
     // Speaks through a client of its own.
-    ZkFamilyBranch(const command_run::FamilyServices& services,
+    ZkFamilyBranch(const command_run::ProgramFacilities& services,
                    device_common::ClockingStore& clockings, ProgressLine takeoverProgress);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(const command_run::FamilyServices& services,
+    ZkFamilyBranch(const command_run::ProgramFacilities& services,
                    device_common::ClockingStore& clockings, ProgressLine takeoverProgress,
                    ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
@@ -86,7 +86,7 @@ private:
     // "Clock # <label>" and `text` in the session's progress lines.
     void show(const Session& session, const QString& text);
 
-    command_run::FamilyServices m_services;
+    command_run::ProgramFacilities m_services;
     ProgressLine m_takeoverProgress;
     device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
