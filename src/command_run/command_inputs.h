@@ -20,7 +20,6 @@ struct CommandInputs {
     QString templateType;
     qint16 templateCount = 0;
     qint16 templateIndex = 0;
-    qint16 templateAvailable = 0;
     // An earlier template upload of the run failed.
     bool templateUploadFailed = false;
     // A clock's request for a user's templates, which an earlier poll found, waits to be

@@ -20,7 +20,6 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     inputs.templateType = run.TemplateType;
     inputs.templateCount = run.TemplateCount;
     inputs.templateIndex = run.TemplateIndex;
-    inputs.templateAvailable = run.TemplateAvailable;
     inputs.templateUploadFailed = run.BioUploadFailed;
     inputs.templateRequiredPending = run.TemplateRequiredPending;
     inputs.justRegistered = run.JustRegisteredPending;

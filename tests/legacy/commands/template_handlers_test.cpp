@@ -80,13 +80,11 @@ TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
         EXPECT_EQ(payload(c.command), c.payload);
         session = {};
         link.learned = {};
-        link.inputs.templateAvailable = 0;
         EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
-        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable),
-                  c.availableWhenAccepted);
+        EXPECT_EQ(link.learned.templateAvailable.value_or(0), c.availableWhenAccepted);
         EXPECT_FALSE(session.Outcome.endsRun);
         EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
-        EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
+        EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
         EXPECT_TRUE(session.Outcome.endsRun);
     }
 }
@@ -101,7 +99,7 @@ TEST_F(TemplateHandlers, ImageInfoGivesCountAndFormat) {
               "Clock # 1.1 - (ANSI378)Biometric Images(2) available ");
     EXPECT_EQ(link.templateType(), "ANSI378");
     EXPECT_EQ(link.templateCount(), 2);
-    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 1);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 1);
 
     link.learned.templateType = QString();
     EXPECT_EQ(answer(Info, "FIR", "ANSI378:3"), "Clock # 1.1 - Biometric Images(3) available ");
@@ -119,7 +117,7 @@ TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
     EXPECT_EQ(answer(Retrieve, "DFT", plainTemplate('A')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
-    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 1);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 1);
     EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(
         folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
@@ -135,12 +133,12 @@ TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
 TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
     EXPECT_EQ(answer(Retrieve, "DFT", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
 
     // A plain template must be 348 or 2,488 bytes; nothing else is kept.
     EXPECT_EQ(answer(Retrieve, "DFT", "0FA3"),
               "Clock # 1.1 -  Received Template (2 bytes)  Transmission Fail: Terminated Download");
-    EXPECT_EQ(link.learned.templateAvailable.value_or(link.inputs.templateAvailable), 0);
+    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
     EXPECT_FALSE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics"));
 }
 
