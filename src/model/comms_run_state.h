@@ -92,7 +92,6 @@ struct CommsRunState {
     qint16 TemplateCount = 0;
     qint16 TemplateIndex = 0;
     qint16 TemplateAvailable = 0;
-    QString TemplateText;
     bool BioUploadFailed = false;
 
     // Set by the clock service tools before they run their commands.
