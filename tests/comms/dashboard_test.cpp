@@ -23,20 +23,7 @@ namespace {
 using kl::platform::MsgBoxAnswer;
 using Buttons = kl::comms::DashboardButtons;
 
-class DashboardTest : public kl::test::DashboardFixture {
-protected:
-    // Highlights `command` in the command list; false when the list does not offer it.
-    bool highlight(qint16 command) {
-        const auto& entries = dashboard->commandEntries();
-        for (qsizetype row = 0; row < entries.size(); ++row) {
-            if (entries[row].Code == command) {
-                dashboard->setHighlightedCommand(row);
-                return true;
-            }
-        }
-        return false;
-    }
-};
+class DashboardTest : public kl::test::DashboardFixture {};
 
 TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterTheDashboard) {
     ASSERT_TRUE(load());

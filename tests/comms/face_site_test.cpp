@@ -28,17 +28,6 @@ namespace Command = model::Command;
 // installation leaves it.
 class FaceSiteTest : public DashboardFixture {
 protected:
-    bool highlight(qint16 command) {
-        const auto& entries = dashboard->commandEntries();
-        for (qsizetype row = 0; row < entries.size(); ++row) {
-            if (entries[row].Code == command) {
-                dashboard->setHighlightedCommand(row);
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Adds clock 1.1, a face terminal on the simulator.
     void addFaceClock() {
         TestClock clock;

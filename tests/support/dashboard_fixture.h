@@ -70,6 +70,18 @@ protected:
         return dashboard->Form_Load();
     }
 
+    // Highlights `command` in the command list; false when the list does not offer it.
+    bool highlight(qint16 command) {
+        const auto& entries = dashboard->commandEntries();
+        for (qsizetype row = 0; row < entries.size(); ++row) {
+            if (entries[row].Code == command) {
+                dashboard->setHighlightedCommand(row);
+                return true;
+            }
+        }
+        return false;
+    }
+
     QByteArray data(const QString& name) const { return folder.readFile("Data/" + name); }
     QStringList dataLines(const QString& name) const {
         QStringList lines = QString::fromLatin1(data(name)).split("\r\n");
