@@ -177,6 +177,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.changed = sorted.changed.size();
+    result.firstMet = sorted.fresh.size() + sorted.earlier.size();
     result.saved = true;
     return result;
 }

@@ -81,6 +81,9 @@ struct SinkResult {
     qsizetype leftAsideBefore = 0;
     // Of the rejected: named records an earlier download saved with other content.
     qsizetype changed = 0;
+    // Records this download had not met before the block: the new ones and those an earlier
+    // download saved. A block of none brought nothing.
+    qsizetype firstMet = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.

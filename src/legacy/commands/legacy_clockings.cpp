@@ -121,21 +121,34 @@ public:
     }
 
 private:
-    // The next batch of lines the clock sends, or its last at its EOT, without the repeats.
+    // The next batch of lines the clock sends, or its last at its EOT, without the repeats. The
+    // places of its lines are counted as each reply comes, so that a reply of nothing but
+    // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
+    // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        ClockingBatch batch = m_exchange.nextBatch();
+        QList<quint32> places;
+        ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
+            bool fresh = false;
+            for (const QString& line : lines) {
+                places.append(m_places.placeOf(line));
+                fresh = fresh || places.last() == 1;
+            }
+            return fresh;
+        });
         if (batch.brokenOff()) {
             failure = batch.failure;
             return false;
         }
         m_ended = batch.kind == ClockingBatch::Kind::End;
-        return identify(std::move(batch.lines), block.records, failure);
+        return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, QList<SinkRecord>& records, QString& failure) {
+    bool identify(QStringList lines, const QList<quint32>& places, QList<SinkRecord>& records,
+                  QString& failure) {
         records.reserve(records.size() + lines.size());
-        for (QString& line : lines) {
-            const quint32 place = m_places.placeOf(line);
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            QString& line = lines[at];
+            const quint32 place = places[at];
             if (place == 1)
                 records.append(recordOf(std::move(line), place));
             else if (!m_held.hold({place, std::move(line)}, failure))
