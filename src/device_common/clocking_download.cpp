@@ -78,6 +78,9 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    // Only a download that got to its end had every clear it sent acknowledged.
+    if (m_report.complete())
+        m_sink.noteCleared();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();

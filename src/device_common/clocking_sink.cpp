@@ -116,8 +116,10 @@ void ClockingSink::flushSaved() {
 bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
         return true;
-    if (m_pending.load(m_earlier, failure, m_options.named))
+    if (m_pending.load(m_earlier, failure, m_options.named)) {
+        m_heldDue = !m_earlier.clears().endsHeld();
         return true;
+    }
     m_session.reporter.auditLine(u"Clockings not downloaded: "_s + failure);
     return false;
 }
@@ -171,6 +173,13 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     for (const qsizetype index : sorted.earlier)
         m_thisDownload.insert(identityKey(block[index].identity));
     noteKeptAside(block, sorted);
+    if (m_options.clears && !block.isEmpty()) {
+        m_heldDue = false;
+        m_clearableSaved = m_clearableSaved ||
+                           std::any_of(block.begin(), block.end(), [](const SinkRecord& record) {
+                               return !record.leftOnDevice;
+                           });
+    }
     result.leftKeptAside =
         std::count_if(sorted.fresh.begin(), sorted.fresh.end(),
                       [&](qsizetype at) { return block[at].leftOnDevice && isKeptOut(block[at]); });
@@ -258,6 +267,22 @@ bool ClockingSink::forgetUnmet() {
     return false;
 }
 
+void ClockingSink::noteCleared() {
+    if (!m_clearableSaved)
+        return;
+    platform::AppendTransaction unit(m_store.journal());
+    QString failure;
+    if (unit.append(m_pending.path(), ClearHistory::clearedLine(platform::Clock::nowUtc()),
+                    failure) &&
+        unit.sync(failure)) {
+        unit.finishLeavingFlush();
+        return;
+    }
+    unit.rollBack();
+    m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
+                                 failure);
+}
+
 void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
         m_thisDownload.remove(identityKey(block[index].identity));
@@ -266,11 +291,15 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return m_store.trapped(SaveProcedure + u"()"_s, [&] {
+        // The first save of what the clock serves says that it holds it, ahead of its lines.
+        const bool heldToSay = m_options.clears && m_heldDue && !block.isEmpty();
         const QByteArray pending =
-            m_options.clears ? pendingLines(block, sorted.fresh, sorted.changed) +
-                                   pendingLines(block, sorted.renamed, {}) +
-                                   pendingLines(block, sorted.renewed, sorted.renewedAside)
-                             : QByteArray();
+            m_options.clears
+                ? (heldToSay ? ClearHistory::heldLine(platform::Clock::nowUtc()) : QByteArray()) +
+                      pendingLines(block, sorted.fresh, sorted.changed) +
+                      pendingLines(block, sorted.renamed, {}) +
+                      pendingLines(block, sorted.renewed, sorted.renewedAside)
+                : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(m_store.journal());
         QString failure;

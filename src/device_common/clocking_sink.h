@@ -154,6 +154,11 @@ public:
     // (PendingRecord::forgetUnmet). False, said in the audit log, when the record could not be
     // rewritten (it keeps everything then).
     bool forgetUnmet();
+    // The download ended with every clear it sent acknowledged: the clock's pending record
+    // notes it, once the download saved a record a clear takes, as the days of what the
+    // download met count from it (ClearHistory). Said in the audit log when it cannot be noted
+    // (the days then count from a later clear).
+    void noteCleared();
 
 private:
     // Where the records of a block stand.
@@ -209,6 +214,10 @@ private:
     QSet<IdentityKey> m_keptAsideThisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
+    // The pending record is yet to say that the clock holds what this download serves, and
+    // this download saved a record a clear takes.
+    bool m_heldDue = false;
+    bool m_clearableSaved = false;
 };
 
 // " > Archive copy failed" when the block's archive copy failed, else nothing: the export

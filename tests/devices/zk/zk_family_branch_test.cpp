@@ -451,6 +451,29 @@ TEST_F(ZkBranch, AClockingALaterListingLeftOutReachesPayrollOnce) {
     }
 }
 
+// A clock that answers every clear with ACK_ERROR holds everything it served: run 1 saves
+// four records, whole listings on days 23 and 46 leave the first two out, and on day 47 the
+// clock serves all four again. The refused clears tell that the clock kept them, so the
+// pending record forgets none: each reaches payroll once.
+TEST_F(ZkBranch, RecordsLeftOutFor46DaysByAClockRefusingEveryClearReachPayrollOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock(R"({"user": "101", "time": "2022-03-05 08:00:00"},
+                              {"user": "102", "time": "2022-03-05 08:01:00"},
+                              {"user": "103", "time": "2022-03-05 08:02:00"},
+                              {"user": "104", "time": "2022-03-05 08:03:00"})",
+                           R"("listings": [[0, 1, 2, 3], [2, 3], [2, 3]], "ackError": [15])"));
+    int day = 0;
+    for (const int next : {0, 23, 46, 47}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        dispatch(7);
+    }
+    const QString text = exported();
+    EXPECT_EQ(text.count("\r\n"), 4) << text.toStdString();
+    for (const char* user : {",101,", ",102,", ",103,", ",104,"})
+        EXPECT_EQ(text.count(user), 1) << user;
+}
+
 // A record the export cannot take as stored goes to the reject file with its reason and the
 // clock's address; the others are exported, and the clock is cleared of all.
 TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
