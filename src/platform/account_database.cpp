@@ -112,7 +112,7 @@ void addGroupEntry(Listing& listing, const QByteArray& name, const QByteArray& p
     if (gid != listing.gid)
         return;
     listing.groupNames << name;
-    listing.entries.groups << GroupEntry{gid, members, name, passwordOpens(password)};
+    listing.entries.groups << GroupEntry{gid, members, passwordOpens(password)};
 }
 
 // The shadow group file names its groups: an entry counts for the group id its name has.
@@ -120,7 +120,7 @@ void addGroupEntry(Listing& listing, const QByteArray& name, const QByteArray& p
 void addShadowEntry(Listing& listing, const QByteArray& name, const QByteArray& password,
                     const QList<QByteArray>& administrators, const QList<QByteArray>& members) {
     if (listing.groupNames.contains(name))
-        listing.entries.groups << GroupEntry{listing.gid, administrators + members, name,
+        listing.entries.groups << GroupEntry{listing.gid, administrators + members,
                                              passwordOpens(password)};
 }
 

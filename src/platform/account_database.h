@@ -14,7 +14,6 @@ namespace kl::platform {
 struct GroupEntry {
     gid_t gid = 0;
     QList<QByteArray> members;
-    QByteArray name{};
     bool openByPassword = false;
 };
 
