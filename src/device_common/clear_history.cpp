@@ -1,5 +1,6 @@
 #include "device_common/clear_history.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kl::device_common {
@@ -19,13 +20,18 @@ QByteArray eventLine(const QDateTime& at, QByteArrayView mark) {
            '\n';
 }
 
-// The time in seconds of the event line `line` ends with `mark`; false when it is not one.
+// The time in seconds of the event line `line` ends with `mark`; false when it is not one. The
+// time is digits alone (a minus before them at most): an identity line has a blank there.
 bool eventTime(QByteArrayView line, QByteArrayView mark, qint64& seconds) {
     if (!line.startsWith(Stamp) || !line.endsWith(mark))
         return false;
+    const QByteArrayView time = line.sliced(Stamp.size(), line.size() - Stamp.size() - mark.size());
+    const QByteArrayView digits = time.startsWith('-') ? time.sliced(1) : time;
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
     bool valid = false;
-    seconds =
-        line.sliced(Stamp.size(), line.size() - Stamp.size() - mark.size()).toLongLong(&valid);
+    seconds = time.toLongLong(&valid);
     return valid;
 }
 

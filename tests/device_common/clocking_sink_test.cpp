@@ -184,6 +184,16 @@ TEST_F(ClockingSinkTest, PendingRecordsOfEarlierFormsAreStillRead) {
     EXPECT_EQ(result.repeated, 3);
 }
 
+// An identity is whatever text a device sends: one that reads like the end of a line of the
+// clock's clears is an identity still, saved once.
+TEST_F(ClockingSinkTest, IdentitiesLikeTheClocksClearsAreSavedOnce) {
+    QList<SinkRecord> block = clockings({1, 2});
+    block[0].identity = u":held"_s;
+    block[1].identity = u":cleared"_s;
+    EXPECT_EQ(open()->take(block, clearing(false)).written, 2);
+    EXPECT_EQ(open()->take(block, clearing(false)).repeated, 2);
+}
+
 // A download that listed everything the device holds, 46 days after the last download met
 // some records and had the device acknowledge their clear, shows that the device no longer
 // holds them: the record keeps what that download met or saved, each once, and forgets the
