@@ -36,7 +36,7 @@ struct FetchedBlock {
 // record an earlier download saved counts the first time this one meets it: a device holds
 // only so many of them. A device that goes through its list never reaches these; one that
 // keeps answering without ending it, with nothing or little new, does within minutes, and the
-// download then ends as failed, uncleared.
+// download then ends as failed, with no clear after its last block.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
