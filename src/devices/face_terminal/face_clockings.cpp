@@ -57,7 +57,8 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
 
 // How pending records written before named a clocking: its time and person, unescaped.
 QString formerIdentityOf(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId;
+    return QString::number(record.TimeMs) + u'|' +
+           (record.EarlierPersonId.isEmpty() ? record.PersonId : record.EarlierPersonId);
 }
 
 // The words of a request that failed: its own, or `otherwise` for a status that has none.
@@ -188,7 +189,7 @@ FaceListingStrategy::Step FaceSource::listNext(FaceListedBlock& listed, qsizetyp
 QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records) {
     QList<SinkRecord> block;
     block.reserve(records.size());
-    for (const auto& [record, identity] : records) {
+    for (const auto& [record, identity, earlierIdentity] : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
         QString reason;
@@ -206,7 +207,8 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
                       .rejectReason = reason,
                       .formerIdentity = formerIdentityOf(record),
                       .name = {},
-                      .leftOnDevice = !record.hasTime()});
+                      .leftOnDevice = !record.hasTime(),
+                      .earlierIdentity = earlierIdentity});
     }
     return block;
 }

@@ -36,6 +36,11 @@ struct UfaceClockingRecord {
     // What tells this record from another: its person, its time as sent and every other
     // member the terminal gave, escaped and joined (device_common::recordIdentity).
     QString Identity;
+    // How versions before this one knew the record where they did otherwise, their JSON reader
+    // writing one of its numbers otherwise ("1000.0" for 1e3): its Identity then, and its
+    // person then. Each empty where they knew it alike.
+    QString EarlierIdentity = {};
+    QString EarlierPersonId = {};
 
     bool hasTime() const { return TimeFault.isEmpty(); }
 };

@@ -17,10 +17,12 @@ QString notClearedText(const QString& reason);
 
 // A record as a listing hands it over, with the identity the download's sink knows it by:
 // records alike in every field the terminal gives are told apart by their place among their
-// like in one answer, so none is merged into another.
+// like in one answer, so none is merged into another. Its earlier identity is the one versions
+// before this one gave it, where they knew it otherwise (UfaceClockingRecord::EarlierIdentity).
 struct FaceHandedRecord {
     UfaceClockingRecord clocking;
     QString identity;
+    QString earlierIdentity = {};
 };
 
 // The records one download handed over. A listing read again, or read past records that no

@@ -165,6 +165,51 @@ TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
     }
 }
 
+// A clocking without an "ID", one whose ID is empty, and a page element that is no object are
+// each kept in the reject file once, with its reason, and left on the clock: no clear names
+// them ("" least of all), every download says so, and the clockings beside them are saved
+// and cleared, whether the one left fills a page or not.
+TEST_F(R7PageTextTest, WhatNoClearCanNameIsKeptAsideOnceAndLeftOnTheClock) {
+    const struct {
+        QByteArray text;
+        QString reason;
+    } cases[] = {
+        {R"({"Direction":"I","CardID":"1000","DateTime":"2022-03-05T14:07:09"})",
+         "the clocking has no ID a clear can name"},
+        {clocking("", "\"1000\""), "the clocking has no ID a clear can name"},
+        {"42", "the clocking is not a JSON object"},
+        {R"(["x"])", "the clocking is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        for (const QString pageSize : {"1", "50"}) {
+            SCOPED_TRACE((c.text + " a page of " + pageSize.toLatin1()).toStdString());
+            services.settings.PaginationSize = pageSize;
+            for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
+                QFile::remove(folder.filePath(name));
+            for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
+                QFile::remove(path);
+            ASSERT_NO_FATAL_FAILURE(
+                hold({c.text, clocking("c1", "\"1001\""), clocking("c4", "\"1004\"")}));
+            const QString first = download();
+            EXPECT_TRUE(first.startsWith("Download Complete, 2 clockings saved"))
+                << first.toStdString();
+            const QString second = download();
+            EXPECT_TRUE(second.startsWith("Download Complete, 0 clockings saved"))
+                << second.toStdString();
+            for (const QString& said : {first, second})
+                EXPECT_TRUE(said.contains("1 clocking whose ID no clear can name left on the clock"))
+                    << said.toStdString();
+            EXPECT_EQ(clearedIds(), QStringList({"c1", "c4"}));
+            EXPECT_EQ(lines(clockings.exportPath()),
+                      QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
+                                   "0001.0002,I,1004,05/03/2022,14:07:09,,,,,,"}));
+            const QStringList rejected = lines(clockings.rejectPath());
+            ASSERT_EQ(rejected.size(), 1);
+            EXPECT_TRUE(rejected[0].contains(c.reason)) << rejected[0].toStdString();
+        }
+    }
+}
+
 // Clockings alike but for the bytes or escapes that cannot be read as sent are two clockings,
 // each kept in the reject file, though each of their odd values reads as U+FFFD.
 TEST_F(R7PageTextTest, OddClockingsApartOnlyInTheirOddValuesAreEachKeptAside) {
