@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(CloudEarlierRecordTest, TimestampsAnEarlierVersionSavedAreNotSavedAgain) {
-    for (const QString version : {u"be20d79b"_s, u"eeadae50"_s}) {
+    for (const QString& version : {u"be20d79b"_s, u"eeadae50"_s}) {
         SCOPED_TRACE(version.toStdString());
         kl::test::CloudSim service;
         downloadThePageSavedBefore(service, version);

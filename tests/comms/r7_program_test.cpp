@@ -196,9 +196,11 @@ TEST_F(R7SiteTest, ClockingsWithoutAnIdAndElementsThatAreNoObjectAreSaidLeftOnEv
         EXPECT_EQ(dataLines("Transactions.txt"),
                   QStringList({"0001.0001,I,1001,05/03/2022,14:07:10,,,,,,"}));
     }
+    QByteArrayList deletes;
     for (const R7Request& request : r7.journal())
         if (request.method == "DELETE")
-            EXPECT_EQ(request.body, R"({"Clockings":[{"ID":"c1"}]})");
+            deletes << request.body;
+    EXPECT_EQ(deletes, QByteArrayList({R"({"Clockings":[{"ID":"c1"}]})"}));
 }
 
 } // namespace

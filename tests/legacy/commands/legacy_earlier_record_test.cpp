@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "device_common/pending_record.h"
 #include "handlers_sim_fixture.h"
