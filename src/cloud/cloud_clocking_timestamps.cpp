@@ -171,8 +171,8 @@ void takeEarlierNames(const JsonReader& element, const QString& servedClock,
     model::TransactionRecord record;
     readTimeStamp(before, record);
     stamp.earlierIdentity = std::move(identity);
-    stamp.earlierFormerIdentity = heldOnce(
-        record.TimeStampId.isEmpty() ? v2Line(record, servedClock) : record.TimeStampId);
+    stamp.earlierFormerIdentity =
+        heldOnce(record.TimeStampId.isEmpty() ? v2Line(record, servedClock) : record.TimeStampId);
 }
 
 } // namespace

@@ -33,10 +33,9 @@ protected:
         if (!version.isEmpty())
             QFile::copy(earlierVersionFile(version + u"/cloud_pending_record.txt"_s),
                         pendingPath());
-        return runAgainst(service,
-                          QJsonDocument(QJsonObject{{"faults", QJsonArray{served}}}).toJson(),
-                          link.ConnectionType, link.APIMode,
-                          kl::model::Command::DownloadClockingsFromCloud);
+        return runAgainst(
+            service, QJsonDocument(QJsonObject{{"faults", QJsonArray{served}}}).toJson(),
+            link.ConnectionType, link.APIMode, kl::model::Command::DownloadClockingsFromCloud);
     }
     QString pendingPath() const { return kl::device_common::PendingRecord(clocks[0]).path(); }
 };
@@ -55,12 +54,8 @@ TEST_F(CloudEarlierRecordTest, ThePendingRecordNamesTheTimestampsAsTheVersionBef
     kl::test::CloudSim service;
     EXPECT_FALSE(downloadThePageSavedBefore(service));
     EXPECT_EQ(exportedLines().size(), 5);
-    const QSet<QString> written = pendingRecordIdentities(pendingPath());
-    const QSet<QString> before =
-        pendingRecordIdentities(earlierVersionFile(u"be20d79b/cloud_pending_record.txt"_s));
-    ASSERT_EQ(before.size(), 5);
-    for (const QString& identity : before)
-        EXPECT_TRUE(written.contains(identity)) << identity.toStdString();
+    EXPECT_EQ(identitiesMissingFrom(pendingPath(), u"be20d79b/cloud_pending_record.txt"_s),
+              QStringList());
 }
 
 } // namespace

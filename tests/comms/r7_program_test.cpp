@@ -175,13 +175,14 @@ TEST_F(R7SiteTest, AClockingNoClearCanNameIsSaidOnEveryRun) {
 // Clockings without an "ID", with an empty one, and a page element that is no object are left
 // on the clock and said as such on every run, with the same exit code, never cleared.
 TEST_F(R7SiteTest, ClockingsWithoutAnIdAndElementsThatAreNoObjectAreSaidLeftOnEveryRun) {
-    folder.writeFile("clockings.jsonl",
-                     "{\"Direction\":\"I\",\"CardID\":\"1000\",\"DateTime\":\"2022-03-05T14:07:09\"}\n"
-                     "{\"ID\":\"\",\"Direction\":\"I\",\"CardID\":\"1002\","
-                     "\"DateTime\":\"2022-03-05T14:07:11\"}\n"
-                     "42\n"
-                     "{\"ID\":\"c1\",\"Direction\":\"I\",\"CardID\":\"1001\","
-                     "\"DateTime\":\"2022-03-05T14:07:10\"}\n");
+    folder.writeFile(
+        "clockings.jsonl",
+        "{\"Direction\":\"I\",\"CardID\":\"1000\",\"DateTime\":\"2022-03-05T14:07:09\"}\n"
+        "{\"ID\":\"\",\"Direction\":\"I\",\"CardID\":\"1002\","
+        "\"DateTime\":\"2022-03-05T14:07:11\"}\n"
+        "42\n"
+        "{\"ID\":\"c1\",\"Direction\":\"I\",\"CardID\":\"1001\","
+        "\"DateTime\":\"2022-03-05T14:07:10\"}\n");
     ASSERT_TRUE(startR7Clock(
         {{"user", ""}, {"password", ""}, {"clockingsFile", folder.filePath("clockings.jsonl")}}));
     writeSite();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 namespace kl::test {
 
 QString earlierVersionFile(const QString& name) {
@@ -32,6 +34,18 @@ QSet<QString> pendingRecordIdentities(const QString& path) {
         identities.insert(QString::fromUtf8(identity));
     }
     return identities;
+}
+
+QStringList identitiesMissingFrom(const QString& path, const QString& earlierName) {
+    const QSet<QString> earlier = pendingRecordIdentities(earlierVersionFile(earlierName));
+    if (earlier.isEmpty())
+        ADD_FAILURE() << "no identity in " << earlierName.toStdString();
+    const QSet<QString> held = pendingRecordIdentities(path);
+    QStringList missing;
+    for (const QString& identity : earlier)
+        if (!held.contains(identity))
+            missing << identity;
+    return missing;
 }
 
 } // namespace kl::test

@@ -44,8 +44,7 @@ void takeEarlierNames(const platform::json::JsonReader& element, const QString& 
                       UfaceClockingRecord& record) {
     const platform::json::JsonReader before = element.withLibraryNumbers();
     const QString personId = before.text(u"personId"_s);
-    const QString earlier =
-        device_common::recordIdentity({personId, before.text(u"time"_s), rest});
+    const QString earlier = device_common::recordIdentity({personId, before.text(u"time"_s), rest});
     if (earlier != record.Identity)
         record.EarlierIdentity = earlier;
     if (personId != record.PersonId)

@@ -60,12 +60,8 @@ TEST_F(FaceEarlierRecordTest, ThePendingRecordNamesTheRecordsAsTheVersionBeforeD
     QString resultText;
     EXPECT_FALSE(download(resultText));
     EXPECT_EQ(clockings.exportedLines().size(), 5);
-    const QSet<QString> written = pendingRecordIdentities(pendingPath());
-    const QSet<QString> before =
-        pendingRecordIdentities(earlierVersionFile("be20d79b/face_pending_record.txt"));
-    ASSERT_EQ(before.size(), 5);
-    for (const QString& identity : before)
-        EXPECT_TRUE(written.contains(identity)) << identity.toStdString();
+    EXPECT_EQ(identitiesMissingFrom(pendingPath(), "be20d79b/face_pending_record.txt"),
+              QStringList());
 }
 
 } // namespace

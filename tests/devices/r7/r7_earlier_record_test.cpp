@@ -17,7 +17,8 @@ class R7EarlierRecordTest : public R7DownloadTest {
 protected:
     // The clock holds the clockings the version before saved, as it served them to it.
     void holdTheClockingsSavedBefore(const QJsonObject& faults = {}) {
-        startClock({{"clockingsFile", earlierVersionFile("r7_clockings.jsonl")}, {"faults", faults}});
+        startClock(
+            {{"clockingsFile", earlierVersionFile("r7_clockings.jsonl")}, {"faults", faults}});
         forgetEarlierDownloads();
     }
 
@@ -46,12 +47,8 @@ TEST_F(R7EarlierRecordTest, ThePendingRecordNamesTheClockingsAsTheVersionBeforeD
         holdTheClockingsSavedBefore({{"DELETE /API/Clockings", QJsonObject{{"status", 500}}}}));
     EXPECT_FALSE(download(true));
     EXPECT_EQ(exported().size(), 6);
-    const QSet<QString> written = pendingRecordIdentities(pendingPath());
-    const QSet<QString> before =
-        pendingRecordIdentities(earlierVersionFile("be20d79b/r7_pending_record.txt"));
-    ASSERT_EQ(before.size(), 6);
-    for (const QString& identity : before)
-        EXPECT_TRUE(written.contains(identity)) << identity.toStdString();
+    EXPECT_EQ(identitiesMissingFrom(pendingPath(), "be20d79b/r7_pending_record.txt"),
+              QStringList());
 }
 
 } // namespace

@@ -49,6 +49,15 @@ protected:
         startClock({{"clockingsFile", path}});
     }
 
+    // A program folder as a first run leaves it, the clock asked for pages of `pageSize`.
+    void firstRunPagingBy(const QString& pageSize) {
+        services.settings.PaginationSize = pageSize;
+        for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
+            QFile::remove(folder.filePath(name));
+        for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
+            QFile::remove(path);
+    }
+
     // Downloads with clearing; the result text.
     QString download() {
         R7Call downloading = call();
@@ -130,12 +139,7 @@ TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
 TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
     for (const QString pageSize : {"1", "50"}) {
         SCOPED_TRACE(pageSize.toStdString());
-        services.settings.PaginationSize = pageSize;
-        // Each page size on a program folder as a first run leaves it.
-        for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
-            QFile::remove(folder.filePath(name));
-        for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
-            QFile::remove(path);
+        firstRunPagingBy(pageSize);
         ASSERT_NO_FATAL_FAILURE(
             hold({clocking("x\xff", "\"1000\""), clocking("c1", "\"1001\""),
                   clocking("o\\ud800", "\"1002\""), clocking("c4", "\"1004\"")}));
@@ -183,11 +187,7 @@ TEST_F(R7PageTextTest, WhatNoClearCanNameIsKeptAsideOnceAndLeftOnTheClock) {
     for (const auto& c : cases) {
         for (const QString pageSize : {"1", "50"}) {
             SCOPED_TRACE((c.text + " a page of " + pageSize.toLatin1()).toStdString());
-            services.settings.PaginationSize = pageSize;
-            for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
-                QFile::remove(folder.filePath(name));
-            for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
-                QFile::remove(path);
+            firstRunPagingBy(pageSize);
             ASSERT_NO_FATAL_FAILURE(
                 hold({c.text, clocking("c1", "\"1001\""), clocking("c4", "\"1004\"")}));
             const QString first = download();
@@ -197,7 +197,8 @@ TEST_F(R7PageTextTest, WhatNoClearCanNameIsKeptAsideOnceAndLeftOnTheClock) {
             EXPECT_TRUE(second.startsWith("Download Complete, 0 clockings saved"))
                 << second.toStdString();
             for (const QString& said : {first, second})
-                EXPECT_TRUE(said.contains("1 clocking whose ID no clear can name left on the clock"))
+                EXPECT_TRUE(
+                    said.contains("1 clocking whose ID no clear can name left on the clock"))
                     << said.toStdString();
             EXPECT_EQ(clearedIds(), QStringList({"c1", "c4"}));
             EXPECT_EQ(lines(clockings.exportPath()),

@@ -28,9 +28,8 @@ TEST_F(HandlersSimTest, LinesTheFirstPendingRecordNamedAsReceivedAreNotSavedAgai
     addClock("2");
     app.settings.RepeatEnabled = true;
     app.flags.UnattendedMode = true;
-    ASSERT_TRUE(
-        QFile::copy(kl::test::earlierVersionFile("eeadae50/legacy_pending_record.txt"),
-                    kl::device_common::PendingRecord(app.ClockTable[0]).path()));
+    ASSERT_TRUE(QFile::copy(kl::test::earlierVersionFile("eeadae50/legacy_pending_record.txt"),
+                            kl::device_common::PendingRecord(app.ClockTable[0]).path()));
     engine.subStartComms(WithClear);
     EXPECT_EQ(folder.readFile("data/Transactions.txt"), "");
     EXPECT_EQ(received().filter(" ETP ").size(), 1) << received().join('|').toStdString();
