@@ -206,8 +206,8 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
             sorted.renewed.append(index);
         if (!record.earlierIdentity.isEmpty()) {
             const Held earlier = m_earlier.meet(record.earlierIdentity, today).held;
-            // Known under one of its two names alone: both are written.
-            if ((held == Held::No) != (earlier == Held::No) && m_options.clears)
+            // Known under one of its two names alone: both are written (a renewal writes both).
+            if ((held == Held::No) != (earlier == Held::No) && !met.renewalDue && m_options.clears)
                 sorted.renamed.append(index);
             if (held == Held::No)
                 held = earlier;
