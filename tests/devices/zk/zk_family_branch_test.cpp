@@ -605,8 +605,8 @@ TEST_F(ZkBranch, FieldsNobodyListedNeitherFailNorHoldTheClock) {
 
 // Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
 // but for their reserved bytes, on a clock that counts 25: both layouts give every record a
-// user, and in both some record holds what no clock was seen to store, so which the clock
-// stored cannot be told: nothing is saved or cleared.
+// user, and in both some record's padding holds what no clock was seen to store there, so not
+// even the count tells which the clock stored: nothing is saved or cleared.
 TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     const QString pair =
         R"({"userSn": 1, "idBytes": "3131 00e77c2a 0001 000000000000 05000000 bee77c2a 0100",
@@ -619,13 +619,48 @@ TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(lines().contains(
         "Clock # 1.1  - Download failed: the 400 bytes of attendance data read as 16 and 40-byte "
-        "records alike, and in each a record holds what no clock was seen to store: as 16-byte "
-        "records, record 2 has bytes other than zero in its padding; as 40-byte records, record 1 "
-        "has bytes other than zero in its padding: which the clock stored cannot be told"))
+        "records alike, giving 25 and 10 records where the clock counts 25, and in each a record "
+        "holds what no clock was seen to store: as 16-byte records, record 2 has bytes other than "
+        "zero in its padding; as 40-byte records, record 1 has bytes other than zero in its "
+        "padding: which the clock stored cannot be told"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
+}
+
+// A 16-byte record of state 9 dated March 2024 reads as two 8-byte records too, the first of
+// state 46: in each reading a record holds a state the notes do not name. A clock that counts one
+// record is downloaded as 16-byte records and cleared, its record of state 9 exported with no
+// direction like any state the notes do not name; one that counts three, which neither reading
+// gives, fails every run naming both readings and the count, and keeps its record.
+TEST_F(ZkBranch, TheClocksCountDecidesBetweenReadingsWithUnlistedStates) {
+    pinned.advance(std::chrono::days(731));
+    const QString stateNine =
+        R"({"user": "1234", "state": 9, "verify": 1, "time": "2024-03-05 08:01:02"})";
+    ASSERT_TRUE(startClock(stateNine, R"("recordSize": 16)"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported(), "0001.0001,,1234,05/03/2024,08:01:02,,,,,,\r\n");
+    EXPECT_EQ(rejected(), "");
+    EXPECT_EQ(clock.codes().count(15), 1);
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "Success"}));
+
+    startAfresh();
+    ASSERT_TRUE(startClock(stateNine, R"("recordSize": 16, "countedRecords": 3)"));
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_TRUE(lines().contains(
+            "Clock # 1.1  - Download failed: the 16 bytes of attendance data read as 8 and "
+            "16-byte records alike, giving 2 and 1 records where the clock counts 3, and in each "
+            "a record holds what no clock was seen to store: as 8-byte records, record 1 has the "
+            "in/out state 46; as 16-byte records, record 1 has the in/out state 9: which the "
+            "clock stored cannot be told"))
+            << lines().join("|").toStdString();
+        EXPECT_EQ(resultMessages().last(), "FAILED!");
+    }
+    EXPECT_EQ(exported(), "");
+    EXPECT_FALSE(clock.codes().contains(15));
 }
 
 // A download that saved and cleared everything has done its work when the re-enable is not

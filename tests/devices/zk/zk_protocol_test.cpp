@@ -174,7 +174,8 @@ QByteArray dataSetOf(const QByteArray& records) {
 }
 
 // A layout in which a record has no user number or ID cannot be the clock's; with none left,
-// or with two left whose records both hold a field no clock was seen to store, nothing is read.
+// or with two left whose records both hold what no clock was seen to store and which the
+// clock's count does not tell apart, nothing is read.
 TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
     struct Case {
         const char* name;
@@ -186,10 +187,6 @@ TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
          "as 16-byte records, record 1 has the user number 0"},
         {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")),
          "as 16-byte records, record 1 has the user number 1000000000"},
-        {"unknown in/out state", worked16With(8, hex("06")),
-         "as 16-byte records, record 1 has the in/out state 6"},
-        {"unknown verify method", worked16With(9, hex("31")),
-         "as 16-byte records, record 1 has the verify method 49"},
         {"reserved bytes in use", worked16With(10, hex("01")),
          "as 16-byte records, record 1 has bytes other than zero in its padding"},
     };
@@ -239,6 +236,51 @@ TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothReadPlausibly) {
     ASSERT_TRUE(parseAttendanceData(set, 2, records, failure));
     EXPECT_EQ(records[0].time, (ClockTime{2000, 6, 1, 0, 0, 0}));
     EXPECT_EQ(records[0].verifyMethod, 1);
+}
+
+// A 16-byte record of state 9 dated March 2024 reads as two 8-byte records too, the first of
+// state 46 (its time's top byte): in each reading a record holds a state the notes do not name.
+// The clock's count tells which it stored, as with a verify method nobody listed; a count
+// neither reading gives reads nothing, and the failure names both readings and the count.
+TEST(ZkRecords, TheClocksCountDecidesWhateverStatesItsReadingHolds) {
+    const QByteArray stateNine = hex("D2 04 00 00 BE C3 51 2E 09 01 00 00 00 00 00 00");
+    struct Case {
+        const char* name;
+        QByteArray records;
+        quint32 counted;
+        QStringList read;
+        const char* failure;
+    };
+    const QList<Case> cases = {
+        {"counted as 16-byte records", stateNine, 1, {"1234/9 05/03/2024"}, ""},
+        {"counted as 8-byte records", stateNine, 2, {"1234/46 06/09/2042", "265/0 01/01/2000"}, ""},
+        {"a verify method nobody listed", worked16With(9, hex("31")), 1, {"1234/1 05/03/2022"}, ""},
+        {"counted as neither",
+         stateNine,
+         3,
+         {},
+         "the 16 bytes of attendance data read as 8 and 16-byte records alike, giving 2 and 1 "
+         "records where the clock counts 3, and in each a record holds what no clock was seen to "
+         "store: as 8-byte records, record 1 has the in/out state 46; as 16-byte records, record "
+         "1 has the in/out state 9: which the clock stored cannot be told"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        EXPECT_EQ(parseAttendanceData(dataSetOf(c.records), c.counted, records, failure),
+                  !c.read.isEmpty());
+        EXPECT_EQ(failure, QString(c.failure));
+        QStringList read;
+        for (const AttendanceRecord& record : records)
+            read << QString("%1/%2 %3/%4/%5")
+                        .arg(record.enrolmentNumber)
+                        .arg(record.state)
+                        .arg(record.time.day, 2, 10, QChar('0'))
+                        .arg(record.time.month, 2, 10, QChar('0'))
+                        .arg(record.time.year);
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 // An odd record does not make its layout implausible: it is read as stored, and its oddity
