@@ -42,15 +42,32 @@ private:
     QSet<QString> m_handed;
 };
 
-// What the clear of a block deletes on the terminal, once the block is saved.
+// What the clear of a block deletes on the terminal, once the block is saved. The terminal is
+// listed again right before the delete, so that a record it took in since the block's listing,
+// stamped among the saved ones (its clock set back, a late store), never goes with it unsaved.
 struct FaceBlockDelete {
+    enum class Look {
+        // Each range is listed again, page by page, right before its delete, and deleted only as
+        // far as that listing shows nothing but what the block's listing showed there.
+        RangesPaged,
+        // The same, each range listed in one answer (the terminal's index gives no page past its
+        // first), whole while it holds fewer records than asked and than `answerCap`.
+        RangesInOneAnswer,
+        // The ranges hold what a reading of the whole listing showed: the whole listing is read
+        // again right before the delete, which goes out only while no record the reading did not
+        // hand over lies in them, and the terminal's first records are listed again after it, as
+        // a terminal that answers the delete and keeps the records shows them again at once.
+        WholeListing,
+    };
+
     // Oldest first.
     QList<FaceTimeRange> ranges;
-    // The ranges hold what a reading of the whole listing showed: the whole listing is read
-    // again right before the delete, which goes out only while no record the reading did not
-    // hand over lies in them, and the terminal's first records are listed again after it, as a
-    // terminal that answers the delete and keeps the records shows them again at once.
-    bool listedAgain = false;
+    Look look = Look::RangesPaged;
+    // For each of `ranges`, the records the block's listing showed in it (RangesPaged,
+    // RangesInOneAnswer).
+    QList<QList<UfaceClockingRecord>> listed;
+    // The most records one answer of the terminal held (RangesInOneAnswer).
+    qsizetype answerCap = 0;
     // Why the clear leaves some of the block's records on the terminal; empty when its ranges
     // take them all.
     QString refusal;

@@ -731,6 +731,47 @@ TEST_F(FaceDownloadTest, AClockingStoredAmongSavedOnesAfterTheReadingIsNotDelete
     }
 }
 
+// A terminal that keeps to time ranges stores a clocking stamped inside a saved block's span (its
+// clock was set back, or it stored the clocking late) after it has listed the block's range, or
+// while the range is listed again right before its delete. The delete never takes it unsaved:
+// this run or the next saves it, once, and the terminal is emptied.
+TEST_F(FaceDownloadTest, AClockingStoredInASavedBlocksSpanBeforeItsDeleteIsNeverDeletedUnsaved) {
+    const QJsonArray records = distinctRecords(60);
+    struct Case {
+        const char* name;
+        QJsonObject terminal;
+        // The listing answer after which the clocking comes in: the first block's head is the
+        // first, its range's two pages the second and third.
+        int afterFind;
+    };
+    const QList<Case> cases{
+        {"after the block's range is listed", {}, 3},
+        {"the end time left out, after the block's range is listed",
+         {{"endTimeInclusive", false}},
+         3},
+        {"in stored order, after the block's range is listed", {{"storedOrder", true}}, 3},
+        {"while the range is listed again", {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierDownloads();
+        QJsonObject terminal = c.terminal;
+        terminal["records"] = records;
+        terminal["storedAfterFind"] = QJsonArray{
+            QJsonObject{{"find", c.afterFind}, {"time", March2022 + 10'500}, {"personId", "late"}}};
+        startTerminal(terminal);
+        QJsonArray all = records;
+        all.append(record(March2022 + 10'500, "late"));
+        download();
+        expectNoneLostOrTwice(all);
+        if (!sim->records().isEmpty())
+            ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().filter(",late,").size(), 1);
+        EXPECT_EQ(exported().size(), 61);
+    }
+}
+
 // People clock while a download runs, their records stamped with the terminal's present time.
 // A record stamped long before or far ahead of the others never stretches a delete over the
 // present: every clocking made during the download is saved, once.
