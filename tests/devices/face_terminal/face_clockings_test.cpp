@@ -764,8 +764,9 @@ TEST_F(FaceDownloadTest, AClockingStoredInASavedBlocksSpanBeforeItsDeleteIsNever
         all.append(record(March2022 + 10'500, "late"));
         download();
         expectNoneLostOrTwice(all);
-        if (!sim->records().isEmpty())
+        if (!sim->records().isEmpty()) {
             ASSERT_TRUE(download()) << resultText.toStdString();
+        }
         EXPECT_TRUE(sim->records().isEmpty());
         EXPECT_EQ(exported().filter(",late,").size(), 1);
         EXPECT_EQ(exported().size(), 61);
@@ -859,13 +860,22 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         {{{"POST /newDeleteRecordsByUnixTime", refuse}},
          "Failed to clear! The terminal's server failed: status 500 Internal Server Error",
          60},
-        // Block 1, its time range in two pages, then block 2.
-        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
+        // Block 1, its time range in two pages and again right before its delete, then block 2.
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 6}}}},
          "Command not supported",
          10},
-        // The end of block 1's time range.
+        // The end of block 1's time range, as the block is listed and right before its delete.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
          "Command not supported",
+         60},
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 5}}}},
+         "Command not supported",
+         60},
+        // Block 1's range listed right before its delete without the block's records.
+        {{{"GET /newFindRecords", QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}},
+         "Clockings saved, but the terminal was not cleared: the terminal listed the saved "
+         "clockings' times otherwise right before their delete; the next download lists them "
+         "again",
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
          "The connection was reset before an answer came",
@@ -1012,7 +1022,7 @@ TEST_F(FaceDownloadTest, ASavedBlockServedAgainAfterAnEmptyListingIsExportedOnce
          {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
                                  QJsonObject{{"status", 500}, {"body", "{}"}, {"times", 1}}},
                                 {"GET /newFindRecords",
-                                 QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}}}});
+                                 QJsonObject{{"emptyList", true}, {"from", 6}, {"times", 1}}}}}});
     EXPECT_FALSE(download());
     EXPECT_EQ(exported().size(), 50);
     EXPECT_TRUE(download()) << resultText.toStdString();

@@ -636,31 +636,44 @@ TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
 // gives, fails every run naming both readings and the count, and keeps its record.
 TEST_F(ZkBranch, TheClocksCountDecidesBetweenReadingsWithUnlistedStates) {
     pinned.advance(std::chrono::days(731));
-    const QString stateNine =
-        R"({"user": "1234", "state": 9, "verify": 1, "time": "2024-03-05 08:01:02"})";
-    ASSERT_TRUE(startClock(stateNine, R"("recordSize": 16)"));
-    EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(exported(), "0001.0001,,1234,05/03/2024,08:01:02,,,,,,\r\n");
-    EXPECT_EQ(rejected(), "");
-    EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "Success"}));
-
-    startAfresh();
-    ASSERT_TRUE(startClock(stateNine, R"("recordSize": 16, "countedRecords": 3)"));
-    for (const int run : {1, 2}) {
-        SCOPED_TRACE(run);
-        EXPECT_TRUE(dispatch(7));
-        EXPECT_TRUE(lines().contains(
-            "Clock # 1.1  - Download failed: the 16 bytes of attendance data read as 8 and "
-            "16-byte records alike, giving 2 and 1 records where the clock counts 3, and in each "
-            "a record holds what no clock was seen to store: as 8-byte records, record 1 has the "
-            "in/out state 46; as 16-byte records, record 1 has the in/out state 9: which the "
-            "clock stored cannot be told"))
-            << lines().join("|").toStdString();
-        EXPECT_EQ(resultMessages().last(), "FAILED!");
+    struct Case {
+        const char* knobs;
+        QString exported;
+        QString said;
+        QStringList results;
+        qsizetype clears;
+    };
+    const QList<Case> cases{
+        {R"("recordSize": 16)",
+         "0001.0001,,1234,05/03/2024,08:01:02,,,,,,\r\n",
+         "Clock # 1.1  - Download completed",
+         {"1 clocking saved", "Success"},
+         1},
+        {R"("recordSize": 16, "countedRecords": 3)",
+         "",
+         "Clock # 1.1  - Download failed: the 16 bytes of attendance data read as 8 and 16-byte "
+         "records alike, giving 2 and 1 records where the clock counts 3, and in each a record "
+         "holds what no clock was seen to store: as 8-byte records, record 1 has the in/out state "
+         "46; as 16-byte records, record 1 has the in/out state 9: which the clock stored cannot "
+         "be told",
+         {"0 clockings saved", "FAILED!", "0 clockings saved", "FAILED!"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knobs);
+        startAfresh();
+        const qsizetype clearsBefore = clock.codes().count(15);
+        ASSERT_TRUE(startClock(
+            R"({"user": "1234", "state": 9, "verify": 1, "time": "2024-03-05 08:01:02"})",
+            c.knobs));
+        for (qsizetype run = 0; run < c.results.size() / 2; ++run)
+            EXPECT_TRUE(dispatch(7));
+        EXPECT_TRUE(lines().contains(c.said)) << lines().join("|").toStdString();
+        EXPECT_EQ(exported(), c.exported);
+        EXPECT_EQ(rejected(), "");
+        EXPECT_EQ(resultMessages(), c.results);
+        EXPECT_EQ(clock.codes().count(15) - clearsBefore, c.clears);
     }
-    EXPECT_EQ(exported(), "");
-    EXPECT_FALSE(clock.codes().contains(15));
 }
 
 // A download that saved and cleared everything has done its work when the re-enable is not
