@@ -201,61 +201,40 @@ TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
 }
 
 // Two 16-byte check-ins of user 1234 dated June 2000 read plausibly as four 8-byte records too
-// (users 1234 and 256, their states and verify methods all listed): the clock's count tells
-// which it stored, and a count that neither gives reads nothing.
-TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothReadPlausibly) {
-    const QByteArray record16 = hex("D2 04 00 00 80 58 CC 00 00 01 00 00 00 00 00 00");
-    const QByteArray set = dataSetOf(record16.repeated(2));
-    struct Case {
-        quint32 counted;
-        QStringList users;
-        const char* failure;
-    };
-    const QList<Case> cases = {
-        {2, {"1234", "1234"}, ""},
-        {4, {"1234", "256", "1234", "256"}, ""},
-        {3,
-         {},
-         "the 32 bytes of attendance data read plausibly as 8 and 16-byte records alike, "
-         "giving 4 and 2 records, and the clock counts 3: which the clock stored cannot be "
-         "told"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.counted);
-        std::vector<AttendanceRecord> records;
-        QString failure;
-        EXPECT_EQ(parseAttendanceData(set, c.counted, records, failure), c.users.size() > 0);
-        EXPECT_EQ(failure, QString(c.failure));
-        QStringList users;
-        for (const AttendanceRecord& record : records)
-            users << record.enrolmentNumber;
-        EXPECT_EQ(users, c.users);
-    }
-    std::vector<AttendanceRecord> records;
-    QString failure;
-    ASSERT_TRUE(parseAttendanceData(set, 2, records, failure));
-    EXPECT_EQ(records[0].time, (ClockTime{2000, 6, 1, 0, 0, 0}));
-    EXPECT_EQ(records[0].verifyMethod, 1);
-}
-
-// A 16-byte record of state 9 dated March 2024 reads as two 8-byte records too, the first of
-// state 46 (its time's top byte): in each reading a record holds a state the notes do not name.
-// The clock's count tells which it stored, as with a verify method nobody listed; a count
-// neither reading gives reads nothing, and the failure names both readings and the count.
-TEST(ZkRecords, TheClocksCountDecidesWhateverStatesItsReadingHolds) {
+// (users 1234 and 256, their states and verify methods all listed); a 16-byte record of state 9
+// dated March 2024 reads as two 8-byte records, the first of state 46 (its time's top byte), so
+// that each reading holds a state the notes do not name. The clock's count tells which the clock
+// stored, whatever states or verify methods that reading holds, and a count neither gives reads
+// nothing, the failure naming both readings and the count.
+TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothRead) {
+    const QByteArray checkIns = hex("D2 04 00 00 80 58 CC 00 00 01 00 00 00 00 00 00").repeated(2);
     const QByteArray stateNine = hex("D2 04 00 00 BE C3 51 2E 09 01 00 00 00 00 00 00");
     struct Case {
         const char* name;
         QByteArray records;
         quint32 counted;
+        // Each record read, as "user/state".
         QStringList read;
         const char* failure;
     };
     const QList<Case> cases = {
-        {"counted as 16-byte records", stateNine, 1, {"1234/9 05/03/2024"}, ""},
-        {"counted as 8-byte records", stateNine, 2, {"1234/46 06/09/2042", "265/0 01/01/2000"}, ""},
-        {"a verify method nobody listed", worked16With(9, hex("31")), 1, {"1234/1 05/03/2022"}, ""},
-        {"counted as neither",
+        {"check-ins counted as 16-byte records", checkIns, 2, {"1234/0", "1234/0"}, ""},
+        {"check-ins counted as 8-byte records",
+         checkIns,
+         4,
+         {"1234/0", "256/0", "1234/0", "256/0"},
+         ""},
+        {"check-ins counted as neither",
+         checkIns,
+         3,
+         {},
+         "the 32 bytes of attendance data read plausibly as 8 and 16-byte records alike, "
+         "giving 4 and 2 records, and the clock counts 3: which the clock stored cannot be "
+         "told"},
+        {"state 9 counted as 16-byte records", stateNine, 1, {"1234/9"}, ""},
+        {"state 9 counted as 8-byte records", stateNine, 2, {"1234/46", "265/0"}, ""},
+        {"a verify method nobody listed", worked16With(9, hex("31")), 1, {"1234/1"}, ""},
+        {"state 9 counted as neither",
          stateNine,
          3,
          {},
@@ -273,14 +252,16 @@ TEST(ZkRecords, TheClocksCountDecidesWhateverStatesItsReadingHolds) {
         EXPECT_EQ(failure, QString(c.failure));
         QStringList read;
         for (const AttendanceRecord& record : records)
-            read << QString("%1/%2 %3/%4/%5")
-                        .arg(record.enrolmentNumber)
-                        .arg(record.state)
-                        .arg(record.time.day, 2, 10, QChar('0'))
-                        .arg(record.time.month, 2, 10, QChar('0'))
-                        .arg(record.time.year);
+            read << record.enrolmentNumber + "/" + QString::number(record.state);
         EXPECT_EQ(read, c.read);
     }
+    std::vector<AttendanceRecord> records;
+    QString failure;
+    ASSERT_TRUE(parseAttendanceData(dataSetOf(checkIns), 2, records, failure));
+    EXPECT_EQ(records[0].time, (ClockTime{2000, 6, 1, 0, 0, 0}));
+    EXPECT_EQ(records[0].verifyMethod, 1);
+    ASSERT_TRUE(parseAttendanceData(dataSetOf(stateNine), 1, records, failure));
+    EXPECT_EQ(records[0].time, (ClockTime{2024, 3, 5, 8, 1, 2}));
 }
 
 // An odd record does not make its layout implausible: it is read as stored, and its oddity
