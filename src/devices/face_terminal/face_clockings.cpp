@@ -265,8 +265,7 @@ bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
     for (;;) {
         // The clear holds STOP off: a terminal that keeps on listing is held to the time limit.
         if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline) {
-            m_call.resultText = notClearedText(
-                u"the terminal kept listing clockings past the download's time limit"_s);
+            m_call.resultText = notClearedText(keptListingPastTheTimeLimitText());
             return false;
         }
         const FaceListingWalk::Step step = walk.next(page);

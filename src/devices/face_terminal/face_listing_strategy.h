@@ -14,6 +14,11 @@ namespace kl::devices::face_terminal {
 
 // "Clockings saved, but the terminal was not cleared: " and `reason`.
 QString notClearedText(const QString& reason);
+// Why a delete waits for the next download: "the terminal took in a clocking stamped among the
+// saved ones after it listed them; the next download takes it".
+QString tookInAmongSavedText();
+// "the terminal kept listing clockings past the download's time limit"
+QString keptListingPastTheTimeLimitText();
 
 // A record as a listing hands it over, with the identity the download's sink knows it by:
 // records alike in every field the terminal gives are told apart by their place among their

@@ -29,8 +29,7 @@ bool listPaged(const FaceRecheckTerms& terms, FaceTimeRange range, Relisting& re
                 u"the terminal kept listing clockings: one time range lists more than the %1 one "
                 u"download takes"_s.arg(device_common::ClockingSink::MaxRecords));
         else if (terms.deadline.isValid() && platform::Clock::nowUtc() > terms.deadline)
-            terms.call.resultText = notClearedText(
-                u"the terminal kept listing clockings past the download's time limit"_s);
+            terms.call.resultText = notClearedText(keptListingPastTheTimeLimitText());
         else
             return true;
         return false;
@@ -139,11 +138,6 @@ Recheck listRangeAgain(const FaceRecheckTerms& terms, const FaceBlockDelete& del
 }
 
 } // namespace
-
-QString tookInAmongSavedText() {
-    return u"the terminal took in a clocking stamped among the saved ones after it listed them; "
-           u"the next download takes it"_s;
-}
 
 // Ranges listed in one answer each may meet at their ends: what the delete of one took is no
 // longer expected in the next.

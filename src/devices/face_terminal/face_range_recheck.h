@@ -11,10 +11,6 @@
 
 namespace kl::devices::face_terminal {
 
-// "the terminal took in a clocking stamped among the saved ones after it listed them; the next
-// download takes it"
-QString tookInAmongSavedText();
-
 // What the terminal is listed again with.
 struct FaceRecheckTerms {
     FaceCall& call;
