@@ -148,12 +148,12 @@ Layouts readLayouts(QByteArrayView bytes, const QList<quint32>& sizes) {
         layouts.possible << size;
         if (reading.paddingFault.isEmpty())
             layouts.padded << size;
-        if (!reading.paddingFault.isEmpty())
-            layouts.unlisted << as + reading.paddingFault;
-        else if (!reading.unlistedValue.isEmpty())
-            layouts.unlisted << as + reading.unlistedValue;
-        else
+        const QString unlisted =
+            reading.paddingFault.isEmpty() ? reading.unlistedValue : reading.paddingFault;
+        if (unlisted.isEmpty())
             layouts.listed << size;
+        else
+            layouts.unlisted << as + unlisted;
     }
     return layouts;
 }
