@@ -48,6 +48,15 @@ QString notClearedText(const QString& reason) {
     return QStringLiteral("Clockings saved, but the terminal was not cleared: ") + reason;
 }
 
+QString tookInAmongSavedText() {
+    return QStringLiteral("the terminal took in a clocking stamped among the saved ones after it "
+                          "listed them; the next download takes it");
+}
+
+QString keptListingPastTheTimeLimitText() {
+    return QStringLiteral("the terminal kept listing clockings past the download's time limit");
+}
+
 bool FaceHandover::holdsNew(const QList<UfaceClockingRecord>& records) const {
     const QStringList identities = handedIdentities(records);
     return std::any_of(identities.begin(), identities.end(),
