@@ -172,5 +172,37 @@ TEST_F(R7SiteTest, AClockingNoClearCanNameIsSaidOnEveryRun) {
     }
 }
 
+// Clockings without an "ID", with an empty one, and a page element that is no object are left
+// on the clock and said as such on every run, with the same exit code, never cleared.
+TEST_F(R7SiteTest, ClockingsWithoutAnIdAndElementsThatAreNoObjectAreSaidLeftOnEveryRun) {
+    folder.writeFile(
+        "clockings.jsonl",
+        "{\"Direction\":\"I\",\"CardID\":\"1000\",\"DateTime\":\"2022-03-05T14:07:09\"}\n"
+        "{\"ID\":\"\",\"Direction\":\"I\",\"CardID\":\"1002\","
+        "\"DateTime\":\"2022-03-05T14:07:11\"}\n"
+        "42\n"
+        "{\"ID\":\"c1\",\"Direction\":\"I\",\"CardID\":\"1001\","
+        "\"DateTime\":\"2022-03-05T14:07:10\"}\n");
+    ASSERT_TRUE(startR7Clock(
+        {{"user", ""}, {"password", ""}, {"clockingsFile", folder.filePath("clockings.jsonl")}}));
+    writeSite();
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 8);
+        const QStringList said = resultMessages().filter("left on the clock");
+        ASSERT_EQ(said.size(), 1) << resultMessages().join('|').toStdString();
+        EXPECT_TRUE(said[0].startsWith("3 clockings")) << said[0].toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(said[0]));
+        EXPECT_EQ(dataLines("Transactions.txt"),
+                  QStringList({"0001.0001,I,1001,05/03/2022,14:07:10,,,,,,"}));
+    }
+    QByteArrayList deletes;
+    for (const R7Request& request : r7.journal())
+        if (request.method == "DELETE")
+            deletes << request.body;
+    EXPECT_EQ(deletes, QByteArrayList({R"({"Clockings":[{"ID":"c1"}]})"}));
+}
+
 } // namespace
 } // namespace kl::test

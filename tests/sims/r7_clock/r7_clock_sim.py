@@ -14,7 +14,9 @@ The scenario file (JSON, --scenario) sets the clock up:
                        clock writes it: its JSON text as it stands, whose texts may hold bytes
                        that are not UTF-8 or an escape that is no character; it is listed so,
                        and a clear deletes it when the ID it names, read with its bytes as they
-                       are, is the clocking's ID read so
+                       are, is the clocking's ID read so. A line may hold a clocking without
+                       an "ID", one whose "ID" is empty, or a value that is no object (42,
+                       ["x"]): it is listed as it stands, and no clear deletes it
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
@@ -85,6 +87,11 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import sim_control  # noqa: E402
 
 
+def clocking_id(clocking):
+    """The "ID" of a clocking held; None for one without, or for a value that is no object."""
+    return clocking.get("ID") if isinstance(clocking, dict) else None
+
+
 class Clock:
     def __init__(self, scenario):
         self.user = scenario.get("user", "admin")
@@ -134,7 +141,9 @@ class Clock:
     def hold(self, clocking):
         key = object()
         self.clockings[key] = clocking
-        self.keys_of[clocking["ID"]].append(key)
+        # A clocking no clear can name stays held under no ID.
+        if clocking_id(clocking) not in (None, ""):
+            self.keys_of[clocking_id(clocking)].append(key)
 
     def delete(self, clocking_id):
         for key in self.keys_of.pop(clocking_id, []):
@@ -445,12 +454,13 @@ class Handler(BaseHTTPRequestHandler):
         left_out = set()
         if 0 < clock.polls <= len(clock.leave_out):
             left_out = set(clock.leave_out[clock.polls - 1])
-        listed = (c for c in clock.clockings.values() if c["ID"] not in left_out)
+        listed = (c for c in clock.clockings.values() if clocking_id(c) not in left_out)
         chosen = list(itertools.islice(listed, (page - 1) * limit, page * limit))
         if not chosen:
             self.answer(410)
             return
-        listed = [c for c in chosen for _ in range(int(clock.repeat_in_page.get(c["ID"], 1)))]
+        listed = [c for c in chosen
+                  for _ in range(int(clock.repeat_in_page.get(clocking_id(c), 1)))]
         self.answer(200, clock.page_text(listed))
 
     def clear(self, body, fault):
