@@ -123,6 +123,35 @@ TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsN
     EXPECT_EQ(folder.readFile("Third/MasterClockFile.txt"), "");
 }
 
+// Three payroll files of which one, a RITEQ file, refuses a clocking without a job code, and a
+// line that no payroll file takes: the run's summary in the window counts each, in its own words,
+// as the command line's exit code does, never a bare "Done".
+TEST_F(DownloadOutcomeTest, TheRunsSummaryCountsWhatEachPayrollFileRefused) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings":
+        ["0001.0001,I,1000,02/03/2026,08:00:00,,J1,,,,",
+         "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
+         "0001.0001,I,1002,02/03/2026,08:02:00,,,,,,,,,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+    QDir().mkpath(folder.filePath("Second"));
+    QDir().mkpath(folder.filePath("Third"));
+    site.moreData << "TransFileFormat1=CSV"
+                  << "ClockImportExportDir1=" + folder.filePath("Second")
+                  << "TransFileFormat2=RITEQ"
+                  << "ClockImportExportDir2=" + folder.filePath("Third");
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
+
+    const QStringList riteq = QDir(folder.filePath("Third")).entryList({"Riteq*.txt"});
+    ASSERT_EQ(riteq.size(), 1);
+    EXPECT_EQ(comms->engine().progress().display().Label,
+              "Done, 1 clocking kept out of the payroll file in Rejected_Transactions.txt; "
+              "1 clocking kept out of " +
+                  folder.filePath("Third/" + riteq[0]) +
+                  " in Rejected_Transactions.txt (the other payroll files hold them)");
+    EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 2)
+        << dataLines("Rejected_Transactions.txt").join('\n').toStdString();
+}
+
 // The dated archive copy cannot be written (a plain file where its folder belongs): the export
 // holds the clockings, but the command failed, and every family says so in the same words.
 TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike) {
