@@ -57,7 +57,9 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        UTF-8, or pages larger than a scenario holds), "empty": true,
                        "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
                        "noopClear": true, "dropAnswer": true (the request is carried out, then
-                       the connection closes without an answer),
+                       the connection closes without an answer), "bodyBytes": n (an answer of
+                       that status, 200 by default, whose body is n bytes of blanks, sent in
+                       pieces),
                        "from": k (the k-th such request onwards, 1 first), "times": n}
                        "delay" holds the request back before the clock acts on it;
                        "delayAnswer" lets the clock act at once (list a page, clear) and
@@ -220,6 +222,21 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.wfile.write(body)
 
+    def answer_long(self, status, size):
+        """An answer of `size` bytes of blanks, sent a piece at a time; the client may end it."""
+        self.send_response(status)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        piece = b" " * (1 << 20)
+        try:
+            while size > 0:
+                self.wfile.write(piece[:min(size, len(piece))])
+                size -= len(piece)
+        except OSError:
+            # The client gave up, or the serving stopped.
+            pass
+        self.close_connection = True
+
     def send_dripping(self, body):
         step = max(1, int(self.drip["bytesPerSecond"]) // 10)
         try:
@@ -253,6 +270,9 @@ class Handler(BaseHTTPRequestHandler):
             if fault.get("drop"):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 self.close_connection = True
+                return
+            if "bodyBytes" in fault:
+                self.answer_long(fault.get("status", 200), int(fault["bodyBytes"]))
                 return
             if "status" in fault or "body" in fault or "bodyFile" in fault or fault.get("empty"):
                 self.answer(fault.get("status", 200), self.fault_body(fault), fault.get("reason"))
