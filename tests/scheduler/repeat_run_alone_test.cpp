@@ -26,6 +26,10 @@ struct UnsendableFile {
     QString reason;
 };
 
+void PrintTo(const UnsendableFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
 class UnsendableFileTest : public RepeatRunTest,
                            public ::testing::WithParamInterface<UnsendableFile> {};
 
