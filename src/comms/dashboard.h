@@ -165,6 +165,7 @@ private:
     void stopRun(const QString& abortedText);
     void stopOnSignal(const QString& signalName);
     void runClockCommand(const QString& keyword, model::CommandCode command);
+    void highlightRunCommand(model::CommandCode command);
     void failUploadOnEveryClock(const QString& keyword, const QString& reason);
     bool runHighlightedCommand(bool disableStartInRepeatMode);
     void startOrRefuse(model::CommandCode command);
