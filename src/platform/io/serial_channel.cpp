@@ -72,8 +72,6 @@ bool SerialChannel::open(const QString& devicePath, QString& failure) {
             errno == EWOULDBLOCK ? QStringLiteral("in use by another program") : systemError(errno);
     else if (!setLine(descriptor))
         reason = QStringLiteral("no serial port: ") + systemError(errno);
-    else if (::ioctl(descriptor, TIOCEXCL) != 0)
-        reason = systemError(errno);
     if (!reason.isEmpty()) {
         ::close(descriptor);
         failure = devicePath + QStringLiteral(": ") + reason;

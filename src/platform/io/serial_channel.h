@@ -24,11 +24,11 @@ struct SerialDevicePaths {
 // The one serial port that every serial clock shares, opened again for every request at
 // 9,600 baud, no parity, 8 data bits and 1 stop bit, with no flow control.
 //
-// While it is open the port is held for this program alone: an exclusive lock on the open
-// device (flock) that another program taking it the same way is refused, and the terminal's
-// exclusive mode, which refuses other opens of it. Both go with the descriptor, so the kernel
-// lets go of the port however the program ends, a kill included: no lock file is ever written
-// that could outlive it.
+// While it is open the port is held for this program alone by an exclusive lock on the open
+// device (flock), which refuses another program that takes it the same way (another copy of
+// this one). The lock goes with the descriptor, so the kernel lets go of the port however the
+// program ends, a kill included: no lock file is ever written that could outlive it, nor a
+// mode left on the device.
 class SerialChannel final : public QObject, public LinkChannel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SerialChannel)
