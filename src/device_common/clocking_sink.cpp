@@ -63,15 +63,16 @@ QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     return lines;
 }
 
-// The pending record's lines for the block's records at `indexes`, saved (or met again) now; a
-// record the family keeps out, or one at `aside`, is marked as kept aside.
+// The pending record's lines for the block's records at `indexes`, saved (or met again) now,
+// under their identity and their earlier one; a record the family keeps out, or one at `aside`,
+// is marked as kept aside.
 QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
                         const QList<qsizetype>& aside) {
     // The identity with its save time: "\\@", up to 19 digits, the aside mark and a space.
     constexpr qsizetype Stamped = 30;
     qsizetype size = 0;
     for (const qsizetype index : indexes)
-        size += block[index].identity.size() + Stamped;
+        size += block[index].identity.size() + block[index].earlierIdentity.size() + Stamped;
     QByteArray lines;
     lines.reserve(size);
     const QDateTime now = platform::Clock::nowUtc();
@@ -80,8 +81,10 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     for (const qsizetype index : indexes) {
         const bool keptAside =
             isKeptOut(block[index]) || std::binary_search(aside.begin(), aside.end(), index);
-        PendingRecord::appendLine(lines, block[index].identity,
-                                  keptAside ? asideStamp : savedStamp);
+        const QByteArray& stamp = keptAside ? asideStamp : savedStamp;
+        PendingRecord::appendLine(lines, block[index].identity, stamp);
+        if (!block[index].earlierIdentity.isEmpty())
+            PendingRecord::appendLine(lines, block[index].earlierIdentity, stamp);
     }
     return lines;
 }
@@ -201,6 +204,14 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
         // Met again on a later day: written anew, so that the record counts its days from now.
         if (met.renewalDue && m_options.clears)
             sorted.renewed.append(index);
+        if (!record.earlierIdentity.isEmpty()) {
+            const Held earlier = m_earlier.meet(record.earlierIdentity, today).held;
+            // Known under one of its two names alone: both are written (a renewal writes both).
+            if ((held == Held::No) != (earlier == Held::No) && !met.renewalDue && m_options.clears)
+                sorted.renamed.append(index);
+            if (held == Held::No)
+                held = earlier;
+        }
         if (held == Held::No && !record.formerIdentity.isEmpty()) {
             held = m_earlier.meet(record.formerIdentity, today).held;
             // Known by its former name alone: it is written under its identity too.
@@ -267,7 +278,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
     return m_store.trapped(SaveProcedure + u"()"_s, [&] {
         const QByteArray pending =
             m_options.clears ? pendingLines(block, sorted.fresh, sorted.changed) +
-                                   pendingLines(block, sorted.renamed, {}) +
+                                   pendingLines(block, sorted.renamed, sorted.earlierAside) +
                                    pendingLines(block, sorted.renewed, sorted.renewedAside)
                              : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));

@@ -45,6 +45,11 @@ struct SinkRecord {
     // No clear can take the record (the device gives it nothing a clear names): it stays on the
     // device, and its family says so on every download, so it is counted apart (SinkResult).
     bool leftOnDevice = false;
+    // How versions before this one named the record, when they read one of its values
+    // otherwise (a number "1e3" as "1000.0"); empty when they named it as this one does. Met
+    // as the identity is, and written beside it whenever the record is saved or met, so that
+    // neither this version nor such an earlier one takes the record for new.
+    QString earlierIdentity = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
@@ -163,8 +168,9 @@ private:
         // aside.
         QList<qsizetype> earlier;
         QList<qsizetype> earlierAside;
-        // Of the earlier, the ones the pending record knows by their former identity alone,
-        // which are written under their identity with this save.
+        // Of the earlier, the ones the pending record knows by some of their identities alone
+        // (former or earlier), which are written under their identity, and their earlier one,
+        // with this save.
         QList<qsizetype> renamed;
         // Of the earlier, the ones met again on a later day than their last line, written anew
         // with this save; and of those, the ones kept aside.

@@ -10,6 +10,7 @@
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
+#include "support/earlier_versions.h"
 #include "support/test_run_session.h"
 
 namespace kl::device_common {
@@ -181,6 +182,26 @@ TEST_F(ClockingSinkTest, PendingRecordsOfEarlierFormsAreStillRead) {
     const SinkResult result = open()->take(clockings({1, 2, 3, 4}), clearing());
     EXPECT_EQ(result.written, 1);
     EXPECT_EQ(result.repeated, 3);
+}
+
+// A record earlier versions named otherwise is saved under both its names; one a pending record
+// knows by either name alone is left out as saved and written under the other too, so that
+// neither version takes it for new.
+TEST_F(ClockingSinkTest, ARecordWithAnEarlierIdentityIsKnownAndWrittenUnderBoth) {
+    const auto withEarlier = [](int card) {
+        SinkRecord record = clocking(card);
+        record.earlierIdentity = record.identity + u".0"_s;
+        return record;
+    };
+    EXPECT_EQ(open()->take({withEarlier(1)}, clearing(false)).written, 1);
+    folder.writeFile(QFileInfo(pendingPath()).fileName(),
+                     folder.readFile(QFileInfo(pendingPath()).fileName()) + "2\n3.0\n");
+    const SinkResult result =
+        open()->take({withEarlier(1), withEarlier(2), withEarlier(3)}, clearing(false));
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(result.repeated, 3);
+    const QSet<QString> held = test::pendingRecordIdentities(pendingPath());
+    EXPECT_EQ(held, QSet<QString>({u"1"_s, u"1.0"_s, u"2"_s, u"2.0"_s, u"3"_s, u"3.0"_s}));
 }
 
 // A download that listed everything the device holds, 46 days after the last download met

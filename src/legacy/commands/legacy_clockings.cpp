@@ -33,11 +33,14 @@ using legacy::link::ClockingBatch;
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
 // The first is known by the line alone, as pending records of the earlier form know it; a
-// line without a character to escape is its own identity, shared rather than copied.
-QString lineIdentity(const QString& line, quint32 place) {
+// line without a character to escape is its own identity, shared rather than copied. One with
+// such a character was known, before identities were escaped, by the line as it stands: its
+// `former` identity then.
+QString lineIdentity(const QString& line, quint32 place, QString& former) {
     if (place == 1) {
         if (!line.contains(u'\\') && !line.contains(u'|'))
             return line;
+        former = line;
         return device_common::recordIdentity({line});
     }
     return device_common::recordIdentity({line, QString::number(place)});
@@ -57,10 +60,13 @@ private:
 // A whole line that is no clocking goes to the reject file with its reason; the clock is still
 // emptied behind it.
 SinkRecord recordOf(QString line, quint32 place) {
-    QString identity = lineIdentity(line, place);
+    QString former;
+    QString identity = lineIdentity(line, place, former);
     QString why = whyNoClockingLine(line);
-    return {
-        .identity = std::move(identity), .line = std::move(line), .rejectReason = std::move(why)};
+    return {.identity = std::move(identity),
+            .line = std::move(line),
+            .rejectReason = std::move(why),
+            .formerIdentity = std::move(former)};
 }
 
 // Where the download says what came of it: the clock's progress lines and the error report.
