@@ -97,6 +97,15 @@ QList<SinkRecord> markedChanged(const QList<SinkRecord>& block, const QList<qsiz
     return marked;
 }
 
+// The keys of the identities of `block`, in its order.
+QList<IdentityKey> identityKeys(const QList<SinkRecord>& block) {
+    QList<IdentityKey> keys;
+    keys.reserve(block.size());
+    for (const SinkRecord& record : block)
+        keys.append(identityKey(record.identity));
+    return keys;
+}
+
 // `indexes` without those in `left` (both in block order).
 QList<qsizetype> without(const QList<qsizetype>& indexes, const QList<qsizetype>& left) {
     QList<qsizetype> rest;
@@ -143,24 +152,25 @@ ClockingSink::take(const QList<SinkRecord>& block,
 
 SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     SinkResult result;
+    const QList<IdentityKey> keys = identityKeys(block);
     // A block of nothing but what this download saved and cleared already: the device did
     // not let it go, and taking it again would go round for ever.
     const bool servedAgain =
-        !block.isEmpty() && std::all_of(block.begin(), block.end(), [&](const SinkRecord& record) {
-            return m_thisDownload.contains(identityKey(record.identity));
+        !block.isEmpty() && std::all_of(keys.begin(), keys.end(), [&](const IdentityKey& key) {
+            return m_thisDownload.contains(key);
         });
     if (servedAgain) {
-        countRepeats(block, result);
+        countRepeats(keys, result);
         result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
-    const Sorted sorted = sort(block);
+    const Sorted sorted = sort(block, keys);
     result.repeated = sorted.savedBefore;
     result.repeatedAside = sorted.keptAsideBefore;
     result.leftAsideBefore = sorted.leftAsideBefore;
     if (m_taken + block.size() > MaxRecords) {
-        forget(block, sorted.fresh);
+        forget(keys, sorted.fresh);
         result.refused = true;
         result.failure =
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
@@ -170,12 +180,12 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
                              ? writeUnit(block, sorted, result)
                              : writeUnit(markedChanged(block, sorted.changed), sorted, result);
     if (!written) {
-        forget(block, sorted.fresh);
+        forget(keys, sorted.fresh);
         return result;
     }
     for (const qsizetype index : sorted.earlier)
-        m_thisDownload.insert(identityKey(block[index].identity));
-    noteKeptAside(block, sorted);
+        m_thisDownload.insert(keys[index]);
+    noteKeptAside(block, keys, sorted);
     if (m_options.clears && !block.isEmpty()) {
         m_heldDue = false;
         m_clearableSaved = m_clearableSaved ||
@@ -194,14 +204,15 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     return result;
 }
 
-ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
+ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
+                                        const QList<IdentityKey>& keys) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
-        const IdentityKey key = identityKey(record.identity);
+        const IdentityKey& key = keys[index];
         if (m_thisDownload.contains(key)) {
             // Listed twice in this download.
             const bool aside = m_keptAsideThisDownload.contains(key);
@@ -209,7 +220,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
             sorted.leftAsideBefore += aside && record.leftOnDevice;
             continue;
         }
-        const PendingIdentities::Met met = m_earlier.meet(record.identity, today);
+        const PendingIdentities::Met met = m_earlier.meet(key, today);
         Held held = met.held;
         // Met again on a later day: written anew, so that the record counts its days from now.
         if (met.renewalDue && m_options.clears)
@@ -250,20 +261,20 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
     return sorted;
 }
 
-void ClockingSink::countRepeats(const QList<SinkRecord>& block, SinkResult& result) const {
-    for (const SinkRecord& record : block)
-        ++(m_keptAsideThisDownload.contains(identityKey(record.identity)) ? result.repeatedAside
-                                                                          : result.repeated);
+void ClockingSink::countRepeats(const QList<IdentityKey>& keys, SinkResult& result) const {
+    for (const IdentityKey& key : keys)
+        ++(m_keptAsideThisDownload.contains(key) ? result.repeatedAside : result.repeated);
 }
 
-void ClockingSink::noteKeptAside(const QList<SinkRecord>& block, const Sorted& sorted) {
+void ClockingSink::noteKeptAside(const QList<SinkRecord>& block, const QList<IdentityKey>& keys,
+                                 const Sorted& sorted) {
     for (const qsizetype index : sorted.fresh) {
         if (isKeptOut(block[index]))
-            m_keptAsideThisDownload.insert(identityKey(block[index].identity));
+            m_keptAsideThisDownload.insert(keys[index]);
     }
     for (const QList<qsizetype>* indexes : {&sorted.changed, &sorted.earlierAside}) {
         for (const qsizetype index : *indexes)
-            m_keptAsideThisDownload.insert(identityKey(block[index].identity));
+            m_keptAsideThisDownload.insert(keys[index]);
     }
 }
 
@@ -294,9 +305,9 @@ void ClockingSink::noteCleared() {
                                  failure);
 }
 
-void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
+void ClockingSink::forget(const QList<IdentityKey>& keys, const QList<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
-        m_thisDownload.remove(identityKey(block[index].identity));
+        m_thisDownload.remove(keys[index]);
 }
 
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,

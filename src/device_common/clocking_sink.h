@@ -190,14 +190,16 @@ private:
         // Of those kept aside before, the ones left on the device.
         qsizetype leftAsideBefore = 0;
     };
-    Sorted sort(const QList<SinkRecord>& block);
+    // `keys` are those of the block's identities, each made once for the block.
+    Sorted sort(const QList<SinkRecord>& block, const QList<IdentityKey>& keys);
     // Counts a block of records this download saved as left out as saved before or as kept
     // aside before.
-    void countRepeats(const QList<SinkRecord>& block, SinkResult& result) const;
+    void countRepeats(const QList<IdentityKey>& keys, SinkResult& result) const;
     // Remembers which of the block's saved records went to the reject file.
-    void noteKeptAside(const QList<SinkRecord>& block, const Sorted& sorted);
+    void noteKeptAside(const QList<SinkRecord>& block, const QList<IdentityKey>& keys,
+                       const Sorted& sorted);
     // Takes the records at `freshIndexes` out of this download's again: their save failed.
-    void forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes);
+    void forget(const QList<IdentityKey>& keys, const QList<qsizetype>& freshIndexes);
     // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.

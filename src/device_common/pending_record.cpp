@@ -11,8 +11,6 @@
 #include <utility>
 
 #include <QFile>
-#include <QHash>
-#include <QRandomGenerator>
 #include <QTimeZone>
 
 #include "device_common/pending_keeping.h"
@@ -79,31 +77,74 @@ QByteArray unescaped(QByteArrayView line) {
 
 constexpr qint64 SecondsADay = 24 * 60 * 60;
 
+// Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
+// scan: the record's lines are read a few million at a time.
+qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
+    if (from >= text.size())
+        return -1;
+    const void* found = std::memchr(text.data() + from, c, std::size_t(text.size() - from));
+    return found ? static_cast<const char*>(found) - text.data() : -1;
+}
+
+// `text` begins with (ends with) `part`: compared in place.
+bool beginsWith(QByteArrayView text, QByteArrayView part) {
+    return text.size() >= part.size() && std::equal(part.begin(), part.end(), text.begin());
+}
+bool finishesWith(QByteArrayView text, QByteArrayView part) {
+    return text.size() >= part.size() &&
+           std::equal(part.begin(), part.end(), text.end() - part.size());
+}
+
 // One line of the file: the identity as written (escaped), when it was saved or met, and
 // whether it went to the reject file. A line of the older format holds the identity alone,
 // and counts as written when the file last changed; one of today's "\@<seconds> " before it,
 // or "\@<seconds>:aside " for a record kept aside. (A reader of the format before that takes
-// the aside mark for an unreadable time, and still knows the identity.)
+// the aside mark for an unreadable time, and still knows the identity.) A stamped line without
+// a blank holds no identity: it is an event of the clock's clears (ClearHistory), or, from no
+// version of the program, the empty identity.
 struct PendingLine {
     QByteArrayView escapedIdentity;
     qint64 savedAt = 0;
     bool keptAside = false;
     bool stamped = false;
+    bool blankless = false;
 };
 
-PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
-    if (!line.startsWith(Stamp))
-        return {line, fileChanged, false, false};
-    const QByteArrayView rest = line.sliced(Stamp.size());
-    const qsizetype space = rest.indexOf(' ');
-    if (space < 0)
-        return {QByteArrayView(), fileChanged, false, true};
-    const QByteArrayView stamp = rest.first(space);
-    const bool aside = stamp.endsWith(AsideMark);
+// The seconds of a stamp: the digits the record writes, a minus before them at most, read
+// here; any other text as the program reads numbers. False when it is no number.
+bool readSeconds(QByteArrayView text, qint64& seconds) {
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = negative ? text.sliced(1) : text;
+    constexpr qsizetype MostDigits = 18;
+    bool plain = !digits.isEmpty() && digits.size() <= MostDigits;
+    qint64 value = 0;
+    for (qsizetype at = 0; plain && at < digits.size(); ++at) {
+        plain = digits[at] >= '0' && digits[at] <= '9';
+        value = value * 10 + (digits[at] - '0');
+    }
+    if (plain) {
+        seconds = negative ? -value : value;
+        return true;
+    }
     bool valid = false;
-    const qint64 savedAt =
-        QByteArrayView(aside ? stamp.chopped(AsideMark.size()) : stamp).toLongLong(&valid);
-    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true};
+    seconds = text.toLongLong(&valid);
+    return valid;
+}
+
+// Reads `line` in one pass: its stamp, up to its first blank, and the identity after it.
+PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
+    if (!beginsWith(line, Stamp))
+        return {line, fileChanged, false, false, false};
+    const QByteArrayView rest = line.sliced(Stamp.size());
+    const qsizetype space = findByte(rest, ' ');
+    if (space < 0)
+        return {QByteArrayView(), fileChanged, false, true, true};
+    const QByteArrayView stamp = rest.first(space);
+    const bool aside = finishesWith(stamp, AsideMark);
+    qint64 savedAt = 0;
+    if (!readSeconds(aside ? stamp.chopped(AsideMark.size()) : stamp, savedAt))
+        savedAt = fileChanged;
+    return {rest.sliced(space + 1), savedAt, aside, true, false};
 }
 
 // A day (days since 1970) as the table keeps it: 16 bits last until 2149.
@@ -115,16 +156,15 @@ quint16 dayNumber(qint64 seconds) {
     return heldDay(seconds / SecondsADay);
 }
 
-// Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
-// a chunk at a time; false, with the reason, when a read fails.
+// Calls `take` with each chunk of the file open at `fd`, read from its start; false, with the
+// reason, when a read fails.
 template <typename Take>
-bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
+bool forEachChunk(int fd, const QString& path, Take&& take, QString& failure) {
     if (::lseek(fd, 0, SEEK_SET) < 0) {
         failure = u"%1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     QByteArray chunk(ReadChunk, Qt::Uninitialized);
-    QByteArray carried;
     for (;;) {
         const ssize_t got = ::read(fd, chunk.data(), std::size_t(chunk.size()));
         if (got < 0 && errno == EINTR)
@@ -134,10 +174,19 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
             return false;
         }
         if (got == 0)
-            break;
-        const QByteArrayView read(chunk.constData(), got);
+            return true;
+        take(QByteArrayView(chunk.constData(), got));
+    }
+}
+
+// Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
+// a chunk at a time; false, with the reason, when a read fails.
+template <typename Take>
+bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
+    QByteArray carried;
+    const auto takeLines = [&](QByteArrayView read) {
         qsizetype start = 0;
-        for (qsizetype end = read.indexOf('\n'); end >= 0; end = read.indexOf('\n', start)) {
+        for (qsizetype end = findByte(read, '\n'); end >= 0; end = findByte(read, '\n', start)) {
             if (carried.isEmpty()) {
                 if (end > start)
                     take(read.sliced(start, end - start));
@@ -149,10 +198,26 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
             start = end + 1;
         }
         carried += read.sliced(start);
-    }
+    };
+    if (!forEachChunk(fd, path, takeLines, failure))
+        return false;
     if (!carried.isEmpty())
         take(QByteArrayView(carried));
     return true;
+}
+
+// The lines of the file open at `fd` at most: its line feeds, and one more for a last line
+// without one.
+bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure) {
+    lines = 1;
+    return forEachChunk(
+        fd, path,
+        [&](QByteArrayView chunk) {
+            for (qsizetype end = findByte(chunk, '\n'); end >= 0;
+                 end = findByte(chunk, '\n', end + 1))
+                ++lines;
+        },
+        failure);
 }
 
 // The first field of an identity (device_common's recordIdentity): up to its first "|" that
@@ -167,18 +232,10 @@ QByteArrayView firstField(QByteArrayView identity) {
     return identity;
 }
 
-std::pair<size_t, size_t> keySeeds() {
-    static const std::pair<size_t, size_t> seeds{
-        size_t(QRandomGenerator::system()->generate64()) | 1,
-        size_t(QRandomGenerator::system()->generate64()) | 1};
-    return seeds;
-}
-
 } // namespace
 
-PendingIdentities::Key PendingIdentities::keyOf(QByteArrayView utf8) {
-    const auto [first, second] = keySeeds();
-    Key key{quint64(qHash(utf8, first)), quint32(qHash(utf8, second))};
+PendingIdentities::Key PendingIdentities::keyOf(const IdentityKey& identity) {
+    Key key{identity.high, quint32(identity.low)};
     // The empty key marks a free slot.
     if (key.isEmpty())
         key.low = 1;
@@ -191,13 +248,8 @@ void PendingIdentities::KeyTable::reserve(qsizetype count) {
     m_count = 0;
 }
 
-qsizetype PendingIdentities::KeyTable::startOf(const Key& key) const {
-    // The key is a hash already: its high bits scaled to the table pick the slot.
-    return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
-}
-
 bool PendingIdentities::KeyTable::insert(Key key) {
-    for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
+    for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
             slot.flags = key.flags;
@@ -215,7 +267,7 @@ bool PendingIdentities::KeyTable::insert(Key key) {
 qsizetype PendingIdentities::KeyTable::find(const Key& key) const {
     if (m_count == 0)
         return -1;
-    for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
+    for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         if (m_slots[at].sameAs(key))
             return qsizetype(at);
         if (m_slots[at].isEmpty())
@@ -228,12 +280,12 @@ Held PendingIdentities::heldAs(quint16 flags) {
 }
 
 Held PendingIdentities::held(const QString& identity) const {
-    const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
+    const qsizetype slot = m_identities.find(keyOf(identityKey(identity)));
     return slot < 0 ? Held::No : heldAs(m_identities.at(slot).flags);
 }
 
-PendingIdentities::Met PendingIdentities::meet(const QString& identity, qint64 day) {
-    const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
+PendingIdentities::Met PendingIdentities::meet(const IdentityKey& identity, qint64 day) {
+    const qsizetype slot = m_identities.find(keyOf(identity));
     if (slot < 0)
         return {};
     Key& key = m_identities.at(slot);
@@ -245,7 +297,7 @@ PendingIdentities::Met PendingIdentities::meet(const QString& identity, qint64 d
 }
 
 bool PendingIdentities::holdsName(const QString& name) const {
-    return m_names.find(keyOf(recordIdentity({name}).toUtf8())) >= 0;
+    return m_names.find(keyOf(identityKey(recordIdentity({name})))) >= 0;
 }
 
 PendingRecord::PendingRecord(const model::ClockRecord& clock)
@@ -281,7 +333,7 @@ int openOwnFile(const QString& path, QString& failure, qint64& changedAt) {
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
 QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
     const QByteArrayView identity = line.escapedIdentity;
-    if (!identity.contains('\\'))
+    if (findByte(identity, '\\') < 0)
         return identity;
     unescapedBytes = unescaped(identity);
     return QByteArrayView(unescapedBytes);
@@ -297,8 +349,7 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         return failure.isEmpty();
     // The lines are counted first, so that the tables are made once at their size.
     qsizetype lines = 0;
-    bool read = forEachLine(
-        fd, m_path, [&](QByteArrayView) { ++lines; }, failure);
+    bool read = countLines(fd, m_path, lines, failure);
     if (read) {
         identities.m_identities.reserve(lines);
         if (withNames)
@@ -307,16 +358,17 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
-                if (identities.m_clears.read(line))
-                    return;
                 const PendingLine pending = parseLine(line, fileChanged);
+                if (pending.blankless && identities.m_clears.read(line))
+                    return;
                 const QByteArrayView identity = identityOf(pending, unescapedBytes);
-                PendingIdentities::Key key = PendingIdentities::keyOf(identity);
+                PendingIdentities::Key key = PendingIdentities::keyOf(identityKey(identity));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
                 key.day = dayNumber(pending.savedAt);
                 identities.m_renewedLines += identities.m_identities.insert(key);
                 if (withNames)
-                    identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)));
+                    identities.m_names.insert(
+                        PendingIdentities::keyOf(identityKey(firstField(identity))));
             },
             failure);
     }
@@ -363,8 +415,8 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
                 return;
             }
             const PendingLine pending = parseLine(line, fileChanged);
-            const qsizetype slot =
-                loaded.find(PendingIdentities::keyOf(identityOf(pending, unescapedBytes)));
+            const qsizetype slot = loaded.find(
+                PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes))));
             // A line the load did not meet was added by this download.
             if (slot < 0)
                 return keep({}, line);
@@ -397,22 +449,26 @@ QByteArray PendingRecord::savedStamp(const QDateTime& savedAt, bool keptAside) {
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
                                QByteArrayView savedStamp) {
-    lines += savedStamp;
     // Most identities are plain ASCII with nothing to escape, and are copied as they are, in
-    // the same pass that looks.
-    const qsizetype at = lines.size();
-    lines.resize(at + identity.size() + 1);
-    char* out = lines.data() + at;
-    bool plain = true;
-    for (const QChar c : identity) {
-        const char16_t code = c.unicode();
-        plain &= code < 0x80 && code != u'\\' && code != u'\n' && code != u'\r';
-        *out++ = char(code);
+    // the same pass that looks: one without branches, which the compiler turns into vector
+    // code.
+    const qsizetype start = lines.size() + savedStamp.size();
+    const qsizetype size = identity.size();
+    lines.resize(start + size + 1);
+    std::copy_n(savedStamp.data(), savedStamp.size(), lines.data() + start - savedStamp.size());
+    char* const out = lines.data() + start;
+    const char16_t* const units = QStringView(identity).utf16();
+    unsigned special = 0;
+    for (qsizetype unit = 0; unit < size; ++unit) {
+        const char16_t code = units[unit];
+        out[unit] = char(code);
+        special |= unsigned(code >= 0x80) | unsigned(code == u'\\') | unsigned(code == u'\n') |
+                   unsigned(code == u'\r');
     }
-    *out = '\n';
-    if (plain)
+    out[size] = '\n';
+    if (special == 0)
         return;
-    lines.truncate(at);
+    lines.truncate(start);
     appendEscaped(lines, identity);
     lines += '\n';
 }

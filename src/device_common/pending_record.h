@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "device_common/clear_history.h"
+#include "device_common/record_identity.h"
 
 namespace kl::model {
 struct ClockRecord;
@@ -25,9 +26,9 @@ enum class Held {
 };
 
 // The identities a clock's pending record holds, each looked up in constant time with what
-// became of it and the day it was last saved or met. Kept as 96-bit keys of the identities
-// (seeded afresh in every process), not as the identities themselves: a record of two million
-// identities then takes a few tens of megabytes.
+// became of it and the day it was last saved or met. Kept as 96 bits of the identities' keys
+// (IdentityKey), not as the identities themselves: a record of two million identities then
+// takes a few tens of megabytes.
 class PendingIdentities {
 public:
     // What meeting an identity found.
@@ -39,10 +40,11 @@ public:
 
     Held held(const QString& identity) const;
     bool contains(const QString& identity) const { return held(identity) != Held::No; }
-    // What the record holds of `identity`, which the device has just served on `day` (days
-    // since 1970): it is marked as still on the device, so no rewrite forgets it, and as met
-    // on that day.
-    Met meet(const QString& identity, qint64 day);
+    // What the record holds of the identity of `key`, which the device has just served on `day`
+    // (days since 1970): it is marked as still on the device, so no rewrite forgets it, and as
+    // met on that day.
+    Met meet(const IdentityKey& key, qint64 day);
+    Met meet(const QString& identity, qint64 day) { return meet(identityKey(identity), day); }
     // A record named `name` was saved: `name` is the first field of a held identity. Only a
     // record loaded with its names answers true.
     bool holdsName(const QString& name) const;
@@ -68,7 +70,7 @@ private:
         // Served by the device in this download.
         ServedFlag = 2,
     };
-    static Key keyOf(QByteArrayView utf8);
+    static Key keyOf(const IdentityKey& identity);
     static Held heldAs(quint16 flags);
     // An open-addressed table of keys that never grows after it is made.
     class KeyTable {
@@ -85,7 +87,10 @@ private:
         qsizetype size() const { return m_count; }
 
     private:
-        qsizetype startOf(const Key& key) const;
+        // The key is a hash already: its high bits scaled to the table pick the slot.
+        qsizetype startOf(const Key& key) const {
+            return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
+        }
         std::vector<Key> m_slots;
         qsizetype m_count = 0;
     };

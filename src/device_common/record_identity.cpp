@@ -30,10 +30,29 @@ QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayV
     return recordIdentity(fields) + u'|' + QString::fromLatin1(digest.toHex());
 }
 
-IdentityKey identityKey(QStringView identity) {
+IdentityKey identityKey(QByteArrayView utf8) {
     static const size_t first = size_t(QRandomGenerator::system()->generate64()) | 1;
     static const size_t second = size_t(QRandomGenerator::system()->generate64()) | 1;
-    return {quint64(qHash(identity, first)), quint64(qHash(identity, second))};
+    return {quint64(qHashBits(utf8.data(), std::size_t(utf8.size()), first)),
+            quint64(qHashBits(utf8.data(), std::size_t(utf8.size()), second))};
+}
+
+IdentityKey identityKey(QStringView identity) {
+    // Identities are short and nearly always ASCII, whose UTF-8 is its units narrowed: made on
+    // the stack in one pass that the compiler turns into vector code, not converted on the heap.
+    constexpr qsizetype OnStack = 256;
+    if (identity.size() <= OnStack) {
+        char narrowed[OnStack];
+        const char16_t* units = identity.utf16();
+        char16_t allUnits = 0;
+        for (qsizetype at = 0; at < identity.size(); ++at) {
+            narrowed[at] = char(units[at]);
+            allUnits |= units[at];
+        }
+        if (allUnits < 0x80)
+            return identityKey(QByteArrayView(narrowed, identity.size()));
+    }
+    return identityKey(QByteArrayView(identity.toUtf8()));
 }
 
 } // namespace kl::device_common

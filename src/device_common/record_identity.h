@@ -19,15 +19,19 @@ QString recordIdentity(std::initializer_list<QStringView> fields);
 // sent it. With its extra field it never equals the identity of a record read whole.
 QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayView sentText);
 
-// An identity as a 128-bit key (two hashes seeded afresh in every process), for the sets of a
-// download that may hold a million identities: sixteen bytes each rather than the identity's
-// text. Two identities share a key with a chance of one in 2^128.
+// An identity as a 128-bit key (two hashes of its UTF-8 seeded afresh in every process), for
+// the sets of a download and the pending record, which may hold millions of identities: sixteen
+// bytes each rather than the identity's text. Two identities share a key with a chance of one
+// in 2^128.
 struct IdentityKey {
     quint64 high = 0;
     quint64 low = 0;
     bool operator==(const IdentityKey&) const = default;
 };
 IdentityKey identityKey(QStringView identity);
+// The key of the identity whose UTF-8 is `utf8`, as the pending record holds it: the same key
+// identityKey gives the identity as text.
+IdentityKey identityKey(QByteArrayView utf8);
 
 // The key is a hash already.
 inline size_t qHash(const IdentityKey& key, size_t seed = 0) noexcept {

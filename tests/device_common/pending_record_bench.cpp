@@ -1,14 +1,19 @@
 // A clock's pending record of 2,000,000 identities: a clearing download of 120 clockings
 // (reading the record once, then the save and clear), and the rewrite after a whole listing
 // of a record that also holds 200,000 lines of identities met again a day later, with
-// the peak memory of each (the rewrite's must stay under 100 MB). Run by scripts/bench, or by
-// hand: build/tests/device_common/pending_record_bench
+// the peak memory of each (the rewrite's must stay under 100 MB); and the instructions the
+// same download pays per identity of a record of 200,000 (at most 300), counted by valgrind's
+// callgrind, which load does not change. Run by scripts/bench, or by hand:
+// build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
@@ -24,6 +29,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int PendingIdentities = 2'000'000;
+// A clock that keeps its records a while, or whose clears are lost, has this many.
+constexpr int CountedIdentities = 200'000;
+constexpr double MostInstructionsPerIdentity = 300;
 constexpr int Downloaded = 120;
 
 QString identity(int n) {
@@ -34,8 +42,10 @@ QString identity(int n) {
 // download adds when a device serves a record again.
 constexpr int RenewedEvery = 10;
 
-// Writes the record a piece at a time, so that making it adds nothing to the peak measured.
-void writePendingRecord(const kl::model::ClockRecord& clock, bool withRenewals = false) {
+// Writes the record of `identities` a piece at a time, so that making it adds nothing to the
+// peak measured.
+void writePendingRecord(const kl::model::ClockRecord& clock, int identities = PendingIdentities,
+                        bool withRenewals = false) {
     QFile file(kl::device_common::PendingRecord(clock).path());
     if (!file.open(QIODevice::WriteOnly))
         qFatal("the pending record could not be written");
@@ -44,7 +54,7 @@ void writePendingRecord(const kl::model::ClockRecord& clock, bool withRenewals =
     const QByteArray renewedStamp = kl::device_common::PendingRecord::savedStamp(saved.addDays(1));
     QByteArray lines;
     const auto writeLines = [&](int step, const QByteArray& stamp) {
-        for (int n = 0; n < PendingIdentities; n += step) {
+        for (int n = 0; n < identities; n += step) {
             kl::device_common::PendingRecord::appendLine(lines, identity(n), stamp);
             if (lines.size() > (1 << 20) && file.write(std::exchange(lines, {})) < 0)
                 qFatal("the pending record could not be written");
@@ -70,35 +80,47 @@ void addUnmetIdentity(const kl::model::ClockRecord& clock) {
         qFatal("the pending record could not be written");
 }
 
+// A block of clockings of which half a record of `identities` holds, half are new.
+QList<kl::device_common::SinkRecord> halfSavedBlock(int identities) {
+    QList<kl::device_common::SinkRecord> block;
+    for (int n = 0; n < Downloaded; ++n) {
+        const int card = n % 2 == 0 ? n : identities + n;
+        block.append({identity(card), u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)});
+    }
+    return block;
+}
+
+// A clearing download of `block` from the clock of `app`, as the sink has it done: the record
+// read once, the block saved and cleared. Why it failed; empty when it did not. Kept out of
+// line, so that callgrind counts the instructions of this call alone.
+[[gnu::noinline]] QString
+downloadOverThePendingRecord(kl::state::AppContext& app,
+                             const QList<kl::device_common::SinkRecord>& block) {
+    kl::test::TestRunSession session(app);
+    kl::device_common::ClockingSink sink(session.clockings(), *session, {});
+    QString failure;
+    if (!sink.open(failure))
+        return failure;
+    const kl::device_common::SinkResult result =
+        sink.take(block, [](const QList<kl::device_common::SinkRecord>&) {
+            return kl::device_common::ClearAnswer{true, {}};
+        });
+    sink.flushSaved();
+    return result.saved ? QString() : result.failure;
+}
+
 void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     kl::test::TempProgramFolder folder;
     kl::state::AppContext app;
     kl::test::exportToTxtFromOneClock(app, folder.filePath(u"data"_s));
     writePendingRecord(app.ClockTable[0]);
-    QList<kl::device_common::SinkRecord> block;
-    // Half of the block was saved before, half is new.
-    for (int n = 0; n < Downloaded; ++n) {
-        const int card = n % 2 == 0 ? n : PendingIdentities + n;
-        block.append({identity(card), u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)});
-    }
+    const QList<kl::device_common::SinkRecord> block = halfSavedBlock(PendingIdentities);
     qint64 addedMiB = 0;
     for (auto _ : state) {
         kl::test::resetPeak();
         const qint64 before = kl::test::peakMiB();
-        kl::test::TestRunSession session(app);
-        kl::device_common::ClockingSink sink(session.clockings(), *session, {});
-        QString failure;
-        if (!sink.open(failure)) {
+        if (const QString failure = downloadOverThePendingRecord(app, block); !failure.isEmpty()) {
             state.SkipWithError(failure.toStdString().c_str());
-            return;
-        }
-        const kl::device_common::SinkResult result =
-            sink.take(block, [](const QList<kl::device_common::SinkRecord>&) {
-                return kl::device_common::ClearAnswer{true, {}};
-            });
-        sink.flushSaved();
-        if (!result.saved) {
-            state.SkipWithError(result.failure.toStdString().c_str());
             return;
         }
         addedMiB = kl::test::peakMiB() - before;
@@ -110,6 +132,61 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     state.counters["added_peak_mb"] = double(addedMiB);
 }
 BENCHMARK(BM_DownloadWithALargePendingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same download over a record of CountedIdentities, once: what the benchmark below has
+// callgrind count, in a run of this program of its own.
+void BM_DownloadOverACountedRecord(benchmark::State& state) {
+    kl::test::TempProgramFolder folder;
+    kl::state::AppContext app;
+    kl::test::exportToTxtFromOneClock(app, folder.filePath(u"data"_s));
+    writePendingRecord(app.ClockTable[0], CountedIdentities);
+    const QList<kl::device_common::SinkRecord> block = halfSavedBlock(CountedIdentities);
+    for (auto _ : state) {
+        if (const QString failure = downloadOverThePendingRecord(app, block); !failure.isEmpty())
+            state.SkipWithError(failure.toStdString().c_str());
+    }
+}
+BENCHMARK(BM_DownloadOverACountedRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The instructions of the download above, inside downloadOverThePendingRecord alone, per
+// identity the record holds; -1 when valgrind could not run it.
+double instructionsPerRememberedIdentity() {
+    QTemporaryDir dir;
+    const QString counts = dir.filePath(u"callgrind.out"_s);
+    QProcess valgrind;
+    valgrind.start(u"valgrind"_s,
+                   {u"--tool=callgrind"_s, u"-q"_s, u"--callgrind-out-file="_s + counts,
+                    u"--toggle-collect=(anonymous namespace)::downloadOverThePendingRecord(*"_s,
+                    QCoreApplication::applicationFilePath(),
+                    u"--benchmark_filter=^BM_DownloadOverACountedRecord/"_s});
+    if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
+        valgrind.exitCode() != 0)
+        return -1;
+    QFile file(counts);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The file's "summary: <instructions>" line counts every function's together.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("summary: "))
+            return line.mid(9).trimmed().toDouble() / CountedIdentities;
+    }
+    return -1;
+}
+
+void BM_InstructionsPerRememberedIdentity(benchmark::State& state) {
+    double perIdentity = -1;
+    for (auto _ : state)
+        perIdentity = instructionsPerRememberedIdentity();
+    state.counters["instructions_per_identity"] = perIdentity;
+    std::printf("A download over a record of %d identities: %.0f instructions per identity "
+                "(bound %.0f)\n",
+                CountedIdentities, perIdentity, MostInstructionsPerIdentity);
+    if (perIdentity < 0)
+        state.SkipWithError("valgrind could not count the download's instructions");
+    else if (perIdentity > MostInstructionsPerIdentity)
+        state.SkipWithError("the download paid more instructions per identity than its bound");
+}
+BENCHMARK(BM_InstructionsPerRememberedIdentity)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The rewrite after a whole listing that served every identity but one long unmet: each is kept
 // once, the renewals and the unmet one dropped. The heaviest rewrite there is, as it writes
@@ -123,7 +200,7 @@ void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
     qint64 peakMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        writePendingRecord(clock, true);
+        writePendingRecord(clock, PendingIdentities, true);
         addUnmetIdentity(clock);
         kl::test::resetPeak();
         state.ResumeTiming();

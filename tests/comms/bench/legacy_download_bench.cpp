@@ -8,7 +8,9 @@
 // 1,000,000 clockings, with the machine's load while it ran. Run by hand, on an idle machine:
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
 // `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
-// audit log off, such as 0 for the cost of the program's start.
+// audit log off, such as 0 for the cost of the program's start. `--callgrind <file>` runs that
+// one download under valgrind's callgrind, which writes its profile to <file>, and prints the
+// program's instructions, which load does not change.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include "support/bare_legacy_client.h"
@@ -46,6 +49,9 @@ struct ProgramRun {
     long majorFaults = 0;
 };
 
+// Where callgrind writes the program's profile; empty: the program runs on its own.
+QByteArray callgrindOut;
+
 // Starts the program with `command` and `home` as its folder, and waits for it with its own
 // resource use (not that of the simulator, another child of this process).
 ProgramRun runProgram(const QString& home, const char* command) {
@@ -60,13 +66,19 @@ ProgramRun runProgram(const QString& home, const char* command) {
     environment.push_back(const_cast<char*>(homeSetting.constData()));
     environment.push_back(const_cast<char*>("QT_QPA_PLATFORM=offscreen"));
     environment.push_back(nullptr);
-    char* const arguments[] = {const_cast<char*>(KL_KESTRELINK_PATH), const_cast<char*>(command),
-                               nullptr};
+    const QByteArray profileTo = "--callgrind-out-file=" + callgrindOut;
+    std::vector<char*> arguments;
+    if (!callgrindOut.isEmpty())
+        arguments = {const_cast<char*>("valgrind"), const_cast<char*>("--tool=callgrind"),
+                     const_cast<char*>("-q"), const_cast<char*>("--dump-instr=yes"),
+                     const_cast<char*>(profileTo.constData())};
+    arguments.insert(arguments.end(),
+                     {const_cast<char*>(KL_KESTRELINK_PATH), const_cast<char*>(command), nullptr});
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    if (::posix_spawn(&pid, KL_KESTRELINK_PATH, nullptr, nullptr, arguments, environment.data()) !=
-        0)
+    if (::posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(),
+                       environment.data()) != 0)
         return run;
     int status = 0;
     rusage usage{};
@@ -169,6 +181,19 @@ bool measure(Case& measured) {
     return true;
 }
 
+// The instructions callgrind counted in the profile at `path`, every function's together; -1
+// when it holds no count.
+double profiledInstructions(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("summary: "))
+            return line.mid(9).trimmed().toDouble();
+    }
+    return -1;
+}
+
 double loadAverage() {
     double load = 0;
     return ::getloadavg(&load, 1) == 1 ? load : -1;
@@ -181,7 +206,19 @@ int main(int argc, char** argv) {
     const QStringList arguments = application.arguments();
     const bool quick = arguments.contains("--quick");
     const qsizetype single = arguments.indexOf("--clockings");
+    const qsizetype profile = arguments.indexOf("--callgrind");
     std::vector<Case> cases = {{100'000, false, 3, true}, {100'000, true, 3, true}};
+    if (profile > 0 && profile + 1 < arguments.size()) {
+        callgrindOut = QFile::encodeName(arguments[profile + 1]);
+        const int clockings =
+            single > 0 && single + 1 < arguments.size() ? arguments[single + 1].toInt() : 100'000;
+        Case measured{clockings, false, 1, false};
+        if (!measure(measured))
+            return 1;
+        std::printf("%d clockings, audit off: %.0f M instructions (callgrind)\n", clockings,
+                    profiledInstructions(arguments[profile + 1]) / 1e6);
+        return 0;
+    }
     if (single > 0 && single + 1 < arguments.size()) {
         cases = {{arguments[single + 1].toInt(), false, 1, true}};
     } else if (!quick) {
