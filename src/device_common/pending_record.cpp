@@ -110,32 +110,51 @@ struct PendingLine {
     bool blankless = false;
 };
 
-// The seconds of a stamp: the digits the record writes, a minus before them at most, read
-// here; any other text as the program reads numbers. False when it is no number.
+// The seconds of a stamp as the program reads numbers; false when it is no number.
 bool readSeconds(QByteArrayView text, qint64& seconds) {
-    const bool negative = text.startsWith('-');
-    const QByteArrayView digits = negative ? text.sliced(1) : text;
-    constexpr qsizetype MostDigits = 18;
-    bool plain = !digits.isEmpty() && digits.size() <= MostDigits;
-    qint64 value = 0;
-    for (qsizetype at = 0; plain && at < digits.size(); ++at) {
-        plain = digits[at] >= '0' && digits[at] <= '9';
-        value = value * 10 + (digits[at] - '0');
-    }
-    if (plain) {
-        seconds = negative ? -value : value;
-        return true;
-    }
     bool valid = false;
     seconds = text.toLongLong(&valid);
     return valid;
 }
 
-// Reads `line` in one pass: its stamp, up to its first blank, and the identity after it.
+// Reads `rest`, a stamped line after its "\@", as the record writes it: the seconds in digits
+// (a minus before them at most), the aside mark or not, a blank and the identity, all in the
+// one pass that reads the digits. False for any other line, which the general reading takes.
+bool readWrittenStamp(QByteArrayView rest, PendingLine& line) {
+    const bool negative = beginsWith(rest, "-");
+    constexpr qsizetype MostDigits = 18;
+    const qsizetype first = negative ? 1 : 0;
+    const qsizetype last = std::min(rest.size(), first + MostDigits);
+    qint64 value = 0;
+    qsizetype at = first;
+    for (; at < last; ++at) {
+        const unsigned digit = unsigned(uchar(rest[at])) - '0';
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
+    }
+    if (at == first || at == rest.size())
+        return false;
+    line.keptAside = rest[at] != ' ';
+    if (line.keptAside) {
+        if (!beginsWith(rest.sliced(at), AsideMark) || at + AsideMark.size() == rest.size() ||
+            rest[at + AsideMark.size()] != ' ')
+            return false;
+        at += AsideMark.size();
+    }
+    line.savedAt = negative ? -value : value;
+    line.escapedIdentity = rest.sliced(at + 1);
+    return true;
+}
+
+// Reads `line`: its stamp, up to its first blank, and the identity after it.
 PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
     if (!beginsWith(line, Stamp))
         return {line, fileChanged, false, false, false};
     const QByteArrayView rest = line.sliced(Stamp.size());
+    PendingLine written{{}, 0, false, true, false};
+    if (readWrittenStamp(rest, written))
+        return written;
     const qsizetype space = findByte(rest, ' ');
     if (space < 0)
         return {QByteArrayView(), fileChanged, false, true, true};

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include "device_common/pending_record.h"
 #include "model/clock_record.h"
@@ -112,6 +113,57 @@ TEST_F(PendingRecordRewriteTest, AKillInsideTheRewriteLeavesNoTemporaryForGood) 
     QString failure;
     ASSERT_TRUE(PendingRecord(clock).load(identities, failure)) << failure.toStdString();
     EXPECT_GE(identities.size(), Identities);
+}
+
+// Every form of line a version wrote is read to its identity, what became of it and its day:
+// stamps in the form written today as in any other the program reads as a number, and the
+// file's own time for a line whose stamp is no number or that has none.
+TEST_F(PendingRecordRewriteTest, EachFormOfLineIsReadToItsIdentityAndDay) {
+    constexpr qint64 Day = 20'000;
+    constexpr qint64 FileDay = 20'100;
+    const QByteArray seconds = QByteArray::number(Day * 86'400 + 5);
+    struct Case {
+        QByteArray line;
+        QString identity;
+        Held held;
+        qint64 day;
+    };
+    const QList<Case> cases = {
+        {"\\@" + seconds + " plain", u"plain"_s, Held::Saved, Day},
+        {"\\@" + seconds + ":aside aside", u"aside"_s, Held::KeptAside, Day},
+        {"\\@-86400 before1970", u"before1970"_s, Held::Saved, 0},
+        {"\\@+" + seconds + " signed", u"signed"_s, Held::Saved, Day},
+        {"\\@" + seconds + "x unreadable", u"unreadable"_s, Held::Saved, FileDay},
+        {"\\@1234567890123456789012 toolong", u"toolong"_s, Held::Saved, FileDay},
+        {"\\@" + seconds + ":asidex otherMark", u"otherMark"_s, Held::Saved, FileDay},
+        {"\\@" + seconds + ":aside", u""_s, Held::Saved, FileDay},
+        {"older", u"older"_s, Held::Saved, FileDay},
+        {"\\@" + seconds + " two\\nlines\\\\", u"two\nlines\\"_s, Held::Saved, Day},
+        {"\\@" + seconds + " with blank", u"with blank"_s, Held::Saved, Day},
+    };
+    QByteArray record = ClearHistory::heldLine(QDateTime::fromSecsSinceEpoch(Day * 86'400));
+    for (const Case& tried : cases)
+        record += tried.line + '\n';
+    const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
+    folder.writeFile(name, record);
+    QFile file(PendingRecord(clock).path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(FileDay * 86'400 + 7, QTimeZone::utc()),
+                         QFileDevice::FileModificationTime));
+    file.close();
+
+    PendingIdentities identities;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(clock).load(identities, failure)) << failure.toStdString();
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.line.toStdString());
+        EXPECT_EQ(identities.held(tried.identity), tried.held);
+        // Met on its own day it is due no renewal; a day later it is.
+        EXPECT_FALSE(identities.meet(tried.identity, tried.day).renewalDue);
+        EXPECT_TRUE(identities.meet(tried.identity, tried.day + 1).renewalDue);
+    }
+    EXPECT_EQ(identities.size(), cases.size());
 }
 
 } // namespace
