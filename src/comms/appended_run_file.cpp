@@ -45,9 +45,19 @@ bool AppendedRunFile::appendLine(const QString& path, const QString& text, QStri
         return false;
     }
     const QByteArray line = platform::latin1CrlfLines({text});
+    m_locksLookedAt = std::chrono::steady_clock::now();
     if (m_fd >= 0 && path == m_path && openFileInPlace())
         return appendToOpenFile(line, failure);
     return replaceWith(path, line, failure);
+}
+
+bool AppendedRunFile::appendFrequentLine(const QString& path, const QString& text,
+                                         QString& failure) {
+    if (m_fd >= 0 && path == m_path &&
+        std::chrono::steady_clock::now() - m_locksLookedAt < LocksLookedAtLeastEvery &&
+        openFileInPlace())
+        return appendToOpenFile(platform::latin1CrlfLines({text}), failure);
+    return appendLine(path, text, failure);
 }
 
 // False once another program removed the open file or put another in its place: lines

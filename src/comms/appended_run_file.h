@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,13 @@ public:
     // `failure` set when the line did not reach the file, also when another program holds the
     // file locked.
     bool appendLine(const QString& path, const QString& text, QString& failure);
+    // Appends `text` as appendLine does, but to the file kept open at `path`, still in its
+    // place, without looking again at its locks when they were looked at less than
+    // LocksLookedAtLeastEvery ago: for a line that comes many times a second, such as a download's
+    // one for each request, which then costs two system calls rather than five. A lock taken
+    // meanwhile is seen by the first line after that.
+    bool appendFrequentLine(const QString& path, const QString& text, QString& failure);
+    static constexpr std::chrono::milliseconds LocksLookedAtLeastEvery{1000};
     // Whether another program holds the file at `path` locked; asked of the open file when
     // it is the one at `path`.
     bool isHeldByAnotherProgram(const QString& path) const;
@@ -40,6 +49,8 @@ private:
     QByteArray m_written;
     QString m_path;
     int m_fd = -1;
+    // When the file's locks were last looked at.
+    std::chrono::steady_clock::time_point m_locksLookedAt;
 };
 
 } // namespace kl::comms

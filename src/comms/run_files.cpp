@@ -1,5 +1,6 @@
 #include "comms/run_files.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QDir>
@@ -38,14 +39,27 @@ bool isNumberedStatusFile(const QString& name) {
            statusFileName(counter) == name;
 }
 
-// A field of a result line as a script splitting the line at its commas reads it: a comma in
-// a message or a name becomes a semicolon, a line break a blank.
-QString resultField(QString text) {
-    text.replace(u',', u';');
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
+// Appends `text` as a field of a result line as a script splitting the line at its commas
+// reads it: a comma in a message or a name becomes a semicolon, a line break a blank.
+void appendResultField(QString& line, QStringView text) {
+    const auto special = [](QChar c) {
+        return c == u',' || c == u'\r' || c == u'\n';
+    };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        line += text;
+        return;
+    }
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (!special(c)) {
+            line += c;
+            continue;
+        }
+        line += c == u',' ? u';' : u' ';
+        // CR LF is one line break.
+        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            ++at;
+    }
 }
 
 // A line in the message log's form, "Clock # <site>.<clock> - <text>": the site holds no blank
@@ -88,6 +102,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_app.run.StatusFilePath = runFilePath(dataFolder, StatusFileName);
     m_statusFile.restart();
     m_runLog.restart();
+    m_lastRepeatable.clear();
     m_writeFailures.clear();
     m_clockFailed = false;
     m_notCarriedOut.clear();
@@ -125,10 +140,24 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
     // Every clock's result comes through here, whichever part of the program writes it.
     if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
         m_clockFailed = true;
-    QStringList fields{date, time, clockId, clockName, connection, message};
-    for (QString& field : fields)
-        field = resultField(field);
-    writeStatusLine(fields.join(u','));
+    QString line;
+    line.reserve(date.size() + time.size() + clockId.size() + clockName.size() + connection.size() +
+                 message.size() + 5);
+    appendResultField(line, date);
+    line += u',';
+    appendResultField(line, time);
+    const qsizetype afterTime = line.size() + 1;
+    for (const QString* field : {&clockId, &clockName, &connection, &message}) {
+        line += u',';
+        appendResultField(line, *field);
+    }
+    // A line that repeats the one before but for its date and time (a download's line for
+    // each request) comes many times a second.
+    const QStringView repeatable = QStringView(line).sliced(afterTime);
+    const bool repeated = repeatable == m_lastRepeatable;
+    if (!repeated)
+        m_lastRepeatable = repeatable.toString();
+    writeStatusLine(line, repeated);
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
@@ -186,9 +215,9 @@ void RunFiles::writeRunLine(const QString& message) {
 
 // The append itself refuses a file another program holds, so the lock is looked at once a
 // line, and again only when the line was refused.
-void RunFiles::writeStatusLine(const QString& line) {
+void RunFiles::writeStatusLine(const QString& line, bool frequent) {
     QString failure;
-    if (appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure))
+    if (appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure, frequent))
         return;
     if (!takeFreeStatusFile(failure) ||
         !appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure))
@@ -217,12 +246,13 @@ bool RunFiles::takeFreeStatusFile(QString& failure) {
 }
 
 bool RunFiles::appendLine(AppendedRunFile& file, const QString& path, const QString& text,
-                          QString& failure) {
+                          QString& failure, bool frequent) {
     if (path.isEmpty()) {
         failure = u"No data folder is set, so the command-line run files cannot be written"_s;
         return false;
     }
-    return file.appendLine(path, text, failure);
+    return frequent ? file.appendFrequentLine(path, text, failure)
+                    : file.appendLine(path, text, failure);
 }
 
 void RunFiles::lineLost(const QString& failure) {

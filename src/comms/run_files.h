@@ -100,16 +100,19 @@ public:
 
 private:
     QString namedClockLine(const QString& text) const;
-    void writeStatusLine(const QString& line);
+    // `frequent`: the line comes many times a second (AppendedRunFile::appendFrequentLine).
+    void writeStatusLine(const QString& line, bool frequent = false);
     bool takeFreeStatusFile(QString& failure);
     static bool appendLine(AppendedRunFile& file, const QString& path, const QString& text,
-                           QString& failure);
+                           QString& failure, bool frequent = false);
     void lineLost(const QString& failure);
     void noteWriteFailure(const QString& failure);
 
     state::AppContext& m_app;
     QString m_folder;
     AppendedRunFile m_statusFile;
+    // The last result line without its date and time.
+    QString m_lastRepeatable;
     AppendedRunFile m_runLog;
     QStringList m_writeFailures;
     bool m_clockFailed = false;

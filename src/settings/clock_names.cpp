@@ -36,9 +36,12 @@ bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
     return false;
 }
 
-QString fourDigits(qint16 number) {
-    const QString digits = QString::number(std::abs(qint32(number))).rightJustified(4, u'0');
-    return number < 0 ? QLatin1Char('-') + digits : digits;
+// Appends `number` in four digits at least, zeros in front, after its sign.
+void appendFourDigits(QString& text, qint16 number) {
+    const int magnitude = std::abs(qint32(number));
+    if (number < 0)
+        text += u'-';
+    base::appendDigits(text, magnitude, magnitude >= 10'000 ? 5 : 4);
 }
 
 bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& fault) {
@@ -47,7 +50,10 @@ bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& f
     if (!readWhole16(clock.SiteNumber, site, fault) ||
         !readWhole16(clock.ClockNumber, number, fault))
         return false;
-    address = fourDigits(site) + QLatin1Char('.') + fourDigits(number);
+    address.clear();
+    appendFourDigits(address, site);
+    address += u'.';
+    appendFourDigits(address, number);
     return true;
 }
 
@@ -55,16 +61,22 @@ void report(base::ErrorReporter& errors, const QString& procedure, const NumberF
     errors.subReportError(false, Module, procedure, QString(), fault.number, fault.description);
 }
 
-QString networkIdProcedure(qint32 clockIndex) {
-    return QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
+// The procedure `name` asked about the clock at `clockIndex`, as a report names it.
+QString procedureText(QLatin1StringView name, qint32 clockIndex) {
+    return QStringLiteral("%1(%2)").arg(name).arg(clockIndex);
 }
 
+constexpr QLatin1StringView NetworkIdProcedure("getClockNetworkID");
+
+// The clock at `clockIndex`, or null when there is none, reported as asked by `procedure`.
+// These are asked for each line of a run's result file: the report's text is made only when
+// there is a report.
 const model::ClockRecord* clockAt(const std::vector<model::ClockRecord>& clocks,
                                   base::ErrorReporter& errors, qint32 clockIndex,
-                                  const QString& procedure) {
+                                  QLatin1StringView procedure) {
     if (const model::ClockRecord* clock = findClock(clocks, clockIndex))
         return clock;
-    report(errors, procedure,
+    report(errors, procedureText(procedure, clockIndex),
            {base::ErrorNumber::SubscriptOutOfRange,
             QStringLiteral("there is no clock %1 (%2 clocks)").arg(clockIndex).arg(clocks.size())});
     return nullptr;
@@ -90,8 +102,7 @@ QString getClockNetworkID(state::AppContext& app, qint32 clockIndex) {
 
 QString getClockNetworkID(const std::vector<model::ClockRecord>& clocks,
                           base::ErrorReporter& errors, qint32 clockIndex) {
-    const model::ClockRecord* clock =
-        clockAt(clocks, errors, clockIndex, networkIdProcedure(clockIndex));
+    const model::ClockRecord* clock = clockAt(clocks, errors, clockIndex, NetworkIdProcedure);
     return clock ? getClockNetworkID(*clock, clockIndex, errors) : QString();
 }
 
@@ -101,7 +112,7 @@ QString getClockNetworkID(const model::ClockRecord& clock, qint32 clockIndex,
     NumberFault fault;
     if (addressOf(clock, address, fault))
         return address;
-    report(errors, networkIdProcedure(clockIndex), fault);
+    report(errors, procedureText(NetworkIdProcedure, clockIndex), fault);
     return QString();
 }
 
@@ -112,8 +123,8 @@ QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex) {
 QString getClockNetworkInfo(const std::vector<model::ClockRecord>& clocks,
                             const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors,
                             qint32 clockIndex) {
-    const model::ClockRecord* clock = clockAt(
-        clocks, errors, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
+    const model::ClockRecord* clock =
+        clockAt(clocks, errors, clockIndex, QLatin1StringView("getClockNetworkInfo"));
     if (!clock)
         return QString();
     if (model::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include "comms/command_line_exit.h"
 #include "comms/run_files.h"
 #include "state/app_context.h"
+#include "support/generous_wait.h"
 #include "support/own_tmpfs.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -80,12 +82,12 @@ TEST_F(RunFilesTest, ResultLinesAreSixFieldsJoinedByCommasWithNothingQuoted) {
     files.writeStatusHeader();
     files.writeRunLine("Start STATUS");
     files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front, door", "IP:127.0.0.1",
-                                "Time out!, again\r\nand again");
+                                "Time out!, again\r\nand again\rand\nagain");
 
     EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
                                       "11032026,07:05:09,,,,Start STATUS\r\n"
                                       "11032026,07:05:09,0001.0002,Front; door,IP:127.0.0.1,"
-                                      "Time out!; again and again\r\n");
+                                      "Time out!; again and again and again\r\n");
 }
 
 // A line about a clock names it one way in ERROR.TXT, whichever part of the program wrote it.
@@ -255,6 +257,31 @@ TEST_P(RunFilesLockTest, AResultFileHeldByTheReaderSendsTheResultsToTheNextFreeN
                                        "11032026,07:05:09,,,,Finished STATUS\r\n");
     EXPECT_EQ(data("ERROR.TXT"), "CMD_STATUS.TXT is in use by another program: the results of "
                                  "this run are in CMD_STATUS2.TXT\r\nFinished\r\n");
+    EXPECT_TRUE(files.writeFailures().isEmpty());
+}
+
+// A line that repeats the one before but for its time, such as a download's line for each
+// request, comes many times a second: the calling program's lock taken in the middle of them
+// still sends the results, every line of them, to the next free numbered name.
+TEST_P(RunFilesLockTest, ALockTakenAmidLinesRepeatedManyTimesASecondIsHeeded) {
+    const auto processing = [&] {
+        files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front", "IP:127.0.0.1",
+                                    "Processing...");
+    };
+    files.writeStatusHeader();
+    processing();
+    int written = 1;
+    {
+        LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"), GetParam());
+        for (QDeadlineTimer deadline(kl::test::GenerousWaitMs);
+             !exists("CMD_STATUS1.TXT") && !deadline.hasExpired(); ++written)
+            processing();
+    }
+    ASSERT_TRUE(exists("CMD_STATUS1.TXT"));
+    EXPECT_EQ(data("CMD_STATUS1.TXT"),
+              "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n" +
+                  QByteArray("11032026,07:05:09,0001.0002,Front,IP:127.0.0.1,Processing...\r\n")
+                      .repeated(written));
     EXPECT_TRUE(files.writeFailures().isEmpty());
 }
 
