@@ -1,8 +1,11 @@
 #include "export/clocking_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include <QtEndian>
 
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
@@ -87,6 +90,27 @@ ClockingDate readClockingDate(QByteArrayView text) {
     return date;
 }
 
+// Writes where each field after the first starts (one past each comma of `text`) to `starts`,
+// eight bytes at a time: a word's commas are found at once and only they are visited.
+void markFieldStarts(QByteArrayView text, qint32* starts) {
+    constexpr quint64 Commas = 0x2C2C2C2C2C2C2C2C;
+    constexpr quint64 LowBits = 0x7F7F7F7F7F7F7F7F;
+    qsizetype at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const quint64 difference = qFromLittleEndian(word) ^ Commas;
+        // The top bit of each byte that was a comma, and of no other.
+        quint64 found = ~(((difference & LowBits) + LowBits) | difference | LowBits);
+        for (; found != 0; found &= found - 1)
+            *starts++ = qint32(at + std::countr_zero(found) / 8 + 1);
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] == ',')
+            *starts++ = qint32(at + 1);
+    }
+}
+
 // Where the line at `start` ends: at the next CR that a LF follows (a lone CR stays inside the
 // line), or at the end of the text.
 const char* lineEndAfter(const char* start, const char* end) {
@@ -136,11 +160,7 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
     m_fieldStarts.resize(commas + 2);
     qint32* starts = m_fieldStarts.data();
     starts[0] = 0;
-    unsigned field = 1;
-    for (qsizetype i = 0; i < length; ++i) {
-        starts[field] = qint32(i + 1);
-        field += bytes[i] == ',';
-    }
+    markFieldStarts(text, starts + 1);
     starts[commas + 1] = qint32(length + 1);
     // Rare: only a line with such a character is walked again to find its fields.
     if (unsafe != 0) {
@@ -177,7 +197,7 @@ QString ClockingLine::forLog() const {
 ClockingText::ClockingText(const QString& text) {
     m_bytes.reserve(text.size());
     appendInCodePage(text);
-    readText();
+    readText(m_bytes.count('\n') + 1);
 }
 
 ClockingText::ClockingText(const QStringList& lines) {
@@ -189,32 +209,39 @@ ClockingText::ClockingText(const QStringList& lines) {
         appendInCodePage(line);
         m_bytes += "\r\n";
     }
-    readText();
+    readText(lines.size());
 }
 
 ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
-    readText();
+    readText(m_bytes.count('\n') + 1);
 }
 
 void ClockingText::appendInCodePage(QStringView text) {
     const qsizetype at = m_bytes.size();
     m_bytes.resize(at + text.size());
     char* out = m_bytes.data() + at;
+    // Narrowed in a pass without branches, which the compiler turns into vector code; only a
+    // text with a unit outside the code page is looked at again.
+    char16_t allUnits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out[i] = char(text[i].unicode());
+        allUnits |= text[i].unicode();
+    }
+    if (allUnits <= 0xFF)
+        return;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (unit > 0xFF) {
             m_uncarried.push_back({at + i, unit});
             out[i] = FieldSubstitute;
-        } else {
-            out[i] = char(unit);
         }
     }
 }
 
-void ClockingText::readText() {
+void ClockingText::readText(qsizetype lines) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
-    m_lines.reserve(std::size_t(m_bytes.count('\n') + 1));
+    m_lines.reserve(std::size_t(lines));
     // A big download's text takes longer to read than the window may wait.
     platform::EventTurns turns;
     readLines(begin, end, end, m_lines, &turns);

@@ -133,7 +133,8 @@ private:
         char16_t unit = 0;
     };
     void appendInCodePage(QStringView text);
-    void readText();
+    // Reads the lines of the text, about `lines` of them.
+    void readText(qsizetype lines);
 
     QByteArray m_bytes;
     std::vector<ClockingLine> m_lines;

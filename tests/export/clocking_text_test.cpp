@@ -5,6 +5,7 @@
 #include "export/clocking_line.h"
 
 using kl::exporting::ClockingText;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,6 +34,41 @@ TEST(ClockingTextTest, ALargeTextReadInPiecesHasEveryLineOnceInOrder) {
     for (const kl::exporting::ClockingLine& line : clockings.lines())
         read << line.text().toByteArray();
     EXPECT_EQ(read, expected);
+}
+
+// A line's fields are what a split at its commas gives, wherever its commas stand and however
+// many there are, side by side or at either end.
+TEST(ClockingTextTest, FieldsAreTheLineSplitAtEachComma) {
+    for (int length = 0; length <= 20; ++length) {
+        for (int pattern = 0; pattern < 64; ++pattern) {
+            QByteArray line(length, 'x');
+            for (int at = 0; at < length; ++at) {
+                if ((pattern >> (at * 7 % 6)) & 1 && (at + pattern) % 3 != 0)
+                    line[at] = ',';
+            }
+            SCOPED_TRACE(line.toStdString());
+            const kl::exporting::ClockingLine read(line);
+            const QList<QByteArray> expected = line.split(',');
+            ASSERT_EQ(read.fieldCount(), expected.size());
+            for (qsizetype field = 0; field < expected.size(); ++field)
+                EXPECT_EQ(read.field(field + 1), expected[field]);
+        }
+    }
+}
+
+// A character the code page lacks is carried in no field: the line tells which field held it,
+// and the others are written as they came.
+TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
+    const ClockingText text(QStringList{u"0001.0002,I,12\u20AC4,20/09/2024,08:00:00"_s,
+                                        u"0001.0002,I,1234,20/09/2024,08:00:00"_s});
+    ASSERT_EQ(text.lines().size(), 2u);
+    const kl::exporting::ClockingLine& marked = text.lines()[0];
+    EXPECT_TRUE(marked.hasUncarriedCharacterIn(kl::exporting::fieldBit(3)));
+    EXPECT_FALSE(marked.hasUncarriedCharacterIn(~kl::exporting::fieldBit(3)));
+    EXPECT_EQ(marked.field(3), QByteArray("12\x1A"
+                                          "4"));
+    EXPECT_EQ(text.forLog(0), u"0001.0002,I,12[U+20AC]4,20/09/2024,08:00:00"_s);
+    EXPECT_FALSE(text.lines()[1].hasUncarriedCharacterIn(kl::exporting::AllFields));
 }
 
 } // namespace
