@@ -67,7 +67,7 @@ QString whyNoClockingLine(QStringView line) {
     if (line.size() > legacy::link::MaxClockingLineCharacters)
         return u"a line of more than "_s +
                QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
-    if (line.count(u',') > MostCommas)
+    if (std::count(line.begin(), line.end(), u',') > MostCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
 }
