@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kl::platform {
 
@@ -118,7 +119,7 @@ private:
             const Code code = name[i];
             if (code >= 0x80)
                 return false;
-            m_room[i] = char(Code(code - 'A') < 26 ? code + ('a' - 'A') : code);
+            m_room[i] = char(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
         }
         m_bytes = QByteArrayView(m_room.data(), size);
         return true;
@@ -341,7 +342,8 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
 
 bool ProfileText::removeKey(const QString& section, const QString& key) {
     const std::optional<qsizetype> sectionAt = blockOf(section);
-    if (!sectionAt || !keyLineOf(d->blocks[*sectionAt], key))
+    // Read through the shared text: a text without the key is not copied for nothing.
+    if (!sectionAt || !keyLineOf(std::as_const(d)->blocks[*sectionAt], key))
         return false;
     Block& block = d->blocks[*sectionAt];
     const FoldedName folded(key);
