@@ -5,6 +5,7 @@
 
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
+#include "base/scheduled_work.h"
 #include "comms/command_state.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
@@ -187,6 +188,7 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
     // takes the nested run's outcome through its own clock's.
     const QStringList notCarriedOut = run.ClocksNotCarriedOut;
     const qsizetype keptAside = run.ClockingsKeptAside;
+    const qsizetype leftOnDevice = run.ClockingsLeftOnDevice;
     const QList<model::DestinationRefusal> refusals = run.PayrollFileRefusals;
     const qsizetype leftOut = run.ClockingsLeftOutInRun;
     m_app.flags.CommsBusy = false;
@@ -194,6 +196,7 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
         subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
     run.ClocksNotCarriedOut = notCarriedOut;
     run.ClockingsKeptAside = keptAside;
+    run.ClockingsLeftOnDevice = leftOnDevice;
     run.PayrollFileRefusals = refusals;
     run.ClockingsLeftOutInRun = leftOut;
     if (runInHand && !m_app.flags.StopRequested)
@@ -264,6 +267,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.RecordsFileMode = false;
     run.ClocksNotCarriedOut.clear();
     run.ClockingsKeptAside = 0;
+    run.ClockingsLeftOnDevice = 0;
     run.PayrollFileRefusals.clear();
     run.ClockingsLeftOutInRun = 0;
 }
@@ -309,8 +313,13 @@ void CommsEngine::endRun() {
     m_legacyExchange.link().endRun();
 }
 
+// Where nobody waits for the box (the repeat schedule's own runs), its text goes to the message
+// and audit logs instead.
 void CommsEngine::showStartBox(const QString& prompt) {
-    base::MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
+    if (base::nobodyWaitsForBoxes(m_app.flags))
+        state::subShowProgressInfo(m_app, StartBoxTitle + u": "_s + prompt, false);
+    else
+        base::MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
 }
 
 // A failure that ends a run still ends it cleanly: CommsBusy is cleared, so the next start

@@ -200,6 +200,8 @@ private:
     bool m_settingsDeferred = false;
     bool m_exitDeferred = false;
     QString m_setUpFailure;
+    // Why the settings set up at the load were not saved, empty when they were.
+    QString m_settingsSaveFailure;
     // The signal that stopped the command-line run, empty when none did.
     QString m_stopSignal;
 

@@ -60,6 +60,8 @@ int Dashboard::runCommandLine(const QString& commandLine,
     // run log holding them has become ERROR.TXT.
     for (const QString& notice : std::as_const(m_app.StartNotices))
         files.subWriteRunLogLine(notice);
+    if (!m_settingsSaveFailure.isEmpty())
+        files.writeUnsavedFileNotice(m_settingsSaveFailure);
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {

@@ -54,18 +54,21 @@ void LegacyExchange::startDownload(const QString& direction, const QString& requ
 
 // Each batch takes the lines of every reply as it comes, so that the session holds no more than
 // one reply's; the transfer pauses between two requests once a batch is in hand, and after a
-// reply that brought no whole line, so that the download counts the replies of a clock that
-// keeps answering without clockings.
-ClockingBatch LegacyExchange::nextBatch() {
+// reply that brought no whole line or nothing new, so that the download counts the replies of a
+// clock that keeps answering without new clockings.
+ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringList&)>& bringsNew) {
     // The last reply's progress line waits for no further request.
     const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     ClockingBatch batch;
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
-        if (m_session.LastReply == ReplyMeaning::Block && m_session.DownloadLines.isEmpty())
+        const QStringList lines = std::exchange(m_session.DownloadLines, {});
+        if (m_session.LastReply == ReplyMeaning::Block && lines.isEmpty())
             break;
-        batch.lines.append(std::exchange(m_session.DownloadLines, {}));
+        batch.lines.append(lines);
+        if (bringsNew && !lines.isEmpty() && !bringsNew(lines))
+            break;
     }
     batch.kind = batchKind(goesOn);
     if (batch.brokenOff()) {
@@ -203,10 +206,20 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
     m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
                                      description);
     call.result = false;
+    m_session.EndedOnReportedFailure = true;
     // Whatever was sent before it, a command whose exchange failed was not carried out.
     m_session.Outcome.carriedOut = false;
     m_session.Outcome.reason = description;
     return false;
+}
+
+// An upload the clock cannot be given (its firmware version does not read, more lines than one
+// upload takes) joins the alarm error list like a request that failed, with its reason.
+bool LegacyExchange::failUpload(Call& call, qint64 number, const QString& description) {
+    if (const model::ClockRecord* clock = m_clocks.clockAt(call.clockIndex))
+        addErrorListLine(*clock, call.pendingCode.isEmpty() ? call.code : call.pendingCode,
+                         u": "_s + description);
+    return fail(call, number, description);
 }
 
 void LegacyExchange::show(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QDateTime>
@@ -104,9 +105,10 @@ public:
                        const QString& clockText, qint16 clockIndex, const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
-    // brings no whole line, the clock sends its EOT or the transfer ends without it; nothing
-    // more is asked of the clock until the next call.
-    ClockingBatch nextBatch();
+    // brings no whole line or none that `bringsNew` (given each reply's lines in order, when
+    // given) calls new, the clock sends its EOT or the transfer ends without it; nothing more
+    // is asked of the clock until the next call.
+    ClockingBatch nextBatch(const std::function<bool(const QStringList& lines)>& bringsNew = {});
     // Ends the download of the latest startDownload by the end transaction ETP, sent again
     // after a reply that does not acknowledge it, three times at most; a clearing download's
     // clock then lets go of what it sent. True once the clock acknowledged it. Whether the end
@@ -116,6 +118,10 @@ public:
     // learned of the clock since the command started; the end transaction's replies add to its
     // download's.
     model::CommandOutcome outcome() const;
+    // The latest call ended on a failure of its own, which it reported (no such clock, a
+    // firmware version that does not read, an upload that one request cannot carry): what
+    // came of the command is none of the clock's doing.
+    bool endedOnReportedFailure() const { return m_session.EndedOnReportedFailure; }
 
     // The link's session, which the caller of the exchange readies for each command
     // (LinkSession::startCommand) and each run (startRun, endRun).
@@ -152,6 +158,7 @@ private:
 
     const model::ClockRecord* clockOf(Call& call);
     bool fail(Call& call, qint64 number, const QString& description);
+    bool failUpload(Call& call, qint64 number, const QString& description);
     void show(const QString& text);
 
     const command_run::FamilyServices m_services;
