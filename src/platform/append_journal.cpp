@@ -81,10 +81,10 @@ void cutJournal(const QString& journalPath, qint64 size) {
 
 // Adds `pieces` to the journal at `path`, which holds `kept` bytes of the unit already (none:
 // the journal is created), and puts them on the disk: one flush of the journal, where a
-// replacement through a temporary file took two and a rename. A line that did not reach the disk
-// whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
-// to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
-// since nothing the line names had changed yet.
+// replacement through a temporary file took two and a rename. What did not reach the disk whole
+// is taken off again (with a new journal, the journal goes), so the next record cannot be glued
+// to a cut one; a crash part-way leaves at most a cut last record, which a replay passes over,
+// since nothing the record names had changed yet.
 bool appendToJournal(const QString& path, qsizetype kept,
                      std::initializer_list<QByteArrayView> pieces, QString& failure, bool flush) {
     const QByteArray encoded = QFile::encodeName(path);

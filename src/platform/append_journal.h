@@ -34,7 +34,7 @@ struct AppendRecord {
     // The record in one piece.
     QByteArray text() const;
 };
-// "C": the lines before it are committed, their appends the unit's from then on.
+// "C": the records before it are committed, their appends the unit's from then on.
 extern const QByteArray JournalCommitLine;
 
 // "Cannot <what> <path>: " and the system's reason.
