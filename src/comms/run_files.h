@@ -22,7 +22,9 @@ namespace kl::comms {
 // way a full disk leaves a file as it was, never cut or empty, and the calling program may read
 // either file while the run goes on. A result file that the calling program holds locked is
 // left alone: the results go to the first numbered alternate that is free (CMD_STATUS1.TXT
-// ...), and the run log says so. Text is Latin-1, every line ends in CR LF, nothing is quoted.
+// ...), and the run log says so; a line that repeats the one before but for its time (a
+// download's line for each request) looks again at the locks at most once a second. Text is
+// Latin-1, every line ends in CR LF, nothing is quoted.
 class RunFiles final : public legacy::link::RunFileLines {
 public:
     static constexpr QLatin1StringView RunLogName{"KTRLNK.TMP"};

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "support/callgrind_counts.h"
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/sync_calls.h"
@@ -117,15 +118,7 @@ double instructionsOfAStatusRun(const StatusSite& site) {
                                 KL_KESTRELINK_PATH, "STATUS"});
     if (!valgrind.waitForFinished(120'000) || valgrind.exitStatus() != QProcess::NormalExit)
         return -1;
-    QFile file(counts);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The file's "summary: <instructions>" line counts every function's together.
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("summary: "))
-            return line.mid(9).trimmed().toDouble();
-    }
-    return -1;
+    return kl::test::callgrindInstructions(counts);
 }
 
 // `kestrelink STATUS` with one clock, the simulator on loopback, from the start of the

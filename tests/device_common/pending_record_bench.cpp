@@ -19,6 +19,7 @@
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
+#include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
@@ -162,15 +163,8 @@ double instructionsPerRememberedIdentity() {
     if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
         valgrind.exitCode() != 0)
         return -1;
-    QFile file(counts);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The file's "summary: <instructions>" line counts every function's together.
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("summary: "))
-            return line.mid(9).trimmed().toDouble() / CountedIdentities;
-    }
-    return -1;
+    const double instructions = kl::test::callgrindInstructions(counts);
+    return instructions < 0 ? -1 : instructions / CountedIdentities;
 }
 
 void BM_InstructionsPerRememberedIdentity(benchmark::State& state) {

@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include "support/bare_legacy_client.h"
+#include "support/callgrind_counts.h"
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
@@ -181,19 +182,6 @@ bool measure(Case& measured) {
     return true;
 }
 
-// The instructions callgrind counted in the profile at `path`, every function's together; -1
-// when it holds no count.
-double profiledInstructions(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("summary: "))
-            return line.mid(9).trimmed().toDouble();
-    }
-    return -1;
-}
-
 double loadAverage() {
     double load = 0;
     return ::getloadavg(&load, 1) == 1 ? load : -1;
@@ -216,7 +204,7 @@ int main(int argc, char** argv) {
         if (!measure(measured))
             return 1;
         std::printf("%d clockings, audit off: %.0f M instructions (callgrind)\n", clockings,
-                    profiledInstructions(arguments[profile + 1]) / 1e6);
+                    kl::test::callgrindInstructions(arguments[profile + 1]) / 1e6);
         return 0;
     }
     if (single > 0 && single + 1 < arguments.size()) {
