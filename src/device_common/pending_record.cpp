@@ -110,13 +110,6 @@ struct PendingLine {
     bool blankless = false;
 };
 
-// The seconds of a stamp as the program reads numbers; false when it is no number.
-bool readSeconds(QByteArrayView text, qint64& seconds) {
-    bool valid = false;
-    seconds = text.toLongLong(&valid);
-    return valid;
-}
-
 // Reads `rest`, a stamped line after its "\@", as the record writes it: the seconds in digits
 // (a minus before them at most), the aside mark or not, a blank and the identity, all in the
 // one pass that reads the digits. False for any other line, which the general reading takes.
@@ -160,10 +153,10 @@ PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
         return {QByteArrayView(), fileChanged, false, true, true};
     const QByteArrayView stamp = rest.first(space);
     const bool aside = finishesWith(stamp, AsideMark);
-    qint64 savedAt = 0;
-    if (!readSeconds(aside ? stamp.chopped(AsideMark.size()) : stamp, savedAt))
-        savedAt = fileChanged;
-    return {rest.sliced(space + 1), savedAt, aside, true, false};
+    // Any other stamp is read as the program reads numbers.
+    bool valid = false;
+    const qint64 savedAt = (aside ? stamp.chopped(AsideMark.size()) : stamp).toLongLong(&valid);
+    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true, false};
 }
 
 // A day (days since 1970) as the table keeps it: 16 bits last until 2149.
