@@ -98,8 +98,7 @@ TEST_F(ZkCommandLine, AKillBetweenTheSaveAndTheClearWritesNothingTwice) {
     EXPECT_EQ(exported.count("\r\n"), 5) << exported.constData();
     for (int user = 1; user <= 5; ++user)
         EXPECT_EQ(exported.count(QString(",%1,05/03/2022,").arg(user).toLatin1()), 1) << user;
-    // The clear left unanswered, sent once, and the rerun's.
-    EXPECT_EQ(clock.codes().count(15), 2);
+    EXPECT_EQ(clock.codes().count(15), 1);
     clock.stop();
 }
 

@@ -275,9 +275,10 @@ protected:
 TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
     struct Case {
         const char* name;
-        // How the clock answers, and what must have happened before STOP is pressed.
+        // How the clock answers, and what must have happened before STOP is pressed, given
+        // the command codes the clock received in this case.
         QString knobs;
-        std::function<bool()> stopWhen;
+        std::function<bool(const QList<int>& received)> stopWhen;
         int exportedLines;
         QString line;
         int clearsBeforeRerun;
@@ -289,7 +290,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
     const QList<Case> cases = {
         {"during the transfer",
          R"("replyDelayMs": {"1503": 300})",
-         [this] { return clock.codes().contains(1503); },
+         [](const QList<int>& received) { return received.contains(1503); },
          0,
          "Clock # 1.1  - Download failed: Stopped",
          0,
@@ -297,7 +298,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
          {"3 clockings saved", "Success"}},
         {"after the save, before the clear",
          R"("replyDelayMs": {"50": 300})",
-         [this] { return !exported().isEmpty(); },
+         [this](const QList<int>&) { return !exported().isEmpty(); },
          3,
          notCleared,
          0,
@@ -305,7 +306,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
          {"3 clockings left out as saved before", "0 clockings saved", "Success"}},
         {"during a clear the clock never answers",
          R"("noReply": [15])",
-         [this] { return clock.codes().contains(15); },
+         [](const QList<int>& received) { return received.contains(15); },
          3,
          notCleared,
          1,
@@ -321,7 +322,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
         QElapsedTimer sinceStop;
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
-            if (!services.flags.StopRequested && c.stopWhen()) {
+            if (!services.flags.StopRequested && c.stopWhen(clock.codes().mid(before))) {
                 services.flags.StopRequested = true;
                 sinceStop.start();
             }
