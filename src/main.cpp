@@ -39,6 +39,8 @@ int main(int argc, char* argv[]) {
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         return kl::comms::CommandLineExit::ProgramFolderUnusable;
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::SwappableLink)
+        return kl::comms::CommandLineExit::SettingsRefused;
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
     const kl::app::SingleInstance::Claim claim = instance.claim(claimFailure);

@@ -101,6 +101,10 @@ int main(int argc, char* argv[]) {
                      folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused);
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         return kl::comms::CommandLineExit::ProgramFolderUnusable;
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::SwappableLink) {
+        showToPerson(folderCheck.untrusted.join(QStringLiteral("\n")), true);
+        return kl::comms::CommandLineExit::SettingsRefused;
+    }
 
     // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());

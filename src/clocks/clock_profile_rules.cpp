@@ -104,7 +104,7 @@ bool checkCredentials(const ProfileEntries& e, ProfileProblem& problem) {
         problem = {u"Username needs to be set!"_s, u"txtUsername"_s};
         return false;
     }
-    if (facts.needsPassword && e.password.isEmpty()) {
+    if (facts.needsPassword && e.passwordTyped && e.password.isEmpty()) {
         problem = {u"Password needs to be set!"_s, u"txtPassword"_s};
         return false;
     }

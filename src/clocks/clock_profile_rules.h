@@ -55,6 +55,10 @@ struct ProfileEntries {
     QString remotePort;
     QString userName;
     QString password;
+    // The user typed in the password box since the clock was shown. A clock may have no
+    // password (the setup wizard stores none, and a face terminal may ask for none): only an
+    // empty one the user typed is refused.
+    bool passwordTyped = false;
     QString timeout;
     QString site;
     QString clock;

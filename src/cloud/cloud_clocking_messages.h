@@ -50,6 +50,12 @@ struct ServedTimeStamp {
     // on. Empty for the others. An element that is no object has no name and no copy line; its
     // line is its JSON text.
     QString unread;
+    // How versions before this one knew it, where their JSON reader wrote one of its numbers
+    // otherwise ("1000.0" for 1e3): its identity then, and its name then, or its line when it
+    // had none (device_common::SinkRecord's earlierIdentity and formerIdentity). Both empty
+    // where they knew it alike.
+    QByteArray earlierIdentity = {};
+    QByteArray earlierFormerIdentity = {};
 };
 using TimeStampPage = std::vector<ServedTimeStamp>;
 

@@ -160,6 +160,21 @@ bool forEachTimeStamp(
     });
 }
 
+// The names versions before this one gave the timestamp `element`, whose JSON reader wrote
+// some numbers otherwise ("1000.0" for 1e3, "1.5" for 1.50, "0" for -0).
+void takeEarlierNames(const JsonReader& element, const QString& servedClock,
+                      ServedTimeStamp& stamp) {
+    const JsonReader before = element.withLibraryNumbers();
+    QByteArray identity = heldOnce(timeStampIdentity(before));
+    if (identity == stamp.identity)
+        return;
+    model::TransactionRecord record;
+    readTimeStamp(before, record);
+    stamp.earlierIdentity = std::move(identity);
+    stamp.earlierFormerIdentity =
+        heldOnce(record.TimeStampId.isEmpty() ? v2Line(record, servedClock) : record.TimeStampId);
+}
+
 } // namespace
 
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
@@ -188,9 +203,14 @@ bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, Time
                                        const model::TransactionRecord& record,
                                        const QString& unread) {
         if (element.isObject()) {
-            page.push_back({heldOnce(record.TimeStampId), heldOnce(timeStampIdentity(element)),
-                            heldOnce(v2Line(record, servedClock)),
-                            heldOnce(transactionsFromCloudLine(record)), unread});
+            ServedTimeStamp stamp{heldOnce(record.TimeStampId),
+                                  heldOnce(timeStampIdentity(element)),
+                                  heldOnce(v2Line(record, servedClock)),
+                                  heldOnce(transactionsFromCloudLine(record)), unread};
+            // No version before could read a page holding a timestamp not read whole.
+            if (unread.isEmpty() && element.holdsLibraryRewrittenNumber())
+                takeEarlierNames(element, servedClock, stamp);
+            page.push_back(std::move(stamp));
             return;
         }
         // Nothing names it: it is known by its text, which the reject file shows.

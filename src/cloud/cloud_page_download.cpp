@@ -40,10 +40,16 @@ bool failedOrStopped(CloudCall& call) {
 QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
     records.reserve(qsizetype(page.size()));
-    for (const ServedTimeStamp& stamp : page)
-        records.append(sinkRecord(QString::fromUtf8(stamp.identity),
-                                  QString::fromUtf8(stamp.timeStampId),
-                                  QString::fromUtf8(stamp.line), stamp.unread));
+    for (const ServedTimeStamp& stamp : page) {
+        SinkRecord record =
+            sinkRecord(QString::fromUtf8(stamp.identity), QString::fromUtf8(stamp.timeStampId),
+                       QString::fromUtf8(stamp.line), stamp.unread);
+        if (!stamp.earlierIdentity.isEmpty()) {
+            record.earlierIdentity = QString::fromUtf8(stamp.earlierIdentity);
+            record.formerIdentity = QString::fromUtf8(stamp.earlierFormerIdentity);
+        }
+        records.append(std::move(record));
+    }
     return records;
 }
 

@@ -161,9 +161,11 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 // Clockings a download kept out of the payroll files, or out of one of them while the others
 // took them, were cleared from the clock all the same: the person who reads the run's results
 // must hear of them (the clock's result lines count them with the download's other counts).
-// Those left on the device the family said itself; the run counts them all the same.
+// Those left on the device the family said itself; the run counts them apart, as records to
+// remove from the clock, not to add to the payroll.
 void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts) {
-    m_app.run.ClockingsKeptAside += counts.keptAside + counts.leftOnDevice;
+    m_app.run.ClockingsKeptAside += counts.keptAside;
+    m_app.run.ClockingsLeftOnDevice += counts.leftOnDevice;
     model::addRefusals(m_app.run.PayrollFileRefusals, counts.refusedBy);
     QStringList kept;
     if (counts.keptAside > 0)
@@ -234,6 +236,11 @@ QString runDoneText(const model::CommsRunState& run) {
                 .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s)));
     if (run.ClockingsKeptAside > 0)
         add(keptAsideText(run.ClockingsKeptAside));
+    for (const model::DestinationRefusal& refusal : run.PayrollFileRefusals)
+        add(device_common::refusedByText(refusal));
+    if (run.ClockingsLeftOnDevice > 0)
+        add(device_common::leftOnDeviceText(run.ClockingsLeftOnDevice,
+                                            exporting::RejectedTransactionsFile));
     if (run.ClockingsLeftOutInRun > 0)
         add(device_common::clockingCountLines({.savedBefore = run.ClockingsLeftOutInRun}).first());
     return text;

@@ -44,7 +44,9 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that
 // did not carry the command out and each one's reason when there were any, and the clockings
-// kept aside and left out as saved before.
+// kept out of every payroll file, those each payroll file refused that the others took, those
+// left on their clocks and those left out as saved before, each in its own words: what the
+// command line's standard error and exit code count.
 QString runDoneText(const model::CommsRunState& run);
 
 // The outcome of a command that was not sent to the clock, for `reason`.

@@ -13,9 +13,14 @@ namespace kl::comms {
 
 namespace {
 
+// The run log would have named the program's own files that were not saved either.
 void sayWriteFailures(const RunFiles& files) {
     for (const QString& failure : files.writeFailures())
         sayOnStandardError(QStringLiteral("the run files were not written in full: ") + failure);
+    if (!files.writeFailures().isEmpty()) {
+        for (const QString& notice : files.unsavedFileNotices())
+            sayOnStandardError(notice);
+    }
 }
 
 } // namespace
@@ -57,7 +62,13 @@ int finishedRunExitCode(const RunFiles& files) {
     // all: the calling program hears of it by the same code.
     for (const model::DestinationRefusal& refusal : files.payrollFileRefusals())
         sayOnStandardError(device_common::refusedByText(refusal));
-    const bool clockingsKeptOut = keptAside > 0 || !files.payrollFileRefusals().isEmpty();
+    // Records left on a clock are no task for the payroll: they are removed at the clock. The
+    // run still says a person must look, by the same code.
+    const qsizetype leftOnDevice = files.clockingsLeftOnDevice();
+    if (leftOnDevice > 0)
+        sayOnStandardError(device_common::leftOnDeviceText(leftOnDevice, files.keptAsidePath()));
+    const bool clockingsKeptOut =
+        keptAside > 0 || !files.payrollFileRefusals().isEmpty() || leftOnDevice > 0;
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
     if (files.clockFailed() && runFilesWhole) {

@@ -49,8 +49,9 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 // The exit code of a run that went through: RunFilesIncomplete with every write failure of
 // the run files said on standard error, else CommandFailed when the command failed on a
 // clock, else ClockingsKeptAside when a download kept clockings out of a payroll file (out of
-// all of them, or out of one while the others took them), else Done. Clockings kept aside are
-// said on standard error whenever the files are whole.
+// all of them, or out of one while the others took them) or left records on a clock that no
+// clear can take, else Done. Clockings kept aside and records left on a clock are said on
+// standard error, each in its own words, whenever the files are whole.
 int finishedRunExitCode(const RunFiles& files);
 
 // The exit code of a run whose first word is no keyword, `keyword`, said on standard error

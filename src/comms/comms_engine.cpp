@@ -187,6 +187,7 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
     // takes the nested run's outcome through its own clock's.
     const QStringList notCarriedOut = run.ClocksNotCarriedOut;
     const qsizetype keptAside = run.ClockingsKeptAside;
+    const qsizetype leftOnDevice = run.ClockingsLeftOnDevice;
     const QList<model::DestinationRefusal> refusals = run.PayrollFileRefusals;
     const qsizetype leftOut = run.ClockingsLeftOutInRun;
     m_app.flags.CommsBusy = false;
@@ -194,6 +195,7 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
         subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
     run.ClocksNotCarriedOut = notCarriedOut;
     run.ClockingsKeptAside = keptAside;
+    run.ClockingsLeftOnDevice = leftOnDevice;
     run.PayrollFileRefusals = refusals;
     run.ClockingsLeftOutInRun = leftOut;
     if (runInHand && !m_app.flags.StopRequested)
@@ -264,6 +266,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.RecordsFileMode = false;
     run.ClocksNotCarriedOut.clear();
     run.ClockingsKeptAside = 0;
+    run.ClockingsLeftOnDevice = 0;
     run.PayrollFileRefusals.clear();
     run.ClockingsLeftOutInRun = 0;
 }

@@ -113,12 +113,14 @@ void Dashboard::subInitaliseForm() {
 // fingerprint yet), and the load's fix-ups.
 bool Dashboard::setUpSettings() {
     m_setUpFailure.clear();
+    m_settingsSaveFailure.clear();
     // The settings the start has just read are the file's: a second read would give the same.
     const bool readAtStart = std::exchange(m_app.SettingsReadAtStart, false);
     if (!settings::blnCheckDirectoryExistence(m_app, &m_setUpFailure) ||
         (!readAtStart && !settings::blnReadIniFiles(m_app, &m_setUpFailure)))
         return false;
-    settings::subWriteOutChangedIniFile(m_app);
+    // The settings read stay in use: a file not saved (a full disk) is only said.
+    settings::subWriteOutChangedIniFile(m_app, &m_settingsSaveFailure);
     if (!settings::blnLoadIniFiles(m_app, &m_setUpFailure))
         return false;
     if (!m_app.settings.DatabaseFolder.isEmpty())

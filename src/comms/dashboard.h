@@ -165,6 +165,7 @@ private:
     void stopRun(const QString& abortedText);
     void stopOnSignal(const QString& signalName);
     void runClockCommand(const QString& keyword, model::CommandCode command);
+    void highlightRunCommand(model::CommandCode command);
     void failUploadOnEveryClock(const QString& keyword, const QString& reason);
     bool runHighlightedCommand(bool disableStartInRepeatMode);
     void startOrRefuse(model::CommandCode command);
@@ -199,6 +200,8 @@ private:
     bool m_settingsDeferred = false;
     bool m_exitDeferred = false;
     QString m_setUpFailure;
+    // Why the settings set up at the load were not saved, empty when they were.
+    QString m_settingsSaveFailure;
     // The signal that stopped the command-line run, empty when none did.
     QString m_stopSignal;
 

@@ -1,5 +1,6 @@
 // Command-line mode: the run of one keyword's command on every enabled clock, said in the
 // run files that the calling program reads.
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -59,6 +60,8 @@ int Dashboard::runCommandLine(const QString& commandLine,
     // run log holding them has become ERROR.TXT.
     for (const QString& notice : std::as_const(m_app.StartNotices))
         files.subWriteRunLogLine(notice);
+    if (!m_settingsSaveFailure.isEmpty())
+        files.writeUnsavedFileNotice(m_settingsSaveFailure);
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
@@ -71,6 +74,7 @@ int Dashboard::runCommandLine(const QString& commandLine,
 
     m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
     files.writeRunLine(u"Start "_s + keyword);
+    highlightRunCommand(entry->command);
     if (commandLineShowsWindow(commandLine))
         emit showRequested();
     // Whatever the run refuses or fails on is said where the calling program looks, also
@@ -164,6 +168,17 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         if (!reason.isEmpty())
             failUploadOnEveryClock(keyword, reason);
     }
+}
+
+// The run sends its keyword's command whatever the list highlights: a window shown with "/S"
+// highlights that command, or none where the list does not offer it. Whether the run may go on
+// stays as the list left it: a list offering no command refuses every keyword.
+void Dashboard::highlightRunCommand(model::CommandCode command) {
+    const auto offered =
+        std::find_if(m_commands.cbegin(), m_commands.cend(),
+                     [command](const CommandListEntry& entry) { return entry.Code == command; });
+    m_highlighted = offered == m_commands.cend() ? -1 : offered - m_commands.cbegin();
+    emit listsChanged();
 }
 
 // A signal (kill, timeout, a shutdown, Ctrl+C) stops the run as STOP does: what the clock in

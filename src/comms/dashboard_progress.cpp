@@ -7,7 +7,8 @@ void DashboardProgress::subUpdateProgress(const QString& caption, qint32 clockIn
     if (!caption.isEmpty()) {
         m_display.Label = caption;
         m_display.BarVisible = false;
-    } else if (total == 1) {
+    } else if (total == 1 && number == 0) {
+        // Nothing counted: one clock chosen in the selector, or no enabled clock reached yet.
         m_display.Label = QStringLiteral("Clock 1 of 1");
         m_display.BarMaximum = 1;
         m_display.BarValue = 0.5;

@@ -29,8 +29,9 @@ public:
     explicit DashboardProgress(const std::vector<model::ClockRecord>& clocks) : m_clocks(clocks) {}
 
     // A non-empty `caption` becomes the label and hides the bar. Otherwise a `total` of 1
-    // shows "Clock 1 of 1" with the bar half full; a larger total shows "Clock <number> of
-    // <total> (<site>.<clock>)" and the clock's name, with the bar at `number` of `total`;
+    // with a `number` of 0 (one clock chosen in the selector) shows "Clock 1 of 1" with the
+    // bar half full; any other shows "Clock <number> of <total> (<site>.<clock>)" and the
+    // clock's name, with the bar at `number` of `total`, a site's only enabled clock too;
     // both show the frame and the bar. A clock index outside the table leaves the display
     // as it was.
     void subUpdateProgress(const QString& caption, qint32 clockIndex, qint32 number, qint32 total);

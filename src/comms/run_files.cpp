@@ -91,6 +91,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_writeFailures.clear();
     m_clockFailed = false;
     m_notCarriedOut.clear();
+    m_unsavedFiles.clear();
 }
 
 void RunFiles::setPaths() {
@@ -134,6 +135,11 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
     if (!appendLine(m_runLog, m_app.run.RunLogPath, namedClockLine(text), failure))
         lineLost(failure);
+}
+
+void RunFiles::writeUnsavedFileNotice(const QString& text) {
+    m_unsavedFiles << text;
+    subWriteRunLogLine(text);
 }
 
 // Every run-log line about a clock names it one way, whichever part of the program wrote it:
@@ -232,6 +238,10 @@ void RunFiles::noteWriteFailure(const QString& failure) {
 
 qsizetype RunFiles::clockingsKeptAside() const {
     return m_app.run.ClockingsKeptAside;
+}
+
+qsizetype RunFiles::clockingsLeftOnDevice() const {
+    return m_app.run.ClockingsLeftOnDevice;
 }
 
 const QList<model::DestinationRefusal>& RunFiles::payrollFileRefusals() const {

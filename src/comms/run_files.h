@@ -54,6 +54,11 @@ public:
                                const QString& message) override;
     // Appends `text` as one line of the run log; a failure is reported like the above.
     void subWriteRunLogLine(const QString& text) override;
+    // Appends `text`, why a file of the program's own was not saved (KVDClock.ini), to the run
+    // log: the calling program hears of it there, or on standard error when the run files are
+    // not whole (unsavedFileNotices).
+    void writeUnsavedFileNotice(const QString& text);
+    const QStringList& unsavedFileNotices() const { return m_unsavedFiles; }
     // Closes the result file, appends "Finished" to the run log and puts it in place of
     // ERROR.TXT. An ERROR.TXT that
     // another program holds stays as it is, and the run log then keeps its name (a write
@@ -87,6 +92,8 @@ public:
     // data folder that holds them.
     qsizetype clockingsKeptAside() const;
     QString keptAsidePath() const;
+    // The records this run's downloads left on their clocks, which no clear can take.
+    qsizetype clockingsLeftOnDevice() const;
     // The clockings of this run's downloads that a payroll file refused while the others took
     // them, file by file.
     const QList<model::DestinationRefusal>& payrollFileRefusals() const;
@@ -107,6 +114,7 @@ private:
     QStringList m_writeFailures;
     bool m_clockFailed = false;
     QStringList m_notCarriedOut;
+    QStringList m_unsavedFiles;
 };
 
 } // namespace kl::comms

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "command_run/run_session.h"
+#include "export/clocking_save.h"
 
 namespace kl::device_common {
 
@@ -28,11 +29,12 @@ public:
 
 private:
     Ending takeBlocks();
-    // Saves the block and clears it, block by block or after the last; how the download ends
-    // when it ends there.
+    // Saves the block and clears it, block by block or after the last, and counts it; how the
+    // download ends when it ends there.
     std::optional<Ending> takeBlock(FetchedBlock& block);
-    // Counts a block the device answered with; false with the reason once past a ceiling.
-    bool countBlock(const FetchedBlock& block, QString& failure);
+    // Counts a block the device answered with, which brought `met` records the download had
+    // not met; false with the reason once past a ceiling.
+    bool countBlock(qsizetype met, QString& failure);
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -47,9 +49,11 @@ private:
     ClockingSink m_sink;
     DownloadReport m_report;
     bool m_failed = false;
-    // Every block the device answered with, and those in a row with no record.
+    // Every block the device answered with, the records they brought that the download had not
+    // met, and the blocks in a row that brought none.
     qint64 m_answeredBlocks = 0;
-    qint32 m_emptyInARow = 0;
+    qint64 m_metRecords = 0;
+    qint32 m_fruitlessInARow = 0;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
     // Every block up to the device's end of list is saved (a failed clear after it takes
@@ -70,6 +74,9 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    // Only a download that got to its end had every clear it sent acknowledged.
+    if (m_report.complete())
+        m_sink.noteCleared();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();
@@ -94,10 +101,11 @@ Ending Driver::takeBlocks() {
                 return Ending::Stopped;
             return fail(failure, Stage::Fetching);
         }
-        if (fetched != Fetched::EndOfList && !countBlock(block, failure))
-            return fail(failure, Stage::Ceiling);
-        if (fetched == Fetched::Nothing)
+        if (fetched == Fetched::Nothing) {
+            if (!countBlock(0, failure))
+                return fail(failure, Stage::Ceiling);
             continue;
+        }
         if (fetched == Fetched::EndOfList || block.records.isEmpty()) {
             if (m_report.blocks == 0 && m_options.savesEmptyList) {
                 const SinkResult nothing = m_sink.save({});
@@ -137,19 +145,25 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
         return notCleared(result.failure);
     if (block.last)
         return clearAfterLastBlock();
+    // What the block brought is known once the sink has sorted it. A download past a ceiling
+    // here does not clear after its last block.
+    QString failure;
+    if (!countBlock(result.firstMet, failure))
+        return fail(failure, Stage::Ceiling);
     return std::nullopt;
 }
 
-bool Driver::countBlock(const FetchedBlock& block, QString& failure) {
+bool Driver::countBlock(qsizetype met, QString& failure) {
     ++m_answeredBlocks;
-    m_emptyInARow = block.records.isEmpty() ? m_emptyInARow + 1 : 0;
-    if (m_emptyInARow >= MaxEmptyBlocksInARow)
-        failure =
-            u"the device kept answering without clockings: %1 blocks in a row held none"_s.arg(
-                m_emptyInARow);
-    else if (m_answeredBlocks >= MaxBlocksPerDownload)
-        failure =
-            u"the device kept serving clockings: stopped after %1 blocks"_s.arg(m_answeredBlocks);
+    m_metRecords += met;
+    m_fruitlessInARow = met == 0 ? m_fruitlessInARow + 1 : 0;
+    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
+        failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
+                  u"none"_s.arg(m_fruitlessInARow);
+    else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
+        failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
+                  u"new to the download"_s.arg(m_answeredBlocks)
+                      .arg(exporting::clockingCountText(m_metRecords));
     return failure.isEmpty();
 }
 

@@ -12,8 +12,8 @@ namespace kl::device_common {
 enum class Fetched {
     // Records to save.
     Block,
-    // The device answered with no record, and its list goes on: the driver asks again, up to
-    // MaxEmptyBlocksInARow such answers in a row.
+    // The device answered with no record, and its list goes on: the driver asks again, within
+    // its ceilings of blocks that bring nothing new.
     Nothing,
     // The device holds nothing more (or nothing more this download may take).
     EndOfList,
@@ -29,12 +29,17 @@ struct FetchedBlock {
     bool last = false;
 };
 
-// Every block the device answers with counts toward these, whatever it holds: a device that
-// serves at least a record in all but a few of its blocks, and at most ClockingSink::MaxRecords
-// records a download, never reaches them. Only one that keeps answering without ever ending
-// does, and the download then ends as failed, uncleared.
-constexpr qint64 MaxBlocksPerDownload = 2 * ClockingSink::MaxRecords;
-constexpr qint32 MaxEmptyBlocksInARow = 1'000;
+// A download ends by what its blocks bring: a block that brings no record the download had not
+// met (an answer of nothing, records it served before in this download) is fruitless whatever
+// else it holds, and a download takes at most MaxFruitlessBlocksInARow of them in a row, and
+// at most FreeBlocksPerDownload blocks plus BlocksPerNewRecord for each record it met. A
+// record an earlier download saved counts the first time this one meets it: a device holds
+// only so many of them. A device that goes through its list never reaches these; one that
+// keeps answering without ending it, with nothing or little new, does within minutes, and the
+// download then ends as failed, with no clear after its last block.
+constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
+constexpr qint64 FreeBlocksPerDownload = 1'000;
+constexpr qint64 BlocksPerNewRecord = 10;
 
 // A device family's side of one clocking download: the driver asks it for blocks and for
 // their clears, and leaves the device's words and requests to it.
@@ -102,8 +107,8 @@ struct DownloadReport {
     // Where a failed download failed: reading the pending record, readying the device (the
     // source's prepare), fetching a block (the source's fetch), at one of the download's own
     // ceilings (its deadline, the records and blocks one download takes, the blocks in a row
-    // with no record), saving a block (the files failed, or the sink refused it), clearing a
-    // saved block.
+    // that brought nothing new), saving a block (the files failed, or the sink refused it),
+    // clearing a saved block.
     enum class Stage { Opening, Preparing, Fetching, Ceiling, Saving, Clearing };
     Ending ending = Ending::Failed;
     Stage failedAt = Stage::Opening;

@@ -63,15 +63,16 @@ QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     return lines;
 }
 
-// The pending record's lines for the block's records at `indexes`, saved (or met again) now; a
-// record the family keeps out, or one at `aside`, is marked as kept aside.
+// The pending record's lines for the block's records at `indexes`, saved (or met again) now,
+// under their identity and their earlier one; a record the family keeps out, or one at `aside`,
+// is marked as kept aside.
 QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
                         const QList<qsizetype>& aside) {
     // The identity with its save time: "\\@", up to 19 digits, the aside mark and a space.
     constexpr qsizetype Stamped = 30;
     qsizetype size = 0;
     for (const qsizetype index : indexes)
-        size += block[index].identity.size() + Stamped;
+        size += block[index].identity.size() + block[index].earlierIdentity.size() + Stamped;
     QByteArray lines;
     lines.reserve(size);
     const QDateTime now = platform::Clock::nowUtc();
@@ -80,8 +81,10 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     for (const qsizetype index : indexes) {
         const bool keptAside =
             isKeptOut(block[index]) || std::binary_search(aside.begin(), aside.end(), index);
-        PendingRecord::appendLine(lines, block[index].identity,
-                                  keptAside ? asideStamp : savedStamp);
+        const QByteArray& stamp = keptAside ? asideStamp : savedStamp;
+        PendingRecord::appendLine(lines, block[index].identity, stamp);
+        if (!block[index].earlierIdentity.isEmpty())
+            PendingRecord::appendLine(lines, block[index].earlierIdentity, stamp);
     }
     return lines;
 }
@@ -116,8 +119,10 @@ void ClockingSink::flushSaved() {
 bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
         return true;
-    if (m_pending.load(m_earlier, failure, m_options.named))
+    if (m_pending.load(m_earlier, failure, m_options.named)) {
+        m_heldDue = !m_earlier.clears().endsHeld();
         return true;
+    }
     m_session.reporter.auditLine(u"Clockings not downloaded: "_s + failure);
     return false;
 }
@@ -170,12 +175,20 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     for (const qsizetype index : sorted.earlier)
         m_thisDownload.insert(identityKey(block[index].identity));
     noteKeptAside(block, sorted);
+    if (m_options.clears && !block.isEmpty()) {
+        m_heldDue = false;
+        m_clearableSaved = m_clearableSaved ||
+                           std::any_of(block.begin(), block.end(), [](const SinkRecord& record) {
+                               return !record.leftOnDevice;
+                           });
+    }
     result.leftKeptAside =
         std::count_if(sorted.fresh.begin(), sorted.fresh.end(),
                       [&](qsizetype at) { return block[at].leftOnDevice && isKeptOut(block[at]); });
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.changed = sorted.changed.size();
+    result.firstMet = sorted.fresh.size() + sorted.earlier.size();
     result.saved = true;
     return result;
 }
@@ -200,6 +213,14 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
         // Met again on a later day: written anew, so that the record counts its days from now.
         if (met.renewalDue && m_options.clears)
             sorted.renewed.append(index);
+        if (!record.earlierIdentity.isEmpty()) {
+            const Held earlier = m_earlier.meet(record.earlierIdentity, today).held;
+            // Known under one of its two names alone: both are written (a renewal writes both).
+            if ((held == Held::No) != (earlier == Held::No) && !met.renewalDue && m_options.clears)
+                sorted.renamed.append(index);
+            if (held == Held::No)
+                held = earlier;
+        }
         if (held == Held::No && !record.formerIdentity.isEmpty()) {
             held = m_earlier.meet(record.formerIdentity, today).held;
             // Known by its former name alone: it is written under its identity too.
@@ -256,6 +277,22 @@ bool ClockingSink::forgetUnmet() {
     return false;
 }
 
+void ClockingSink::noteCleared() {
+    if (!m_clearableSaved)
+        return;
+    platform::AppendTransaction unit(m_store.journal());
+    QString failure;
+    if (unit.append(m_pending.path(), ClearHistory::clearedLine(platform::Clock::nowUtc()),
+                    failure) &&
+        unit.sync(failure)) {
+        unit.finishLeavingFlush();
+        return;
+    }
+    unit.rollBack();
+    m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
+                                 failure);
+}
+
 void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
         m_thisDownload.remove(identityKey(block[index].identity));
@@ -264,11 +301,15 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return m_store.trapped(SaveProcedure + u"()"_s, [&] {
+        // The first save of what the clock serves says that it holds it, ahead of its lines.
+        const bool heldToSay = m_options.clears && m_heldDue && !block.isEmpty();
         const QByteArray pending =
-            m_options.clears ? pendingLines(block, sorted.fresh, sorted.changed) +
-                                   pendingLines(block, sorted.renamed, {}) +
-                                   pendingLines(block, sorted.renewed, sorted.renewedAside)
-                             : QByteArray();
+            m_options.clears
+                ? (heldToSay ? ClearHistory::heldLine(platform::Clock::nowUtc()) : QByteArray()) +
+                      pendingLines(block, sorted.fresh, sorted.changed) +
+                      pendingLines(block, sorted.renamed, sorted.earlierAside) +
+                      pendingLines(block, sorted.renewed, sorted.renewedAside)
+                : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(m_store.journal());
         QString failure;

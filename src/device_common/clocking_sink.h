@@ -45,6 +45,11 @@ struct SinkRecord {
     // No clear can take the record (the device gives it nothing a clear names): it stays on the
     // device, and its family says so on every download, so it is counted apart (SinkResult).
     bool leftOnDevice = false;
+    // How versions before this one named the record, when they read one of its values
+    // otherwise (a number "1e3" as "1000.0"); empty when they named it as this one does. Met
+    // as the identity is, and written beside it whenever the record is saved or met, so that
+    // neither this version nor such an earlier one takes the record for new.
+    QString earlierIdentity = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
@@ -81,6 +86,9 @@ struct SinkResult {
     qsizetype leftAsideBefore = 0;
     // Of the rejected: named records an earlier download saved with other content.
     qsizetype changed = 0;
+    // Records this download had not met before the block: the new ones and those an earlier
+    // download saved. A block of none brought nothing.
+    qsizetype firstMet = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.
@@ -150,6 +158,11 @@ public:
     // (PendingRecord::forgetUnmet). False, said in the audit log, when the record could not be
     // rewritten (it keeps everything then).
     bool forgetUnmet();
+    // The download ended with every clear it sent acknowledged: the clock's pending record
+    // notes it, once the download saved a record a clear takes, as the days of what the
+    // download met count from it (ClearHistory). Said in the audit log when it cannot be noted
+    // (the days then count from a later clear).
+    void noteCleared();
 
 private:
     // Where the records of a block stand.
@@ -162,8 +175,9 @@ private:
         // aside.
         QList<qsizetype> earlier;
         QList<qsizetype> earlierAside;
-        // Of the earlier, the ones the pending record knows by their former identity alone,
-        // which are written under their identity with this save.
+        // Of the earlier, the ones the pending record knows by some of their identities alone
+        // (former or earlier), which are written under their identity, and their earlier one,
+        // with this save.
         QList<qsizetype> renamed;
         // Of the earlier, the ones met again on a later day than their last line, written anew
         // with this save; and of those, the ones kept aside.
@@ -205,6 +219,10 @@ private:
     QSet<IdentityKey> m_keptAsideThisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
+    // The pending record is yet to say that the clock holds what this download serves, and
+    // this download saved a record a clear takes.
+    bool m_heldDue = false;
+    bool m_clearableSaved = false;
 };
 
 // " > Archive copy failed" when the block's archive copy failed, else nothing: the export

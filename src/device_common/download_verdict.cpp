@@ -67,6 +67,11 @@ QString refusedByText(const model::DestinationRefusal& refusal) {
            u" (the other payroll files hold them)"_s;
 }
 
+QString leftOnDeviceText(qsizetype count, const QString& rejectFile) {
+    return exporting::clockingCountText(count) +
+           u" left on the clock or terminal: remove them there (%1 holds them)"_s.arg(rejectFile);
+}
+
 QStringList clockingCountLines(const model::ClockingCounts& counts) {
     QStringList lines;
     if (counts.savedBefore > 0)

@@ -37,6 +37,11 @@ QString keptAsideText(qsizetype count);
 // hold them)": lines one payroll file refused that another took.
 QString refusedByText(const model::DestinationRefusal& refusal);
 
+// "<count> clocking(s) left on the clock or terminal: remove them there (<file> holds them)":
+// records a download left on the device that no clear can take, with `rejectFile`, the reject
+// file as the reader should find it.
+QString leftOnDeviceText(qsizetype count, const QString& rejectFile);
+
 // A download's counts as the clock's result lines say them, and the window with them: what an
 // earlier download saved to the payroll files ("<n> clocking(s) left out as saved before"),
 // what it kept aside ("<n> clocking(s) left out as kept aside before in

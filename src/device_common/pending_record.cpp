@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 
+#include "device_common/pending_keeping.h"
 #include "device_common/record_identity.h"
 #include "model/clock_record.h"
 #include "platform/own_file.h"
@@ -306,6 +307,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
+                if (identities.m_clears.read(line))
+                    return;
                 const PendingLine pending = parseLine(line, fileChanged);
                 const QByteArrayView identity = identityOf(pending, unescapedBytes);
                 PendingIdentities::Key key = PendingIdentities::keyOf(identity);
@@ -327,26 +330,10 @@ qint64 PendingRecord::dayOf(const QDateTime& at) {
     return dayNumber(at.toSecsSinceEpoch());
 }
 
-bool PendingRecord::expired(const PendingIdentities::Key& key, qint64 today) {
-    return !(key.flags & PendingIdentities::ServedFlag) && today - key.day > RetentionDays;
-}
-
-bool PendingRecord::hasDroppable(const PendingIdentities& identities, qint64 today) {
-    const PendingIdentities::KeyTable& loaded = identities.m_identities;
-    if (identities.m_renewedLines > loaded.size())
-        return true;
-    for (qsizetype slot = 0; slot < loaded.slotCount(); ++slot) {
-        const PendingIdentities::Key& key = loaded.at(slot);
-        if (!key.isEmpty() && expired(key, today))
-            return true;
-    }
-    return false;
-}
-
 bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
                                 QString& failure) const {
-    const qint64 today = dayOf(now);
-    if (!hasDroppable(identities, today))
+    const PendingKeeping keeping(identities, dayOf(now));
+    if (!keeping.worthRewriting())
         return true;
     qint64 fileChanged = 0;
     const int fd = openOwnFile(m_path, failure, fileChanged);
@@ -365,9 +352,16 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
         kept = kept && replacement.write(stamp, failure) && replacement.write(rest, failure) &&
                replacement.write("\n", failure);
     };
+    std::size_t events = 0;
     const bool read = forEachLine(
         fd, m_path,
         [&](QByteArrayView line) {
+            if (ClearHistory::isEvent(line)) {
+                // An event the load did not read was added by this download.
+                if (keeping.keepsEvent(events++))
+                    keep({}, line);
+                return;
+            }
             const PendingLine pending = parseLine(line, fileChanged);
             const qsizetype slot =
                 loaded.find(PendingIdentities::keyOf(identityOf(pending, unescapedBytes)));
@@ -375,7 +369,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
             if (slot < 0)
                 return keep({}, line);
             const PendingIdentities::Key& key = loaded.at(slot);
-            if (written[std::size_t(slot)] || expired(key, today))
+            if (written[std::size_t(slot)] || keeping.forgets(slot))
                 return;
             if (key.flags & PendingIdentities::ServedFlag) {
                 written[std::size_t(slot)] = true;

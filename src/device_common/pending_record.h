@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "device_common/clear_history.h"
+
 namespace kl::model {
 struct ClockRecord;
 }
@@ -45,9 +47,12 @@ public:
     // record loaded with its names answers true.
     bool holdsName(const QString& name) const;
     qsizetype size() const { return m_identities.size(); }
+    // What the clock did with the clears of the downloads that met its records.
+    const ClearHistory& clears() const { return m_clears; }
 
 private:
     friend class PendingRecord;
+    friend class PendingKeeping;
     struct Key {
         quint64 high = 0;
         quint32 low = 0;
@@ -87,6 +92,7 @@ private:
 
     KeyTable m_identities;
     KeyTable m_names;
+    ClearHistory m_clears;
     // Lines of the file that a later line of the same identity renewed.
     qsizetype m_renewedLines = 0;
 };
@@ -100,9 +106,11 @@ private:
 //
 // A device may leave a record it still holds out of one listing and show it again in the
 // next, so one listing alone never takes an identity out: it goes only once a whole listing
-// did not show it and it was neither saved nor met for RetentionDays. An identity met again
-// is written anew at most once a day, so its time is that of the last day a device served it.
-// The record is then bounded by what the clocks hold plus RetentionDays of downloads.
+// did not show it and RetentionDays passed since the first clear the device acknowledged after
+// the download that last saved or met it (ClearHistory): a device that refused or did not
+// answer every clear since holds it still. An identity met again is written anew at most once
+// a day, so its time is that of the last day a device served it. The record is then bounded by
+// what the clocks hold plus RetentionDays of downloads.
 class PendingRecord {
 public:
     static constexpr qint64 RetentionDays = 45;
@@ -119,13 +127,14 @@ public:
     // the file cannot be read.
     bool load(PendingIdentities& identities, QString& failure, bool withNames = false) const;
     // After a whole listing of the device: forgets the identities `identities` (as load made
-    // them, met by the download) holds that the listing did not show and that were last
-    // saved or met more than RetentionDays before `now`, and the lines a later line of their
-    // identity renewed. Only when there is such an identity, or when renewed lines make up
-    // more than half the file, is the file rewritten: each identity kept once, those the
-    // listing showed stamped `now`, with every line added since the load. The lines stream
-    // through a temporary file that replaces the record at once, so a crash leaves the old
-    // record or the new one. False, with the reason, when the record stays as it was.
+    // them, met by the download) holds that the listing did not show and whose clock
+    // acknowledged a clear more than RetentionDays before `now` after they were last saved or
+    // met, the lines a later line of their identity renewed, and the events of the clock's
+    // clears that no identity kept needs. Only when there is such an identity, or when such
+    // lines make up more than half the file, is the file rewritten: each identity kept once,
+    // those the listing showed stamped `now`, with every line added since the load. The lines
+    // stream through a temporary file that replaces the record at once, so a crash leaves the
+    // old record or the new one. False, with the reason, when the record stays as it was.
     bool forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
                      QString& failure) const;
 
@@ -136,11 +145,6 @@ public:
     static void appendLine(QByteArray& lines, const QString& identity, QByteArrayView savedStamp);
 
 private:
-    // Not met by this download, and neither saved nor met for RetentionDays before `today`.
-    static bool expired(const PendingIdentities::Key& key, qint64 today);
-    // Whether a whole listing at `today` leaves something in the record to forget.
-    static bool hasDroppable(const PendingIdentities& identities, qint64 today);
-
     QString m_path;
 };
 

@@ -54,6 +54,10 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
+    // The records this run's downloads left on their clocks, which no clear can take: someone
+    // must remove them there (the reject file has held each since the download that first met
+    // it).
+    qsizetype ClockingsLeftOnDevice = 0;
     // The clockings this run's downloads saved in some payroll files that another refused,
     // file by file; also in Rejected_Transactions.txt.
     QList<DestinationRefusal> PayrollFileRefusals;

@@ -148,12 +148,16 @@ bool hasAccessList(const QString& path) {
 }
 
 // Whether anyone but this user and root may write in the folder above at `path`, whose state
-// is `state`: others may, or the group may and holds someone else (or an access list names
-// others).
-bool othersMayWriteAbove(const QString& path, const struct stat& state) {
-    return (state.st_mode & S_IWOTH) != 0 ||
-           ((state.st_mode & S_IWGRP) != 0 &&
-            (!isPrivateGroupOfThisUser(state.st_gid) || hasAccessList(path)));
+// is `state`: others may, or the group may and holds someone else, or may (its members cannot
+// all be listed: `unlisted` says why), or an access list names others.
+bool othersMayWriteAbove(const QString& path, const struct stat& state, QString& unlisted) {
+    if ((state.st_mode & S_IWOTH) != 0)
+        return true;
+    if ((state.st_mode & S_IWGRP) == 0)
+        return false;
+    const GroupPrivacy group = groupPrivacyOfThisUser(state.st_gid);
+    unlisted = group.unlisted;
+    return !group.privateGroup || hasAccessList(path);
 }
 
 // Why the folder `path` above the program folder, whose state is `state`, lets another user
@@ -169,18 +173,25 @@ QString folderAboveReason(const QString& path, const struct stat& state) {
                               "another user (%2), who can rename or replace what it holds. Keep "
                               "the program folder under folders of your own: %3.")
             .arg(path, userText(state.st_uid), ownFolder);
-    if (!othersMayWriteAbove(path, state) || (state.st_mode & S_ISVTX) != 0)
+    QString unlisted;
+    if (!othersMayWriteAbove(path, state, unlisted) || (state.st_mode & S_ISVTX) != 0)
         return {};
+    const QString unseenMembers =
+        unlisted.isEmpty() ? QString()
+                           : QStringLiteral(" (its group may hold others than you, who cannot "
+                                            "all be seen: %1)")
+                                 .arg(unlisted);
     const QString stickyBit = state.st_uid == ::geteuid()
                                   ? QStringLiteral("set its sticky bit: chmod +t %1")
                                   : QStringLiteral("ask its owner, %1, to set its sticky bit: "
                                                    "sudo chmod +t %2")
                                         .arg(userText(state.st_uid));
     return QStringLiteral("Refused the folder %1 above the program folder: group or others "
-                          "can write in it (mode %2), so they can rename or replace what it "
+                          "can write in it (mode %2)%3, so they can rename or replace what it "
                           "holds. To keep their access and let each rename only their own "
-                          "entries, %3; or %4.")
-        .arg(path, modeText(state.st_mode), stickyBit.arg(shellQuoted(path)), ownFolder);
+                          "entries, %4; or %5.")
+        .arg(path, modeText(state.st_mode), unseenMembers, stickyBit.arg(shellQuoted(path)),
+             ownFolder);
 }
 
 // The folders a walk from "/" to `path` passes, `path` itself not among them.

@@ -45,6 +45,11 @@ struct ProgramFolderCheck {
         // folder above it lets another user rename what it holds. Nothing was changed; each
         // of `untrusted` names one and says how to set it right.
         Untrusted,
+        // Reached through a link that another user could point elsewhere, as it lies in a
+        // folder they may rename in: the folder it leads to may be theirs, so nothing is
+        // written in it, not even the refusal's run files. Each of `untrusted` names such a
+        // folder and says how to set it right.
+        SwappableLink,
     };
     Outcome outcome = Private;
     QString text;

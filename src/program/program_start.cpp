@@ -94,22 +94,24 @@ platform::ProgramFolderCheck checkProgramFolderAtStart() {
         return {platform::ProgramFolderCheck::Refused, place.refusal, {}};
     }
     const QString folder = place.folder;
+    // A link on the way that someone else could swap leads to a folder that may not be the
+    // user's: nothing is written in it, and nothing in it is repaired.
+    const bool swappableLink = !place.untrusted.isEmpty();
     // Each repair's notice is on the disk before the repair: a start ended after it leaves the
     // notice for the next start to say.
     app::RepairNotices notices(folder);
-    const auto keep = [&notices](const QString& notice) {
-        notices.keep(notice);
-    };
+    const platform::RepairNoticeKeeper keep =
+        swappableLink ? platform::RepairNoticeKeeper() : [&notices](const QString& notice) {
+            notices.keep(notice);
+        };
     // An older version made the folders above with the umask's modes.
     const QStringList closed =
         platform::keepOthersFromWritingFolders(platform::foldersMadeAboveProgramFolder(), keep);
-    // A link on the way that someone else could swap leads to a folder that may not be the
-    // user's: nothing in it is repaired, as with any folder above that others could rename.
     platform::ProgramFolderCheck check =
-        place.untrusted.isEmpty()
-            ? platform::checkProgramFolder(folder, TrustedSettingsFiles, keep)
-            : platform::ProgramFolderCheck{platform::ProgramFolderCheck::Untrusted,
-                                           place.untrusted.join(QLatin1Char(' ')), place.untrusted};
+        swappableLink
+            ? platform::ProgramFolderCheck{platform::ProgramFolderCheck::SwappableLink,
+                                           place.untrusted.join(QLatin1Char(' ')), place.untrusted}
+            : platform::checkProgramFolder(folder, TrustedSettingsFiles, keep);
     const QStringList told = notices.earlier() + closed;
     if (!told.isEmpty() && (check.outcome == platform::ProgramFolderCheck::Private ||
                             check.outcome == platform::ProgramFolderCheck::Repaired)) {
@@ -119,10 +121,16 @@ platform::ProgramFolderCheck checkProgramFolderAtStart() {
         for (const QString& notice : told)
             comms::sayOnStandardError(notice);
     }
-    // What is untrusted is said with the refusal that follows.
+    // What is untrusted is said with the refusal that follows; a swappable link's refusal
+    // writes no run files, so standard error is where it is said.
     if (check.outcome == platform::ProgramFolderCheck::Repaired ||
         check.outcome == platform::ProgramFolderCheck::Refused)
         comms::sayOnStandardError(check.text);
+    if (check.outcome == platform::ProgramFolderCheck::SwappableLink) {
+        for (const QString& reason : std::as_const(check.untrusted))
+            comms::sayOnStandardError(reason);
+        comms::sayOnStandardError(QStringLiteral("Nothing was read, written or run."));
+    }
     return check;
 }
 

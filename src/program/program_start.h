@@ -48,8 +48,9 @@ QString commandLineOf(int argc, char* argv[]);
 // taking others' write permission off the folders the program made above it; says a repair or
 // a refusal on standard error. The start keeps a repair's notice for the audit log and the
 // run log (AppContext::StartNotices). A refused folder is never written: not even the run
-// files go there, as its settings name the data folder. An untrusted one is refused with what
-// untrustedProgramFiles gives.
+// files go there, as its settings name the data folder; nor are they written through a link
+// on the way that someone else could point elsewhere (SwappableLink). An untrusted one is
+// refused with what untrustedProgramFiles gives.
 platform::ProgramFolderCheck checkProgramFolderAtStart();
 
 // What in the program folder a start would take as the user's own but is not: what `check`

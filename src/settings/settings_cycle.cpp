@@ -61,17 +61,20 @@ bool blnReadIniFiles(state::AppContext& app, QString* reason) {
     return false;
 }
 
-bool blnWriteOutIniFile(state::AppContext& app) {
+bool blnWriteOutIniFile(state::AppContext& app, QString* reason) {
     QString failure;
     if (writeSettingsFile(app, failure))
         return true;
     report(app, "blnWriteOutIniFile()", base::ErrorNumber::PathFileAccess, failure);
+    if (reason)
+        *reason = failure;
     return false;
 }
 
-void subWriteOutChangedIniFile(state::AppContext& app) {
+bool subWriteOutChangedIniFile(state::AppContext& app, QString* reason) {
     if (!app.SettingsFileLaidOut || app.SettingsInFile != savedSettingsOf(app))
-        blnWriteOutIniFile(app);
+        return blnWriteOutIniFile(app, reason);
+    return true;
 }
 
 bool blnLoadIniFiles(state::AppContext& app, QString* reason) {

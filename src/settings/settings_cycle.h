@@ -18,15 +18,17 @@ namespace kl::settings {
 bool blnReadIniFiles(state::AppContext& app, QString* reason = nullptr);
 
 // Saves every setting into KVDClock.ini in one atomic replacement (writeSettingsFile); true
-// when the file was saved. Refuses after a failed load.
-bool blnWriteOutIniFile(state::AppContext& app);
+// when the file was saved. Refuses after a failed load. Why it was not saved, naming the file,
+// goes to `reason` when given.
+bool blnWriteOutIniFile(state::AppContext& app, QString* reason = nullptr);
 
 // blnWriteOutIniFile, unless nothing it writes from changed since this program last read or
 // saved the file and this version's save laid the file out (see
 // AppContext::SettingsFileLaidOut). The file then stays as it was (or as another program
 // since left it), and no text is built for it. The save itself replaces the file only when
-// the text it builds differs from the file's bytes.
-void subWriteOutChangedIniFile(state::AppContext& app);
+// the text it builds differs from the file's bytes. False, with the reason in `reason` when
+// given, when the save failed.
+bool subWriteOutChangedIniFile(state::AppContext& app, QString* reason = nullptr);
 
 // The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with
 // each dotted part as a plain number ("010.000.000.001" becomes "10.0.0.1"), and alarm mails

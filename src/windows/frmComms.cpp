@@ -242,7 +242,9 @@ QGroupBox* frmComms::buildMessageLog() {
     m_txtCurrentProgressInfo =
         named(new QPlainTextEdit(m_frameProgressInfo), u"txtCurrentProgressInfo"_s);
     m_txtCurrentProgressInfo->setReadOnly(true);
-    m_txtCurrentProgressInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line ends in what to do (a refusal's fix, "Click Start again"): it wraps at the
+    // view's edge rather than running past it.
+    m_txtCurrentProgressInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_cmdClearResponse = button(u"cmdClearResponse"_s, u"Clear"_s, m_frameProgressInfo);
     m_cmdClearResponse->setToolTip(u"Clears Message Log"_s);
     auto* clearRow = new QHBoxLayout;

@@ -215,16 +215,17 @@ void MainWindow::buildFooter() {
         return label;
     };
     panel(1, u"F1 Help"_s, u"Press F1 for help"_s, 0);
-    m_dashboardKeys = {panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0),
-                       panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0)};
+    m_settingsKey = panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0);
+    m_quitKey = panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0);
     m_footerTime = panel(4, u"Pending"_s, u"System datetime"_s, 1);
     showDashboardKeys(false);
 }
 
-// The dashboard's keys work while it is shown, not in the windows shown in its place.
+// The dashboard's keys work while it is shown, not in the windows shown in its place. A
+// command-line run shown with "/S" asks no one whether to quit, so Ctrl+Q does nothing there.
 void MainWindow::showDashboardKeys(bool shown) {
-    for (QLabel* key : m_dashboardKeys)
-        key->setVisible(shown);
+    m_settingsKey->setVisible(shown);
+    m_quitKey->setVisible(shown && !m_app.flags.UnattendedMode);
 }
 
 void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
@@ -233,6 +234,8 @@ void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     m_content->addWidget(view, 1);
     view->installEventFilter(this);
     showDashboardKeys(!view->isHidden());
+    connect(&dashboard, &comms::Dashboard::showRequested, this,
+            [this] { showDashboardKeys(!m_dashboardView->isHidden()); });
     connect(&dashboard, &comms::Dashboard::statusIconsChanged, this, &MainWindow::showStatusIcons);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
     connect(&dashboard, &comms::Dashboard::exitWaitShown, this, &MainWindow::showExitWait);

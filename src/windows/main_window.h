@@ -106,8 +106,9 @@ private:
     QLabel* m_lblRepeatEnabled = nullptr;
     QLabel* m_imgNotificationManager = nullptr;
     QLabel* m_footerTime = nullptr;
-    // The footer's panels of Ctrl+M and Ctrl+Q.
-    QList<QLabel*> m_dashboardKeys;
+    // The footer's panels of the dashboard's keys.
+    QLabel* m_settingsKey = nullptr;
+    QLabel* m_quitKey = nullptr;
 };
 
 } // namespace kl::windows

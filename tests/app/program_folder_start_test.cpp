@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -10,46 +8,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "support/generous_wait.h"
+#include "program_folder_starts.h"
 
 namespace {
 
-// A command-line start of the installed program, as cron makes it: no display, the umask
-// `umask`, the program folder under `dataHome` (XDG_DATA_HOME) or at `home` (KESTRELINK_HOME).
-struct Start {
-    int exitCode = -1;
-    QString standardError;
-};
-
-Start startProgram(const QString& umask, const QProcessEnvironment& env) {
-    QProcess program;
-    program.setProcessEnvironment(env);
-    // A keyword the program does not know: the start sets up the program folder and the
-    // settings, then ends without contacting any clock.
-    program.start("/bin/sh", {"-c", "umask " + umask + " && exec \"$0\" NOSUCHKEYWORD",
-                              KESTRELINK_EXECUTABLE});
-    EXPECT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
-    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
-}
-
-QProcessEnvironment environmentWith(const char* name, const QString& value) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* unset :
-         {"KESTRELINK_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(unset);
-    env.insert(name, value);
-    return env;
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat state {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &state), 0) << path.toStdString();
-    return state.st_mode & 07777;
-}
+using kl::test::environmentWith;
+using kl::test::makeFolder;
+using kl::test::modeOf;
+using kl::test::Start;
+using kl::test::startProgram;
 
 TEST(ProgramFolderStart, AFreshStartUnderAGroupWritableUmaskLeavesNothingOthersCanWrite) {
     QTemporaryDir root;
@@ -244,209 +213,27 @@ TEST(ProgramFolderStart, ALostKeyFileRefusesTheStartAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(home.filePath("KVDClockKeys.ini")));
 }
 
-// The people of an office's machine, for starts made as one of them: clerk (uid 4321, with
-// the private group 4321), colleague (4322, with 4322), the group office (4400), which holds
-// both, and the group desk (4500), whose first entry lists clerk alone and whose second,
-// which an administrator added, lists colleague. A start runs in a mount namespace of its own,
-// in which these are /etc/passwd and /etc/group, so the program sees the group list a site's
-// machine has.
-class OfficeUsers {
-public:
-    static constexpr uid_t Clerk = 4321;
-    static constexpr uid_t Colleague = 4322;
-    static constexpr gid_t Office = 4400;
-    static constexpr gid_t Desk = 4500;
-
-    OfficeUsers() {
-        write("passwd", "root:x:0:0:root:/root:/bin/sh\n"
-                        "clerk:x:4321:4321::/nonexistent:/bin/sh\n"
-                        "colleague:x:4322:4322::/nonexistent:/bin/sh\n");
-        write("group", "root:x:0:\nclerk:x:4321:\ncolleague:x:4322:\n"
-                       "office:x:4400:clerk,colleague\ndesk:x:4500:clerk\n"
-                       "desk-shared:x:4500:colleague\n");
-    }
-
-    // Mounting needs root: the suite runs as root; elsewhere the test cannot be made.
-    static bool available() {
-        return ::geteuid() == 0 && QProcess::execute("unshare", {"--mount", "true"}) == 0 &&
-               !QStandardPaths::findExecutable("setpriv").isEmpty();
-    }
-
-    // Runs `command` as clerk, with clerk's groups, and `env`.
-    Start asClerk(const QStringList& command, const QProcessEnvironment& env) const {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start("unshare",
-                      QStringList{"--mount", "--", "sh", "-ec",
-                                  "mount --bind \"$1\" /etc/passwd\n"
-                                  "mount --bind \"$2\" /etc/group\nshift 2\n"
-                                  "exec setpriv --reuid=4321 --regid=4321 --init-groups -- \"$@\"",
-                                  "sh", m_files.filePath("passwd"), m_files.filePath("group")} +
-                          command);
-        EXPECT_TRUE(process.waitForFinished(kl::test::GenerousWaitMs));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-    }
-
-    // A start of the program as clerk, with the program folder `home`.
-    Start startAsClerk(const QString& home) const {
-        QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home);
-        env.insert("HOME", home);
-        return asClerk(
-            {"sh", "-c", "umask 022 && exec \"$0\" NOSUCHKEYWORD", KESTRELINK_EXECUTABLE}, env);
-    }
-
-private:
-    void write(const char* name, const QByteArray& text) {
-        QFile file(m_files.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), 0644), 0);
-    }
-
-    QTemporaryDir m_files;
-};
-
-// A folder at `path` with `owner`, `group` and `mode`.
-void makeFolder(const QString& path, uid_t owner, gid_t group, mode_t mode) {
-    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
-    const QByteArray encoded = QFile::encodeName(path);
-    ASSERT_EQ(::chown(encoded.constData(), owner, group), 0);
-    ASSERT_EQ(::chmod(encoded.constData(), mode), 0);
-}
-
-// A link `root`/kestrelink, of this process's user, to a private folder of the clerk's beside
-// `root`.
-QString linkToAFolderOfTheClerks(const QString& root) {
-    makeFolder(root + "-target", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-    const QString link = root + "/kestrelink";
-    EXPECT_EQ(::symlink(QFile::encodeName(root + "-target").constData(),
-                        QFile::encodeName(link).constData()),
+// A link on the way to the program folder that lies in a folder others may rename in could be
+// pointed elsewhere by them at any moment: the start refuses it and writes nothing through it,
+// not the lock and not the run files that say the refusal; standard error says it.
+TEST(ProgramFolderStart, AStartRefusingASwappableLinkWritesNothingThroughIt) {
+    QTemporaryDir root;
+    const QString share = root.filePath("share");
+    const QString target = root.filePath("target");
+    makeFolder(share, ::geteuid(), ::getegid(), 0777);
+    makeFolder(target, ::geteuid(), ::getegid(), 0700);
+    const QString link = share + "/kestrelink";
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
               0);
-    return link;
-}
 
-// Who the fix a refusal names is for: the user, or the folder's owner (root here).
-enum class FixBy { Nobody, User, Owner };
+    const Start start = startProgram("022", environmentWith("KESTRELINK_HOME", link));
 
-// The starts a site's folders lead to, as clerk: each refused start names the folder and
-// fixes that work for it, run by the one they name: the sticky bit, which keeps everyone's
-// access to the folder and lets each rename only their own entries, or a program folder of the
-// user's own named in KESTRELINK_HOME. None takes access from others or asks the user for a
-// chmod only the owner may run. A folder open to a group that holds no one but the user (a
-// user private group) is the user's alone, as OpenSSH takes it on Debian.
-TEST(ProgramFolderStart, ARefusedStartNamesFixesThatWorkForTheFolderItFound) {
-    if (!OfficeUsers::available())
-        GTEST_SKIP() << "needs root, unshare and setpriv";
-    const OfficeUsers users;
-    QTemporaryDir site;
-    ASSERT_EQ(::chmod(QFile::encodeName(site.path()).constData(), 0755), 0);
-    const QString privateHome = site.filePath("private");
-    makeFolder(privateHome, OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-    const struct {
-        const char* name;
-        // Makes the folders; returns the program folder and the folder the refusal names.
-        std::function<std::pair<QString, QString>(const QString& root)> make;
-        int exitCode;
-        FixBy stickyBitBy;
-    } cases[] = {
-        {"a group share of root, 2775",
-         [](const QString& root) {
-             makeFolder(root, 0, OfficeUsers::Office, 02775);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", root};
-         },
-         1, FixBy::Owner},
-        {"a group share of root with its sticky bit, 3775",
-         [](const QString& root) {
-             makeFolder(root, 0, OfficeUsers::Office, 03775);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", QString()};
-         },
-         7, FixBy::Nobody},
-        {"a home folder 0775 with a private group",
-         [](const QString& root) {
-             makeFolder(root, OfficeUsers::Clerk, OfficeUsers::Clerk, 0775);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", QString()};
-         },
-         7, FixBy::Nobody},
-        {"a home folder 0775 with a shared group",
-         [](const QString& root) {
-             makeFolder(root, OfficeUsers::Clerk, OfficeUsers::Office, 0775);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", root};
-         },
-         1, FixBy::User},
-        {"a home folder 0775 whose group has a second entry listing another user",
-         [](const QString& root) {
-             makeFolder(root, OfficeUsers::Clerk, OfficeUsers::Desk, 0775);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", root};
-         },
-         1, FixBy::User},
-        {"a folder of another user above",
-         [](const QString& root) {
-             makeFolder(root, OfficeUsers::Colleague, OfficeUsers::Colleague, 0755);
-             makeFolder(root + "/kestrelink", OfficeUsers::Clerk, OfficeUsers::Clerk, 0700);
-             return std::pair{root + "/kestrelink", root};
-         },
-         1, FixBy::Nobody},
-        {"a program folder of another user",
-         [](const QString& root) {
-             makeFolder(root, OfficeUsers::Colleague, OfficeUsers::Colleague, 0755);
-             return std::pair{root, root};
-         },
-         3, FixBy::Nobody},
-        {"a link of another user in a sticky folder",
-         [](const QString& root) {
-             makeFolder(root, 0, 0, 01777);
-             const QString link = linkToAFolderOfTheClerks(root);
-             EXPECT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
-             return std::pair{link, link};
-         },
-         3, FixBy::Nobody},
-        {"a link of root in a share of root others can write, 0777",
-         [](const QString& root) {
-             makeFolder(root, 0, 0, 0777);
-             return std::pair{linkToAFolderOfTheClerks(root), root};
-         },
-         1, FixBy::Owner},
-    };
-    int number = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [home, named] = c.make(site.filePath(QString("case%1").arg(++number)));
-        const Start start = users.startAsClerk(home);
-        const std::string said = start.standardError.toStdString();
-        ASSERT_EQ(start.exitCode, c.exitCode) << said;
-        if (c.exitCode == 7)
-            continue;
-        EXPECT_TRUE(start.standardError.contains(named)) << said;
-        EXPECT_TRUE(start.standardError.contains("KESTRELINK_HOME")) << said;
-        EXPECT_FALSE(start.standardError.contains("chmod go-w")) << said;
-        EXPECT_FALSE(start.standardError.contains("make them your own")) << said;
-        EXPECT_FALSE(QFile::exists(home + "/KVDClock.ini"));
-
-        // The other folder works at once.
-        EXPECT_EQ(users.startAsClerk(privateHome).exitCode, 7);
-        if (c.stickyBitBy == FixBy::Nobody)
-            continue;
-        const QString stickyBit = "chmod +t '" + named + "'";
-        if (c.stickyBitBy == FixBy::User) {
-            ASSERT_TRUE(start.standardError.contains("set its sticky bit: " + stickyBit)) << said;
-            const Start fixed =
-                users.asClerk({"chmod", "+t", named}, environmentWith("HOME", privateHome));
-            ASSERT_EQ(fixed.exitCode, 0) << fixed.standardError.toStdString();
-        } else {
-            ASSERT_TRUE(start.standardError.contains("ask its owner, root (uid 0), to set its "
-                                                     "sticky bit: sudo " +
-                                                     stickyBit))
-                << said;
-            ASSERT_EQ(QProcess::execute("chmod", {"+t", named}), 0);
-        }
-        EXPECT_EQ(users.startAsClerk(home).exitCode, 7);
-    }
+    EXPECT_EQ(start.exitCode, 1) << start.standardError.toStdString();
+    EXPECT_TRUE(
+        start.standardError.contains("Refused the folder " + share + " above the program folder"))
+        << start.standardError.toStdString();
+    EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot));
 }
 
 } // namespace

@@ -127,8 +127,14 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
              e.password = "pw";
          },
          "", "", "", stored(&ClockRecord::RemotePort, "8090")},
-        {"FaceTerminalNeedsPassword",
-         [](auto& e) { e.deviceFamily = kl::model::DeviceFamily::FaceTerminal; },
+        {"FaceTerminalWithoutPasswordAsStored",
+         [](auto& e) { e.deviceFamily = kl::model::DeviceFamily::FaceTerminal; }, "", "", "",
+         stored(&ClockRecord::Password, "")},
+        {"FaceTerminalPasswordTypedEmpty",
+         [](auto& e) {
+             e.deviceFamily = kl::model::DeviceFamily::FaceTerminal;
+             e.passwordTyped = true;
+         },
          "",
          "Password needs to be set!",
          "txtPassword",

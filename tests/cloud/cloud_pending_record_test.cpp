@@ -46,13 +46,15 @@ struct Download {
 const Download Downloads[] = {{"command 24", true, Command::DownloadClockingsFromCloud},
                               {"command 7", false, Command::DownloadWithClear}};
 
-// The names of the clockings the pending record of the clock 0001.0002 holds.
+// The names of the clockings the pending record of the clock 0001.0002 holds (in its lines
+// with a blank: those of the clock's clears have none).
 QSet<QString> pendingNames(const TempProgramFolder& folder) {
     QSet<QString> held;
     const QList<QByteArray> lines = folder.readFile(u"PendingClockings_1-2.txt"_s).split('\n');
     for (const QByteArray& line : lines) {
-        const QByteArray identity = line.mid(line.indexOf(' ') + 1);
-        if (!identity.isEmpty())
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray identity = line.mid(blank + 1);
+        if (blank >= 0 && !identity.isEmpty())
             held.insert(QString::fromUtf8(identity.left(identity.indexOf('|'))));
     }
     return held;
@@ -61,25 +63,34 @@ QSet<QString> pendingNames(const TempProgramFolder& folder) {
 constexpr std::chrono::hours FortySixDays{46 * 24};
 
 // Both downloads call a listing that reached its end complete. So it is: run 1 saves 20
-// clockings and the service carries out their acknowledgement but its answer is lost; 46 days
-// on, run 2 lists the 5 clockings that came since, and the pending record forgets the 20 the
-// service no longer holds. Nothing reaches payroll twice.
+// clockings and the service carries out their acknowledgement but its answer is lost, so the
+// pending record keeps them as the service may hold them; 46 days on, run 2 lists the 5
+// clockings that came since and the service answers their acknowledgement; 46 days after that,
+// run 3 lists 5 more, and the pending record forgets the 25 the service no longer holds.
+// Nothing reaches payroll twice.
 TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServiceLetGo) {
     for (const Download& download : Downloads) {
         SCOPED_TRACE(download.name);
         startAfresh();
         kl::test::CloudSim caseSim;
+        // Command 24 reads pages until one is empty: run 2's listing is followed by an empty one.
+        QStringList listings{download.names(1, 20), download.names(21, 25)};
+        if (download.paged)
+            listings << u"[]"_s;
         const QString scenario =
-            uR"({%1, "listings": [%2], "faults": [{"path": "%3", "method": "POST",)"
-            uR"( "times": 1, "apply": true, "close": true}]})"_s.arg(
-                download.generated(25), download.names(1, 20), download.acknowledgement());
+            uR"({%1, "listings": [%2], "statusCountsListing": true, "faults": [{"path": "%3",)"
+            uR"( "method": "POST", "times": 1, "apply": true, "close": true}]})"_s.arg(
+                download.generated(30), listings.join(u','), download.acknowledgement());
         EXPECT_FALSE(
             runAgainst(caseSim, scenario, download.connection(), u"0"_s, download.command));
         EXPECT_EQ(pendingNames(folder), download.nameSet(1, 20));
         pinned.advance(FortySixDays);
         EXPECT_TRUE(run(download.command)) << result.toStdString();
-        EXPECT_EQ(pendingNames(folder), download.nameSet(21, 25));
-        expectEachLineExportedOnce(25);
+        EXPECT_EQ(pendingNames(folder), download.nameSet(1, 25));
+        pinned.advance(FortySixDays);
+        EXPECT_TRUE(run(download.command)) << result.toStdString();
+        EXPECT_EQ(pendingNames(folder), download.nameSet(26, 30));
+        expectEachLineExportedOnce(30);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }
@@ -156,6 +167,29 @@ TEST_F(CloudClockingTransfer, AListingShortOfSavedClockingsForgetsNoneOfThem) {
             }
         }
     }
+}
+
+// A service that answers every acknowledgement of command 7 with status 500 still holds
+// every clocking it listed: run 1 saves 20, whole listings on days 23 and 46 (the service's
+// count following them) leave the first ten out, and on day 47 it lists all 20 again. The
+// refused acknowledgements tell that it kept them, so the pending record forgets none: each
+// reaches payroll once.
+TEST_F(CloudClockingTransfer,
+       ClockingsLeftOutFor46DaysByAServiceRefusingEveryAcknowledgementAreExportedOnce) {
+    const Download& download = Downloads[1];
+    const QString scenario =
+        uR"({%1, "listings": [null, %2, %2], "statusCountsListing": true, "faults": [{"path":)"
+        uR"( "%3", "method": "POST", "status": 500}]})"_s.arg(
+            download.generated(20), download.names(11, 20), download.acknowledgement());
+    kl::test::CloudSim caseSim;
+    runAgainst(caseSim, scenario, download.connection(), u"0"_s, download.command);
+    for (const int days : {23, 23, 1}) {
+        pinned.advance(std::chrono::days(days));
+        result.clear();
+        run(download.command);
+    }
+    EXPECT_EQ(exportedLines().size(), 20);
+    expectEachLineExportedOnce(20);
 }
 
 } // namespace

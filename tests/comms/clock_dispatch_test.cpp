@@ -67,7 +67,7 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
 }
 
 // Clockings a download left on the device, which the family said in words of its own, are
-// counted with those kept out of the payroll file but not said again; the time a set-time
+// counted apart from those kept out of the payroll file and not said again; the time a set-time
 // command sent is kept as the command's payload.
 TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
     model::CommandOutcome outcome = downloaded({.saved = 3, .leftOnDevice = 2});
@@ -75,13 +75,15 @@ TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
     EXPECT_TRUE(downloadAnswering(outcome));
 
     EXPECT_EQ(resultMessages(), QStringList({"3 clockings saved", "Success"}));
-    EXPECT_EQ(app.run.ClockingsKeptAside, 2);
+    EXPECT_EQ(app.run.ClockingsKeptAside, 0);
+    EXPECT_EQ(app.run.ClockingsLeftOnDevice, 2);
     EXPECT_EQ(app.run.CurrentPayload, "08:01:02 05/03/2022");
 }
 
 // The run's end names each clock that did not carry the command out, with its reason, in the
-// singular for one.
-TEST(RunDoneText, NamesEachClockNotCarriedOutWithItsReason) {
+// singular for one, and the clockings that did not reach every payroll file, each kind in its
+// own words: kept out of all of them, refused by one, left on a clock.
+TEST(RunDoneText, NamesEachClockNotCarriedOutAndEachClockingKeptOut) {
     model::CommsRunState run;
     EXPECT_EQ(comms::runDoneText(run), "Done");
     run.ClocksNotCarriedOut = {"1.2: Timed Out"};
@@ -91,6 +93,13 @@ TEST(RunDoneText, NamesEachClockNotCarriedOutWithItsReason) {
     EXPECT_EQ(comms::runDoneText(run),
               "Done, 2 clocks not carried out: 1.2: Timed Out; 1.3: Connection refused; 1 "
               "clocking kept out of the payroll file in Rejected_Transactions.txt");
+    run = {};
+    run.PayrollFileRefusals = {{"/data/Riteq.txt", 2}};
+    run.ClockingsLeftOnDevice = 1;
+    EXPECT_EQ(comms::runDoneText(run),
+              "Done, 2 clockings kept out of /data/Riteq.txt in Rejected_Transactions.txt (the "
+              "other payroll files hold them); 1 clocking left on the clock or terminal: remove "
+              "them there (Rejected_Transactions.txt holds them)");
 }
 
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -277,6 +278,20 @@ TEST_F(CommandLineProgramTest, AProgramFolderOnAFullDiskIsSaidAsAFullDisk) {
                              {"STATUS"}));
     EXPECT_EQ(exitCode, ProgramFolderUnusable);
     EXPECT_TRUE(standardError().contains("cannot be created in it (the disk is full)"))
+        << standardError().toStdString();
+}
+
+// The first start on a nearly full disk writes the short default settings file but cannot lay
+// it out, nor write the run log: standard error names the settings file beside the run log.
+TEST_F(CommandLineProgramTest, ASettingsFileThatCannotBeSavedIsNamedOnStandardError) {
+    if (!privateMountsAvailable())
+        GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    ASSERT_TRUE(runWithPrivateMounts(
+        QString("mount -t tmpfs -o size=16k,mode=0700 tmpfs '%1'").arg(folder.path()), {"STATUS"}));
+    EXPECT_EQ(exitCode, RunFilesIncomplete) << standardError().toStdString();
+    EXPECT_TRUE(standardError().contains("KTRLNK.TMP")) << standardError().toStdString();
+    EXPECT_TRUE(standardError().contains(
+        QRegularExpression("KVDClock.ini was not saved: .*No space left on device")))
         << standardError().toStdString();
 }
 

@@ -57,16 +57,19 @@ protected:
         program.start(KL_KESTRELINK_PATH, arguments);
     }
 
-    // Runs the program with `arguments` on this site; its exit code.
-    static int runProgram(const QStringList& arguments) {
+    // Runs the program with `arguments` on this site; its exit code, and what it said on
+    // standard error in `standardError`.
+    int runProgram(const QStringList& arguments) {
         QProcess program;
         startProgram(program, arguments);
         if (!program.waitForFinished(GenerousWaitMs))
             return -1;
+        standardError = QString::fromLocal8Bit(program.readAllStandardError());
         return program.exitCode();
     }
 
     FaceTerminalSim face;
+    QString standardError;
 };
 
 TEST_F(FaceSiteTest, DownloadingFromTheDashboardShowsEachBlockAndWritesTheExport) {
@@ -167,9 +170,10 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
 }
 
 // Records without a usable time stay on the terminal after the clockings behind them are
-// downloaded: each run says so on the clock's result lines, in one line, and in ERROR.TXT, never
-// as a bare Success, never counts them as saved before, and ends with the exit code that says a
-// person must look at clockings kept out of the payroll file.
+// downloaded: each run says so on the clock's result lines, in one line, in ERROR.TXT and on
+// standard error, never as a bare Success, never counts them as saved before nor as clockings
+// to add to the payroll by hand, and ends with the exit code that says a person must look at
+// clockings kept out of the payroll file.
 TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun) {
     QJsonArray records;
     for (int n = 0; n < 50; ++n)
@@ -196,6 +200,11 @@ TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun
         EXPECT_TRUE(messages.filter("left out as saved before").isEmpty())
             << messages.join('|').toStdString();
         EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));
+        EXPECT_TRUE(standardError.contains(
+            "50 clockings left on the clock or terminal: remove them there (" +
+            folder.filePath("Data/Rejected_Transactions.txt") + " holds them)"))
+            << standardError.toStdString();
+        EXPECT_FALSE(standardError.contains("by hand")) << standardError.toStdString();
         EXPECT_EQ(dataLines("Transactions.txt").filter(",I,").size(), 60);
         EXPECT_EQ(face.records().size(), 50);
     }

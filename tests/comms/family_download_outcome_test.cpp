@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QJsonDocument>
 
 #include "comms/command_line_exit.h"
 #include "mixed_family_site.h"
@@ -49,6 +50,22 @@ protected:
         lobby.ipAddress = face.address();
         lobby.family = DeviceFamily::FaceTerminal;
         site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()), door, dock, lobby};
+    }
+
+    // A legacy clock "Gate" holding `clockings`, downloaded into three payroll files: the data
+    // folder's, a CSV file in Second and one of `thirdFormat` in Third.
+    void startThreePayrollFiles(const QString& thirdFormat, const QStringList& clockings) {
+        const QJsonObject scenario{{"site", "0001"},
+                                   {"clock", "0001"},
+                                   {"clockings", QJsonArray::fromStringList(clockings)}};
+        ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson())) << sim.errorText().toStdString();
+        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+        QDir().mkpath(folder.filePath("Second"));
+        QDir().mkpath(folder.filePath("Third"));
+        site.moreData << "TransFileFormat1=CSV"
+                      << "ClockImportExportDir1=" + folder.filePath("Second")
+                      << "TransFileFormat2=" + thirdFormat
+                      << "ClockImportExportDir2=" + folder.filePath("Third");
     }
 
     // The reason ERROR.TXT gives for the clock `name`.
@@ -96,18 +113,10 @@ TEST_F(DownloadOutcomeTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExit
 // the other two files hold them, and name the file that refused them with its count. The run
 // still ends with the code that says clockings were kept out: that file lacks them.
 TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsNamed) {
-    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings":
-        ["0001.0001,I,1000,29/02/2004,08:00:00,,,,,,",
-         "0001.0001,I,1001,29/02/2004,08:01:00,,,,,,",
-         "0001.0001,O,1000,29/02/2004,17:00:00,,,,,,"]})"))
-        << sim.errorText().toStdString();
-    site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
-    QDir().mkpath(folder.filePath("Second"));
-    QDir().mkpath(folder.filePath("Third"));
-    site.moreData << "TransFileFormat1=CSV"
-                  << "ClockImportExportDir1=" + folder.filePath("Second")
-                  << "TransFileFormat2=PayGlobal"
-                  << "ClockImportExportDir2=" + folder.filePath("Third");
+    ASSERT_NO_FATAL_FAILURE(
+        startThreePayrollFiles("PayGlobal", {"0001.0001,I,1000,29/02/2004,08:00:00,,,,,,",
+                                             "0001.0001,I,1001,29/02/2004,08:01:00,,,,,,",
+                                             "0001.0001,O,1000,29/02/2004,17:00:00,,,,,,"}));
     EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
 
     const QStringList said = clockMessages().value("Gate");
@@ -121,6 +130,27 @@ TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsN
     EXPECT_EQ(folder.readFile("Second/Transactions.csv").count("1001"), 1)
         << folder.readFile("Second/Transactions.csv").toStdString();
     EXPECT_EQ(folder.readFile("Third/MasterClockFile.txt"), "");
+}
+
+// Three payroll files of which one, a RITEQ file, refuses a clocking without a job code, and a
+// line that no payroll file takes: the run's summary in the window counts each, in its own words,
+// as the command line's exit code does, never a bare "Done".
+TEST_F(DownloadOutcomeTest, TheRunsSummaryCountsWhatEachPayrollFileRefused) {
+    ASSERT_NO_FATAL_FAILURE(
+        startThreePayrollFiles("RITEQ", {"0001.0001,I,1000,02/03/2026,08:00:00,,J1,,,,",
+                                         "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
+                                         "0001.0001,I,1002,02/03/2026,08:02:00,,,,,,,,,,,,,,"}));
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
+
+    const QStringList riteq = QDir(folder.filePath("Third")).entryList({"Riteq*.txt"});
+    ASSERT_EQ(riteq.size(), 1);
+    EXPECT_EQ(comms->engine().progress().display().Label,
+              "Done, 1 clocking kept out of the payroll file in Rejected_Transactions.txt; "
+              "1 clocking kept out of " +
+                  folder.filePath("Third/" + riteq[0]) +
+                  " in Rejected_Transactions.txt (the other payroll files hold them)");
+    EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 2)
+        << dataLines("Rejected_Transactions.txt").join('\n').toStdString();
 }
 
 // The dated archive copy cannot be written (a plain file where its folder belongs): the export

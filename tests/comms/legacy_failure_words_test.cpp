@@ -90,4 +90,27 @@ TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
     }
 }
 
+// A settings read the clock refuses is a failure in the words of every refused legacy command,
+// and the settings kept from the last good read stay as they were: a later write sends them back
+// to the clock.
+TEST_F(LegacyFailureWordsTest, ARefusedSettingsReadFailsAndKeepsTheLastGoodSettings) {
+    ASSERT_TRUE(startSim(R"({"site": "0001", "clock": "0002",
+                            "settings": "SerialNumber=LEGSER2~Volume=4",
+                            "replies": {"RCS": [{"times": 1}, {"payload": "NACK"}]}})"));
+    site.clocks[0].clock = "2";
+    writeSite();
+    ASSERT_TRUE(load());
+    const QString kept = "Time Clock Settings/Clock0001-0002.ini";
+    EXPECT_EQ(dashboard->runCommandLine("GETSETTINGS"), kl::comms::CommandLineExit::Done);
+    EXPECT_EQ(folder.readFile(kept), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
+
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dashboard->runCommandLine("GETSETTINGS"), kl::comms::CommandLineExit::CommandFailed);
+    EXPECT_EQ(runLogReason(), "the clock refused the command (it answered NACK)")
+        << dataLines("ERROR.TXT").join('\n').toStdString();
+    EXPECT_TRUE(resultMessages().contains("FAILED!")) << resultMessages().join('|').toStdString();
+    EXPECT_FALSE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    EXPECT_EQ(folder.readFile(kept), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
+}
+
 } // namespace

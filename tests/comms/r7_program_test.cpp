@@ -149,8 +149,9 @@ TEST_F(R7SiteTest, ResetLogoFromTheCommandLineDeletesTheLogoAndSaysSuccess) {
 }
 
 // A clocking whose ID no clear can name stays on the clock: each run says so on the clock's
-// result lines and in ERROR.TXT, never as a bare Success, and ends with the exit code that says
-// a person must look at clockings kept out of the payroll file.
+// result lines, in ERROR.TXT and on standard error, never as a bare Success nor as a clocking to
+// add to the payroll by hand, and ends with the exit code that says a person must look at
+// clockings kept out of the payroll file.
 TEST_F(R7SiteTest, AClockingNoClearCanNameIsSaidOnEveryRun) {
     folder.writeFile("clockings.jsonl", "{\"ID\":\"x\xff\",\"Direction\":\"I\",\"CardID\":\"1000\","
                                         "\"DateTime\":\"2022-03-05T14:07:09\"}\n"
@@ -161,14 +162,100 @@ TEST_F(R7SiteTest, AClockingNoClearCanNameIsSaidOnEveryRun) {
     writeSite();
     const QString left = "1 clocking whose ID no clear can name left on the clock: remove them "
                          "there (Rejected_Transactions.txt holds them)";
-    for (const int run : {1, 2}) {
+    for (const int run : {1, 2, 3}) {
         SCOPED_TRACE(run);
         QFile::remove(folder.filePath("Data/ERROR.TXT"));
         EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 8);
         const QStringList messages = resultMessages();
         EXPECT_TRUE(messages.contains(left)) << messages.join('|').toStdString();
         EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));
+        EXPECT_TRUE(standardError.contains(
+            "1 clocking left on the clock or terminal: remove them there (" +
+            folder.filePath("Data/Rejected_Transactions.txt") + " holds them)"))
+            << standardError.toStdString();
+        EXPECT_FALSE(standardError.contains("by hand")) << standardError.toStdString();
         EXPECT_EQ(dataLines("Transactions.txt").filter(",I,1001,").size(), 1);
+    }
+}
+
+// Clockings without an "ID", with an empty one, and a page element that is no object are left
+// on the clock and said as such on every run, with the same exit code, never cleared.
+TEST_F(R7SiteTest, ClockingsWithoutAnIdAndElementsThatAreNoObjectAreSaidLeftOnEveryRun) {
+    folder.writeFile(
+        "clockings.jsonl",
+        "{\"Direction\":\"I\",\"CardID\":\"1000\",\"DateTime\":\"2022-03-05T14:07:09\"}\n"
+        "{\"ID\":\"\",\"Direction\":\"I\",\"CardID\":\"1002\","
+        "\"DateTime\":\"2022-03-05T14:07:11\"}\n"
+        "42\n"
+        "{\"ID\":\"c1\",\"Direction\":\"I\",\"CardID\":\"1001\","
+        "\"DateTime\":\"2022-03-05T14:07:10\"}\n");
+    ASSERT_TRUE(startR7Clock(
+        {{"user", ""}, {"password", ""}, {"clockingsFile", folder.filePath("clockings.jsonl")}}));
+    writeSite();
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 8);
+        const QStringList said = resultMessages().filter("left on the clock");
+        ASSERT_EQ(said.size(), 1) << resultMessages().join('|').toStdString();
+        EXPECT_TRUE(said[0].startsWith("3 clockings")) << said[0].toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(said[0]));
+        EXPECT_EQ(dataLines("Transactions.txt"),
+                  QStringList({"0001.0001,I,1001,05/03/2022,14:07:10,,,,,,"}));
+    }
+    QByteArrayList deletes;
+    for (const R7Request& request : r7.journal())
+        if (request.method == "DELETE")
+            deletes << request.body;
+    EXPECT_EQ(deletes, QByteArrayList({R"({"Clockings":[{"ID":"c1"}]})"}));
+}
+
+// Each way a clock's answer can fail a command is said in its own words, in the clock's result
+// lines ahead of its FAILED!, as a legacy clock's reason is, and in ERROR.TXT: the clock's server
+// error with its status (no refusal), an answer longer than any may be (no silence), a login the
+// clock refuses.
+TEST_F(R7SiteTest, EachFailedAnswerIsSaidInItsOwnWords) {
+    const struct {
+        const char* name;
+        QJsonObject scenario;
+        QString words;
+    } cases[] = {
+        {"server error",
+         {{"faults", QJsonObject{{"GET /API/Poll", QJsonObject{{"status", 500}, {"body", "{}"}}}}}},
+         "The clock's server failed: status 500 Internal Server Error"},
+        {"server busy",
+         {{"faults",
+           QJsonObject{{"GET /API/Poll", QJsonObject{{"status", 503}, {"empty", true}}}}}},
+         "The clock's server failed: status 503 Service Unavailable"},
+        {"answer too long",
+         {{"faults",
+           QJsonObject{{"GET /API/Poll", QJsonObject{{"bodyBytes", 64 * 1024 * 1024 + 1}}}}}},
+         "Too long: the answer is longer than 67108864 bytes"},
+        {"wrong password",
+         {{"password", "not the clock's"}},
+         "Forbidden, credentials missmatch: check the web user name and password in Time Clock "
+         "Settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject scenario = c.scenario;
+        scenario.insert("user", "");
+        if (!scenario.contains("password"))
+            scenario.insert("password", "");
+        site.clocks.clear();
+        ASSERT_TRUE(startR7Clock(scenario));
+        writeSite();
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+
+        EXPECT_EQ(runProgram({"STATUS"}), 6) << standardError.toStdString();
+        const QStringList messages = resultMessages();
+        ASSERT_GE(messages.size(), 3) << messages.join('|').toStdString();
+        // A comma in a field of the result file is written as ";".
+        EXPECT_EQ(messages.mid(messages.size() - 3, 2),
+                  QStringList({QString(c.words).replace(',', ';'), "FAILED!"}))
+            << messages.join('|').toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains("not carried out: " + c.words))
+            << data("ERROR.TXT").toStdString();
     }
 }
 

@@ -37,12 +37,14 @@ protected:
         program.start(KL_KESTRELINK_PATH, arguments);
     }
 
-    // Runs the program with `arguments` on this site; its exit code.
+    // Runs the program with `arguments` on this site; its exit code, and what it said on
+    // standard error in `standardError`.
     int runProgram(const QStringList& arguments) {
         QProcess program;
         startProgram(program, arguments);
         if (!program.waitForFinished(GenerousWaitMs))
             return -1;
+        standardError = QString::fromLocal8Bit(program.readAllStandardError());
         return program.exitCode();
     }
 
@@ -91,6 +93,7 @@ protected:
 
     R7ClockSim r7;
     bool eventCameWhileBusy = false;
+    QString standardError;
 
 private:
     QTimer m_whileWaiting;

@@ -42,6 +42,8 @@ struct Script {
     // Before this block the device answers with no record, `nothingFor` times (0: for ever).
     int nothingFrom = 0;
     int nothingFor = 0;
+    // Before every block the device answers with no record this many times.
+    int nothingBeforeEach = 0;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -52,11 +54,13 @@ public:
         : m_app(app), m_script(script), m_cancel(cancel) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
-        if (fetches + 1 == m_script.nothingFrom &&
-            (m_script.nothingFor == 0 || nothings < m_script.nothingFor)) {
+        if ((fetches + 1 == m_script.nothingFrom &&
+             (m_script.nothingFor == 0 || nothings < m_script.nothingFor)) ||
+            nothingsBeforeThis++ < m_script.nothingBeforeEach) {
             ++nothings;
             return Fetched::Nothing;
         }
+        nothingsBeforeThis = 0;
         const int number = ++fetches;
         if (number == m_script.stopInFetch)
             m_app.flags.StopRequested = true;
@@ -101,8 +105,9 @@ public:
     }
 
     int fetches = 0;
-    // Answers with no record.
+    // Answers with no record, all told and since the last block.
     int nothings = 0;
+    int nothingsBeforeThis = 0;
     // The size of the block each clear was handed.
     std::vector<qsizetype> clears;
     // Whether each block told was saved.
@@ -274,11 +279,20 @@ INSTANTIATE_TEST_SUITE_P(
              {.clearing = EndRequest, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}},
         // Answers with no record, short of the ceiling, end nothing; a device that keeps
-        // answering with none ends the download there, failed, and is not cleared of what it
-        // has not sent.
+        // answering with none, or with too little for its answers, ends the download there,
+        // failed, and is not cleared of what it has not sent.
         Case{"EachBlockAnswersWithNothingAWhile",
-             {.clearing = EachBlock, .nothingFrom = 2, .nothingFor = MaxEmptyBlocksInARow - 1},
+             {.clearing = EachBlock, .nothingFrom = 2, .nothingFor = MaxFruitlessBlocksInARow - 1},
              {Complete, Unused, 6, {2, 2, 2}}},
+        Case{"EachBlockAnswersWithNothingAWhileBeforeEachBlock",
+             {.clearing = EachBlock, .nothingBeforeEach = 100},
+             {Complete, Unused, 6, {2, 2, 2}}},
+        Case{"EachBlockAnswersWithNothingLongBeforeEachBlock",
+             {.clearing = EachBlock, .blocks = 1'000, .nothingBeforeEach = 999},
+             {Failed, Stage::Ceiling, 2, {2}}},
+        Case{"AfterLastAnswersWithNothingLongBeforeEachBlock",
+             {.clearing = AfterLast, .blocks = 1'000, .nothingBeforeEach = 999},
+             {Failed, Stage::Ceiling, 2, {}}},
         Case{"EachBlockAnswersWithNothingForEver",
              {.clearing = EachBlock, .nothingFrom = 2},
              {Failed, Stage::Ceiling, 2, {2}}},
@@ -295,18 +309,37 @@ protected:
     EmptyAnswersTest() { useSlot(0, u"TXT"_s); }
 };
 
-// A device that never ends its list and never serves a record is asked no more than the
-// ceiling of answers without one, and the download says so.
+// A device that never ends its list is asked no more than its ceilings allow: one that never
+// serves a record no more than the answers in a row that bring nothing new, one that serves a
+// block of two records after 999 answers of none no more than the answers allowed for the
+// records it brought; and the download says which.
 TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
-    test::TestRunSession session(app);
-    const Script script{.clearing = Clearing::AfterLastBlock, .nothingFrom = 1};
-    ScriptedSource source(app, script, session->cancel);
-    const DownloadReport report = download(session, source, script.clearing);
+    const struct {
+        const char* name;
+        Script script;
+        int answers;
+        const char* failure;
+    } cases[] = {
+        {"nothing for ever",
+         {.clearing = Clearing::AfterLastBlock, .nothingFrom = 1},
+         MaxFruitlessBlocksInARow,
+         "the device kept answering without new clockings: 1000 blocks in a row brought none"},
+        {"999 answers of nothing before each block",
+         {.clearing = Clearing::AfterLastBlock, .blocks = 1'000, .nothingBeforeEach = 999},
+         FreeBlocksPerDownload + 2 * BlocksPerNewRecord + 1,
+         "the device kept answering without ending its list: 1021 blocks brought 2 clockings "
+         "new to the download"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestRunSession session(app);
+        ScriptedSource source(app, c.script, session->cancel);
+        const DownloadReport report = download(session, source, c.script.clearing);
 
-    EXPECT_EQ(source.nothings, MaxEmptyBlocksInARow);
-    EXPECT_TRUE(report.failed(Stage::Ceiling));
-    EXPECT_EQ(report.failure.toStdString(),
-              "the device kept answering without clockings: 1000 blocks in a row held none");
+        EXPECT_EQ(source.nothings + source.fetches, c.answers);
+        EXPECT_TRUE(report.failed(Stage::Ceiling));
+        EXPECT_EQ(report.failure.toStdString(), c.failure);
+    }
 }
 
 struct ForgetCase {

@@ -10,6 +10,7 @@
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
+#include "support/earlier_versions.h"
 #include "support/test_run_session.h"
 
 namespace kl::device_common {
@@ -150,7 +151,8 @@ TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
 // A clock whose clears keep failing, or that confirms a clear and keeps its records, still
 // holds them however long the site waits before the next download: time takes nothing out of
 // the pending record, and a device serving its records on every run adds a line for each at
-// most once a day, so that its days count from the last day it served them.
+// most once a day, so that its days count from the last day it served them, beside the one
+// that says the clock holds what it served.
 TEST_F(ClockingSinkTest, TimeAloneForgetsNothing) {
     const auto pendingLineCount = [this] {
         return folder.readFile(QFileInfo(pendingPath()).fileName()).count('\n');
@@ -165,7 +167,7 @@ TEST_F(ClockingSinkTest, TimeAloneForgetsNothing) {
             EXPECT_EQ(result.repeated, 2);
         }
     }
-    EXPECT_EQ(pendingLineCount(), 2 + 3 * 2);
+    EXPECT_EQ(pendingLineCount(), 2 + 1 + 3 * 2);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
 }
 
@@ -184,12 +186,47 @@ TEST_F(ClockingSinkTest, PendingRecordsOfEarlierFormsAreStillRead) {
     EXPECT_EQ(result.repeated, 3);
 }
 
+// An identity is whatever text a device sends: one that reads like the end of a line of the
+// clock's clears is an identity still, saved once.
+TEST_F(ClockingSinkTest, IdentitiesLikeTheClocksClearsAreSavedOnce) {
+    QList<SinkRecord> block = clockings({1, 2});
+    block[0].identity = u":held"_s;
+    block[1].identity = u":cleared"_s;
+    EXPECT_EQ(open()->take(block, clearing(false)).written, 2);
+    EXPECT_EQ(open()->take(block, clearing(false)).repeated, 2);
+}
+
+// A record earlier versions named otherwise is saved under both its names; one a pending record
+// knows by either name alone is left out as saved and written under the other too, so that
+// neither version takes it for new.
+TEST_F(ClockingSinkTest, ARecordWithAnEarlierIdentityIsKnownAndWrittenUnderBoth) {
+    const auto withEarlier = [](int card) {
+        SinkRecord record = clocking(card);
+        record.earlierIdentity = record.identity + u".0"_s;
+        return record;
+    };
+    EXPECT_EQ(open()->take({withEarlier(1)}, clearing(false)).written, 1);
+    folder.writeFile(QFileInfo(pendingPath()).fileName(),
+                     folder.readFile(QFileInfo(pendingPath()).fileName()) + "2\n3.0\n");
+    const SinkResult result =
+        open()->take({withEarlier(1), withEarlier(2), withEarlier(3)}, clearing(false));
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(result.repeated, 3);
+    const QSet<QString> held = test::pendingRecordIdentities(pendingPath());
+    EXPECT_EQ(held, QSet<QString>({u"1"_s, u"1.0"_s, u"2"_s, u"2.0"_s, u"3"_s, u"3.0"_s}));
+}
+
 // A download that listed everything the device holds, 46 days after the last download met
-// some records, shows that the device no longer holds them: the record keeps what that
-// download met or saved, each once, and forgets the rest.
+// some records and had the device acknowledge their clear, shows that the device no longer
+// holds them: the record keeps what that download met or saved, each once, and forgets the
+// rest.
 TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
     const QString name = QFileInfo(pendingPath()).fileName();
-    EXPECT_EQ(open()->take(clockings({1, 2, 3}), clearing()).written, 3);
+    {
+        auto sink = open();
+        EXPECT_EQ(sink->take(clockings({1, 2, 3}), clearing()).written, 3);
+        sink->noteCleared();
+    }
     {
         // An entry of an earlier form for 2, met again, is kept once.
         QFile file(pendingPath());
@@ -205,7 +242,8 @@ TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
         EXPECT_TRUE(sink->forgetUnmet());
     }
     const QByteArray pending = folder.readFile(name);
-    EXPECT_EQ(pending.count('\n'), 2) << pending.constData();
+    // Lines of identities hold a blank; those of the clock's clears do not.
+    EXPECT_EQ(pending.count(' '), 2) << pending.constData();
     EXPECT_TRUE(pending.contains(" 2\n") && pending.contains(" 4\n")) << pending.constData();
     // What it forgot is new when a device serves it again; what it kept is not.
     EXPECT_EQ(open()->take(clockings({1, 2, 3, 4}), clearing()).written, 2);
@@ -213,6 +251,50 @@ TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
     EXPECT_TRUE(QFileInfo(folder.filePath(name)).permissions() ==
                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                  QFileDevice::WriteUser));
+}
+
+// A record an earlier version wrote says nothing of the clock's clears, and its clock may still
+// hold what it saved: its identities count their days from the first clear the clock
+// acknowledged since, however old their lines. Whole listings without them, each cleared,
+// keep them on that day and 45 days on, and forget them on the 46th.
+TEST_F(ClockingSinkTest, AnEarlierVersionsRecordCountsItsDaysFromTheNextAcknowledgedClear) {
+    const QByteArray longAgo = PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-400));
+    folder.writeFile(QFileInfo(pendingPath()).fileName(), longAgo + "1\n" + longAgo + "2\n");
+    const struct {
+        int days;
+        bool kept;
+    } listings[] = {{0, true}, {45, true}, {1, false}};
+    for (const auto& listing : listings) {
+        clock.advance(std::chrono::days(listing.days));
+        {
+            auto sink = open();
+            EXPECT_TRUE(sink->take(clockings({3}), clearing()).cleared);
+            sink->noteCleared();
+            EXPECT_TRUE(sink->forgetUnmet());
+        }
+        PendingIdentities identities;
+        QString failure;
+        ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(identities, failure));
+        EXPECT_EQ(identities.contains(u"1"_s), listing.kept);
+        EXPECT_EQ(identities.contains(u"2"_s), listing.kept);
+    }
+}
+
+// A clock that acknowledges every clear and keeps its records, downloaded over and over with
+// whole listings, ten times a day: its record keeps each identity once, with a few lines of
+// the clock's clears, whatever the number of downloads.
+TEST_F(ClockingSinkTest, TheRecordOfAClockThatKeepsWhatItClearsStaysSmall) {
+    for (int run = 0; run < 40; ++run) {
+        if (run % 10 == 0)
+            clock.advance(std::chrono::days(1));
+        auto sink = open();
+        EXPECT_TRUE(sink->take(clockings({1, 2}), clearing()).cleared);
+        sink->noteCleared();
+        EXPECT_TRUE(sink->forgetUnmet());
+    }
+    const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
+    EXPECT_LT(pending.count('\n'), 16) << pending.constData();
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
 }
 
 // A record kept in the reject file that the device serves again went to no payroll file: it

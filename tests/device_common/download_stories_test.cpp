@@ -43,8 +43,9 @@ struct StopInstant {
 // list, and lets go of as `effect` says. Each download reads it through a DeviceSource; what a
 // download did not have cleared it serves again to the next.
 struct ScriptedDevice {
-    explicit ScriptedDevice(int records, ClearEffect clearEffect = ClearEffect::Done)
-        : effect(clearEffect) {
+    explicit ScriptedDevice(int records, ClearEffect clearEffect = ClearEffect::Done,
+                            int nothings = 0)
+        : effect(clearEffect), nothingBeforeEach(nothings) {
         for (int card = 1; card <= records; ++card)
             held << SinkRecord{QString::number(card),
                                u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
@@ -52,6 +53,8 @@ struct ScriptedDevice {
 
     QList<SinkRecord> held;
     ClearEffect effect;
+    // Before each block it answers this many times with no record.
+    int nothingBeforeEach;
 };
 
 class DeviceSource final : public BlockSource {
@@ -65,6 +68,9 @@ public:
             failure = u"no answer to fetch %1"_s.arg(m_fetches);
             return Fetched::Failed;
         }
+        if (m_nothings++ < m_device.nothingBeforeEach)
+            return Fetched::Nothing;
+        m_nothings = 0;
         block.records = m_device.held.mid(m_next, RecordsPerBlock);
         m_next += block.records.size();
         return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
@@ -113,6 +119,8 @@ private:
     int m_clears = 0;
     // Where this download's next block starts in what the device holds.
     qsizetype m_next = 0;
+    // Answers with no record since the last block.
+    int m_nothings = 0;
 };
 
 class DownloadStoryTest : public test::ExportFixture {
@@ -144,8 +152,9 @@ protected:
 };
 
 // A device that keeps what it served (it refuses the clear, or answers it and keeps the
-// records) serves it again on every download: met again on day 30 and on day 46, each record
-// is still known as saved, so each is exported once.
+// records, or answers so often with nothing before each block that every download ends at
+// its ceiling after the first, uncleared) serves it again on every download: met again on day
+// 30 and on day 46, each record is still known as saved, so each is exported once.
 TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
     const struct {
         const char* name;
@@ -154,6 +163,7 @@ TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
         // The records each download saves or leaves out as saved: a refused clear of a block
         // ends the download there.
         int reached;
+        int nothingBeforeEach = 0;
     } cases[] = {
         {"each block, clear answered and not done", Clearing::EachBlock,
          ClearEffect::AnsweredNotDone, 6},
@@ -161,11 +171,13 @@ TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
         {"after the last block, clear answered and not done", Clearing::AfterLastBlock,
          ClearEffect::AnsweredNotDone, 6},
         {"after the last block, clear refused", Clearing::AfterLastBlock, ClearEffect::Refused, 6},
+        {"after the last block, 999 answers of nothing before each block", Clearing::AfterLastBlock,
+         ClearEffect::Done, 2, 999},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        ScriptedDevice device(6, c.effect);
+        ScriptedDevice device(6, c.effect, c.nothingBeforeEach);
         EXPECT_EQ(downloadFrom(device, c.clearing).saved, c.reached);
         int day = 0;
         for (const int next : {30, 46}) {

@@ -57,14 +57,15 @@ void writePendingRecord(const kl::model::ClockRecord& clock, bool withRenewals =
         qFatal("the pending record could not be written");
 }
 
-// Adds an identity saved long before the retention days, which no download meets: a whole
-// listing forgets it, and so has the file rewritten.
+// Adds an identity saved long before the retention days, which no download meets, and the
+// clear its clock acknowledged then: a whole listing forgets it, and so has the file rewritten.
 void addUnmetIdentity(const kl::model::ClockRecord& clock) {
     QFile file(kl::device_common::PendingRecord(clock).path());
-    QByteArray line;
+    const QDateTime longAgo = kl::platform::Clock::nowUtc().addDays(-60);
+    QByteArray line = kl::device_common::ClearHistory::heldLine(longAgo) +
+                      kl::device_common::ClearHistory::clearedLine(longAgo);
     kl::device_common::PendingRecord::appendLine(
-        line, identity(-1),
-        kl::device_common::PendingRecord::savedStamp(kl::platform::Clock::nowUtc().addDays(-60)));
+        line, identity(-1), kl::device_common::PendingRecord::savedStamp(longAgo));
     if (!file.open(QIODevice::Append) || file.write(line) < 0)
         qFatal("the pending record could not be written");
 }
@@ -144,8 +145,8 @@ void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
         }
     }
     QFile rewritten(record.path());
-    if (!rewritten.open(QIODevice::ReadOnly) ||
-        rewritten.readAll().count('\n') != PendingIdentities)
+    // Lines of identities hold a blank; those of the clock's clears do not.
+    if (!rewritten.open(QIODevice::ReadOnly) || rewritten.readAll().count(' ') != PendingIdentities)
         state.SkipWithError("the rewrite did not keep each identity once");
     state.counters["peak_mb"] = double(peakMiB);
     std::printf("Rewrite of %d identities with %d renewal lines: peak %lld MB (bound 100 MB)\n",

@@ -38,14 +38,15 @@ protected:
     }
 
     // A record large enough for its rewrite to take a while, one identity of which no download
-    // met for 60 days: a whole listing that does not show it forgets it.
+    // met for 60 days, since its clock acknowledged a clear: a whole listing that does not show
+    // it forgets it.
     QByteArray largeRecord() const {
-        QByteArray lines;
+        const QDateTime longAgo = platform::Clock::nowUtc().addDays(-60);
+        QByteArray lines = ClearHistory::heldLine(longAgo) + ClearHistory::clearedLine(longAgo);
         const QByteArray recent = PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-2));
         for (int n = 0; n < Identities; ++n)
             PendingRecord::appendLine(lines, u"%1|2024-03-05T08:30:00"_s.arg(n), recent);
-        PendingRecord::appendLine(
-            lines, u"unmet"_s, PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-60)));
+        PendingRecord::appendLine(lines, u"unmet"_s, PendingRecord::savedStamp(longAgo));
         return lines;
     }
 

@@ -237,6 +237,51 @@ TEST(JsonReader, NumbersReadAsTextKeepTheirOwnDigits) {
     }
 }
 
+// Read with library numbers, a number reads as the JSON library writes its value, as the
+// program's readers before its own gave it, here and in every value read from the document;
+// a value says whether it holds a number that reads otherwise so.
+TEST(JsonReader, LibraryNumbersReadAsTheLibraryWritesThem) {
+    const struct {
+        QByteArray number;
+        QString libraryText;
+    } cases[] = {
+        {"1e3", "1000.0"},
+        {"1.50", "1.5"},
+        {"-0", "0"},
+        {"2.5E1", "25.0"},
+        {"1e-400", "0.0"},
+        {"123456789012345678901", "1.2345678901234568e+20"},
+        // Numbers the library writes as they stand.
+        {"100", ""},
+        {"-7", ""},
+        {"1.0", ""},
+        {"0.1", ""},
+        {"-0.0", ""},
+        {"12345678901234567890", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        const JsonReader doc = read("{\"a\":[{\"n\":" + c.number + ",\"t\":\"1.50\"}]}");
+        const QString ownText = doc.text("a[0].n");
+        const JsonReader before = doc.withLibraryNumbers();
+        EXPECT_EQ(before.text("a[0].n"), c.libraryText.isEmpty() ? ownText : c.libraryText);
+        EXPECT_EQ(before.at("a").elementAt(0).text("n"), before.text("a[0].n"));
+        EXPECT_EQ(before.text("a[0].t"), "1.50");
+        EXPECT_EQ(doc.holdsLibraryRewrittenNumber(), !c.libraryText.isEmpty());
+        EXPECT_EQ(doc.at("a[0].t").holdsLibraryRewrittenNumber(), false);
+        // The value's number and text as sent stay the peer's.
+        EXPECT_EQ(before.number("a[0].n"), doc.number("a[0].n"));
+        EXPECT_EQ(before.jsonText("a[0].n"), c.number);
+    }
+    // An element of any kind, where objectAt gives only objects.
+    const JsonReader list = read(R"([42,["x"],{"a":1}])");
+    EXPECT_EQ(list.elementAt(0).jsonText(), "42");
+    EXPECT_TRUE(list.elementAt(1).isArray());
+    EXPECT_FALSE(list.objectAt(1).isPresent());
+    EXPECT_TRUE(list.elementAt(2).isObject());
+    EXPECT_FALSE(list.elementAt(3).isPresent());
+}
+
 // A member's name is the name it spells, escapes and all.
 TEST(JsonReader, MemberNamesWrittenWithEscapesAreTheNamesTheySpell) {
     const JsonReader doc =

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/user_private_group.h"
 
 namespace kl::platform {
@@ -49,6 +53,94 @@ TEST(UserPrivateGroup, EveryEntryOfTheGroupIdAndEveryPrimaryMemberCounts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isPrivateGroupOf(c.gid, 4321, {c.groups, Users + c.extraUsers}), c.privateGroup);
     }
+}
+
+// A machine's account files, as a test writes them in a folder of its own; each is left out
+// when null.
+struct AccountFiles {
+    const char* nameServiceSwitch = "passwd: files\ngroup: files\ngshadow: files\n";
+    const char* passwd = "root:x:0:0:root:/root:/bin/sh\nclerk:x:4321:4321::/home/clerk:/bin/sh\n"
+                         "colleague:x:4322:4322::/home/colleague:/bin/sh\n";
+    const char* group = "root:x:0:\nclerk:x:4321:\ncolleague:x:4322:\n";
+    const char* gshadow = "root:*::\nclerk:!::\ncolleague:!::\n";
+
+    AccountSources writtenIn(const QTemporaryDir& folder) const {
+        const AccountSources sources{folder.filePath("nsswitch.conf"), folder.filePath("passwd"),
+                                     folder.filePath("group"), folder.filePath("gshadow")};
+        const std::pair<QString, const char*> files[] = {
+            {sources.nameServiceSwitch, nameServiceSwitch},
+            {sources.passwd, passwd},
+            {sources.group, group},
+            {sources.gshadow, gshadow}};
+        for (const auto& [path, text] : files) {
+            QFile file(path);
+            if (text && file.open(QIODevice::WriteOnly))
+                file.write(text);
+        }
+        return sources;
+    }
+};
+
+// The clerk's private group is the clerk's alone only where every way into it can be seen: the
+// shadow group file's members and administrators and a group password count, and a database
+// also read from a source that lists no one whole (or a file that cannot be read) may hold
+// someone unseen.
+TEST(UserPrivateGroup, OnlyWhatTheAccountFilesListWholeCounts) {
+    const struct {
+        const char* name;
+        AccountFiles files;
+        bool privateGroup;
+        const char* unlisted;
+    } cases[] = {
+        {"the files as a user private group leaves them", {}, true, ""},
+        {"no shadow group file", {.gshadow = nullptr}, true, ""},
+        {"a member listed only in the shadow group file",
+         {.gshadow = "clerk:!::colleague\ncolleague:!::\n"},
+         false,
+         ""},
+        {"an administrator of the group in the shadow group file",
+         {.gshadow = "clerk:!:colleague:\n"},
+         false,
+         ""},
+        {"a group password", {.gshadow = "clerk:$6$salt$5Zq1o0kqK3l1xYgGk2zO0.:::\n"}, false, ""},
+        {"actions and comments in nsswitch.conf",
+         {.nameServiceSwitch = "passwd: files # sss\ngroup: files [NOTFOUND=return]\n"
+                               "gshadow: files\n"},
+         true,
+         ""},
+        {"groups also read from a directory service",
+         {.nameServiceSwitch = "passwd: files\ngroup: files sss\ngshadow: files\n"},
+         false,
+         "the group database is also read from sss, which does not list every entry"},
+        {"users brought in from NIS",
+         {.nameServiceSwitch = "passwd: compat\ngroup: files\ngshadow: files\n",
+          .passwd = "clerk:x:4321:4321::/home/clerk:/bin/sh\n+::::::\n"},
+         false,
+         "brings in entries of NIS"},
+        {"no source named for the shadow group database",
+         {.nameServiceSwitch = "passwd: files\ngroup: files\n"},
+         false,
+         "does not say where the gshadow database is read from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        const GroupPrivacy privacy = groupPrivacyOf(4321, 4321, c.files.writtenIn(folder));
+        EXPECT_EQ(privacy.privateGroup, c.privateGroup);
+        EXPECT_TRUE(privacy.unlisted.contains(c.unlisted)) << privacy.unlisted.toStdString();
+        EXPECT_EQ(privacy.unlisted.isEmpty(), QByteArray(c.unlisted).isEmpty());
+    }
+}
+
+// A shadow group file the user may not read may list members of any group.
+TEST(UserPrivateGroup, AShadowGroupFileThatCannotBeReadListsNoOneWhole) {
+    const QTemporaryDir folder;
+    const AccountSources sources = AccountFiles{.gshadow = nullptr}.writtenIn(folder);
+    ASSERT_TRUE(QDir().mkdir(sources.gshadow));
+    const GroupPrivacy privacy = groupPrivacyOf(4321, 4321, sources);
+    EXPECT_FALSE(privacy.privateGroup);
+    EXPECT_TRUE(privacy.unlisted.startsWith(sources.gshadow + " cannot be read"))
+        << privacy.unlisted.toStdString();
 }
 
 } // namespace

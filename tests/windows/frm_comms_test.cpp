@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include "comms/command_line_exit.h"
@@ -298,6 +300,49 @@ TEST_F(FrmCommsTest, ARunShownWithSlashSShowsStop) {
     EXPECT_FALSE(settingsEnabled);
     EXPECT_FALSE(exitEnabled);
     EXPECT_EQ(sim.frames().size(), 1);
+}
+
+// A download run from the command line with "/S" shows what runs: the command list highlights
+// the download, not the list's first command, and the progress names the site's only clock as
+// a dashboard run names each. The status bar offers no Ctrl+Q, which asks no one in such a run.
+TEST_F(FrmCommsTest, ADownloadShownWithSlashSShowsItsCommandAndClock) {
+    site.commandProfile = "0,T~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    open(R"({"site": "0001", "clock": "0001",
+             "clockings": ["0001.0001,I,2002,02/03/2026,08:00:00,,,,,,"]})",
+         1);
+    auto* commands = control<QListWidget>("lstCommand");
+    ASSERT_EQ(commands->currentItem()->text(), "Poll Time Clock");
+    auto* quitKey = control<QLabel>("FooterBarPanel3");
+    ASSERT_TRUE(quitKey->isVisible());
+    QStringList seen;
+    QObject::connect(&comms->engine().progress(), &kl::comms::DashboardProgress::changed,
+                     window.get(), [&] {
+                         const QListWidgetItem* shown = commands->currentItem();
+                         seen << (shown ? shown->text() : QString("none")) + " | " +
+                                     control<QLabel>("lblProgress")->text() +
+                                     (quitKey->isVisible() ? " | Ctrl+Q (Quit)" : "");
+                     });
+
+    EXPECT_EQ(dashboard->runCommandLine("RTVWITHCLEAR /S"), kl::comms::CommandLineExit::Done);
+    EXPECT_TRUE(seen.contains("Download Clockings | Clock 1 of 1 (1.1)Clock 1"))
+        << seen.join('\n').toStdString();
+    EXPECT_EQ(data("Transactions.txt").count("2002"), 1);
+}
+
+// A message-log line wider than the log wraps at its edge, so that its end, which says what to
+// do, can be read.
+TEST_F(FrmCommsTest, AMessageLogLineWiderThanTheLogWraps) {
+    open({}, 1);
+    const QString line = "Start was not run: it takes no click just after a run ends, as a click "
+                         "meant for STOP lands there. Click Start again to run the command.";
+    kl::state::subShowProgressInfo(app, line, false);
+    ASSERT_TRUE(messageLog().contains(line));
+    auto* log = control<QPlainTextEdit>("txtCurrentProgressInfo");
+    ASSERT_GT(log->fontMetrics().horizontalAdvance(line), log->viewport()->width());
+    const QTextBlock shown = log->document()->findBlock(log->toPlainText().indexOf(line));
+    const QRectF place = log->document()->documentLayout()->blockBoundingRect(shown);
+    EXPECT_LE(place.width(), log->viewport()->width());
+    EXPECT_GT(place.height(), 1.5 * log->fontMetrics().lineSpacing());
 }
 
 // A clock that serves its clockings again after they were saved has them left out as its

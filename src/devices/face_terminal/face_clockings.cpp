@@ -16,6 +16,7 @@
 #include "devices/face_terminal/face_delete_spans.h"
 #include "devices/face_terminal/face_listing_strategy.h"
 #include "devices/face_terminal/face_listing_walk.h"
+#include "devices/face_terminal/face_range_recheck.h"
 #include "devices/face_terminal/face_range_strategy.h"
 #include "devices/face_terminal/face_record_reading.h"
 #include "devices/face_terminal/face_whole_strategy.h"
@@ -57,7 +58,8 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
 
 // How pending records written before named a clocking: its time and person, unescaped.
 QString formerIdentityOf(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId;
+    return QString::number(record.TimeMs) + u'|' +
+           (record.EarlierPersonId.isEmpty() ? record.PersonId : record.EarlierPersonId);
 }
 
 // The words of a request that failed: its own, or `otherwise` for a status that has none.
@@ -113,6 +115,8 @@ private:
     // Sends the delete of the block fetched last: false, with the reason, when the terminal may
     // hold some of its records still.
     bool deleteBlock(const FaceBlockDelete& deletion, QString& failure);
+    // The delete of a whole reading's spans of saved times (FaceBlockDelete::Look::WholeListing).
+    bool deleteWholeReading(const QList<FaceTimeRange>& ranges, QString& failure);
     // Before the delete of a whole reading: no record in `ranges` came in since the reading.
     bool nothingNewIn(const QList<FaceTimeRange>& ranges);
     // After the delete of a whole reading: the terminal lists none of `ranges`' records first.
@@ -188,7 +192,7 @@ FaceListingStrategy::Step FaceSource::listNext(FaceListedBlock& listed, qsizetyp
 QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records) {
     QList<SinkRecord> block;
     block.reserve(records.size());
-    for (const auto& [record, identity] : records) {
+    for (const auto& [record, identity, earlierIdentity] : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
         QString reason;
@@ -206,7 +210,8 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
                       .rejectReason = reason,
                       .formerIdentity = formerIdentityOf(record),
                       .name = {},
-                      .leftOnDevice = !record.hasTime()});
+                      .leftOnDevice = !record.hasTime(),
+                      .earlierIdentity = earlierIdentity});
     }
     return block;
 }
@@ -220,25 +225,35 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
 
 bool FaceSource::deleteBlock(const FaceBlockDelete& deletion, QString& failure) {
     const QString kept = m_call.resultText;
-    if (deletion.listedAgain && !nothingNewIn(deletion.ranges)) {
-        failure = m_call.resultText;
+    const bool deleted =
+        deletion.look == FaceBlockDelete::Look::WholeListing
+            ? deleteWholeReading(deletion.ranges, failure)
+            : deleteRechecked(
+                  {m_call, m_rules, m_blockSize, m_deadline}, deletion,
+                  [&](FaceTimeRange range) { return deleteTimeRange(m_call, range); }, failure);
+    if (!deleted)
         return false;
-    }
-    for (const FaceTimeRange& range : deletion.ranges) {
-        if (!deleteTimeRange(m_call, range)) {
-            failure = deletion.listedAgain ? notClearedText(m_call.resultText)
-                                           : u"Failed to clear! "_s + m_call.resultText;
-            return false;
-        }
-    }
-    if (deletion.listedAgain && !letGo(deletion.ranges)) {
-        failure = m_call.resultText;
-        return false;
-    }
     m_call.resultText = kept;
     if (deletion.refusal.isEmpty())
         return true;
     failure = notClearedText(deletion.refusal);
+    return false;
+}
+
+bool FaceSource::deleteWholeReading(const QList<FaceTimeRange>& ranges, QString& failure) {
+    if (!nothingNewIn(ranges)) {
+        failure = m_call.resultText;
+        return false;
+    }
+    for (const FaceTimeRange& range : ranges) {
+        if (!deleteTimeRange(m_call, range)) {
+            failure = notClearedText(m_call.resultText);
+            return false;
+        }
+    }
+    if (letGo(ranges))
+        return true;
+    failure = m_call.resultText;
     return false;
 }
 
@@ -253,8 +268,7 @@ bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
         // A terminal that keeps on listing is held to the time limit, as STOP is to its next
         // request.
         if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline) {
-            m_call.resultText = notClearedText(
-                u"the terminal kept listing clockings past the download's time limit"_s);
+            m_call.resultText = notClearedText(keptListingPastTheTimeLimitText());
             return false;
         }
         const FaceListingWalk::Step step = walk.next(page);
@@ -269,9 +283,7 @@ bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
         if (step == FaceListingWalk::Step::End && !walk.shifted())
             return true;
         if (step == FaceListingWalk::Step::End || m_handover.holdsNewIn(page, ranges)) {
-            m_call.resultText =
-                notClearedText(u"the terminal took in a clocking stamped among the saved ones "
-                               u"after it listed them; the next download takes it"_s);
+            m_call.resultText = notClearedText(tookInAmongSavedText());
             return false;
         }
     }

@@ -36,6 +36,11 @@ struct UfaceClockingRecord {
     // What tells this record from another: its person, its time as sent and every other
     // member the terminal gave, escaped and joined (device_common::recordIdentity).
     QString Identity;
+    // How versions before this one knew the record where they did otherwise, their JSON reader
+    // writing one of its numbers otherwise ("1000.0" for 1e3): its Identity then, and its
+    // person then. Each empty where they knew it alike.
+    QString EarlierIdentity = {};
+    QString EarlierPersonId = {};
 
     bool hasTime() const { return TimeFault.isEmpty(); }
 };
@@ -103,8 +108,8 @@ struct FaceDownload {
 };
 
 // Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50)
-// through the clocking sink: nothing is deleted on the terminal before it is saved, and a delete
-// under way is waited for whatever STOP says (STOP ends the download between blocks). True,
+// through the clocking sink: nothing is deleted on the terminal before it is saved, and STOP
+// ends the download between blocks or within a request, a delete's included. True,
 // with "Download Complete", once the terminal holds nothing more the download can take; any
 // fetch, save or delete that fails ends it with False and its reason, leaving on the terminal
 // what was not saved.
@@ -112,7 +117,10 @@ struct FaceDownload {
 // A terminal that keeps to the time ranges of its listings is read at its first records and cleared
 // block by block: the terminal lists the block's time ranges whole, page by page, before their
 // delete, and every record it lists there is saved with the block, so a record stored out of time
-// order (the terminal's clock was set back) is downloaded with the block whose range holds it. A
+// order (the terminal's clock was set back) is downloaded with the block whose range holds it.
+// Each range is listed again right before its delete and deleted only as far as that listing shows
+// nothing unsaved: a record stored inside it since (a clock set back, a late store) stays, and
+// the download ends there with the reason, for the next one to take it. A
 // terminal whose listing of a range lists a record of an earlier page again has each range listed
 // in one answer from then on. One whose listing of a range holds a record outside it, or leaves out
 // a record of the block, keeps to no range: its whole listing is read, page after page, before

@@ -22,10 +22,39 @@ QStringList handedIdentities(const QList<UfaceClockingRecord>& records) {
     return identities;
 }
 
+// The identities versions before this one gave the records they knew otherwise, each told
+// apart by its place among its like as they counted it; empty for the records they knew
+// alike (all of them, almost always).
+QStringList earlierIdentities(const QList<UfaceClockingRecord>& records) {
+    QStringList identities;
+    if (std::all_of(records.begin(), records.end(), [](const UfaceClockingRecord& record) {
+            return record.EarlierIdentity.isEmpty();
+        }))
+        return identities;
+    identities.resize(records.size());
+    QHash<QString, qsizetype> seen;
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        const QString& earlier = records[at].EarlierIdentity;
+        const qsizetype place = seen[earlier.isEmpty() ? records[at].Identity : earlier]++;
+        if (!earlier.isEmpty())
+            identities[at] = device_common::recordIdentity({earlier, QString::number(place)});
+    }
+    return identities;
+}
+
 } // namespace
 
 QString notClearedText(const QString& reason) {
     return QStringLiteral("Clockings saved, but the terminal was not cleared: ") + reason;
+}
+
+QString tookInAmongSavedText() {
+    return QStringLiteral("the terminal took in a clocking stamped among the saved ones after it "
+                          "listed them; the next download takes it");
+}
+
+QString keptListingPastTheTimeLimitText() {
+    return QStringLiteral("the terminal kept listing clockings past the download's time limit");
 }
 
 bool FaceHandover::holdsNew(const QList<UfaceClockingRecord>& records) const {
@@ -47,11 +76,12 @@ bool FaceHandover::holdsNewIn(const QList<UfaceClockingRecord>& records,
 QList<FaceHandedRecord> FaceHandover::take(const QList<UfaceClockingRecord>& records,
                                            bool timedAgain) {
     const QStringList identities = handedIdentities(records);
+    const QStringList earlier = earlierIdentities(records);
     QList<FaceHandedRecord> taken;
     for (qsizetype at = 0; at < records.size(); ++at) {
         if (m_handed.contains(identities[at]) && !(timedAgain && records[at].hasTime()))
             continue;
-        taken.append({records[at], identities[at]});
+        taken.append({records[at], identities[at], earlier.value(at)});
         m_handed.insert(identities[at]);
     }
     return taken;

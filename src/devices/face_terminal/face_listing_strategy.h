@@ -14,13 +14,20 @@ namespace kl::devices::face_terminal {
 
 // "Clockings saved, but the terminal was not cleared: " and `reason`.
 QString notClearedText(const QString& reason);
+// Why a delete waits for the next download: "the terminal took in a clocking stamped among the
+// saved ones after it listed them; the next download takes it".
+QString tookInAmongSavedText();
+// "the terminal kept listing clockings past the download's time limit"
+QString keptListingPastTheTimeLimitText();
 
 // A record as a listing hands it over, with the identity the download's sink knows it by:
 // records alike in every field the terminal gives are told apart by their place among their
-// like in one answer, so none is merged into another.
+// like in one answer, so none is merged into another. Its earlier identity is the one versions
+// before this one gave it, where they knew it otherwise (UfaceClockingRecord::EarlierIdentity).
 struct FaceHandedRecord {
     UfaceClockingRecord clocking;
     QString identity;
+    QString earlierIdentity = {};
 };
 
 // The records one download handed over. A listing read again, or read past records that no
@@ -42,15 +49,32 @@ private:
     QSet<QString> m_handed;
 };
 
-// What the clear of a block deletes on the terminal, once the block is saved.
+// What the clear of a block deletes on the terminal, once the block is saved. The terminal is
+// listed again right before the delete, so that a record it took in since the block's listing,
+// stamped among the saved ones (its clock set back, a late store), never goes with it unsaved.
 struct FaceBlockDelete {
+    enum class Look {
+        // Each range is listed again, page by page, right before its delete, and deleted only as
+        // far as that listing shows nothing but what the block's listing showed there.
+        RangesPaged,
+        // The same, each range listed in one answer (the terminal's index gives no page past its
+        // first), whole while it holds fewer records than asked and than `answerCap`.
+        RangesInOneAnswer,
+        // The ranges hold what a reading of the whole listing showed: the whole listing is read
+        // again right before the delete, which goes out only while no record the reading did not
+        // hand over lies in them, and the terminal's first records are listed again after it, as
+        // a terminal that answers the delete and keeps the records shows them again at once.
+        WholeListing,
+    };
+
     // Oldest first.
     QList<FaceTimeRange> ranges;
-    // The ranges hold what a reading of the whole listing showed: the whole listing is read
-    // again right before the delete, which goes out only while no record the reading did not
-    // hand over lies in them, and the terminal's first records are listed again after it, as a
-    // terminal that answers the delete and keeps the records shows them again at once.
-    bool listedAgain = false;
+    Look look = Look::RangesPaged;
+    // For each of `ranges`, the records the block's listing showed in it (RangesPaged,
+    // RangesInOneAnswer).
+    QList<QList<UfaceClockingRecord>> listed;
+    // The most records one answer of the terminal held (RangesInOneAnswer).
+    qsizetype answerCap = 0;
     // Why the clear leaves some of the block's records on the terminal; empty when its ranges
     // take them all.
     QString refusal;

@@ -35,6 +35,13 @@ QList<UfaceClockingRecord> untimedOf(const QList<UfaceClockingRecord>& records) 
     return withTime(records, false);
 }
 
+QList<UfaceClockingRecord> allOf(const QList<QList<UfaceClockingRecord>>& lists) {
+    QList<UfaceClockingRecord> all;
+    for (const QList<UfaceClockingRecord>& list : lists)
+        all += list;
+    return all;
+}
+
 // The time ranges the delete of `block` takes.
 QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
                                      const ClockMoment& latest) {
@@ -93,21 +100,23 @@ FaceListingStrategy::Step FaceRangeStrategy::next(FaceListedBlock& block, const 
         block.records = m_handover.take(page, true);
         return Step::Block;
     }
-    QList<UfaceClockingRecord> inRanges;
     if (!m_onePageRanges) {
         const QList<FaceTimeRange> ranges = blockTimeRanges(timed, latest);
+        QList<QList<UfaceClockingRecord>> inRanges;
         RangeReading reading = RangeReading::Whole;
         if (!listRanges(ranges, timed, saved, inRanges, reading))
             return Step::Failed;
         if (reading == RangeReading::Whole) {
-            block.records = m_handover.take(inRanges + untimedOf(page), true);
+            block.records = m_handover.take(allOf(inRanges) + untimedOf(page), true);
             block.deletion.ranges = ranges;
+            block.deletion.listed = inRanges;
             return Step::Block;
         }
         if (reading == RangeReading::Ignored)
             return keepsToNoRange(std::move(head), page);
         m_onePageRanges = true;
     }
+    QList<UfaceClockingRecord> inRanges;
     FaceBlockDelete deletion;
     bool ignored = false;
     if (!listOnePageRanges(timed, latest, inRanges, deletion, ignored))
@@ -151,24 +160,27 @@ FaceListingStrategy::Step FaceRangeStrategy::readHead(FaceListingWalk& head,
 // again, that its index does not count pages.
 bool FaceRangeStrategy::listRanges(const QList<FaceTimeRange>& ranges,
                                    const QList<UfaceClockingRecord>& block, qsizetype saved,
-                                   QList<UfaceClockingRecord>& inRanges, RangeReading& reading) {
+                                   QList<QList<UfaceClockingRecord>>& inRanges,
+                                   RangeReading& reading) {
     inRanges.clear();
     reading = RangeReading::Whole;
+    qsizetype listedBefore = 0;
     for (const FaceTimeRange& range : ranges) {
         FaceRangeListing listing;
         const auto mayGoOn = [&](qsizetype listed) {
-            return withinCeiling(saved, inRanges.size() + listed);
+            return withinCeiling(saved, listedBefore + listed);
         };
         if (!listFaceRange(m_terms.call, m_terms.rules, range, m_terms.blockSize, mayGoOn, listing))
             return false;
         m_largestAnswer = std::max(m_largestAnswer, listing.largestPage);
-        inRanges += listing.records;
+        listedBefore += listing.records.size();
+        inRanges.append(listing.records);
         if (!listing.tellsRange) {
             reading = listing.outsideRange ? RangeReading::Ignored : RangeReading::OnePage;
             return true;
         }
     }
-    if (!listsEvery(inRanges, block))
+    if (!listsEvery(allOf(inRanges), block))
         reading = RangeReading::Ignored;
     return true;
 }
@@ -203,6 +215,7 @@ bool FaceRangeStrategy::listOnePageRanges(const QList<UfaceClockingRecord>& bloc
         if (whole) {
             listed += found;
             deletion.ranges.append(range);
+            deletion.listed.append(found);
         } else if (times.size() > 1) {
             pending.prepend(times.mid(times.size() / 2));
             pending.prepend(times.first(times.size() / 2));
@@ -215,7 +228,9 @@ bool FaceRangeStrategy::listOnePageRanges(const QList<UfaceClockingRecord>& bloc
             }
         }
     }
-    deletion.ranges = joinedRanges(deletion.ranges);
+    // Each range is listed again in one answer right before its delete, so they stay apart.
+    deletion.look = FaceBlockDelete::Look::RangesInOneAnswer;
+    deletion.answerCap = m_largestAnswer;
     ignored = !listsEvery(listed, block);
     return true;
 }

@@ -36,7 +36,8 @@ private:
 
     Step readHead(FaceListingWalk& head, QList<UfaceClockingRecord>& page);
     bool listRanges(const QList<FaceTimeRange>& ranges, const QList<UfaceClockingRecord>& block,
-                    qsizetype saved, QList<UfaceClockingRecord>& inRanges, RangeReading& reading);
+                    qsizetype saved, QList<QList<UfaceClockingRecord>>& inRanges,
+                    RangeReading& reading);
     bool listOnePageRanges(const QList<UfaceClockingRecord>& block,
                            const device_common::ClockMoment& latest,
                            QList<UfaceClockingRecord>& listed, FaceBlockDelete& deletion,

@@ -37,6 +37,20 @@ bool oddOutsideRecords(const platform::json::JsonReader& answer) {
            (data.isObject() ? oddBeside(data, u"records"_s) : !data.oddity().isEmpty());
 }
 
+// The names versions before this one gave the record, whose JSON reader wrote some numbers
+// otherwise ("1000.0" for 1e3, "1.5" for 1.50, "0" for -0). The members beside the person and
+// the time they wrote as this one does.
+void takeEarlierNames(const platform::json::JsonReader& element, const QString& rest,
+                      UfaceClockingRecord& record) {
+    const platform::json::JsonReader before = element.withLibraryNumbers();
+    const QString personId = before.text(u"personId"_s);
+    const QString earlier = device_common::recordIdentity({personId, before.text(u"time"_s), rest});
+    if (earlier != record.Identity)
+        record.EarlierIdentity = earlier;
+    if (personId != record.PersonId)
+        record.EarlierPersonId = personId;
+}
+
 } // namespace
 
 // No time range is built from a record whose time is no time: it stays on the terminal.
@@ -55,6 +69,9 @@ void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader
                           ? device_common::recordIdentity({record.PersonId, timeText, rest})
                           : device_common::oddRecordIdentity({record.PersonId, timeText, rest},
                                                              element.jsonText());
+    // No version before could read a listing holding what cannot be read as sent.
+    if (record.Oddity.isEmpty() && element.holdsLibraryRewrittenNumber())
+        takeEarlierNames(element, rest, record);
     if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
         record.TimeFault =
             u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);

@@ -43,7 +43,11 @@ FaceListingStrategy::Step FaceWholeStrategy::next(FaceListedBlock& block, const 
         return Step::Block;
     Found after = readOn();
     if (after.kind == Found::Kind::Delete)
-        block.deletion = {.ranges = after.ranges, .listedAgain = true, .refusal = {}};
+        block.deletion = {.ranges = after.ranges,
+                          .look = FaceBlockDelete::Look::WholeListing,
+                          .listed = {},
+                          .answerCap = 0,
+                          .refusal = {}};
     else
         m_ahead = std::move(after);
     return Step::Block;

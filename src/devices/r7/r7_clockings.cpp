@@ -4,14 +4,13 @@
 
 #include <QDate>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTime>
 
 #include "base/error_numbers.h"
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
-#include "device_common/record_identity.h"
+#include "devices/r7/r7_clocking_reading.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
@@ -60,25 +59,7 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
            fail(call, failure);
 }
 
-bool isUtf8(const QByteArray& text) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // Decoding is what finds the bytes that are not UTF-8.
-    [[maybe_unused]] const QString decoded = decoder.decode(text);
-    return !decoder.hasError();
-}
-
-// How a clear names the clocking whose ID is `id` (R7Clocking::DeleteName): a text that cannot be
-// read as the clock sent it is named byte for byte as the clock wrote it, escapes as sent, so
-// the clock finds the ID it holds; one with bytes that are not UTF-8 cannot be named in a JSON
-// body. Any other ID is named by the text it reads as, a number too.
-QByteArray deleteNameOf(const platform::json::JsonReader& id) {
-    const QByteArray sent = id.jsonText();
-    if (id.oddity().isEmpty() || !sent.startsWith('"'))
-        return platform::json::quotedJsonText(id.text());
-    return isUtf8(sent) ? sent : QByteArray();
-}
-
-// The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
+// The clockings of a 200 reply; false, with the reason, when it holds no list of them.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     platform::json::JsonReader object;
     QString unreadable;
@@ -87,49 +68,9 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     const platform::json::JsonReader list = object.at(u"Clockings"_s);
     if (!list.isArray())
         return fail(call, u"Reply without a Clockings list"_s);
-    for (qsizetype index = 0; index < list.arraySize(); ++index) {
-        const platform::json::JsonReader element = list.objectAt(index);
-        if (!element.isPresent()) {
-            reportR7Fault(call.services.errors, DownloadProcedure, base::ErrorNumber::TypeMismatch,
-                          u"a clocking that is not a JSON object"_s);
-            return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
-        }
-        R7Clocking clocking;
-        clocking.Oddity = element.oddity();
-        if (!clocking.Oddity.isEmpty())
-            clocking.SentText = element.jsonText();
-        clocking.DeleteName = deleteNameOf(element.at(u"ID"_s));
-        clocking.Id = element.text(u"ID"_s);
-        clocking.Direction = element.text(u"Direction"_s);
-        clocking.CardId = element.text(u"CardID"_s);
-        clocking.DateTime = element.text(u"DateTime"_s);
-        for (int level = 0; level < 4; ++level)
-            clocking.Levels[level] = element.text(u"Level%1"_s.arg(level + 1));
-        page.append(clocking);
-    }
+    for (qsizetype index = 0; index < list.arraySize(); ++index)
+        page.append(readR7Clocking(list.elementAt(index)));
     return true;
-}
-
-// A clocking as the pending record knows it: its ID and everything it holds, since a clock may
-// start its IDs again after a clear, and two clockings it lists apart are two clockings.
-// One holding what cannot be read as sent is told apart by its text as sent.
-QString identityOf(const R7Clocking& clocking) {
-    const std::initializer_list<QStringView> fields{
-        clocking.Id,        clocking.Direction, clocking.CardId,    clocking.DateTime,
-        clocking.Levels[0], clocking.Levels[1], clocking.Levels[2], clocking.Levels[3]};
-    return clocking.SentText.isEmpty()
-               ? device_common::recordIdentity(fields)
-               : device_common::oddRecordIdentity(fields, clocking.SentText);
-}
-
-// Why a clocking goes to the reject file; empty when it goes to payroll.
-QString rejectReasonOf(const R7Clocking& clocking) {
-    return clocking.Oddity.isEmpty() ? QString() : u"the clocking holds "_s + clocking.Oddity;
-}
-
-// How pending records written before named a clocking: its ID, card and time, unescaped.
-QString formerIdentityOf(const R7Clocking& clocking) {
-    return clocking.Id + u'|' + clocking.CardId + u'|' + clocking.DateTime;
 }
 
 // The clock's side of one download: its pages, asked for one at a time, and their deletes.
@@ -229,25 +170,25 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         return failed(failure);
     }
     for (const R7Clocking& clocking : m_page) {
-        const QString identity = identityOf(clocking);
         const bool unnamed = clocking.DeleteName.isEmpty();
         if (unnamed)
-            m_unnamedMet.insert(identity);
+            m_unnamedMet.insert(clocking.Identity);
         block.records.append(
-            {.identity = identity,
+            {.identity = clocking.Identity,
              .line = r7ClockingLine(m_clockAddress, clocking,
                                     m_call.services.settings.R7LegacyJobCostingEnabled),
-             .rejectReason = rejectReasonOf(clocking),
-             .formerIdentity = formerIdentityOf(clocking),
+             .rejectReason = clocking.RejectReason,
+             .formerIdentity = clocking.FormerIdentity,
              .name = {},
-             .leftOnDevice = unnamed});
+             .leftOnDevice = unnamed,
+             .earlierIdentity = clocking.EarlierIdentity});
     }
     return Fetched::Block;
 }
 
 bool R7Source::onlyUnnamedMetBefore() const {
     return std::all_of(m_page.begin(), m_page.end(), [&](const R7Clocking& clocking) {
-        return clocking.DeleteName.isEmpty() && m_unnamedMet.contains(identityOf(clocking));
+        return clocking.DeleteName.isEmpty() && m_unnamedMet.contains(clocking.Identity);
     });
 }
 

@@ -20,15 +20,19 @@ struct R7Clocking {
     QString CardId;
     QString DateTime;
     QString Levels[4];
-    // What the clocking holds that cannot be read as the clock sent it (a text that is not
-    // UTF-8, a number beyond a double); empty when nothing. Such a clocking is kept aside.
-    QString Oddity = {};
-    // The clocking's JSON text as the clock sent it, kept for a clocking with an oddity alone:
-    // what tells two such clockings apart where their fields read alike.
-    QByteArray SentText = {};
+    // How the pending record knows the clocking, and how versions before this one knew it where
+    // they did otherwise (device_common::SinkRecord's identity, formerIdentity and
+    // earlierIdentity).
+    QString Identity = {};
+    QString FormerIdentity = {};
+    QString EarlierIdentity = {};
+    // Why the clocking goes to the reject file rather than to payroll; empty when it goes to
+    // payroll.
+    QString RejectReason = {};
     // How a clear names the clocking: its ID as a JSON text, an ID that cannot be read as the
-    // clock sent it named as the clock wrote it. Empty when nothing can name it (an ID with
-    // bytes that are not UTF-8, which no JSON body holds): such a clocking stays on the clock.
+    // clock sent it named as the clock wrote it. Empty when nothing can name it (no ID, an
+    // empty one, an ID with bytes that are not UTF-8, which no JSON body holds, an element
+    // that is no object): such a clocking stays on the clock.
     QByteArray DeleteName = {};
 };
 

@@ -287,6 +287,8 @@ void R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode comman
                          : !call.unansweredReason.isEmpty() ? call.unansweredReason
                                                             : u"Timed Out"_s;
         showLine(call, u"> "_s + outcome.reason);
+        // The result file says why ahead of its "FAILED!", as a legacy clock's does.
+        call.session.reporter.resultLine(outcome.reason);
         return;
     }
     m_services.lamps.subShowClockReceiveLight();

@@ -49,10 +49,13 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
             reply.body = response.body;
         reply.error = u"HTTP %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason));
     } else {
-        reply.error = platform::http::failureText(request, response);
+        // An answer too long to take came all the same: it is said as what it was.
+        reply.tooLong = response.tooLong;
+        reply.error = (reply.tooLong ? u"Too long: "_s : QString()) +
+                      platform::http::failureText(request, response);
         reply.failure = response.failure;
         if (call.unansweredReason.isEmpty() &&
-            response.failure != platform::net::ConnectFailure::None)
+            (response.failure != platform::net::ConnectFailure::None || reply.tooLong))
             call.unansweredReason = reply.error;
     }
     return reply;
@@ -154,15 +157,18 @@ QString withLoginAdvice(const QString& text, qint16 status) {
 QString refusalText(const R7Reply& reply) {
     if (reply.status == 403)
         return u"Forbidden, credentials missmatch"_s;
-    return u"Refused: status %1 %2"_s.arg(reply.status)
-        .arg(QString::fromLatin1(reply.reason))
-        .trimmed();
+    const QString status =
+        u"status %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason)).trimmed();
+    // A server error is the clock's own failure, not a refusal of what was asked.
+    if (reply.status >= 500 && reply.status <= 599)
+        return u"The clock's server failed: "_s + status;
+    return u"Refused: "_s + status;
 }
 
 QString noAnswerText(const R7Reply& reply) {
     using platform::net::ConnectFailure;
     if (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset)
-        return u"No answer: "_s + reply.error;
+        return reply.tooLong ? reply.error : u"No answer: "_s + reply.error;
     return reply.error;
 }
 

@@ -59,7 +59,8 @@ struct R7Call {
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
     // Why the first request of the call that reached no answer reached none (refused, the
-    // name not found, no answer within the time-out ...); empty while every one was answered.
+    // name not found, no answer within the time-out, an answer too long ...); empty while every
+    // one was answered.
     QString unansweredReason{};
     // What the command learned of the clock (the poll's flags, the template's state, the
     // clock's reply), for the command's outcome.
@@ -77,6 +78,8 @@ struct R7Reply {
     QString error;
     // The kind of failure the connection met when no answer came.
     platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
+    // The answer came longer than the transfer takes, and was dropped: `error` says so.
+    bool tooLong = false;
     QList<QPair<QByteArray, QByteArray>> headers;
     // The header block as sent, its Authorization value masked; and the body bytes that went.
     QByteArray requestHeader;
@@ -129,7 +132,8 @@ bool loginRefused(qint16 status);
 // and, when the status says the clock refused the web login, where to put the login right.
 QString withLoginAdvice(const QString& text, qint16 status);
 
-// The refusal text: "Forbidden, credentials missmatch" for 403, else
+// Why an answer did not carry the request out: "Forbidden, credentials missmatch" for 403,
+// "The clock's server failed: status <status> <reason>" for a server error (5xx), else
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);
 
@@ -138,7 +142,8 @@ QString refusalText(const R7Reply& reply);
 QString unansweredText(const R7Call& call, const R7Reply& reply);
 
 // Why `reply` is no answer, for a person: the kind of failure its connection met ("Connection
-// refused", "no answer within 5 s" ...), "No answer: " and the transfer's words otherwise.
+// refused", "no answer within 5 s" ...), "Too long: the answer is longer than <n> bytes" for an
+// answer longer than the transfer takes, "No answer: " and the transfer's words otherwise.
 QString noAnswerText(const R7Reply& reply);
 
 // The largest page the clocks take.

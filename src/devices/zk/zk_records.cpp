@@ -70,17 +70,22 @@ QString userFault(const AttendanceRecord& record, quint32 size) {
                                                      : QString();
 }
 
-// What in `record` lies outside what the clocks' notes list for its fields: an in/out state or
-// verify method they do not name, something other than zeros where the layout pads (the
-// reserved bytes of a 16-byte record, the bytes after the end of a 40-byte record's user ID).
-// Empty when nothing does. A clock may store such values all the same (a firmware that writes
-// 255 where no state key was pressed, a reader with a newer verify method, a user ID field not
-// zero-filled after its end): they only tell layouts apart that the user fields leave open.
-QString unlistedField(QByteArrayView bytes, const AttendanceRecord& record, quint32 size) {
+// An in/out state or verify method of `record` the clocks' notes do not name; empty when it
+// names none. A clock may store such values all the same (a firmware that writes 255 where no
+// state key was pressed, a reader with a newer verify method).
+QString unlistedValue(const AttendanceRecord& record) {
     if (record.state < 0 || record.state > HighestState)
         return u"the in/out state %1"_s.arg(record.state);
     if (record.verifyMethod < 0 || record.verifyMethod >= VerifyMethodsBelow)
         return u"the verify method %1"_s.arg(record.verifyMethod);
+    return {};
+}
+
+// Something other than zeros where the layout of `size` bytes pads (the reserved bytes of a
+// 16-byte record, the bytes after the end of a 40-byte record's user ID); empty when the padding
+// holds zeros. A clock may leave a user ID field not zero-filled after its end, but bytes in the
+// padding are also what a wrong layout reads there.
+QString paddingFault(QByteArrayView bytes, quint32 size) {
     QByteArrayView padding;
     if (size == 16) {
         padding = bytes.sliced(10, 2);
@@ -94,10 +99,12 @@ QString unlistedField(QByteArrayView bytes, const AttendanceRecord& record, quin
 }
 
 // How the records of `bytes` read as records of `size` bytes: the first record that cannot be
-// one, or else the first with a field the notes do not list.
+// one, the first with an in/out state or verify method the notes do not name, and the first
+// with something other than zeros in its padding.
 struct LayoutReading {
     QString userFault;
-    QString unlistedField;
+    QString unlistedValue;
+    QString paddingFault;
 };
 
 LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
@@ -106,23 +113,24 @@ LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
     for (qsizetype index = 0; index < count && reading.userFault.isEmpty(); ++index) {
         const QByteArrayView stored = bytes.sliced(index * size, size);
         const AttendanceRecord record = recordOf(stored, size);
-        const auto where = [&](const QString& fault) {
-            return u"record %1 has %2"_s.arg(index + 1).arg(fault);
+        const auto noteFirst = [&](QString& first, const QString& fault) {
+            if (first.isEmpty() && !fault.isEmpty())
+                first = u"record %1 has %2"_s.arg(index + 1).arg(fault);
         };
-        if (const QString fault = userFault(record, size); !fault.isEmpty())
-            reading.userFault = where(fault);
-        else if (reading.unlistedField.isEmpty())
-            if (const QString field = unlistedField(stored, record, size); !field.isEmpty())
-                reading.unlistedField = where(field);
+        noteFirst(reading.userFault, userFault(record, size));
+        noteFirst(reading.unlistedValue, unlistedValue(record));
+        noteFirst(reading.paddingFault, paddingFault(stored, size));
     }
     return reading;
 }
 
 // The layouts of `sizes` in which every record of `bytes` has a user (possible), those of them
-// whose records hold nothing but what the notes list (listed), and for each other one the
-// first record that rules it out or holds what the notes do not list.
+// whose padding holds only zeros (padded), those whose records hold nothing but what the notes
+// list (listed), and for each other one the first record that rules it out or holds what the
+// notes do not list.
 struct Layouts {
     QList<quint32> possible;
+    QList<quint32> padded;
     QList<quint32> listed;
     QStringList userFaults;
     QStringList unlisted;
@@ -132,15 +140,20 @@ Layouts readLayouts(QByteArrayView bytes, const QList<quint32>& sizes) {
     Layouts layouts;
     for (const quint32 size : sizes) {
         const LayoutReading reading = readLayout(bytes, size);
+        const QString as = u"as %1-byte records, "_s.arg(size);
         if (!reading.userFault.isEmpty()) {
-            layouts.userFaults << u"as %1-byte records, %2"_s.arg(size).arg(reading.userFault);
+            layouts.userFaults << as + reading.userFault;
             continue;
         }
         layouts.possible << size;
-        if (reading.unlistedField.isEmpty())
+        if (reading.paddingFault.isEmpty())
+            layouts.padded << size;
+        const QString unlisted =
+            reading.paddingFault.isEmpty() ? reading.unlistedValue : reading.paddingFault;
+        if (unlisted.isEmpty())
             layouts.listed << size;
         else
-            layouts.unlisted << u"as %1-byte records, %2"_s.arg(size).arg(reading.unlistedField);
+            layouts.unlisted << as + unlisted;
     }
     return layouts;
 }
@@ -183,8 +196,11 @@ QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 coun
                    .arg(countedRecords);
     if (layouts.possible.size() > 1)
         return bytesText +
-               u" read as %1-byte records alike, and in each a record holds what no "
-               u"clock was seen to store: "_s.arg(sizesText(layouts.possible)) +
+               u" read as %1-byte records alike, giving %2 records where the clock counts %3, "
+               u"and in each a record holds what no clock was seen to store: "_s
+                   .arg(sizesText(layouts.possible))
+                   .arg(countsText(layouts.possible, byteCount))
+                   .arg(countedRecords) +
                layouts.unlisted.join(u"; "_s) + u": which the clock stored cannot be told"_s;
     const quint32 size = layouts.possible.first();
     return bytesText +
@@ -196,26 +212,23 @@ QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 coun
            (layouts.userFaults.isEmpty() ? QString() : u"; "_s + layouts.userFaults.join(u"; "_s));
 }
 
-// The layout of the records in `bytes`, a whole number of records of each size in `sizes`:
-// the only one whose every record has a user number or ID and holds nothing but what the notes
-// list; of several such, the one that gives the `countedRecords` the clock counts; failing
-// those, the only one whose every record has a user number or ID, when it gives that count.
-// 0, with the reason, when no layout or more than one remains: where the listed fields leave
-// the layout open, the user fields alone may read in a wrong layout, and the clock's count is
-// what tells such a reading from the clock's own. (The byte count gives each layout another
-// number of records, so at most one gives the clock's.)
+// The layout of the records in `bytes`, a whole number of records of each size in `sizes`,
+// among those whose every record has a user number or ID: the one that gives the
+// `countedRecords` the clock counts, whatever in/out states or verify methods its records hold,
+// when its padding holds only zeros or no other layout remains; failing that, the only one whose
+// records hold nothing but what the notes list. 0, with the reason, when no layout or more than
+// one remains. The clock's count is what tells a reading from the clock's own where the fields
+// leave the layout open: the user fields, states and methods alone may read in a wrong layout.
+// (The byte count gives each layout another number of records, so at most one gives the
+// clock's.)
 quint32 chooseLayout(QByteArrayView bytes, const QList<quint32>& sizes, quint32 countedRecords,
                      QString& failure) {
     const Layouts layouts = readLayouts(bytes, sizes);
+    const quint32 counted = layoutCounted(layouts.possible, bytes.size(), countedRecords);
+    if (counted != 0 && (layouts.padded.contains(counted) || layouts.possible.size() == 1))
+        return counted;
     if (layouts.listed.size() == 1)
         return layouts.listed.first();
-    if (layouts.listed.size() > 1) {
-        if (const quint32 counted = layoutCounted(layouts.listed, bytes.size(), countedRecords))
-            return counted;
-    } else if (layouts.possible.size() == 1 &&
-               layoutCounted(layouts.possible, bytes.size(), countedRecords) != 0) {
-        return layouts.possible.first();
-    }
     failure = noLayoutReason(layouts, bytes.size(), countedRecords);
     return 0;
 }

@@ -37,17 +37,18 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records. The
 // data set does not say its record size: of the layouts (8, 16 or 40 bytes) its byte count
-// allows, the one taken is the only one whose every record has a user number or ID and holds
-// nothing but the in/out states and verify methods the clocks' notes list and zeros in its
-// padding (of several such, the one that gives the `countedRecords` the clock counts); failing
-// that, the only one whose every record has a user number or ID, when it gives that count. A record
-// of the layout taken is read as stored, whatever its state, verify method, padding, time or user
-// ID characters (recordOddity tells those the export cannot take, one record at a time): a clock
-// may store values nobody listed (255 where no state key was pressed, a newer reader's verify
-// method, a user ID field not zero-filled after its end), and they never keep the clock's other
-// records from being read. A wrong guess would turn the clock's bytes into made-up clockings and
-// then clear the real ones, so false, with the reason, when the byte count disagrees with the data,
-// or when no layout or more than one remains.
+// allows and in which every record has a user number or ID, the one taken is the one that gives
+// the `countedRecords` the clock counts, whatever in/out states or verify methods its records
+// hold, when its padding holds only zeros or no other layout remains; failing that, the only one
+// whose records hold nothing but the in/out states and verify methods the clocks' notes list and
+// zeros in their padding. A record of the layout taken is read as stored, whatever its state,
+// verify method, padding, time or user ID characters (recordOddity tells those the export cannot
+// take, one record at a time): a clock may store values nobody listed (255 where no state key was
+// pressed, a newer reader's verify method, a user ID field not zero-filled after its end), and
+// they never keep the clock's other records from being read. A wrong guess would turn the clock's
+// bytes into made-up clockings and then clear the real ones, so false, with the reason (the
+// readings and the clock's count), when the byte count disagrees with the data, or when no layout
+// or more than one remains.
 bool parseAttendanceData(QByteArrayView dataSet, quint32 countedRecords,
                          std::vector<AttendanceRecord>& records, QString& failure);
 

@@ -29,6 +29,18 @@ void setSettingsText(legacy::link::LinkSession& link, const QString& text) {
     link.learned.replyText = text;
 }
 
+// Settings come as "key=value" fields; a result word (ACK, NACK, EOT) holds none.
+bool holdsSettings(const QString& payload) {
+    return payload.contains(u'=');
+}
+
+void failSettingsRead(ExchangeSession& session, QString& result, const QString& text) {
+    result += text;
+    session.ExchangeDone = true;
+    session.Outcome.accepted = false;
+    markRefused(session);
+}
+
 void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray& reply,
                     const QString& accepted, const QString& refused) {
     if (hasResultWord(reply, "ACK"_L1)) {
@@ -48,17 +60,29 @@ bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::Exchange
     legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out)
         return true;
-    if (reply.isEmpty() ||
-        !context.services.clockFiles.writeClockFile(QString(), QString::fromLatin1(reply))) {
-        // Without a kept file another request would only bring the same settings again.
-        result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
-                                  : u"  Clock Set Read Fail: settings file not written"_s;
-        session.ExchangeDone = true;
-        session.Outcome.accepted = false;
-        markRefused(session);
+    const QString settingsText = replyPayload(reply);
+    if (reply.isEmpty()) {
+        failSettingsRead(session, result, u"  Transmission Fail: Terminated Download"_s);
         return true;
     }
-    const QString settingsText = replyPayload(reply);
+    // The kept file is the last good read, which a later write sends back to the clock: a
+    // refusal or any other answer that holds no settings leaves it as it is.
+    if (!holdsSettings(settingsText)) {
+        // A NACK's reason is the refusal, in the words every legacy command gives it.
+        QString text = u"  Clock Set Read Fail"_s;
+        if (!isNackReply(reply)) {
+            const QString noSettings = u"the clock's answer holds no settings"_s;
+            session.Outcome.reason = noSettings;
+            text += u": "_s + noSettings;
+        }
+        failSettingsRead(session, result, text);
+        return true;
+    }
+    if (!context.services.clockFiles.writeClockFile(QString(), QString::fromLatin1(reply))) {
+        // Without a kept file another request would only bring the same settings again.
+        failSettingsRead(session, result, u"  Clock Set Read Fail: settings file not written"_s);
+        return true;
+    }
     link.learned.replyText = settingsText;
     findSerialNumber(link, settingsText);
     session.Outcome.accepted = true;

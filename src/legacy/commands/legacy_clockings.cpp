@@ -33,11 +33,14 @@ using legacy::link::ClockingBatch;
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
 // The first is known by the line alone, as pending records of the earlier form know it; a
-// line without a character to escape is its own identity, shared rather than copied.
-QString lineIdentity(const QString& line, quint32 place) {
+// line without a character to escape is its own identity, shared rather than copied. One with
+// such a character was known, before identities were escaped, by the line as it stands: its
+// `former` identity then.
+QString lineIdentity(const QString& line, quint32 place, QString& former) {
     if (place == 1) {
         if (!line.contains(u'\\') && !line.contains(u'|'))
             return line;
+        former = line;
         return device_common::recordIdentity({line});
     }
     return device_common::recordIdentity({line, QString::number(place)});
@@ -57,10 +60,13 @@ private:
 // A whole line that is no clocking goes to the reject file with its reason; the clock is still
 // emptied behind it.
 SinkRecord recordOf(QString line, quint32 place) {
-    QString identity = lineIdentity(line, place);
+    QString former;
+    QString identity = lineIdentity(line, place, former);
     QString why = whyNoClockingLine(line);
-    return {
-        .identity = std::move(identity), .line = std::move(line), .rejectReason = std::move(why)};
+    return {.identity = std::move(identity),
+            .line = std::move(line),
+            .rejectReason = std::move(why),
+            .formerIdentity = std::move(former)};
 }
 
 // Where the download says what came of it: the clock's progress lines and the error report.
@@ -121,21 +127,34 @@ public:
     }
 
 private:
-    // The next batch of lines the clock sends, or its last at its EOT, without the repeats.
+    // The next batch of lines the clock sends, or its last at its EOT, without the repeats. The
+    // places of its lines are counted as each reply comes, so that a reply of nothing but
+    // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
+    // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        ClockingBatch batch = m_exchange.nextBatch();
+        QList<quint32> places;
+        ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
+            bool fresh = false;
+            for (const QString& line : lines) {
+                places.append(m_places.placeOf(line));
+                fresh = fresh || places.last() == 1;
+            }
+            return fresh;
+        });
         if (batch.brokenOff()) {
             failure = batch.failure;
             return false;
         }
         m_ended = batch.kind == ClockingBatch::Kind::End;
-        return identify(std::move(batch.lines), block.records, failure);
+        return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, QList<SinkRecord>& records, QString& failure) {
+    bool identify(QStringList lines, const QList<quint32>& places, QList<SinkRecord>& records,
+                  QString& failure) {
         records.reserve(records.size() + lines.size());
-        for (QString& line : lines) {
-            const quint32 place = m_places.placeOf(line);
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            QString& line = lines[at];
+            const quint32 place = places[at];
             if (place == 1)
                 records.append(recordOf(std::move(line), place));
             else if (!m_held.hold({place, std::move(line)}, failure))

@@ -54,18 +54,21 @@ void LegacyExchange::startDownload(const QString& direction, const QString& requ
 
 // Each batch takes the lines of every reply as it comes, so that the session holds no more than
 // one reply's; the transfer pauses between two requests once a batch is in hand, and after a
-// reply that brought no whole line, so that the download counts the replies of a clock that
-// keeps answering without clockings.
-ClockingBatch LegacyExchange::nextBatch() {
+// reply that brought no whole line or nothing new, so that the download counts the replies of a
+// clock that keeps answering without new clockings.
+ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringList&)>& bringsNew) {
     // The last reply's progress line waits for no further request.
     const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     ClockingBatch batch;
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
-        if (m_session.LastReply == ReplyMeaning::Block && m_session.DownloadLines.isEmpty())
+        const QStringList lines = std::exchange(m_session.DownloadLines, {});
+        if (m_session.LastReply == ReplyMeaning::Block && lines.isEmpty())
             break;
-        batch.lines.append(std::exchange(m_session.DownloadLines, {}));
+        batch.lines.append(lines);
+        if (bringsNew && !lines.isEmpty() && !bringsNew(lines))
+            break;
     }
     batch.kind = batchKind(goesOn);
     if (batch.brokenOff()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QDateTime>
@@ -104,9 +105,10 @@ public:
                        const QString& clockText, qint16 clockIndex, const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
-    // brings no whole line, the clock sends its EOT or the transfer ends without it; nothing
-    // more is asked of the clock until the next call.
-    ClockingBatch nextBatch();
+    // brings no whole line or none that `bringsNew` (given each reply's lines in order, when
+    // given) calls new, the clock sends its EOT or the transfer ends without it; nothing more
+    // is asked of the clock until the next call.
+    ClockingBatch nextBatch(const std::function<bool(const QStringList& lines)>& bringsNew = {});
     // Ends the download of the latest startDownload by the end transaction ETP, sent again
     // after a reply that does not acknowledge it, three times at most; a clearing download's
     // clock then lets go of what it sent. True once the clock acknowledged it. Whether the end

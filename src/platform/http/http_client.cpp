@@ -415,6 +415,7 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
         // every family says it in.
         transfer.response.stalled = stalled && (transfer.bytesReceived > 0 ||
                                                 transfer.ended != ProgressWatch::Verdict::Idle);
+        transfer.response.tooLong = transfer.bodyTooLong;
         transfer.response.error =
             abandoning.abandoned() ? HttpStoppedError
             : transfer.bodyTooLong

@@ -74,6 +74,8 @@ struct HttpResponse {
     // A bound of the transfer's progress ended it once the answer had begun, or as it crawled,
     // or its total time ran out (failure TimedOut): `error` says which bound, in its own words.
     bool stalled = false;
+    // The answer's body was longer than `maxBodyBytes`: an answer came, too long to take.
+    bool tooLong = false;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;

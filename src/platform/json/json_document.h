@@ -73,6 +73,9 @@ public:
     QStringList memberNames() const;
     // Element `index` of this array when it is an object; one that is not present otherwise.
     JsonReader objectAt(qsizetype index) const;
+    // Element `index` of this array, whatever it holds; one that is not present when there is
+    // none.
+    JsonReader elementAt(qsizetype index) const;
     // The value as compact JSON with the members of every object in name order, less the
     // top-level members `leftOut`: the same text however the sender ordered the members.
     QString canonicalText(std::initializer_list<QString> leftOut = {}) const;
@@ -85,16 +88,25 @@ public:
     // quotes); empty when there is none. What names the value back to the peer byte for byte,
     // where the text it reads as cannot.
     QByteArray jsonText(const QString& path = {}) const;
+    // The value as this program's JSON readers before its own read it: text() gives a number
+    // as the JSON library writes the value it holds ("1e3" as "1000.0", "1.50" as "1.5", "-0"
+    // as "0"), here and in every value read from it; all else reads alike. What names a
+    // record as those readers named it.
+    JsonReader withLibraryNumbers() const;
+    // Whether the value holds a number whose text() reads otherwise in withLibraryNumbers().
+    bool holdsLibraryRewrittenNumber() const;
 
 private:
     struct Document;
-    JsonReader(std::shared_ptr<const Document> document, std::size_t at)
-        : m_document(std::move(document)), m_at(at) {}
+    JsonReader(std::shared_ptr<const Document> document, std::size_t at,
+               bool libraryNumbers = false)
+        : m_document(std::move(document)), m_at(at), m_libraryNumbers(libraryNumbers) {}
     // The offset of the value at `path`; nothing when there is none.
     std::optional<std::size_t> find(const QString& path) const;
 
     std::shared_ptr<const Document> m_document;
     std::size_t m_at = 0;
+    bool m_libraryNumbers = false;
 };
 
 // `text` as a JSON text (string) with its quotes, escaped as JsonWriter escapes it.

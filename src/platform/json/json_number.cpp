@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/json/json_text.h"
 
 namespace kl::platform::json {
@@ -100,6 +102,23 @@ std::optional<double> numberValue(std::string_view token) {
 
 bool beyondDouble(std::string_view token) {
     return beyondDouble(token, decimalOf(token));
+}
+
+std::string libraryDigits(std::string_view token) {
+    const nlohmann::json number = nlohmann::json::parse(token, nullptr, false);
+    return number.is_discarded() ? std::string(token) : number.dump();
+}
+
+bool libraryWritesOtherwise(std::string_view token) {
+    // Most numbers are integers of a few digits, which the library writes as they stand: an
+    // int64 holds every integer of 18 digits.
+    constexpr std::size_t PlainDigits = 18;
+    const bool negative = token.starts_with('-');
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    const bool integer = digits.find_first_of(".eE") == std::string_view::npos;
+    if (integer && digits.size() <= PlainDigits && !(negative && digits == "0"))
+        return false;
+    return libraryDigits(token) != ownDigits(token);
 }
 
 } // namespace kl::platform::json

@@ -18,5 +18,11 @@ std::optional<double> numberValue(std::string_view token);
 // Whether the number is beyond a double: too large for one (a value too small for one is as
 // good as zero).
 bool beyondDouble(std::string_view token);
+// The number as the JSON library writes the value it reads from it ("1e3" as "1000.0", "1.50"
+// as "1.5", "-0" as "0"), as this program's readers before its own gave every number; the
+// token as it stands when the library cannot read it.
+std::string libraryDigits(std::string_view token);
+// Whether libraryDigits gives the number otherwise than ownDigits.
+bool libraryWritesOtherwise(std::string_view token);
 
 } // namespace kl::platform::json

@@ -122,9 +122,7 @@ void appendCanonical(std::string_view text, std::size_t at, const std::vector<st
         decodeText(text, at, decoded);
         out += Json(std::move(decoded)).dump();
     } else if (first == '-' || (first >= '0' && first <= '9')) {
-        const std::string_view token = numberToken(text, at);
-        const Json number = Json::parse(token, nullptr, false);
-        out += number.is_discarded() ? std::string(token) : number.dump();
+        out += libraryDigits(numberToken(text, at));
     } else {
         out += text.substr(at, valueEnd(text, at) - at);
     }
@@ -227,7 +225,7 @@ std::optional<std::size_t> JsonReader::find(const QString& path) const {
 
 JsonReader JsonReader::at(const QString& path) const {
     const std::optional<std::size_t> found = find(path);
-    return found ? JsonReader(m_document, *found) : JsonReader();
+    return found ? JsonReader(m_document, *found, m_libraryNumbers) : JsonReader();
 }
 
 QString JsonReader::text(const QString& path) const {
@@ -249,8 +247,10 @@ QString JsonReader::text(const QString& path) const {
     case '{':
     case '[':
         return QString();
-    default:
-        return QString::fromStdString(ownDigits(numberToken(text, *at)));
+    default: {
+        const std::string_view token = numberToken(text, *at);
+        return QString::fromStdString(m_libraryNumbers ? libraryDigits(token) : ownDigits(token));
+    }
     }
 }
 
@@ -311,13 +311,17 @@ QStringList JsonReader::memberNames() const {
 }
 
 JsonReader JsonReader::objectAt(qsizetype index) const {
+    const JsonReader element = elementAt(index);
+    return element.isObject() ? element : JsonReader();
+}
+
+JsonReader JsonReader::elementAt(qsizetype index) const {
     if (!isArray() || index < 0)
         return JsonReader();
     const std::shared_ptr<const ElementIndex> elements = m_document->elementsOf(m_at);
     if (std::size_t(index) >= elements->size())
         return JsonReader();
-    const std::size_t element = (*elements)[std::size_t(index)];
-    return m_document->text()[element] == '{' ? JsonReader(m_document, element) : JsonReader();
+    return JsonReader(m_document, (*elements)[std::size_t(index)], m_libraryNumbers);
 }
 
 QString JsonReader::canonicalText(std::initializer_list<QString> leftOut) const {
@@ -337,6 +341,14 @@ QByteArray JsonReader::jsonText(const QString& path) const {
         return QByteArray();
     const std::string_view text = m_document->text();
     return QByteArray(text.data() + *at, qsizetype(valueEnd(text, *at) - *at));
+}
+
+JsonReader JsonReader::withLibraryNumbers() const {
+    return m_document ? JsonReader(m_document, m_at, true) : JsonReader();
+}
+
+bool JsonReader::holdsLibraryRewrittenNumber() const {
+    return m_document && json::holdsLibraryRewrittenNumber(m_document->text(), m_at);
 }
 
 QString JsonReader::oddity() const {

@@ -249,4 +249,22 @@ std::string oddityOf(std::string_view text, std::size_t at) {
     return {};
 }
 
+bool holdsLibraryRewrittenNumber(std::string_view text, std::size_t at) {
+    const std::size_t end = valueEnd(text, at);
+    for (std::size_t i = at; i < end;) {
+        const char c = text[i];
+        if (c == '"') {
+            i = textEnd(text, i);
+        } else if (c == '-' || isDigit(c)) {
+            const std::string_view token = numberToken(text, i);
+            if (libraryWritesOtherwise(token))
+                return true;
+            i += token.size();
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace kl::platform::json

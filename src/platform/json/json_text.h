@@ -47,5 +47,8 @@ std::string joined(std::initializer_list<std::string_view> pieces);
 // nothing: a text with bytes that are not UTF-8 or an escape that is no character, a number
 // beyond a double.
 std::string oddityOf(std::string_view text, std::size_t at);
+// Whether a number in the value at `at` is one the JSON library writes otherwise than in its
+// own digits (libraryWritesOtherwise).
+bool holdsLibraryRewrittenNumber(std::string_view text, std::size_t at);
 
 } // namespace kl::platform::json

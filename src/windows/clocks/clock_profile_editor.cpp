@@ -315,6 +315,7 @@ kl::clocks::ProfileEntries ClockProfileEditor::entries() const {
     e.remotePort = m_txtRemoteIpPort->text();
     e.userName = m_txtUsername->text();
     e.password = m_txtPassword->text();
+    e.passwordTyped = m_txtPassword->isModified();
     e.timeout = m_txtTimeout->text();
     e.site = m_txtSite->text();
     e.clock = m_txtClock->text();

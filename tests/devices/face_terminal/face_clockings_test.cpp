@@ -732,6 +732,48 @@ TEST_F(FaceDownloadTest, AClockingStoredAmongSavedOnesAfterTheReadingIsNotDelete
     }
 }
 
+// A terminal that keeps to time ranges stores a clocking stamped inside a saved block's span (its
+// clock was set back, or it stored the clocking late) after it has listed the block's range, or
+// while the range is listed again right before its delete. The delete never takes it unsaved:
+// this run or the next saves it, once, and the terminal is emptied.
+TEST_F(FaceDownloadTest, AClockingStoredInASavedBlocksSpanBeforeItsDeleteIsNeverDeletedUnsaved) {
+    const QJsonArray records = distinctRecords(60);
+    struct Case {
+        const char* name;
+        QJsonObject terminal;
+        // The listing answer after which the clocking comes in: the first block's head is the
+        // first, its range's two pages the second and third.
+        int afterFind;
+    };
+    const QList<Case> cases{
+        {"after the block's range is listed", {}, 3},
+        {"the end time left out, after the block's range is listed",
+         {{"endTimeInclusive", false}},
+         3},
+        {"in stored order, after the block's range is listed", {{"storedOrder", true}}, 3},
+        {"while the range is listed again", {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierDownloads();
+        QJsonObject terminal = c.terminal;
+        terminal["records"] = records;
+        terminal["storedAfterFind"] = QJsonArray{
+            QJsonObject{{"find", c.afterFind}, {"time", March2022 + 10'500}, {"personId", "late"}}};
+        startTerminal(terminal);
+        QJsonArray all = records;
+        all.append(record(March2022 + 10'500, "late"));
+        download();
+        expectNoneLostOrTwice(all);
+        if (!sim->records().isEmpty()) {
+            ASSERT_TRUE(download()) << resultText.toStdString();
+        }
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().filter(",late,").size(), 1);
+        EXPECT_EQ(exported().size(), 61);
+    }
+}
+
 // People clock while a download runs, their records stamped with the terminal's present time.
 // A record stamped long before or far ahead of the others never stretches a delete over the
 // present: every clocking made during the download is saved, once.
@@ -819,13 +861,22 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         {{{"POST /newDeleteRecordsByUnixTime", refuse}},
          "Failed to clear! The terminal's server failed: status 500 Internal Server Error",
          60},
-        // Block 1, its time range in two pages, then block 2.
-        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
+        // Block 1, its time range in two pages and again right before its delete, then block 2.
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 6}}}},
          "Command not supported",
          10},
-        // The end of block 1's time range.
+        // The end of block 1's time range, as the block is listed and right before its delete.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
          "Command not supported",
+         60},
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 5}}}},
+         "Command not supported",
+         60},
+        // Block 1's range listed right before its delete without the block's records.
+        {{{"GET /newFindRecords", QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}},
+         "Clockings saved, but the terminal was not cleared: the terminal listed the saved "
+         "clockings' times otherwise right before their delete; the next download lists them "
+         "again",
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
          "The connection was reset before an answer came",
@@ -972,7 +1023,7 @@ TEST_F(FaceDownloadTest, ASavedBlockServedAgainAfterAnEmptyListingIsExportedOnce
          {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
                                  QJsonObject{{"status", 500}, {"body", "{}"}, {"times", 1}}},
                                 {"GET /newFindRecords",
-                                 QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}}}});
+                                 QJsonObject{{"emptyList", true}, {"from", 6}, {"times", 1}}}}}});
     EXPECT_FALSE(download());
     EXPECT_EQ(exported().size(), 50);
     EXPECT_TRUE(download()) << resultText.toStdString();

@@ -4,8 +4,9 @@
 // tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
 // 2,000 clockings under strace, count the syncs a block. A last run prints the processor time
 // the program spends on a clocking of a zone with daylight saving (the simulator, a process of
-// its own, not counted). One more empties a terminal of 5,000 clockings a second apart that keeps
-// to no time range, and prints the requests, the deletes and the time that took. Run by hand:
+// its own, not counted). Two more empty a terminal of 5,000 clockings a second apart, one that
+// keeps to time ranges and one that keeps to none, and print the requests, the deletes and the
+// time that took. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <algorithm>
 #include <chrono>
@@ -122,9 +123,9 @@ void cpuPerClocking(benchmark::State& state) {
 }
 BENCHMARK(cpuPerClocking)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// A terminal of 5,000 clockings that lists every record whatever time range it is asked for:
-// the requests and the time it takes to empty it.
-void emptyATerminalIgnoringRanges(benchmark::State& state) {
+// A terminal of 5,000 clockings, keeping to the time ranges it is asked for or listing every
+// record whatever the range (`terminal`): the requests and the time it takes to empty it.
+void emptyATerminal(benchmark::State& state, const QJsonObject& terminal) {
     constexpr int clockings = 5'000;
     for (auto _ : state) {
         std::chrono::steady_clock::duration took{};
@@ -137,7 +138,7 @@ void emptyATerminalIgnoringRanges(benchmark::State& state) {
                 run();
                 took = std::chrono::steady_clock::now() - start;
             },
-            {}, {{"ignoresRange", true}},
+            {}, terminal,
             [&](qsizetype all, qsizetype deleting) {
                 requests = all;
                 deletes = deleting;
@@ -151,6 +152,13 @@ void emptyATerminalIgnoringRanges(benchmark::State& state) {
         state.counters["seconds"] = std::chrono::duration<double>(took).count();
     }
 }
-BENCHMARK(emptyATerminalIgnoringRanges)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(emptyATerminal, keepingToRanges, QJsonObject())
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(emptyATerminal, ignoringRanges, QJsonObject{{"ignoresRange", true}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

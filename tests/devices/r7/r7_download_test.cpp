@@ -333,7 +333,10 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
          "Unreadable reply: not JSON: 'n' where a value should be at byte 0"},
         {"no object", {{"body", "[]"}}, false, "Unreadable reply: not a JSON object"},
         {"no list", {{"body", "{\"Other\":[]}"}}, false, "Reply without a Clockings list"},
-        {"server error", {{"status", 500}, {"body", "{}"}}, false, "Refused: status 500"},
+        {"server error",
+         {{"status", 500}, {"body", "{}"}},
+         false,
+         "The clock's server failed: status 500"},
         {"dropped", {{"drop", true}}, false, "No answer: "},
     };
     for (const Case& c : cases) {

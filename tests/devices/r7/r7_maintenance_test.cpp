@@ -125,7 +125,7 @@ TEST_F(R7RelayTest, ARefusedPageFailsTheUploadButLaterPagesStillGo) {
           QJsonObject{{"POST /API/RelayEvents", QJsonObject{{"status", 503}, {"times", 1}}}}}}));
     R7Call upload = call();
     EXPECT_FALSE(blnR7UploadRelayEvents(upload, relayEvents(5)));
-    EXPECT_EQ(upload.resultText, "Refused: status 503 Service Unavailable");
+    EXPECT_EQ(upload.resultText, "The clock's server failed: status 503 Service Unavailable");
     EXPECT_EQ(sim->journal().size(), 4);
 }
 

@@ -139,8 +139,12 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
         QString text; // empty: the clock did not answer
     };
     const QList<Case> cases{
-        {"server error", {{"status", 500}, {"body", "{\"a\":1}"}}, "Refused: status 500"},
-        {"busy, empty body", {{"status", 503}, {"empty", true}}, "Refused: status 503"},
+        {"server error",
+         {{"status", 500}, {"body", "{\"a\":1}"}},
+         "The clock's server failed: status 500"},
+        {"busy, empty body",
+         {{"status", 503}, {"empty", true}},
+         "The clock's server failed: status 503"},
         {"not JSON",
          {{"status", 200}, {"body", "<html>"}},
          "Unreadable reply: not JSON: '<' where a value should be at byte 0"},

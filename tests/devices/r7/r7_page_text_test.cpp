@@ -49,6 +49,15 @@ protected:
         startClock({{"clockingsFile", path}});
     }
 
+    // A program folder as a first run leaves it, the clock asked for pages of `pageSize`.
+    void firstRunPagingBy(const QString& pageSize) {
+        services.settings.PaginationSize = pageSize;
+        for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
+            QFile::remove(folder.filePath(name));
+        for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
+            QFile::remove(path);
+    }
+
     // Downloads with clearing; the result text.
     QString download() {
         R7Call downloading = call();
@@ -130,12 +139,7 @@ TEST_F(R7PageTextTest, AnOddClockingGoesToTheRejectFileAndThePageGoesOn) {
 TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
     for (const QString pageSize : {"1", "50"}) {
         SCOPED_TRACE(pageSize.toStdString());
-        services.settings.PaginationSize = pageSize;
-        // Each page size on a program folder as a first run leaves it.
-        for (const QString& name : QDir(folder.path()).entryList({"PendingClockings_*"}))
-            QFile::remove(folder.filePath(name));
-        for (const QString& path : {clockings.exportPath(), clockings.rejectPath()})
-            QFile::remove(path);
+        firstRunPagingBy(pageSize);
         ASSERT_NO_FATAL_FAILURE(
             hold({clocking("x\xff", "\"1000\""), clocking("c1", "\"1001\""),
                   clocking("o\\ud800", "\"1002\""), clocking("c4", "\"1004\"")}));
@@ -162,6 +166,48 @@ TEST_F(R7PageTextTest, AClockingWithAnOddIdIsClearedAsWrittenOrSaidLeft) {
         EXPECT_TRUE(rejected[0].contains("bytes that are not UTF-8")) << rejected[0].toStdString();
         EXPECT_TRUE(rejected[1].contains("an escape that is no character"))
             << rejected[1].toStdString();
+    }
+}
+
+// A clocking without an "ID", one whose ID is empty, and a page element that is no object are
+// each kept in the reject file once, with its reason, and left on the clock: no clear names
+// them ("" least of all), every download says so, and the clockings beside them are saved
+// and cleared, whether the one left fills a page or not.
+TEST_F(R7PageTextTest, WhatNoClearCanNameIsKeptAsideOnceAndLeftOnTheClock) {
+    const struct {
+        QByteArray text;
+        QString reason;
+    } cases[] = {
+        {R"({"Direction":"I","CardID":"1000","DateTime":"2022-03-05T14:07:09"})",
+         "the clocking has no ID a clear can name"},
+        {clocking("", "\"1000\""), "the clocking has no ID a clear can name"},
+        {"42", "the clocking is not a JSON object"},
+        {R"(["x"])", "the clocking is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        for (const QString pageSize : {"1", "50"}) {
+            SCOPED_TRACE((c.text + " a page of " + pageSize.toLatin1()).toStdString());
+            firstRunPagingBy(pageSize);
+            ASSERT_NO_FATAL_FAILURE(
+                hold({c.text, clocking("c1", "\"1001\""), clocking("c4", "\"1004\"")}));
+            const QString first = download();
+            EXPECT_TRUE(first.startsWith("Download Complete, 2 clockings saved"))
+                << first.toStdString();
+            const QString second = download();
+            EXPECT_TRUE(second.startsWith("Download Complete, 0 clockings saved"))
+                << second.toStdString();
+            for (const QString& said : {first, second})
+                EXPECT_TRUE(
+                    said.contains("1 clocking whose ID no clear can name left on the clock"))
+                    << said.toStdString();
+            EXPECT_EQ(clearedIds(), QStringList({"c1", "c4"}));
+            EXPECT_EQ(lines(clockings.exportPath()),
+                      QStringList({"0001.0002,I,1001,05/03/2022,14:07:09,,,,,,",
+                                   "0001.0002,I,1004,05/03/2022,14:07:09,,,,,,"}));
+            const QStringList rejected = lines(clockings.rejectPath());
+            ASSERT_EQ(rejected.size(), 1);
+            EXPECT_TRUE(rejected[0].contains(c.reason)) << rejected[0].toStdString();
+        }
     }
 }
 

@@ -467,6 +467,29 @@ TEST_F(ZkBranch, AClockingALaterListingLeftOutReachesPayrollOnce) {
     }
 }
 
+// A clock that answers every clear with ACK_ERROR holds everything it served: run 1 saves
+// four records, whole listings on days 23 and 46 leave the first two out, and on day 47 the
+// clock serves all four again. The refused clears tell that the clock kept them, so the
+// pending record forgets none: each reaches payroll once.
+TEST_F(ZkBranch, RecordsLeftOutFor46DaysByAClockRefusingEveryClearReachPayrollOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock(R"({"user": "101", "time": "2022-03-05 08:00:00"},
+                              {"user": "102", "time": "2022-03-05 08:01:00"},
+                              {"user": "103", "time": "2022-03-05 08:02:00"},
+                              {"user": "104", "time": "2022-03-05 08:03:00"})",
+                           R"("listings": [[0, 1, 2, 3], [2, 3], [2, 3]], "ackError": [15])"));
+    int day = 0;
+    for (const int next : {0, 23, 46, 47}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        dispatch(7);
+    }
+    const QString text = exported();
+    EXPECT_EQ(text.count("\r\n"), 4) << text.toStdString();
+    for (const char* user : {",101,", ",102,", ",103,", ",104,"})
+        EXPECT_EQ(text.count(user), 1) << user;
+}
+
 // A record the export cannot take as stored goes to the reject file with its reason and the
 // clock's address; the others are exported, and the clock is cleared of all.
 TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
@@ -621,8 +644,8 @@ TEST_F(ZkBranch, FieldsNobodyListedNeitherFailNorHoldTheClock) {
 
 // Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
 // but for their reserved bytes, on a clock that counts 25: both layouts give every record a
-// user, and in both some record holds what no clock was seen to store, so which the clock
-// stored cannot be told: nothing is saved or cleared.
+// user, and in both some record's padding holds what no clock was seen to store there, so not
+// even the count tells which the clock stored: nothing is saved or cleared.
 TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     const QString pair =
         R"({"userSn": 1, "idBytes": "3131 00e77c2a 0001 000000000000 05000000 bee77c2a 0100",
@@ -635,13 +658,61 @@ TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(lines().contains(
         "Clock # 1.1  - Download failed: the 400 bytes of attendance data read as 16 and 40-byte "
-        "records alike, and in each a record holds what no clock was seen to store: as 16-byte "
-        "records, record 2 has bytes other than zero in its padding; as 40-byte records, record 1 "
-        "has bytes other than zero in its padding: which the clock stored cannot be told"))
+        "records alike, giving 25 and 10 records where the clock counts 25, and in each a record "
+        "holds what no clock was seen to store: as 16-byte records, record 2 has bytes other than "
+        "zero in its padding; as 40-byte records, record 1 has bytes other than zero in its "
+        "padding: which the clock stored cannot be told"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
+}
+
+// A 16-byte record of state 9 dated March 2024 reads as two 8-byte records too, the first of
+// state 46: in each reading a record holds a state the notes do not name. A clock that counts one
+// record is downloaded as 16-byte records and cleared, its record of state 9 exported with no
+// direction like any state the notes do not name; one that counts three, which neither reading
+// gives, fails every run naming both readings and the count, and keeps its record.
+TEST_F(ZkBranch, TheClocksCountDecidesBetweenReadingsWithUnlistedStates) {
+    pinned.advance(std::chrono::days(731));
+    struct Case {
+        const char* knobs;
+        QString exported;
+        QString said;
+        QStringList results;
+        qsizetype clears;
+    };
+    const QList<Case> cases{
+        {R"("recordSize": 16)",
+         "0001.0001,,1234,05/03/2024,08:01:02,,,,,,\r\n",
+         "Clock # 1.1  - Download completed",
+         {"1 clocking saved", "Success"},
+         1},
+        {R"("recordSize": 16, "countedRecords": 3)",
+         "",
+         "Clock # 1.1  - Download failed: the 16 bytes of attendance data read as 8 and 16-byte "
+         "records alike, giving 2 and 1 records where the clock counts 3, and in each a record "
+         "holds what no clock was seen to store: as 8-byte records, record 1 has the in/out state "
+         "46; as 16-byte records, record 1 has the in/out state 9: which the clock stored cannot "
+         "be told",
+         {"0 clockings saved", "FAILED!", "0 clockings saved", "FAILED!"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knobs);
+        startAfresh();
+        const qsizetype clearsBefore = clock.codes().count(15);
+        ASSERT_TRUE(startClock(
+            R"({"user": "1234", "state": 9, "verify": 1, "time": "2024-03-05 08:01:02"})",
+            c.knobs));
+        for (qsizetype run = 0; run < c.results.size() / 2; ++run)
+            EXPECT_TRUE(dispatch(7));
+        EXPECT_TRUE(lines().contains(c.said)) << lines().join("|").toStdString();
+        EXPECT_EQ(exported(), c.exported);
+        EXPECT_EQ(rejected(), "");
+        EXPECT_EQ(resultMessages(), c.results);
+        EXPECT_EQ(clock.codes().count(15) - clearsBefore, c.clears);
+    }
 }
 
 // A download that saved and cleared everything has done its work when the re-enable is not

@@ -174,7 +174,8 @@ QByteArray dataSetOf(const QByteArray& records) {
 }
 
 // A layout in which a record has no user number or ID cannot be the clock's; with none left,
-// or with two left whose records both hold a field no clock was seen to store, nothing is read.
+// or with two left whose records both hold what no clock was seen to store and which the
+// clock's count does not tell apart, nothing is read.
 TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
     struct Case {
         const char* name;
@@ -186,10 +187,6 @@ TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
          "as 16-byte records, record 1 has the user number 0"},
         {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")),
          "as 16-byte records, record 1 has the user number 1000000000"},
-        {"unknown in/out state", worked16With(8, hex("06")),
-         "as 16-byte records, record 1 has the in/out state 6"},
-        {"unknown verify method", worked16With(9, hex("31")),
-         "as 16-byte records, record 1 has the verify method 49"},
         {"reserved bytes in use", worked16With(10, hex("01")),
          "as 16-byte records, record 1 has bytes other than zero in its padding"},
     };
@@ -204,41 +201,67 @@ TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
 }
 
 // Two 16-byte check-ins of user 1234 dated June 2000 read plausibly as four 8-byte records too
-// (users 1234 and 256, their states and verify methods all listed): the clock's count tells
-// which it stored, and a count that neither gives reads nothing.
-TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothReadPlausibly) {
-    const QByteArray record16 = hex("D2 04 00 00 80 58 CC 00 00 01 00 00 00 00 00 00");
-    const QByteArray set = dataSetOf(record16.repeated(2));
+// (users 1234 and 256, their states and verify methods all listed); a 16-byte record of state 9
+// dated March 2024 reads as two 8-byte records, the first of state 46 (its time's top byte), so
+// that each reading holds a state the notes do not name. The clock's count tells which the clock
+// stored, whatever states or verify methods that reading holds, and a count neither gives reads
+// nothing, the failure naming both readings and the count.
+TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothRead) {
+    const QByteArray checkIns = hex("D2 04 00 00 80 58 CC 00 00 01 00 00 00 00 00 00").repeated(2);
+    const QByteArray stateNine = hex("D2 04 00 00 BE C3 51 2E 09 01 00 00 00 00 00 00");
     struct Case {
+        const char* name;
+        QByteArray records;
         quint32 counted;
-        QStringList users;
+        // Each record read, as "user/state".
+        QStringList read;
         const char* failure;
     };
     const QList<Case> cases = {
-        {2, {"1234", "1234"}, ""},
-        {4, {"1234", "256", "1234", "256"}, ""},
-        {3,
+        {"check-ins counted as 16-byte records", checkIns, 2, {"1234/0", "1234/0"}, ""},
+        {"check-ins counted as 8-byte records",
+         checkIns,
+         4,
+         {"1234/0", "256/0", "1234/0", "256/0"},
+         ""},
+        {"check-ins counted as neither",
+         checkIns,
+         3,
          {},
          "the 32 bytes of attendance data read plausibly as 8 and 16-byte records alike, "
          "giving 4 and 2 records, and the clock counts 3: which the clock stored cannot be "
          "told"},
+        {"state 9 counted as 16-byte records", stateNine, 1, {"1234/9"}, ""},
+        {"state 9 counted as 8-byte records", stateNine, 2, {"1234/46", "265/0"}, ""},
+        {"a verify method nobody listed", worked16With(9, hex("31")), 1, {"1234/1"}, ""},
+        {"state 9 counted as neither",
+         stateNine,
+         3,
+         {},
+         "the 16 bytes of attendance data read as 8 and 16-byte records alike, giving 2 and 1 "
+         "records where the clock counts 3, and in each a record holds what no clock was seen to "
+         "store: as 8-byte records, record 1 has the in/out state 46; as 16-byte records, record "
+         "1 has the in/out state 9: which the clock stored cannot be told"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.counted);
+        SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_EQ(parseAttendanceData(set, c.counted, records, failure), c.users.size() > 0);
+        EXPECT_EQ(parseAttendanceData(dataSetOf(c.records), c.counted, records, failure),
+                  !c.read.isEmpty());
         EXPECT_EQ(failure, QString(c.failure));
-        QStringList users;
+        QStringList read;
         for (const AttendanceRecord& record : records)
-            users << record.enrolmentNumber;
-        EXPECT_EQ(users, c.users);
+            read << record.enrolmentNumber + "/" + QString::number(record.state);
+        EXPECT_EQ(read, c.read);
     }
     std::vector<AttendanceRecord> records;
     QString failure;
-    ASSERT_TRUE(parseAttendanceData(set, 2, records, failure));
+    ASSERT_TRUE(parseAttendanceData(dataSetOf(checkIns), 2, records, failure));
     EXPECT_EQ(records[0].time, (ClockTime{2000, 6, 1, 0, 0, 0}));
     EXPECT_EQ(records[0].verifyMethod, 1);
+    ASSERT_TRUE(parseAttendanceData(dataSetOf(stateNine), 1, records, failure));
+    EXPECT_EQ(records[0].time, (ClockTime{2024, 3, 5, 8, 1, 2}));
 }
 
 // An odd record does not make its layout implausible: it is read as stored, and its oddity

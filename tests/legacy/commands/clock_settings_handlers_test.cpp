@@ -68,6 +68,39 @@ TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure
     EXPECT_TRUE(link.learned.serialNumber.value_or(QString()).isEmpty());
 }
 
+// The kept file is the last good read: a refusal, or an answer that holds no settings, fails
+// the read and leaves the file and the serial number as that read left them.
+TEST_F(ClockSettingsHandlers, AnAnswerWithoutSettingsFailsAndKeepsTheLastGoodRead) {
+    ASSERT_EQ(reply(ReadSettings, "SerialNumber=LEGSER2~Volume=4"),
+              "Clock # 1.1 -   Successful Clock Set Read");
+    const struct {
+        const char* name;
+        QByteArray payload;
+        QString line;
+        QString reason;
+    } cases[] = {
+        {"Refused", "NACK", "Clock # 1.1 -   Clock Set Read Fail",
+         "the clock refused the command (it answered NACK)"},
+        {"AcknowledgedOnly", "ACK",
+         "Clock # 1.1 -   Clock Set Read Fail: the clock's answer holds no settings",
+         "the clock's answer holds no settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.learned = {};
+        session.ExchangeDone = false;
+        session.Outcome = {};
+        session.Outcome.carriedOut = true;
+        EXPECT_EQ(reply(ReadSettings, c.payload), c.line);
+        EXPECT_EQ(session.Outcome.reason, c.reason);
+        EXPECT_FALSE(session.Outcome.carriedOut);
+        EXPECT_FALSE(session.Outcome.accepted);
+        EXPECT_TRUE(session.ExchangeDone);
+        EXPECT_FALSE(link.learned.serialNumber.has_value());
+        EXPECT_EQ(folder.readFile(SettingsFile), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
+    }
+}
+
 TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     folder.writeFile(SettingsFile, "A=1\r\nB=2");
     EXPECT_TRUE(payload(WriteSettings).isEmpty());

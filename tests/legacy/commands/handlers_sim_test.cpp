@@ -308,9 +308,10 @@ TEST_F(HandlersSimTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsAF
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
-// A clock that never ends its download: the run stops at the time bound (an hour per second
-// of the clock's five-second time-out; here each reply seems to take an hour, the
-// daylight-saving request's included), asks no end transaction, exports nothing and fails.
+// A clock that never ends its download, repeating its second clocking: the run stops at the
+// time bound (an hour per second of the clock's five-second time-out; here each reply seems to
+// take an hour, the daylight-saving request's included), asks no end transaction, exports the
+// two clockings it sent (its repeat ended their batch) and fails.
 TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
     ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
@@ -318,11 +319,12 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
     anHourPerReply();
     engine.subStartComms(7);
 
-    EXPECT_EQ(clockLines().last(),
-              "Clock # 1.2 -   Received Block 6  Clock Kept Sending Without "
-              "Ending The Transfer (past its time limit): Terminated Download");
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   the device kept serving clockings: stopped at "
+                                   "the time limit after 2: Terminated Download");
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
-    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
+    EXPECT_EQ(folder.readFile("data/Transactions.txt"),
+              "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"
+              "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n");
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }

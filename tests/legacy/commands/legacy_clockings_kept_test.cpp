@@ -63,6 +63,34 @@ TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOn
     }
 }
 
+// A clock that refuses every end transaction holds everything it sent: run 1 saves 20
+// clockings, whole downloads on days 23 and 46 leave the first ten out, and on day 47 the
+// clock sends all 20 again. The refused clears tell that the clock kept what it sent, so the
+// pending record forgets none of it: nothing reaches payroll twice.
+TEST_F(HandlersSimTest, ClockingsLeftOutFor46DaysByAClockRefusingEveryClearAreExportedOnce) {
+    QStringList firstHalf;
+    for (int place = 0; place < 10; ++place)
+        firstHalf << QString::number(place);
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 4, "clockings": [%1],
+        "replies": {"DLC": [{}, {"leavesOut": [%2], "times": 2}, {}],
+                    "ETP": [{"payload": "NACK"}]}})")
+                             .arg(numberedClockings(20), firstHalf.join(','))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    int day = 0;
+    for (const int next : {0, 23, 46, 47}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        engine.subStartComms(WithClear);
+    }
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 20);
+    for (int card = 10000; card < 10020; ++card)
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+}
+
 // The export folder gone after the first batch of a download: the last batch cannot be saved,
 // so no end transaction lets the clock clear; the rerun exports the rest once.
 TEST_F(HandlersSimTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {

@@ -347,10 +347,10 @@ TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied)
     }
 }
 
-// A clock that goes round its clockings again and never sends its EOT announces no count, so
-// it is told from a clock holding many clockings only once it sent more than any clock may
-// hold; it ends there, at once, with that reason. Its repeats wait for an EOT that never
-// comes: each of its clockings is saved once, and the clock is not cleared.
+// A clock that goes round its clockings again and never sends its EOT brings nothing new after
+// its first round: its download ends a thousand replies on, with that reason. Its repeats wait
+// for an EOT that never comes: each of its clockings is saved once, and the clock is not
+// cleared.
 TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "neverEnds": true,
                                      "clockings": [%1]})")
@@ -363,8 +363,9 @@ TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
     engine.subStartComms(WithClear);
 
     EXPECT_EQ(clockLines().last(),
-              "Clock # 1.2 -   Received Block 3334  Clock Kept Sending Without Ending The "
-              "Transfer (more than 1000000 records): Terminated Download");
+              "Clock # 1.2 -   the device kept answering without new clockings: 1000 blocks in a "
+              "row brought none: Terminated Download");
+    EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     const QByteArray exported = folder.readFile("data/Transactions.txt");
     EXPECT_EQ(exported.count("\r\n"), 20);
     for (int card = 10000; card < 10020; ++card)
@@ -374,38 +375,69 @@ TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
-// A clock that answers every request for its clockings with an empty line and never sends its
-// EOT serves nothing a count of records could stop: its answers without a clocking end either
-// download soon, failed, without the end transaction, and the run's lines and logs stay small.
-TEST_F(HandlersSimTest, AClockOfEmptyBlocksEndsItsDownload) {
+// A clock that keeps answering without ending its transfer and brings nothing new, or too
+// little for its answers: every request answered with an empty line, the same line in every
+// block, or 999 empty blocks before each new line. Each download ends within about a thousand
+// requests, failed, without the end transaction, says its reason once, and the run's lines,
+// logs and run files stay within a line or so a request. (A download still going after 3,000
+// requests is stopped.)
+TEST_F(HandlersSimTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
+    const QString fruitless =
+        "the device kept answering without new clockings: 1000 blocks in a row brought none";
+    const struct {
+        const char* name;
+        QString knobs;
+        QString told;
+    } cases[] = {
+        {"empty blocks",
+         QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)),
+         fruitless},
+        {"the same line in every block",
+         QString(R"("clockingsPerBlock": 1, "neverEnds": true, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         fruitless},
+        {"999 empty blocks before each line",
+         QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
+                    "clockings": [%1])")
+             .arg(numberedClockings(100)),
+         "the device kept answering without ending its list: 1011 blocks brought 1 clocking "
+         "new to the download"},
+    };
     addClock("2");
     app.settings.RepeatEnabled = true;
     app.flags.UnattendedMode = true;
-    for (const kl::model::CommandCode command : {WithClear, NoClear}) {
-        SCOPED_TRACE(command);
-        ASSERT_TRUE(startSim(QString(R"({"emptyBlocks": true, "clockings": [%1]})")
-                                 .arg(numberedClockings(20))
-                                 .toLatin1()));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
-        lines.clear();
-        services.calls.clear();
-        const qsizetype auditBefore = auditLog().size();
-        const qsizetype before = received().size();
-        engine.subStartComms(command);
+    int replies = 0;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+        if (++replies == 3'000)
+            app.flags.StopRequested = true;
+    });
+    for (const auto& c : cases) {
+        for (const kl::model::CommandCode command : {WithClear, NoClear}) {
+            SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
+            ASSERT_TRUE(startSim(("{" + c.knobs + "}").toLatin1()));
+            app.ClockTable[0].RemotePort = QString::number(sim.port());
+            lines.clear();
+            services.calls.clear();
+            replies = 0;
+            const qsizetype auditBefore = auditLog().size();
+            const qsizetype before = received().size();
+            engine.subStartComms(command);
+            app.flags.StopRequested = false;
 
-        const QStringList requests = received().mid(before);
-        EXPECT_LE(requests.size(), kl::device_common::MaxEmptyBlocksInARow + 2);
-        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
-        EXPECT_EQ(exportedLines(folder), 0);
-        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
-        const QString told = "the device kept answering without clockings: 1000 blocks in a "
-                             "row held none";
-        EXPECT_EQ(services.calls.filter(told).size(), 1) << services.calls.join('\n').toStdString();
-        EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + told + ": Terminated Download");
-        EXPECT_LE(lines.size(), 2 * requests.size());
-        EXPECT_LT(auditLog().size() - auditBefore, 1'000 * requests.size());
-        sim.stop();
+            const QStringList requests = received().mid(before);
+            EXPECT_LE(requests.size(), 1'020);
+            EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+            EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+                      QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+            EXPECT_EQ(services.calls.filter(c.told).size(), 1)
+                << services.calls.join('\n').toStdString();
+            EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + c.told + ": Terminated Download");
+            // A result line for each request ("Processing..."), and the few of the download's end.
+            EXPECT_LE(services.calls.size(), requests.size() + 10);
+            EXPECT_LE(lines.size(), 2 * requests.size());
+            EXPECT_LT(auditLog().size() - auditBefore, 1'000 * requests.size());
+            sim.stop();
+        }
     }
 }
 

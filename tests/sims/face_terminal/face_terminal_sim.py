@@ -42,6 +42,10 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "backDatedAtEnd"   a time in ms: a record of person "late" stamped with it is stored right
                      after the first /newFindRecords answer of the whole listing (no time
                      range) that lists the last record held
+  "storedAfterFind"  [{"find": n, "time": ms, "personId": text}, ...]: a record of that person
+                     stamped with that time is stored right after the n-th /newFindRecords
+                     answer (1 first), as a terminal whose clock was set back, or that stores a
+                     clocking late, may at any point of a download
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
@@ -273,6 +277,7 @@ class Handler(BaseHTTPRequestHandler):
             terminal.store({"time": int(terminal.back_dated_at_end), "personId": "late",
                             "attendanceId": "1", "isPass": True})
             terminal.back_dated_at_end = None
+        terminal.store_after_find()
         if not raw:
             return 200, envelope(data)
         text = json.dumps(envelope(data))

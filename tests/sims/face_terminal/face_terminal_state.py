@@ -36,6 +36,7 @@ class Terminal:
         self.back_dated = [int(t) for t in scenario.get("backDatedOnDelete", [])]
         self.deletes = 0
         self.back_dated_at_end = scenario.get("backDatedAtEnd")
+        self.stored_after_find = [dict(r) for r in scenario.get("storedAfterFind", [])]
         self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
         self.newest = max((t for t in self.times if t is not None), default=start - 1000)
         self.loads_late = any("listedFrom" in r for r in self.records)
@@ -84,6 +85,12 @@ class Terminal:
             self.store({"time": self.back_dated[self.deletes - 1],
                         "personId": "back-%d" % self.deletes, "attendanceId": "1",
                         "isPass": True})
+
+    def store_after_find(self):
+        """The records due once the terminal has answered its current find come in."""
+        for due in [r for r in self.stored_after_find if r["find"] == self.finds]:
+            self.store({"time": int(due["time"]), "personId": due["personId"],
+                        "attendanceId": "1", "isPass": True})
 
     def store(self, record):
         place = (bisect.bisect_right(self.times, record["time"]) if self.halving

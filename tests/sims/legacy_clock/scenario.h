@@ -60,6 +60,9 @@ struct Scenario {
     // A faulty clock answers every request for its clockings with one empty line and never
     // sends EOT.
     bool emptyBlocks = false;
+    // A faulty clock answers this many requests for its clockings with one empty line before
+    // each of its blocks.
+    int emptyBlocksBefore = 0;
     // The clock's settings as "Read TimeClock Settings" sends them; a settings write replaces
     // them with its data.
     QByteArray settings;

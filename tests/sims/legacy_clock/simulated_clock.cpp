@@ -142,7 +142,9 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
             m_listed.append(place);
     }
     m_blockStart = 0;
-    m_blockEnd = blockEndFrom(0);
+    m_blockEnd = 0;
+    m_emptiesAnswered = 0;
+    moveOn();
     m_blockSequence = request.sequence;
     return currentBlock();
 }
@@ -151,11 +153,21 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
 // host did not get the answer), so it gets the same block again.
 QByteArray SimulatedClock::nextBlock(const RequestFrame& request) {
     if (request.sequence != m_blockSequence) {
-        m_blockStart = m_blockEnd;
-        m_blockEnd = blockEndFrom(m_blockStart);
+        moveOn();
         m_blockSequence = request.sequence;
     }
     return currentBlock();
+}
+
+// The answer after the one before: the next block, or, for a clock that answers with empty
+// lines before each block (`emptyBlocksBefore`), one more of those while they are due.
+void SimulatedClock::moveOn() {
+    m_emptyTurn = m_emptiesAnswered < m_scenario.emptyBlocksBefore;
+    m_emptiesAnswered = m_emptyTurn ? m_emptiesAnswered + 1 : 0;
+    if (m_emptyTurn)
+        return;
+    m_blockStart = m_blockEnd;
+    m_blockEnd = blockEndFrom(m_blockStart);
 }
 
 // A clock that never ends its download goes round its clockings for ever.
@@ -166,7 +178,7 @@ qsizetype SimulatedClock::blockEndFrom(qsizetype start) const {
 }
 
 QByteArray SimulatedClock::currentBlock() {
-    if (m_scenario.emptyBlocks)
+    if (m_scenario.emptyBlocks || m_emptyTurn)
         return "\r\n";
     if (m_blockStart >= m_blockEnd) {
         m_endReached = true;

@@ -42,6 +42,7 @@ private:
     QByteArray ownPayload(const RequestFrame& request, const ReplyStep& step);
     QByteArray startDownload(const RequestFrame& request, bool clearAtEnd, const ReplyStep& step);
     QByteArray nextBlock(const RequestFrame& request);
+    void moveOn();
     QByteArray currentBlock();
     qsizetype blockEndFrom(qsizetype start) const;
     QByteArray endTransaction();
@@ -65,6 +66,9 @@ private:
     QByteArray m_blockSequence;
     bool m_clearAtEnd = false;
     bool m_endReached = false;
+    // Empty answers given since the last block, and whether the latest answer was one.
+    int m_emptiesAnswered = 0;
+    bool m_emptyTurn = false;
     // The places among those held of the clockings the download in hand hands over.
     QList<qsizetype> m_listed;
 };

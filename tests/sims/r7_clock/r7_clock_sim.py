@@ -14,7 +14,9 @@ The scenario file (JSON, --scenario) sets the clock up:
                        clock writes it: its JSON text as it stands, whose texts may hold bytes
                        that are not UTF-8 or an escape that is no character; it is listed so,
                        and a clear deletes it when the ID it names, read with its bytes as they
-                       are, is the clocking's ID read so
+                       are, is the clocking's ID read so. A line may hold a clocking without
+                       an "ID", one whose "ID" is empty, or a value that is no object (42,
+                       ["x"]): it is listed as it stands, and no clear deletes it
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
@@ -55,7 +57,9 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        UTF-8, or pages larger than a scenario holds), "empty": true,
                        "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
                        "noopClear": true, "dropAnswer": true (the request is carried out, then
-                       the connection closes without an answer),
+                       the connection closes without an answer), "bodyBytes": n (an answer of
+                       that status, 200 by default, whose body is n bytes of blanks, sent in
+                       pieces),
                        "from": k (the k-th such request onwards, 1 first), "times": n}
                        "delay" holds the request back before the clock acts on it;
                        "delayAnswer" lets the clock act at once (list a page, clear) and
@@ -83,6 +87,11 @@ from urllib.parse import parse_qs, urlsplit
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import sim_control  # noqa: E402
+
+
+def clocking_id(clocking):
+    """The "ID" of a clocking held; None for one without, or for a value that is no object."""
+    return clocking.get("ID") if isinstance(clocking, dict) else None
 
 
 class Clock:
@@ -134,7 +143,9 @@ class Clock:
     def hold(self, clocking):
         key = object()
         self.clockings[key] = clocking
-        self.keys_of[clocking["ID"]].append(key)
+        # A clocking no clear can name stays held under no ID.
+        if clocking_id(clocking) not in (None, ""):
+            self.keys_of[clocking_id(clocking)].append(key)
 
     def delete(self, clocking_id):
         for key in self.keys_of.pop(clocking_id, []):
@@ -211,6 +222,21 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.wfile.write(body)
 
+    def answer_long(self, status, size):
+        """An answer of `size` bytes of blanks, sent a piece at a time; the client may end it."""
+        self.send_response(status)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        piece = b" " * (1 << 20)
+        try:
+            while size > 0:
+                self.wfile.write(piece[:min(size, len(piece))])
+                size -= len(piece)
+        except OSError:
+            # The client gave up, or the serving stopped.
+            pass
+        self.close_connection = True
+
     def send_dripping(self, body):
         step = max(1, int(self.drip["bytesPerSecond"]) // 10)
         try:
@@ -244,6 +270,9 @@ class Handler(BaseHTTPRequestHandler):
             if fault.get("drop"):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 self.close_connection = True
+                return
+            if "bodyBytes" in fault:
+                self.answer_long(fault.get("status", 200), int(fault["bodyBytes"]))
                 return
             if "status" in fault or "body" in fault or "bodyFile" in fault or fault.get("empty"):
                 self.answer(fault.get("status", 200), self.fault_body(fault), fault.get("reason"))
@@ -445,12 +474,13 @@ class Handler(BaseHTTPRequestHandler):
         left_out = set()
         if 0 < clock.polls <= len(clock.leave_out):
             left_out = set(clock.leave_out[clock.polls - 1])
-        listed = (c for c in clock.clockings.values() if c["ID"] not in left_out)
+        listed = (c for c in clock.clockings.values() if clocking_id(c) not in left_out)
         chosen = list(itertools.islice(listed, (page - 1) * limit, page * limit))
         if not chosen:
             self.answer(410)
             return
-        listed = [c for c in chosen for _ in range(int(clock.repeat_in_page.get(c["ID"], 1)))]
+        listed = [c for c in chosen
+                  for _ in range(int(clock.repeat_in_page.get(clocking_id(c), 1)))]
         self.answer(200, clock.page_text(listed))
 
     def clear(self, body, fault):

@@ -8,8 +8,10 @@
 
 #include "support/legacy_clock_sim.h"
 
+#include "settings/settings_cycle.h"
 #include "support/modal_gate_probe.h"
 #include "windows/clocks/clock_window_fixture.h"
+#include "windows/wizard/wizard_clocks.h"
 
 namespace {
 
@@ -127,6 +129,48 @@ TEST_P(SaveStoresTheCheckedFields, InTheClocksLine) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, SaveStoresTheCheckedFields, ::testing::ValuesIn(saveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The setup wizard stores a face terminal without a password, as its downloads need none:
+// renamed in its profile, it is saved as it was made, with the new name and still no password.
+TEST_F(FrmTimeClockSettingsTest, AFaceTerminalAsTheWizardStoresItIsRenamedAndSaved) {
+    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    kl::app::blnAppInit(app);
+    kl::app::blnReadSettingsAtStart(app);
+    kl::windows::wizard::TerminalAnswers terminal;
+    terminal.name = "Front door";
+    terminal.family = kl::model::DeviceFamily::FaceTerminal;
+    terminal.ipAddress = "127.0.0.5";
+    kl::windows::wizard::storeTerminal(app.ClockTable, 0, terminal, app.keys.DefaultWebUserName);
+    ASSERT_TRUE(kl::settings::blnWriteOutIniFile(app));
+    reopen();
+
+    choose("Front door");
+    type("txtName", "Staff entrance");
+    click("cmdSave");
+    EXPECT_TRUE(closed()) << boxes().join('\n').toStdString();
+    kl::state::AppContext saved;
+    kl::app::blnAppInit(saved);
+    ASSERT_TRUE(kl::app::blnReadSettingsAtStart(saved));
+    ASSERT_EQ(saved.ClockTable.size(), 1u);
+    EXPECT_EQ(saved.ClockTable[0].ClockName, "Staff entrance");
+    EXPECT_EQ(saved.ClockTable[0].DeviceFamily, kl::model::DeviceFamily::FaceTerminal);
+    EXPECT_TRUE(saved.ClockTable[0].Password.isEmpty());
+}
+
+// A password typed and then taken away is refused, so a slip of the hand cannot leave a
+// terminal without the password it asks for.
+TEST_F(FrmTimeClockSettingsTest, AnEmptyPasswordTypedIsRefused) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate"});
+    open();
+    choose("Gate");
+    pick("cmbModel", "Uface Series");
+    type("txtPassword", "secret");
+    type("txtPassword", "");
+    click("cmdSave");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxes(), QStringList{"Validation Problem: Password needs to be set!"});
+}
 
 TEST_F(FrmTimeClockSettingsTest, ARefusedCheckKeepsTheEditsAndWritesNothing) {
     site.moreData << "LegacySiteUnitEnabled=True";

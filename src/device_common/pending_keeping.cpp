@@ -1,0 +1,64 @@
+#include "device_common/pending_keeping.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace kl::device_common {
+
+namespace {
+
+// The pending record's days, 16 bits each.
+constexpr std::size_t DayCount = std::size_t(std::numeric_limits<quint16>::max()) + 1;
+
+// Whether the identities last saved or met on a day are due to be forgotten at `today`, once a
+// whole listing left them out: their clock acknowledged a clear more than RetentionDays before,
+// after they were met. Worked out once for each day of the record.
+class LapsedDays {
+public:
+    LapsedDays(const ClearHistory& clears, qint64 today)
+        : m_clears(clears), m_today(today), m_lapsed(DayCount, Unknown) {}
+
+    bool operator()(quint16 day) {
+        qint8& lapsed = m_lapsed[day];
+        if (lapsed == Unknown) {
+            const std::optional<qint64> from = m_clears.countsFrom(day);
+            lapsed = from && m_today - *from > PendingRecord::RetentionDays;
+        }
+        return lapsed;
+    }
+
+private:
+    static constexpr qint8 Unknown = -1;
+    const ClearHistory& m_clears;
+    qint64 m_today;
+    std::vector<qint8> m_lapsed;
+};
+
+} // namespace
+
+PendingKeeping::PendingKeeping(const PendingIdentities& identities, qint64 today) {
+    const PendingIdentities::KeyTable& loaded = identities.m_identities;
+    LapsedDays lapsed(identities.m_clears, today);
+    m_forgotten.resize(std::size_t(loaded.slotCount()));
+    // The days of the identities kept, and today's, the day of those the download met.
+    std::vector<bool> keptDays(DayCount);
+    keptDays[std::size_t(std::clamp<qint64>(today, 0, DayCount - 1))] = true;
+    bool forgets = false;
+    for (qsizetype slot = 0; slot < loaded.slotCount(); ++slot) {
+        const PendingIdentities::Key& key = loaded.at(slot);
+        if (key.isEmpty() || key.flags & PendingIdentities::ServedFlag)
+            continue;
+        const bool forgotten = lapsed(key.day);
+        m_forgotten[std::size_t(slot)] = forgotten;
+        forgets = forgets || forgotten;
+        if (!forgotten)
+            keptDays[key.day] = true;
+    }
+    m_events = identities.m_clears.needed(keptDays);
+    const qsizetype keptEvents = std::count(m_events.begin(), m_events.end(), true);
+    const qsizetype leftLines = identities.m_renewedLines + identities.m_clears.size() - keptEvents;
+    m_worthRewriting = forgets || leftLines > loaded.size() + keptEvents;
+}
+
+} // namespace kl::device_common
