@@ -1,12 +1,12 @@
 #include "base/dashboard_message_box.h"
 
-#include "model/run_flags.h"
+#include "base/scheduled_work.h"
 
 namespace kl::base {
 
 platform::MsgBoxAnswer MsgBox(const model::RunFlags& flags, const QString& prompt, int style,
                               const QString& title) {
-    if (flags.UnattendedMode)
+    if (nobodyWaitsForBoxes(flags))
         return platform::MsgBoxAnswer::None;
     return platform::dialogs().messageBox(prompt, style, title);
 }

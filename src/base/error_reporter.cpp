@@ -2,6 +2,7 @@
 
 #include "base/log_writer.h"
 #include "base/run_log_feed.h"
+#include "base/scheduled_work.h"
 #include "model/run_flags.h"
 #include "model/settings_record.h"
 #include "platform/dialogs.h"
@@ -71,9 +72,10 @@ void ErrorReporter::subShowErrorBox(const QString& procedure, qint64 number,
 }
 
 // A command-line run never waits for a person, not even while the re-sync pause holds the
-// schedule; a repeat schedule waits only while a person holds it (the settings are open).
+// schedule, and neither does the schedule's own work; in repeat mode a box waits only while a
+// person holds the schedule (the settings are open).
 bool ErrorReporter::mayShowBox() const {
-    if (m_flags.UnattendedMode)
+    if (nobodyWaitsForBoxes(m_flags))
         return false;
     return !m_settings.RepeatEnabled || m_flags.RepeatOnHold;
 }

@@ -24,8 +24,8 @@ QString strBuildErrorMessage(const QString& module, const QString& procedure, co
                              qint64 number, const QString& description, QString& title);
 
 // Where every procedure hands its trapped errors and the messages that must also reach the
-// audit log. Nothing here ever waits for a person during a command-line run, and in repeat
-// mode only while the schedule is on hold.
+// audit log. Nothing here ever waits for a person during a command-line run or the repeat
+// schedule's own work, and in repeat mode only while the schedule is on hold.
 class ErrorReporter {
 public:
     ErrorReporter(LogWriter& log, const model::SettingsRecord& settings,
@@ -36,8 +36,9 @@ public:
     void subReportError(bool show, const QString& module, const QString& procedure,
                         const QString& source, qint64 number, const QString& description);
 
-    // Logs `prompt` to the audit log, then shows it unless unattended or repeating with the
-    // schedule running. Style 0 means an information box with an OK button.
+    // Logs `prompt` to the audit log, then shows it unless unattended, in the schedule's own
+    // work or repeating with the schedule running. Style 0 means an information box with an OK
+    // button.
     void subMsgBoxLogged(const QString& prompt, int style, const QString& title);
     // A notice that is no error and asks nothing of anyone, for the audit log and the run log
     // of a command-line run: what the user should know about files the program was given.

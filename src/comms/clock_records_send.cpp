@@ -232,7 +232,9 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     model::CommandOutcome outcome =
         unusable.isEmpty() ? m_legacyExchange.outcome() : notSentOutcome(unusable);
     keepFindings(m_app.run, outcome.learned);
-    if (unusable.isEmpty())
+    if (!sent && m_legacyExchange.endedOnReportedFailure())
+        sayNotSent(pass.command, outcome);
+    else if (unusable.isEmpty())
         sayPartDone(clockIndex, lines, outcome);
     keepClockOutcome(pass, outcome);
     // The clock's answer ended the run: no clock after it is sent the lines.
@@ -259,12 +261,20 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     }
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(linkClockTable(m_app), m_resultFiles, clockIndex, FailedText);
-    // A file of clock-addressed lines keeps quiet about a failed send while the repeat
-    // schedule runs; a file of all-clocks lines tells the user even then.
+    // A file of clock-addressed lines keeps quiet about a failed send in repeat mode; a file of
+    // all-clocks lines tells the user even then, when someone waits for the run.
     if (pass.allClocksFile || (!m_app.flags.UnattendedMode && !m_app.settings.RepeatEnabled))
         base::MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     return true;
+}
+
+// A file the exchange could not send to the clock at all (a clock whose firmware version does not
+// read, more lines than one upload takes) is named with the reason, on the clock's own line.
+void ClockRecordsSender::sayNotSent(model::CommandCode command, model::CommandOutcome& outcome) {
+    outcome.reason = uploadFileName(command) + u" not sent: "_s + outcome.reason;
+    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, outcome.reason),
+                               false);
 }
 
 // A clock whose upload STOP or a failure ended before all its lines were accepted was left part

@@ -42,7 +42,8 @@ public:
     // STOP). Returns what the pass came to: the first clock sent its lines that still owes
     // them, else the last one's; the clocks passed over when no clock was sent any (a file
     // without lines sends nothing at once). It does not run to its end after a failure it
-    // has reported; a failed send only shows its box and the run goes on. In
+    // has reported; a file that cannot be sent to a clock is said on the clock's line, with a
+    // box where someone waits for the run, and the run goes on to the other clocks. In
     // unattended mode every chosen enabled clock gets its result lines: those it sends to, a
     // clock no line is meant for ("Nothing to send"), one whose family does not take the
     // command ("Skipped") and, after the pass ended early, each clock not reached ("FAILED!").
@@ -57,6 +58,7 @@ private:
                        const QString& clockText, bool& hasLines);
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
+    void sayNotSent(model::CommandCode command, model::CommandOutcome& outcome);
     void sayPartDone(qint16 clockIndex, qint64 lines, model::CommandOutcome& outcome);
     void keepClockOutcome(Pass& pass, const model::CommandOutcome& clock);
     void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);

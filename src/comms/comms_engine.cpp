@@ -5,6 +5,7 @@
 
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
+#include "base/scheduled_work.h"
 #include "comms/command_state.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
@@ -312,8 +313,13 @@ void CommsEngine::endRun() {
     m_legacyExchange.link().endRun();
 }
 
+// Where nobody waits for the box (the repeat schedule's own runs), its text goes to the message
+// and audit logs instead.
 void CommsEngine::showStartBox(const QString& prompt) {
-    base::MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
+    if (base::nobodyWaitsForBoxes(m_app.flags))
+        state::subShowProgressInfo(m_app, StartBoxTitle + u": "_s + prompt, false);
+    else
+        base::MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
 }
 
 // A failure that ends a run still ends it cleanly: CommsBusy is cleared, so the next start

@@ -44,8 +44,8 @@ public:
     void subStartComms(model::CommandCode command);
 
     // The repeat schedule: runs `command` on the clock at `clockIndex` and returns what it
-    // came to; an upload file's lines go to that clock only. Its boxes are shown also while
-    // the schedule runs.
+    // came to; an upload file's lines go to that clock only. Nobody waits for its boxes: what
+    // they would say goes to the message and audit logs.
     model::CommandOutcome subStartRepeatComms(qint16 clockIndex, model::CommandCode command);
 
     // The clock loop of subStartComms: `command` to each clock in table order, with progress,

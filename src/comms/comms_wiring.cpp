@@ -31,11 +31,13 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
                      &base::StatusLamps::subShowClockReceiveLight);
 }
 
-void CommsWiring::sendAllTemplates(qint16 clockIndex) {
+bool CommsWiring::sendAllTemplates(qint16 clockIndex) {
     model::ClockFindings learned;
-    if (!m_templates.subSendAllBioImages(clockIndex, learned))
+    const bool allSent = m_templates.subSendAllBioImages(clockIndex, learned);
+    if (!allSent)
         learned.templateUploadFailed = true;
     keepFindings(m_app.run, learned);
+    return allSent;
 }
 
 legacy::link::TransportOptions readTransportOptions(state::AppContext& app) {

@@ -31,8 +31,8 @@ public:
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
     // Gives a legacy clock every stored template of its employees outside a command (the repeat
     // schedule's distribution) and keeps the template state the push leaves; a template not
-    // sent marks the template upload failed.
-    void sendAllTemplates(qint16 clockIndex);
+    // sent marks the template upload failed. True when the clock was given every template.
+    bool sendAllTemplates(qint16 clockIndex);
     // Every family's branch; the clock service tools reach theirs through it.
     FamilyRegistry& families() { return m_families; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace kl::model {
 
 // The flags that keep the window thread's work from re-entering itself. Timer handlers and
@@ -8,6 +10,9 @@ namespace kl::model {
 struct RunFlags {
     // True while a command from the program's command line runs: nothing may wait for a person.
     bool UnattendedMode = false;
+    // While the repeat schedule's own work runs (base::ScheduledWork), the event-turn depth it
+    // runs at: nothing it asks may wait for a person either.
+    std::optional<int> ScheduledWorkDepth;
     // True while the settings windows are open or a re-sync pause holds the repeat schedule.
     bool RepeatOnHold = false;
     // The holds the re-sync pause must leave in place when it ends.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/scheduled_work.h"
 #include "legacy/link/link_services.h"
 #include "platform/clock.h"
 #include "scheduler/alarm_mailer.h"
@@ -60,9 +61,11 @@ bool AlarmNotification::subSendEmailNotification() {
     return delivered;
 }
 
-// A mail of a timer's own is work that starts: like every start it clears STOP, so a STOP left
-// from an earlier run does not keep one pressed during this mail from ending it.
+// A mail of a timer's own is work that starts, and that nobody waits for: like every start it
+// clears STOP, so a STOP left from an earlier run does not keep one pressed during this mail
+// from ending it.
 void AlarmNotification::sendTickMail() {
+    const base::ScheduledWork unattended(m_app.flags);
     m_app.flags.StopRequested = false;
     subSendEmailNotification();
 }

@@ -15,8 +15,8 @@ void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, model::Comm
     m_comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
 }
 
-void EngineRepeatRun::subSendAllBioImages(qint16 clockIndex) {
-    m_comms.sendAllTemplates(clockIndex);
+bool EngineRepeatRun::subSendAllBioImages(qint16 clockIndex) {
+    return m_comms.sendAllTemplates(clockIndex);
 }
 
 bool EngineRepeatRun::allClocksChosen() const {

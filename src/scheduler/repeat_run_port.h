@@ -23,9 +23,9 @@ public:
     // The single-command entry of the biometric follow-ups; does nothing while STOP is set.
     virtual void subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                              qint32 employeeIndex) = 0;
-    // Gives a legacy clock every stored template of its employees (BioUploadFailed says how
-    // it went).
-    virtual void subSendAllBioImages(qint16 clockIndex) = 0;
+    // Gives a legacy clock every stored template of its employees; false when the clock did
+    // not answer or a template of it was not sent (BioUploadFailed is then set too).
+    virtual bool subSendAllBioImages(qint16 clockIndex) = 0;
 
     // True when the dashboard's clock selector shows all clocks.
     virtual bool allClocksChosen() const = 0;

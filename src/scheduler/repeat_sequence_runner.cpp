@@ -4,11 +4,12 @@
 #include <array>
 
 #include "app/log_maintenance.h"
+#include "base/scheduled_work.h"
 #include "base/value_helpers.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/biometric_follow_ups.h"
+#include "scheduler/template_stamps.h"
 #include "settings/employee_file.h"
-#include "settings/ini_access.h"
 #include "settings/template_files.h"
 #include "state/app_context.h"
 #include "timezone_update/waiting_update.h"
@@ -104,6 +105,9 @@ const QString& RepeatSequenceRunner::listOf(RepeatKind kind) const {
 }
 
 void RepeatSequenceRunner::runSequence(RepeatKind kind) {
+    // Nobody waits at the dashboard for a sequence: a failure met in it goes on to the other
+    // clocks and steps, said in the logs and the alarm list, and never holds the schedule.
+    const base::ScheduledWork unattended(m_app.flags);
     m_kind = kind;
     const qint32 total =
         m_port.allClocksChosen()
@@ -116,8 +120,8 @@ void RepeatSequenceRunner::runSequence(RepeatKind kind) {
         startRun(listOf(kind));
         bool reachedEveryClock = false;
         if (walkClocks(total, reachedEveryClock)) {
-            if (reachedEveryClock)
-                recordUploadedFiles();
+            if (reachedEveryClock && m_templatesStamp && !m_templatesMissed)
+                keepTemplatesOnEveryClock(m_app, *m_templatesStamp);
             endRun();
         }
     } catch (const std::exception& error) {
@@ -137,10 +141,8 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_app.run.RunErrorList.clear();
     if (!continuous)
         m_app.run.BioUploadFailed = false;
-    m_templatesDistributed = false;
-    m_checked.clear();
-    m_uploadFailed.clear();
-    m_cloudUploads.clear();
+    m_templatesStamp.reset();
+    m_templatesMissed = false;
     m_port.subDisableMainButtons();
     m_port.showStopButton(true);
     m_pollInRunList = false;
@@ -191,8 +193,6 @@ void RepeatSequenceRunner::serveClock(qint16 clockIndex,
             break;
         runElement(clockIndex, command);
     }
-    if (m_kind != RepeatKind::Continuous && m_templatesDistributed && !m_app.run.BioUploadFailed)
-        keepBiometricStamps();
     subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
 }
 
@@ -262,50 +262,39 @@ RepeatSequenceRunner::uploadRowOf(model::CommandCode command) const {
     return std::nullopt;
 }
 
+// Each clock is offered a changed file until it takes it, and only then counts as given it; a
+// file for the cloud account goes once, offered clock by clock until one takes it. A disabled
+// clock is skipped by the engine and owes nothing.
 void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& row) {
-    auto checked = m_checked.find(row.file);
-    if (checked == m_checked.end())
-        checked = m_checked.emplace(row.file, m_triggers.check(row.file, m_app.settings)).first;
-    // A disabled clock is skipped by the engine and owes nothing.
-    if (!checked->second.changed || !m_app.ClockTable[size_t(clockIndex)].Enabled)
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    if (!clock.Enabled)
         return;
-    const bool forTheCloud = isCloudUpload(row.command);
-    if (forTheCloud && m_cloudUploads[row.command])
+    const UploadFileCheck check = m_triggers.check(
+        row.file, m_app.settings, isCloudUpload(row.command) ? CloudAccount : receiverOf(clock));
+    if (!check.changed)
         return;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, row.audit);
-    const bool taken = m_port.subStartRepeatComms(clockIndex, row.command).owesNothing();
-    if (forTheCloud)
-        m_cloudUploads[row.command] = taken;
-    else if (!taken)
-        m_uploadFailed.insert(row.file);
+    if (m_port.subStartRepeatComms(clockIndex, row.command).owesNothing())
+        m_triggers.record(check);
 }
 
-void RepeatSequenceRunner::recordUploadedFiles() {
-    for (const auto& [command, taken] : m_cloudUploads) {
-        if (!taken)
-            m_uploadFailed.insert(uploadRowOf(command)->file);
-    }
-    for (const auto& [file, check] : m_checked) {
-        if (check.changed && !m_uploadFailed.contains(file))
-            m_triggers.record(check);
-    }
-}
-
+// The templates in BioImages go to each legacy clock that has not been given them yet (every
+// time, unless uploads go only when changed); the run's end notes that every clock has them
+// once no clock missed them.
 void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
-    if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() ||
-        m_app.ClockTable[size_t(clockIndex)].DeviceFamily != model::DeviceFamily::Legacy)
+    const model::ClockRecord clock = m_app.ClockTable[size_t(clockIndex)];
+    if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() || !clock.Enabled ||
+        clock.DeviceFamily != model::DeviceFamily::Legacy)
         return;
-    if (m_app.settings.UpdateEmployeeTxtEnabled && !blnCheckBioProfileHasChanged(m_app))
+    if (!m_templatesStamp)
+        m_templatesStamp = templatesStamp(m_app);
+    if (m_app.settings.UpdateEmployeeTxtEnabled &&
+        clockHasTemplates(m_app, clock, *m_templatesStamp))
         return;
-    m_port.subSendAllBioImages(clockIndex);
-    m_templatesDistributed = true;
-}
-
-void RepeatSequenceRunner::keepBiometricStamps() {
-    const QString now = base::strGeneralDateTime(platform::Clock::now());
-    const QString file = settings::kvdClockIniPath();
-    settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastModifiedBiometrics"_s, now, file);
-    settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastUploadedBiometrics"_s, now, file);
+    if (m_port.subSendAllBioImages(clockIndex))
+        keepClockTemplates(m_app, clock, *m_templatesStamp);
+    else
+        m_templatesMissed = true;
 }
 
 void RepeatSequenceRunner::endRun() {

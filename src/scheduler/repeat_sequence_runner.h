@@ -1,8 +1,6 @@
 #pragma once
 
-#include <map>
 #include <optional>
-#include <set>
 
 #include <QList>
 
@@ -28,10 +26,10 @@ std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list)
 // run collected. A hold (Settings, Exit, the re-sync pause) ends the walk at the next clock
 // or element, and so does STOP; the end steps still run.
 //
-// An upload file the schedule sends only when it changed is checked once per run and, while
-// changed, goes to every clock (a file for the cloud account goes once, offered clock by clock
-// until one takes it); its new stamp is kept only when the run reached every clock and no
-// upload of it failed, so a clock that missed it gets it on the next run.
+// An upload file the schedule sends only when it changed goes to each clock that has not taken
+// it since it changed (a file for the cloud account goes once, offered clock by clock until one
+// takes it), and so do the templates to the legacy clocks: a clock that missed a change (silent,
+// refused) is offered it again on the next run, and only that clock.
 class RepeatSequenceRunner final : public RepeatSequences {
 public:
     RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
@@ -52,9 +50,7 @@ private:
     void runElement(qint16 clockIndex, model::CommandCode command);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
     void distributeTemplates(qint16 clockIndex);
-    void keepBiometricStamps();
     void endRun();
-    void recordUploadedFiles();
     void restoreButtons();
     std::optional<UploadRow> uploadRowOf(model::CommandCode command) const;
     const QString& listOf(RepeatKind kind) const;
@@ -67,11 +63,10 @@ private:
     // The run under way.
     RepeatKind m_kind = RepeatKind::Periodic;
     bool m_pollInRunList = false;
-    bool m_templatesDistributed = false;
-    std::map<UploadFile, UploadFileCheck> m_checked;
-    std::set<UploadFile> m_uploadFailed;
-    // The cloud uploads of this run, each with whether the account has taken it.
-    std::map<model::CommandCode, bool> m_cloudUploads;
+    // The templates the run distributes, once it met a clock to give them to, and whether a
+    // clock missed them.
+    std::optional<QString> m_templatesStamp;
+    bool m_templatesMissed = false;
 };
 
 } // namespace kl::scheduler

@@ -3,10 +3,10 @@
 #include <QFileInfo>
 
 #include "base/value_helpers.h"
+#include "model/clock_record.h"
 #include "model/settings_record.h"
-#include "platform/clock.h"
+#include "settings/clock_names.h"
 #include "settings/data_paths.h"
-#include "settings/ini_access.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,40 +50,34 @@ QList<StampedSource> sourcesOf(UploadFile file, const model::SettingsRecord& set
     return {};
 }
 
-QString biometricStamp(state::AppContext& app, const QString& key, int daysAgo) {
-    const QString stored = base::trimBlanks(settings::strGetIniFileDetail(app, u"DATA"_s, key));
-    bool valid = false;
-    base::funcStrToDate(stored, valid);
-    if (stored.isEmpty() || !valid)
-        return base::strGeneralDateTime(platform::Clock::now().addDays(-daysAgo));
-    return stored;
-}
-
 } // namespace
 
-UploadFileCheck UploadFileTriggers::check(UploadFile file,
-                                          const model::SettingsRecord& settings) const {
-    UploadFileCheck result;
+QString receiverOf(const model::ClockRecord& clock) {
+    QString address;
+    QString failure;
+    if (settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
+        return address;
+    return clock.SiteNumber + u'.' + clock.ClockNumber;
+}
+
+UploadFileCheck UploadFileTriggers::check(UploadFile file, const model::SettingsRecord& settings,
+                                          const QString& receiver) const {
+    UploadFileCheck result{.receiver = receiver};
+    const QHash<QString, QString> given = m_given.value(receiver);
     for (const StampedSource& source : sourcesOf(file, settings)) {
         const QFileInfo info(settings::dataFilePath(settings, source.fileName));
         if (!info.isFile())
             continue;
         const QString stamp = base::strGeneralDateTime(info.lastModified());
         result.seen.insert(source.stampName, stamp);
-        if (stamp.compare(m_stamps.value(source.stampName), Qt::CaseInsensitive) != 0)
+        if (stamp.compare(given.value(source.stampName), Qt::CaseInsensitive) != 0)
             result.changed = true;
     }
     return result;
 }
 
 void UploadFileTriggers::record(const UploadFileCheck& seen) {
-    m_stamps.insert(seen.seen);
-}
-
-bool blnCheckBioProfileHasChanged(state::AppContext& app) {
-    const QString modified = biometricStamp(app, u"LastModifiedBiometrics"_s, 10);
-    const QString uploaded = biometricStamp(app, u"LastUploadedBiometrics"_s, 20);
-    return modified.compare(uploaded, Qt::CaseInsensitive) != 0;
+    m_given[seen.receiver].insert(seen.seen);
 }
 
 } // namespace kl::scheduler

@@ -3,13 +3,10 @@
 #include <QHash>
 #include <QString>
 
-namespace kl::state {
-struct AppContext;
-}
-
 namespace kl::model {
+struct ClockRecord;
 struct SettingsRecord;
-}
+} // namespace kl::model
 
 namespace kl::scheduler {
 
@@ -24,33 +21,38 @@ enum class UploadFile {
     JobCostingToCloud,
 };
 
-// What one check saw: whether any of the file's sources changed, and the stamp (the
-// modification time to the second) of each source that exists, to be recorded once the
-// upload has gone out everywhere.
+// Who is given an upload file: a clock, by its ClockAddress ("0001.0002", or its numbers as
+// they are stored when they are no numbers), or the cloud account, which takes its files once
+// from whichever clock carries them.
+QString receiverOf(const model::ClockRecord& clock);
+inline const QString CloudAccount = QStringLiteral("cloud account");
+
+// What one check saw: whether any of the file's sources changed since `receiver` was last
+// given it, and the stamp (the modification time to the second) of each source that exists,
+// to be recorded once the receiver has taken the upload.
 struct UploadFileCheck {
+    QString receiver{};
     bool changed = false;
-    QHash<QString, QString> seen;
+    QHash<QString, QString> seen{};
 };
 
-// The stamps of the last upload of each file, in memory only: after every program start the
-// first check of an existing file reports a change.
+// The stamps of the files as each receiver was last given them, in memory only: after every
+// program start the first check of an existing file reports a change for every receiver. Each
+// receiver has stamps of its own, so a clock that missed an upload gets it on a later run
+// while the clocks that took it are not sent it again.
 class UploadFileTriggers {
 public:
-    // Compares each source of `file` in the data folder with its stamp; a missing source is
-    // no change, an older copy is one. Employee.txt brings the employee source of export
-    // destination 0's format with it (TC-Employees.txt for KRONOS, contacts.csv for
-    // SHIFTHARBOR).
-    UploadFileCheck check(UploadFile file, const model::SettingsRecord& settings) const;
-    // Keeps the stamps `seen` by a check as those of the last upload.
+    // Compares each source of `file` in the data folder with its stamp as `receiver` was last
+    // given it; a missing source is no change, an older copy is one. Employee.txt brings the
+    // employee source of export destination 0's format with it (TC-Employees.txt for KRONOS,
+    // contacts.csv for SHIFTHARBOR).
+    UploadFileCheck check(UploadFile file, const model::SettingsRecord& settings,
+                          const QString& receiver) const;
+    // Keeps the stamps `seen` by a check as those its receiver was given.
     void record(const UploadFileCheck& seen);
 
 private:
-    QHash<QString, QString> m_stamps;
+    QHash<QString, QHash<QString, QString>> m_given;
 };
-
-// True when the templates changed since their last distribution: the stored texts of
-// LastModifiedBiometrics and LastUploadedBiometrics differ (a missing or unreadable one
-// stands for ten and twenty days ago).
-bool blnCheckBioProfileHasChanged(state::AppContext& app);
 
 } // namespace kl::scheduler

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/dashboard_message_box.h"
+#include "base/scheduled_work.h"
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -103,6 +106,26 @@ TEST_F(Reporter, CommandLineRunNeverShowsABoxEvenWhileOnHold) {
     app.reporter.subMsgBoxLogged("text", 0, "title");
     app.reporter.subShowErrorBox("strGetIniFileDetail", 53, "File not found");
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// The schedule's own work asks nobody, even while a person holds the schedule; a box asked from
+// an event its waits let run (a person's key) is that person's and is shown.
+TEST_F(Reporter, ScheduledWorkShowsNoBoxButAPersonsBoxInsideItIsShown) {
+    app.settings.RepeatEnabled = true;
+    app.flags.RepeatOnHold = true;
+    {
+        const kl::base::ScheduledWork scheduled(app.flags);
+        app.reporter.subMsgBoxLogged("Bad folder", 0, "Save");
+        EXPECT_EQ(kl::base::MsgBox(app.flags, "Send failed", 0, "Send"),
+                  kl::platform::MsgBoxAnswer::None);
+        EXPECT_TRUE(dialogs.asked().empty());
+        const kl::platform::EventTurn personsKey;
+        dialogs.queueAnswer(kl::platform::MsgBoxAnswer::Yes);
+        EXPECT_EQ(kl::base::MsgBox(app.flags, "Exit?", kl::platform::MsgBoxStyle::YesNo, "Quit"),
+                  kl::platform::MsgBoxAnswer::Yes);
+    }
+    app.reporter.subMsgBoxLogged("Bad folder", 0, "Save");
+    EXPECT_EQ(dialogs.asked().size(), 2u);
 }
 
 TEST_F(Reporter, StyleZeroShowsAnInformationBox) {

@@ -34,8 +34,9 @@ public:
         if (!m_app.flags.StopRequested)
             serve(clockIndex, command, u"f"_s);
     }
-    void subSendAllBioImages(qint16 clockIndex) override {
+    bool subSendAllBioImages(qint16 clockIndex) override {
         commands << QString::number(clockIndex) + u":push"_s;
+        return true;
     }
     bool allClocksChosen() const override { return true; }
     void subUpdateProgress(const QString& caption, qint32, qint32 number, qint32 total) override {
@@ -215,7 +216,8 @@ TEST_F(RepeatSequencesTest, ContinuousRunUploadsTheNewTemplateToTheOtherClocksOf
     EXPECT_FALSE(run.commands.contains("4:f28"));
 }
 
-TEST_F(RepeatSequencesTest, ChangedUploadFileGoesToEveryClockUntilEveryUploadSucceeded) {
+// A clock that missed the changed file is offered it again on the next run, and only that clock.
+TEST_F(RepeatSequencesTest, ChangedUploadFileGoesAgainOnlyToTheClockThatMissedIt) {
     addClock(u"N"_s, false);
     app.settings.UpdateEmployeeTxtEnabled = true;
     folder.writeFile(u"Employee.txt"_s, "1,Smith,1\r\n");
@@ -227,8 +229,9 @@ TEST_F(RepeatSequencesTest, ChangedUploadFileGoesToEveryClockUntilEveryUploadSuc
     const QStringList everyClock{"0:10", "1:10", "2:10", "3:10"};
     EXPECT_EQ(periodic(u"10"_s), everyClock);
     EXPECT_EQ(auditLog().count("Repeat Employee.txt update requested"), 4);
+    EXPECT_EQ(periodic(u"10"_s), QStringList({"1:10"}));
     clockOneAnswers = true;
-    EXPECT_EQ(periodic(u"10"_s), everyClock);
+    EXPECT_EQ(periodic(u"10"_s), QStringList({"1:10"}));
     EXPECT_EQ(periodic(u"10"_s), QStringList());
     // With the check off the file goes out on every run.
     app.settings.UpdateEmployeeTxtEnabled = false;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "model/clock_record.h"
+#include "scheduler/template_stamps.h"
 #include "scheduler/upload_triggers.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
@@ -23,8 +25,8 @@ protected:
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
                                      QFileDevice::FileModificationTime));
     }
-    bool checkAndRecord(UploadFile file) {
-        const kl::scheduler::UploadFileCheck seen = triggers.check(file, settings);
+    bool checkAndRecord(UploadFile file, const QString& receiver = u"0001.0001"_s) {
+        const kl::scheduler::UploadFileCheck seen = triggers.check(file, settings, receiver);
         triggers.record(seen);
         return seen.changed;
     }
@@ -46,9 +48,18 @@ TEST_F(UploadTriggersTest, OlderCopyIsAChangeAndAnUnrecordedCheckStaysChanged) {
     writeDataFile(u"JobCosting.txt"_s, 100);
     ASSERT_TRUE(checkAndRecord(UploadFile::JobCosting));
     writeDataFile(u"JobCosting.txt"_s, 5000);
-    EXPECT_TRUE(triggers.check(UploadFile::JobCosting, settings).changed);
+    EXPECT_TRUE(triggers.check(UploadFile::JobCosting, settings, u"0001.0001"_s).changed);
     // A failed upload records nothing, so the next run sends the file again.
-    EXPECT_TRUE(triggers.check(UploadFile::JobCosting, settings).changed);
+    EXPECT_TRUE(triggers.check(UploadFile::JobCosting, settings, u"0001.0001"_s).changed);
+}
+
+// What one clock was given stands for no other.
+TEST_F(UploadTriggersTest, EachReceiverIsGivenTheFileOnce) {
+    writeDataFile(u"Relay.txt"_s, 100);
+    EXPECT_TRUE(checkAndRecord(UploadFile::Relay, u"0001.0001"_s));
+    EXPECT_TRUE(checkAndRecord(UploadFile::Relay, u"0001.0002"_s));
+    EXPECT_TRUE(checkAndRecord(UploadFile::Relay, kl::scheduler::CloudAccount));
+    EXPECT_FALSE(checkAndRecord(UploadFile::Relay, u"0001.0002"_s));
 }
 
 TEST_F(UploadTriggersTest, EmployeeCheckFollowsTheFormatsSourceFile) {
@@ -65,25 +76,37 @@ TEST_F(UploadTriggersTest, EmployeeCheckFollowsTheFormatsSourceFile) {
     EXPECT_FALSE(checkAndRecord(UploadFile::Employee));
 }
 
-TEST(BioProfileCheck, ChangedUnlessBothStampsHoldTheSameText) {
+// A clock is given the templates once, and a file without lines of clocks, as an older version
+// wrote it, says what every clock was given in LastUploadedBiometrics.
+TEST(TemplateStamps, ClockHasTheTemplatesItsLineOrTheUploadedStampNames) {
+    const QByteArray modified = "LastModifiedBiometrics=02/03/2022 10:00:00\r\n";
     const struct {
-        QByteArray keys;
-        bool changed;
+        QByteArray file;
+        bool given;
     } cases[] = {
-        {"", true},
-        {"LastModifiedBiometrics=01/03/2022 10:00:00\r\n"
-         "LastUploadedBiometrics=01/03/2022 10:00:00\r\n",
-         false},
-        {"LastModifiedBiometrics=02/03/2022 10:00:00\r\n"
-         "LastUploadedBiometrics=01/03/2022 10:00:00\r\n",
+        {"[DATA]\r\n" + modified, false},
+        {"[DATA]\r\n" + modified + "LastUploadedBiometrics=01/03/2022 10:00:00\r\n", false},
+        {"[DATA]\r\n" + modified + "LastUploadedBiometrics=02/03/2022 10:00:00\r\n", true},
+        {"[DATA]\r\n" + modified + "LastUploadedBiometrics=garbage\r\n", false},
+        {"[DATA]\r\n" + modified +
+             "LastUploadedBiometrics=01/03/2022 10:00:00\r\n"
+             "[UPLOADED_BIOMETRICS]\r\n0001.0002=02/03/2022 10:00:00\r\n",
          true},
-        {"LastModifiedBiometrics=garbage\r\nLastUploadedBiometrics=garbage\r\n", true},
+        {"[DATA]\r\n" + modified +
+             "LastUploadedBiometrics=02/03/2022 10:00:00\r\n"
+             "[UPLOADED_BIOMETRICS]\r\n0001.0002=01/03/2022 10:00:00\r\n",
+         false},
     };
+    kl::model::ClockRecord clock;
+    clock.SiteNumber = u"1"_s;
+    clock.ClockNumber = u"2"_s;
     for (const auto& c : cases) {
         kl::test::TempProgramFolder folder;
-        folder.writeFile(u"KVDClock.ini"_s, "[DATA]\r\n" + c.keys);
+        folder.writeFile(u"KVDClock.ini"_s, c.file);
         kl::state::AppContext app;
-        EXPECT_EQ(kl::scheduler::blnCheckBioProfileHasChanged(app), c.changed) << c.keys.data();
+        const QString stamp = kl::scheduler::templatesStamp(app);
+        EXPECT_EQ(stamp, u"02/03/2022 10:00:00"_s);
+        EXPECT_EQ(kl::scheduler::clockHasTemplates(app, clock, stamp), c.given) << c.file.data();
     }
 }
 

@@ -59,7 +59,7 @@ protected:
               comms::ExternalDbPort* externalDb = nullptr) {
         app::blnAppInit(app);
         app::blnReadSettingsAtStart(app);
-        comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});
+        comms = std::make_unique<comms::CommsWiring>(app, transport);
         comms::DashboardPorts ports = neighbours.ports();
         dashboard = std::make_unique<comms::Dashboard>(
             app, *comms,
@@ -109,6 +109,8 @@ protected:
     TestSite site;
     LegacyClockSim sim;
     RecordingNeighbours neighbours;
+    // Where the serial clocks' port numbers lead (SerialPorts.ini's overrides).
+    legacy::link::TransportOptions transport;
     state::AppContext app;
     std::unique_ptr<comms::CommsWiring> comms;
     std::unique_ptr<comms::Dashboard> dashboard;

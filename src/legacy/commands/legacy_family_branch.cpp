@@ -11,6 +11,7 @@
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
+#include "legacy/link/serial_ports_file.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
@@ -88,8 +89,10 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
         reason = device_common::unusableAddressReason(clock.IPAddress, u"IP address"_s);
     else if (clock.ConnectionType.compare(u"D"_s, Qt::CaseInsensitive) == 0)
         reason = device_common::unusableAddressReason(clock.HostName, u"host name"_s);
+    else if (clock.ConnectionType.compare(u"S"_s, Qt::CaseInsensitive) == 0)
+        return legacy::link::unsetSerialPortReason(clock.CommPort);
     else
-        return {}; // a serial clock, or a letter with no transport, which says so itself
+        return {}; // a letter with no transport, which says so itself
     if (!reason.isEmpty())
         return reason;
     if (!clock.RemotePort.isEmpty())

@@ -91,6 +91,9 @@ struct ExchangeSession {
     // run (or whose request could not be made) sets its endsRun: the exchange then asks nothing
     // more of the clock, and the run ends when the outcome reaches comms.
     model::CommandOutcome Outcome;
+    // The exchange ended on a failure of its own, which it reported, rather than on the clock's
+    // answer or silence.
+    bool EndedOnReportedFailure = false;
 };
 
 } // namespace kl::legacy::link

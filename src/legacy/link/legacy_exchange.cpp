@@ -206,10 +206,20 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
     m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
                                      description);
     call.result = false;
+    m_session.EndedOnReportedFailure = true;
     // Whatever was sent before it, a command whose exchange failed was not carried out.
     m_session.Outcome.carriedOut = false;
     m_session.Outcome.reason = description;
     return false;
+}
+
+// An upload the clock cannot be given (its firmware version does not read, more lines than one
+// upload takes) joins the alarm error list like a request that failed, with its reason.
+bool LegacyExchange::failUpload(Call& call, qint64 number, const QString& description) {
+    if (const model::ClockRecord* clock = m_clocks.clockAt(call.clockIndex))
+        addErrorListLine(*clock, call.pendingCode.isEmpty() ? call.code : call.pendingCode,
+                         u": "_s + description);
+    return fail(call, number, description);
 }
 
 void LegacyExchange::show(const QString& text) {

@@ -118,6 +118,10 @@ public:
     // learned of the clock since the command started; the end transaction's replies add to its
     // download's.
     model::CommandOutcome outcome() const;
+    // The latest call ended on a failure of its own, which it reported (no such clock, a
+    // firmware version that does not read, an upload that one request cannot carry): what
+    // came of the command is none of the clock's doing.
+    bool endedOnReportedFailure() const { return m_session.EndedOnReportedFailure; }
 
     // The link's session, which the caller of the exchange readies for each command
     // (LinkSession::startCommand) and each run (startRun, endRun).
@@ -154,6 +158,7 @@ private:
 
     const model::ClockRecord* clockOf(Call& call);
     bool fail(Call& call, qint64 number, const QString& description);
+    bool failUpload(Call& call, qint64 number, const QString& description);
     void show(const QString& text);
 
     const command_run::FamilyServices m_services;

@@ -93,8 +93,9 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
 
 bool LegacyExchange::readFirmware(Call& call) {
     if (!firmwareNumber(m_link.LegacyFirmwareVersion, call.firmware))
-        return fail(call, base::ErrorNumber::TypeMismatch,
-                    u"Type mismatch: firmware version \""_s + m_link.LegacyFirmwareVersion + u'"');
+        return failUpload(call, base::ErrorNumber::TypeMismatch,
+                          u"Type mismatch: the clock's firmware version \""_s +
+                              m_link.LegacyFirmwareVersion + u"\" does not read as NNN.NNN.NNN"_s);
     call.firmwareRead = true;
     return true;
 }

@@ -31,7 +31,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
         if (!reformatPayloadForFirmware(link.CurrentPayload, call.firmware, failure)) {
-            fail(call, base::ErrorNumber::SubscriptOutOfRange, failure);
+            failUpload(call, base::ErrorNumber::SubscriptOutOfRange, failure);
             return Step::Failed;
         }
         call.reformatted = true;

@@ -16,6 +16,7 @@
 #include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
+#include "legacy/link/serial_ports_file.h"
 #include "model/clock_record.h"
 #include "model/command_code.h"
 #include "platform/event_pump.h"
@@ -78,6 +79,11 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
         writeProcessingLine();
+        if (const QString unset = unsetSerialPortReason(clock->CommPort); !unset.isEmpty()) {
+            m_comTimeClock.close();
+            refuseAttempt(clockIndex, *clock, unset);
+            return;
+        }
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
         subSendCommandSerial(frame, clockIndex);
     } else if (letter == QLatin1String("N")) {
@@ -112,8 +118,6 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
         endAttemptWithoutReply();
         return;
     }
-    if (!base::blnIsNumericText(clock->CommPort))
-        clock->CommPort = QStringLiteral("1");
     bool valid = false;
     const qint32 port = base::lngStrToLong(clock->CommPort, valid);
     if (!valid || port < std::numeric_limits<qint16>::min() ||
@@ -199,10 +203,10 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                                                               replySeconds(clock.TimeoutSeconds))},
                            true);
         else
-            refuseTcpAttempt(clockIndex, clock,
-                             platform::net::connectFailureText(
-                                 failure, failedAddress(clock, failure, host, portValid),
-                                 replySeconds(clock.TimeoutSeconds)));
+            refuseAttempt(clockIndex, clock,
+                          platform::net::connectFailureText(
+                              failure, failedAddress(clock, failure, host, portValid),
+                              replySeconds(clock.TimeoutSeconds)));
         platform::pumpEvents();
         link.SendFinished = true;
         return;
@@ -335,12 +339,12 @@ void LegacyTransports::endTcpAttemptWithoutReply() {
     m_session->ExchangeDone = true;
 }
 
-// A connection that failed for good (refused, name not found, no route, no valid address) is
-// said as such, as the clock's result and as the command's reason, which the run log gets with
-// the clock's address and the command: the attempt's own line there would only say it a
-// second time.
-void LegacyTransports::refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
-                                        const QString& reason) {
+// A connection that failed for good (refused, name not found, no route, no valid address, no
+// serial port set) is said as such, as the clock's result and as the command's reason, which
+// the run log gets with the clock's address and the command: the attempt's own line there would
+// only say it a second time.
+void LegacyTransports::refuseAttempt(qint16 clockIndex, const model::ClockRecord& clock,
+                                     const QString& reason) {
     writeProcessingLine();
     if (m_services.flags.UnattendedMode)
         writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, reason);

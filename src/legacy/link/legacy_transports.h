@@ -40,7 +40,8 @@ struct TransportOptions {
 };
 
 // Sends one request frame to a clock by its connection letter: "S" through the shared serial
-// port (the reply arrives later as an event, the reply time-out runs meanwhile), "N" over TCP
+// port (the reply arrives later as an event, the reply time-out runs meanwhile; a clock without
+// a port number is refused), "N" over TCP
 // to the clock's IP address, "D" over TCP after looking its host name up. A TCP attempt is
 // complete when the call returns: connect, send, wait for the reply, interpret it, close.
 // Every attempt ends with SendFinished set; NetworkFailure stays set unless a reply was
@@ -71,8 +72,7 @@ private:
     void waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                          const model::ClockRecord& clock);
     void takeTcpReply(platform::io::TcpChannel& channel);
-    void refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
-                          const QString& reason);
+    void refuseAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& reason);
     QString failedAddress(const model::ClockRecord& clock, platform::net::ConnectFailure failure,
                           const QString& host, bool portValid) const;
     void endTcpAttemptWithoutReply();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "base/value_helpers.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
 
@@ -29,6 +30,12 @@ bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDe
             devices.Overrides.insert(qint16(port), path);
     }
     return true;
+}
+
+QString unsetSerialPortReason(const QString& commPort) {
+    if (base::blnIsNumericText(commPort))
+        return {};
+    return QStringLiteral("no serial port is set for this clock");
 }
 
 } // namespace kl::legacy::link

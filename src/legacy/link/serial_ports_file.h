@@ -18,4 +18,9 @@ namespace kl::legacy::link {
 bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDevicePaths& devices,
                         QString& failure);
 
+// Why a serial clock whose CommPort is no port number ("NA" when it was never set, empty, any
+// other text) cannot be reached: such a clock is refused, never opened on a port nobody named
+// for it. Empty when the CommPort is a number.
+QString unsetSerialPortReason(const QString& commPort);
+
 } // namespace kl::legacy::link

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include <QMap>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 
 #include "platform/io/link_channel.h"
+
+class QSocketNotifier;
 
 namespace kl::platform::io {
 
@@ -19,20 +22,28 @@ struct SerialDevicePaths {
 };
 
 // The one serial port that every serial clock shares, opened again for every request at
-// 9,600 baud, no parity, 8 data bits and 1 stop bit.
+// 9,600 baud, no parity, 8 data bits and 1 stop bit, with no flow control.
+//
+// While it is open the port is held for this program alone by an exclusive lock on the open
+// device (flock), which refuses another program that takes it the same way (another copy of
+// this one). The lock goes with the descriptor, so the kernel lets go of the port however the
+// program ends, a kill included: no lock file is ever written that could outlive it, nor a
+// mode left on the device.
 class SerialChannel final : public QObject, public LinkChannel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SerialChannel)
 
 public:
     SerialChannel();
+    ~SerialChannel() override;
 
-    // False, with the reason in `failure`, when the device cannot be opened.
+    // False, with the reason in `failure` (naming the device), when the device cannot be
+    // opened, is no terminal, or is held by another program.
     bool open(const QString& devicePath, QString& failure);
 
-    bool isOpen() const override { return m_port.isOpen(); }
+    bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
-    QByteArray readAvailable() override { return m_port.readAll(); }
+    QByteArray readAvailable() override;
     void close() override;
 
 signals:
@@ -40,7 +51,10 @@ signals:
     void received();
 
 private:
-    QSerialPort m_port;
+    bool outputDrained() const;
+
+    int m_descriptor = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace kl::platform::io

@@ -88,14 +88,19 @@ TEST_F(Transports, TcpClockWithATimeOutOfZeroGetsASecond) {
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
 }
 
-TEST_F(Transports, SerialPortThatIsNotANumberBecomesPortOne) {
+// A serial clock whose port was never set ("NA") is no clock on port 1: nothing is opened, and
+// the request fails at once with the reason.
+TEST_F(Transports, SerialClockWithoutAPortNumberOpensNothing) {
     app.ClockTable[0].ConnectionType = "S";
-    app.ClockTable[0].CommPort = "COM";
+    app.ClockTable[0].CommPort = "NA";
     options.SerialDevices.Overrides[1] = folder.filePath("no-such-tty");
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(app.ClockTable[0].CommPort, "1");
-    // The port cannot be opened: each attempt fails at once, and the request fails.
-    EXPECT_EQ(auditLog().count(folder.filePath("no-such-tty").toLatin1() + ": "), 3);
+    EXPECT_EQ(app.ClockTable[0].CommPort, "NA");
+    EXPECT_FALSE(auditLog().contains(folder.filePath("no-such-tty").toLatin1()));
+    EXPECT_FALSE(auditLog().contains("Serial sent HOST -> CLOCK"));
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.2 -  > no serial port is set for this clock"))
+        << app.messageLog.text().toStdString();
     EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
