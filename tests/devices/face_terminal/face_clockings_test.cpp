@@ -1170,13 +1170,15 @@ TEST_F(FaceDownloadTest, StopDuringAHeldDeleteEndsTheDownloadAtOnce) {
 TEST_F(FaceDownloadTest, StopDuringAListingKeepsTheRestOnTheTerminalForTheRerun) {
     forgetEarlierDownloads();
     const QJsonArray records = distinctRecords(300);
-    // A slow listing is the behaviour under test: the terminal answers its fourth a second late.
-    const QJsonObject heldBack{{"delay", 1}, {"from", 4}, {"times", 1}};
+    // A slow listing is the behaviour under test: the terminal answers its sixth, the second
+    // block's (after the first block's listing and its range's two pages, listed once to check
+    // and once again right before the delete), a second late.
+    const QJsonObject heldBack{{"delay", 1}, {"from", 6}, {"times", 1}};
     startTerminal(
         {{"records", records}, {"faults", QJsonObject{{"GET /newFindRecords", heldBack}}}});
     QTimer stopDuringTheListing;
     QObject::connect(&stopDuringTheListing, &QTimer::timeout, [&] {
-        if (requests("/newFindRecords").size() >= 4)
+        if (requests("/newFindRecords").size() >= 6)
             family.flags.StopRequested = true;
     });
     stopDuringTheListing.start(10);
