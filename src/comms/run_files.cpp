@@ -214,7 +214,7 @@ void RunFiles::writeRunLine(const QString& message) {
 }
 
 // The append itself refuses a file another program holds, so the lock is looked at once a
-// line, and again only when the line was refused.
+// line (a `frequent` one at most once a second), and again only when the line was refused.
 void RunFiles::writeStatusLine(const QString& line, bool frequent) {
     QString failure;
     if (appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure, frequent))
