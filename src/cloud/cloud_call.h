@@ -70,6 +70,9 @@ struct CloudCall {
     device_common::ClockingStore* clockings;
     // Where progress lines go outside a clock's command; within one, to its session's reporter.
     const ProgressLine& progressOutsideSession;
+    // What a status poll learned of the clock's pending work: the findings of the command's
+    // result, written as they are learned.
+    model::ClockFindings& learned;
     std::optional<CloudRunError> runError = {};
     // A failure that was not the service's answer (a clocking download's pending record,
     // export files or ceiling; an upload file that is missing), and what a clocking download
@@ -79,8 +82,6 @@ struct CloudCall {
     // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
     // "Nothing to send: ..."); empty when it ran.
     QString nothingSent = {};
-    // What a status poll learned of the clock's pending work.
-    model::ClockFindings learned = {};
 
     // Shows `line` as the command's progress.
     void progress(const QString& line) const;

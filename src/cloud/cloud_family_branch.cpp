@@ -59,17 +59,18 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
     }
     if (!isCloudCommand(command)) {
         session.reporter.progress(familyName() + u" - Command not required"_s);
-        return model::CommandOutcome::skippedCommand();
+        return outcome.asSkipped();
     }
     QString extra;
     const CloudCommandResult ran = m_cloud.runCommand(command, outcome.resultText, extra, &session);
+    // The service hands back what the command learned with what it came to, and every exit below
+    // leaves with this outcome or one made from it.
     outcome.download = ran.download;
     outcome.learned = ran.learned;
     if (ran.succeeded && !ran.nothingSent.isEmpty()) {
         session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
-        model::CommandOutcome skipped = model::CommandOutcome::skippedCommand();
+        model::CommandOutcome skipped = outcome.asSkipped();
         skipped.reason = ran.nothingSent;
-        skipped.learned = ran.learned;
         return skipped;
     }
     if (ran.succeeded) {

@@ -87,14 +87,13 @@ CloudCommandResult TempovantCloudApi::runCommand(model::CommandCode command, QSt
         const command_run::CancelToken cancel = session ? session->cancel : m_peers.cancel;
         CloudRequests requests(m_services.log, m_peers.link.ConsumerKey, m_timeouts,
                                [cancel] { return cancel.stopped(); });
-        CloudCall call{m_services, m_peers.link, requests,        *version, result,
-                       address,    m_status,     m_organisation,  m_tables, session,
-                       cancel,     m_clockings,  m_peers.progress};
+        CloudCall call{m_services, m_peers.link, requests,         *version,       result,
+                       address,    m_status,     m_organisation,   m_tables,       session,
+                       cancel,     m_clockings,  m_peers.progress, outcome.learned};
         outcome.succeeded = runFlow(command, call);
         failure = failureBeyondStatus(call, requests);
         outcome.download = call.download;
         outcome.nothingSent = call.nothingSent;
-        outcome.learned = call.learned;
         if (call.runError) {
             m_services.errors.subReportError(false, Module, Procedure, QString(),
                                              call.runError->number, call.runError->description);

@@ -51,6 +51,9 @@ struct CommandOutcome {
     // false.
     bool owesNothing() const { return ranToEnd && (carriedOut || skipped || passedOver); }
 
+    // The outcomes made afresh, for a clock no command of its family has reached (the
+    // dispatch's own refusals and failures). A family's command makes its own as below.
+
     // The clock's family does not take the command: nothing was sent.
     static CommandOutcome skippedCommand() {
         CommandOutcome outcome;
@@ -68,6 +71,19 @@ struct CommandOutcome {
         CommandOutcome outcome;
         outcome.ranToEnd = false;
         return outcome;
+    }
+
+    // A family's command makes one outcome when it starts and writes what it learns into its
+    // `learned` as it learns it. Whichever exit the command leaves by, it returns that outcome
+    // or one of these made from it, each keeping the findings and nothing else of it: an early
+    // exit cannot leave a poll flag, a template state or a serial number behind.
+    CommandOutcome asSkipped() const { return carryingFindings(skippedCommand()); }
+    CommandOutcome asFailedRun() const { return carryingFindings(failedRun()); }
+
+private:
+    CommandOutcome carryingFindings(CommandOutcome made) const {
+        made.learned = learned;
+        return made;
     }
 };
 

@@ -62,6 +62,8 @@ public:
     std::optional<std::vector<model::EmployeeRecord>> rosteringContacts =
         std::vector<model::EmployeeRecord>();
     bool templateFilesPresent = false;
+    // Every profile file a family writes fails, as on a full disk.
+    bool refuseProfileFiles = false;
 
     // What the family wrote.
     std::map<qint16, QString> keptFirmware;
@@ -144,6 +146,8 @@ public:
     }
     bool writeUserProfileFile(const QString& cardNumber, const QString& profile,
                               const QString& templateFormat) override {
+        if (refuseProfileFiles)
+            return false;
         profileFiles.push_back({cardNumber, profile, templateFormat});
         return true;
     }

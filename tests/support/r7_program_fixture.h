@@ -51,7 +51,8 @@ protected:
         return {familyServices.services(),
                 facts(),
                 *sessions.emplace_back(app, 0, model::Command::DownloadWithClear, inputs),
-                {clock.UserName, clock.Password}};
+                {clock.UserName, clock.Password},
+                findings.emplace_back()};
     }
     // What the windows and clock tools share with the R7 commands, as the registry lends it.
     devices::r7::R7RunFacts facts() { return {app.R7Model, app.R7Version, app.FirmwareCrc}; }
@@ -62,6 +63,8 @@ protected:
     // where their downloads keep clockings.
     std::deque<TestRunSession> sessions;
     comms::ProgramClockingStore clockings{app};
+    // What each call made learned of the clock, as a command's outcome holds it.
+    std::deque<model::ClockFindings> findings;
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
     QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }

@@ -53,19 +53,18 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     model::ClockRecord opened = session.clock;
     // Every request of the terminal carries its password.
     m_services.clockRecords.openWebCredentials(opened);
-    FaceCall call{m_services, m_facts, session, opened.Password};
-    bool known = true;
     model::CommandOutcome outcome;
+    FaceCall call{m_services, m_facts, session, opened.Password, outcome.learned};
+    bool known = true;
     outcome.carriedOut = runCommand(call, outcome.download, known);
     if (!known)
-        return model::CommandOutcome::skippedCommand();
+        return outcome.asSkipped();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
     if (!outcome.carriedOut && !call.resultText.isEmpty())
         outcome.reason = call.resultText;
     else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
         outcome.reason = call.unansweredReason;
-    outcome.learned = call.learned;
     return outcome;
 }
 

@@ -41,6 +41,9 @@ struct FaceCall {
     const command_run::RunSession& session;
     // The terminal's web password, opened for sending: the session's clock holds it as stored.
     QString password;
+    // What the call learned of the terminal: the findings of the command's outcome, written as
+    // they are learned.
+    model::ClockFindings& learned;
     // The operation's outcome in words, for the clock's message line.
     QString resultText{};
     // Some answer of the terminal arrived during the call: a failure is then not a time-out.
@@ -51,8 +54,6 @@ struct FaceCall {
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
     QString unansweredReason{};
-    // What the call learned of the terminal, which the command returns in its outcome.
-    model::ClockFindings learned{};
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.

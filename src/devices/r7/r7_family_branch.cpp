@@ -56,10 +56,10 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
     command_run::RunReporter& reporter = session.reporter;
     reporter.resultLine(settings::strGetCommmandName(command));
     reporter.resultLine(u"Processing..."_s);
-    R7Call call{m_services, m_facts, session, openedLogin(session.clock)};
+    model::CommandOutcome outcome;
+    R7Call call{m_services, m_facts, session, openedLogin(session.clock), outcome.learned};
     bool known = true;
     m_services.lamps.subShowClockSendLight();
-    model::CommandOutcome outcome;
     const bool succeeded = runOperation(call, command, known, outcome.download);
     // The firmware read goes back to the clock's record, where a later firmware upload looks
     // for it.
@@ -68,7 +68,7 @@ model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& sessi
     if (!known) {
         showLine(call, u"Skipped command not supported on "_s +
                            model::deviceFamilyText(model::DeviceFamily::R7));
-        return model::CommandOutcome::skippedCommand();
+        return outcome.asSkipped();
     }
     reportOutcome(call, command, succeeded, outcome);
     if (succeeded) {
@@ -279,7 +279,6 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
 // accepted.
 void R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command, bool succeeded,
                                    model::CommandOutcome& outcome) {
-    outcome.learned = call.learned;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();

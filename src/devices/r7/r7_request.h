@@ -52,6 +52,9 @@ struct R7Call {
     const command_run::RunSession& session;
     // Every request of the call, and the logo's FTP login, carries it.
     R7Login login;
+    // What the command learned of the clock (the poll's flags, the template's state, the
+    // clock's reply): the findings of the command's outcome, written as they are learned.
+    model::ClockFindings& learned;
     // The operation's outcome in words, for the clock's message line.
     QString resultText{};
     // Some answer of the clock arrived during the call: a failure is then not a time-out.
@@ -62,9 +65,6 @@ struct R7Call {
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
     QString unansweredReason{};
-    // What the command learned of the clock (the poll's flags, the template's state, the
-    // clock's reply), for the command's outcome.
-    model::ClockFindings learned{};
 };
 
 // One answer to one R7 request.

@@ -73,7 +73,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     if (!outcome) {
         m_clock.abandonWhen({});
         show(session, u" - Skipped command not supported on "_s + familyName());
-        return model::CommandOutcome::skippedCommand();
+        return done.asSkipped();
     }
     done.accepted = done.carriedOut;
     if (!done.carriedOut)
@@ -84,7 +84,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     m_clock.Disconnect();
     m_clock.abandonWhen({});
     if (outcome == Outcome::ReportedError)
-        return model::CommandOutcome::failedRun();
+        return done.asFailedRun();
     return done;
 }
 

@@ -61,7 +61,8 @@ private:
     enum class Outcome { Ended, Said, ReportedError };
 
     using Session = command_run::RunSession;
-    // What the command in hand came to so far: each step below fills it in.
+    // What the command in hand came to so far, what it learned of the clock included: each
+    // step below fills it in, and every exit of the command leaves with it.
     using Done = model::CommandOutcome;
 
     // None for a command these clocks do not take.

@@ -60,8 +60,9 @@ QString downloadWithClear(int clockings,
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
     kl::test::TestFamilyServices services(app);
+    kl::model::ClockFindings learned;
     kl::devices::face_terminal::FaceCall call{
-        services.services(), {app.R7Model, app.R7Version}, *session, clock.Password};
+        services.services(), {app.R7Model, app.R7Version}, *session, clock.Password, learned};
     bool downloaded = false;
     measured([&] {
         kl::devices::face_terminal::FaceDownload download;

@@ -60,7 +60,7 @@ protected:
     // The terminal's call as the family branch makes it, in a session of its own.
     devices::face_terminal::FaceCall call() {
         return {family.services(), facts(), session(model::Command::DownloadWithClear),
-                clock.Password};
+                clock.Password, findings.emplace_back()};
     }
     // A session on the clock as the per-clock dispatch makes one: STOP through the flags, its
     // lines to the fixture's reporter.
@@ -95,8 +95,10 @@ protected:
     // Every line the commands said; `listening.onProgress` acts at a step of one.
     RecordingReporter reporter;
     ListeningReporter listening{reporter};
-    // The sessions of the calls made.
+    // The sessions of the calls made, and what each call learned of the terminal, as a
+    // command's outcome holds it.
     std::deque<command_run::RunSession> sessions;
+    std::deque<model::ClockFindings> findings;
     // Where the downloads keep clockings.
     FolderClockingStore clockings{folder.filePath("data")};
     std::unique_ptr<FaceTerminalSim> sim;

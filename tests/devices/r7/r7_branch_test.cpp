@@ -162,5 +162,35 @@ TEST_F(R7BranchTest, ProfileCommandsNameTheCurrentEmployee) {
     EXPECT_EQ(sim->journal().last().path, "/API/UserNotAvailable?CardID=78");
 }
 
+// A command that fails after the clock told it something keeps what it learned: the template of
+// a profile whose file could not be saved, the count of a profile the clock does not hold, the
+// kind of template an upload with no stored profile was about.
+TEST_F(R7BranchTest, WhatACommandLearnedBeforeItFailedIsInItsOutcome) {
+    startClock(
+        {{"employees", QJsonArray{QJsonObject{{"CardID", "77"}, {"RegisteredFingers", 1}}}}});
+    services.data.refuseProfileFiles = true;
+    inputs.templateUserId = 79;
+    const struct {
+        model::CommandCode command;
+        QString card;
+        std::optional<QString> templateType;
+        std::optional<qint16> templateCount;
+        std::optional<qint16> templateAvailable;
+    } cases[] = {
+        {Command::DownloadTemplates, "77", "ANSI378+", std::nullopt, 1},
+        {Command::TemplateInformation, "78", std::nullopt, 0, std::nullopt},
+        {Command::UploadTemplate, "77", "ANSI378+", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        services.data.transferProfile.CardId = c.card;
+        send(c.command);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_EQ(outcome.learned.templateType, c.templateType);
+        EXPECT_EQ(outcome.learned.templateCount, c.templateCount);
+        EXPECT_EQ(outcome.learned.templateAvailable, c.templateAvailable);
+    }
+}
+
 } // namespace
 } // namespace kl::test

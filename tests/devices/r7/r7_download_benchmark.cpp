@@ -48,10 +48,12 @@ QString downloadWithClear(int clockings,
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
     kl::test::TestFamilyServices services(app);
+    kl::model::ClockFindings learned;
     kl::devices::r7::R7Call call{services.services(),
                                  {app.R7Model, app.R7Version, app.FirmwareCrc},
                                  *session,
-                                 {clock.UserName, clock.Password}};
+                                 {clock.UserName, clock.Password},
+                                 learned};
     QString url;
     bool downloaded = false;
     kl::devices::r7::R7Download download;

@@ -69,8 +69,9 @@ void putFirmware(benchmark::State& state) {
         const kl::model::R7ModelSettings model;
         kl::model::R7VersionInfo version;
         const kl::model::FirmwareCrcInfo crc;
+        kl::model::ClockFindings learned;
         kl::devices::r7::R7Call call{
-            services, {model, version, crc}, session, {clock.UserName, clock.Password}};
+            services, {model, version, crc}, session, {clock.UserName, clock.Password}, learned};
         // A first small request sets libcurl and its TLS library up, which is no part of the
         // upload's cost.
         kl::devices::r7::blnR7DeleteFirmware(call);

@@ -55,7 +55,11 @@ protected:
     }
     // The clock's call as the family branch makes it, its login open.
     devices::r7::R7Call call() {
-        return {services.services(), facts(), *session(), {clock.UserName, clock.Password}};
+        return {services.services(),
+                facts(),
+                *session(),
+                {clock.UserName, clock.Password},
+                findings.emplace_back()};
     }
     // Makes `lines` (each "<clock address>,<payload>") the upload file `name` of the data
     // folder, as the program loads it.
@@ -95,8 +99,10 @@ protected:
     model::FirmwareCrcInfo firmwareCrc;
     // What the program sets for the commands of the calls made.
     command_run::CommandInputs inputs;
-    // The sessions of the calls made.
+    // The sessions of the calls made, and what each call learned of the clock, as a command's
+    // outcome holds it.
     std::deque<FakeRunSession> sessions;
+    std::deque<model::ClockFindings> findings;
     // Where downloads keep clockings.
     QTemporaryDir storeFolder;
     FolderClockingStore clockings{storeFolder.path()};

@@ -460,7 +460,11 @@ TEST_F(R7ListTest, SyncFailuresAndStopEndItWithoutRemovals) {
     const command_run::RunSession stopping(clock, 0, model::Command::UploadEmployees,
                                            command_run::CancelToken(services.flags), reporter);
     local = numberedEmployees(120);
-    R7Call stopped{services.services(), facts(), stopping, {clock.UserName, clock.Password}};
+    R7Call stopped{services.services(),
+                   facts(),
+                   stopping,
+                   {clock.UserName, clock.Password},
+                   findings.emplace_back()};
     stopped.resultText = "before";
     EXPECT_FALSE(blnR7UploadEmployees(stopped, local));
     EXPECT_EQ(stopped.resultText, "");

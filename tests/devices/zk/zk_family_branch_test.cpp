@@ -134,6 +134,15 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
               QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
 }
 
+// The time a set-time command sent goes back in its outcome though the clock refused it: the
+// program keeps it as the command's payload either way.
+TEST_F(ZkBranch, ASetTimeTheClockRefusedStillTellsTheTimeItSent) {
+    ASSERT_TRUE(startClock({}, R"("ackError": [202])"));
+    EXPECT_TRUE(dispatch(1));
+    EXPECT_FALSE(outcomes.last().carriedOut);
+    EXPECT_EQ(outcomes.last().learned.timeSent, "08:01:02 05/03/2022");
+}
+
 TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {
     ASSERT_TRUE(startClock({}));
     EXPECT_TRUE(dispatch(12));

@@ -323,5 +323,21 @@ TEST_F(ClockWindowToolsTest, PrintOpensTheLabelsOfTheLastTestedClock) {
     EXPECT_EQ(shown, QStringList({"SN42", "ACME 1.2", "00-11-22-33-44-55"}));
 }
 
+// The serial number a settings read learned of the clock reaches the window: through the
+// per-clock dispatch into the program's state, from which the window's labels take it.
+TEST_F(ClockWindowToolsTest, TheLabelsShowTheSerialNumberTheLastSettingsReadLearned) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(LegacyScenario)) << sim.errorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", sim.port())));
+    ASSERT_TRUE(runCommand(0, model::Command::ReadSettings).carriedOut);
+    QString shown;
+    onNextDialog([&shown](QWidget* labels) {
+        shown = labels->findChild<QLineEdit*>("txtSerialNumber")->text();
+        qobject_cast<QDialog*>(labels)->reject();
+    });
+    control<QPushButton>("cmdPrint")->click();
+    EXPECT_EQ(shown, "SN42");
+}
+
 } // namespace
 } // namespace kl::test
