@@ -31,20 +31,6 @@ struct LinkSession {
     // The request under way.
     QString CurrentPayload;
     qint32 PacketCount = 1;
-    // The clock whose connection the request went out on.
-    qint16 ConnectionClockIndex = 0;
-    bool SendFinished = false;
-    bool NetworkFailure = false;
-    qint16 TimeoutTicks = 0;
-    // The first request after start carries the digit 1.
-    qint16 SequenceDigit = 0;
-    // The character every request echoes back; wire bytes, so never text.
-    QByteArray EchoChar = QByteArrayLiteral("0");
-    bool TcpReplyDone = false;
-    bool TcpReplyRejected = false;
-    QByteArray TcpReplyFrame;
-    QByteArray CrcText;
-    bool CrcOk = false;
     QString ReplyMnemonic;
 
     // What the replies told the link's own requests: the firmware version that decides an
