@@ -106,8 +106,15 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
     m_exchange.link().startCommand(session.command, clockLabel(session.clock), session.clockIndex,
                                    session.inputs);
     if (!serve(session))
-        return model::CommandOutcome::failedRun();
+        return carryingFindings(model::CommandOutcome::failedRun());
     return m_outcome;
+}
+
+// An outcome made afresh on a way out that reached no exchange's end (a skip, a failure), which
+// keeps what the command had learned of the clock by then and nothing else of it.
+model::CommandOutcome LegacyFamilyBranch::carryingFindings(model::CommandOutcome made) const {
+    made.learned = m_outcome.learned;
+    return made;
 }
 
 // False after a reported failure.
@@ -183,7 +190,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!appliesToLegacyClocks(command)) {
             session.reporter.progress(model::deviceFamilyText(model::DeviceFamily::Legacy) +
                                       u"  - Skipped command (not applicable to this device)"_s);
-            m_outcome = model::CommandOutcome::skippedCommand();
+            m_outcome = carryingFindings(model::CommandOutcome::skippedCommand());
             return true;
         }
         return sendLegacyCommand(serving);

@@ -53,6 +53,7 @@ private:
     struct Serving;
 
     bool serve(const command_run::RunSession& session);
+    model::CommandOutcome carryingFindings(model::CommandOutcome made) const;
 
     bool sendLegacyCommand(const Serving& serving);
     void sendAllTemplates(const command_run::RunSession& session);
