@@ -59,11 +59,6 @@ struct ExchangeSession {
     // End transactions sent for the download.
     qint16 EtpAttempts = 0;
 
-    // The template archive's cursor: the template of the registered user it fetches next,
-    // counted from 0, of the count the clock reported.
-    qint16 ArchiveTemplateIndex = 0;
-    qint16 ArchiveTemplateCount = 0;
-
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
     // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.

@@ -184,7 +184,7 @@ bool LegacyExchange::startPass(Call& call) {
     if (!isCode(call.direction, "I"_L1))
         call.morePasses = false;
     link.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                        m_session.InsertedDlsForDownload + link.ArchivePending;
+                        m_session.InsertedDlsForDownload + link.archive.pending();
     call.requestsLeft = link.PacketCount;
     return true;
 }

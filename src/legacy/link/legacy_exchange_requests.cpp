@@ -160,24 +160,13 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     }
 
     bool lastOfPass = false;
-    if (link.ArchivePending) {
-        if (!link.justRegistered()) {
+    if (link.archive.pending()) {
+        if (const std::optional<ArchivePlace::Request> next = link.archive.nextRequest()) {
+            call.code = next->code;
+            link.CurrentPayload = next->payload;
+        } else {
             m_session.ExchangeDone = true;
             lastOfPass = true;
-        } else if (link.ArchiveState == 1) {
-            call.code = u"HYG"_s;
-            link.CurrentPayload.clear();
-            link.learned.justRegistered = false;
-        } else if (link.ArchiveState == 2) {
-            call.code = u"FIR"_s;
-            link.CurrentPayload = QString::number(link.templateUserId());
-        } else if (link.ArchiveState == 3) {
-            call.code = u"DFT"_s;
-            link.CurrentPayload = QString::number(link.templateUserId()) + u':' +
-                                  QString::number(m_session.ArchiveTemplateIndex + 1);
-        } else if (link.ArchiveState == 4) {
-            call.code = u"INV"_s;
-            link.CurrentPayload = QString::number(link.templateUserId());
         }
     }
 

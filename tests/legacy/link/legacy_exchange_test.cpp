@@ -303,10 +303,8 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim());
-    link.ArchivePending = true;
-    link.inputs.justRegistered = true;
-    link.ArchiveState = 2;
-    link.inputs.templateUserId = 30;
+    link.archive.begin();
+    link.archive.registration(30, 0);
     EXPECT_TRUE(run(17, ":1"));
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));

@@ -75,7 +75,7 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
                                 QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (context.link.ReplyMnemonic == "FIR")
-            context.link.learned.justRegistered = false;
+            context.link.archive.end();
         return true;
     });
     return table;
