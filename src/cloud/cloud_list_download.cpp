@@ -63,9 +63,9 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     const bool v1 = call.version == CloudApiVersion::V1;
     const std::vector<qsizetype> names = acknowledgedNames(list, count, call.version);
     const qsizetype named = qsizetype(names.size());
-    const std::optional<platform::http::HttpResponse> answer =
-        call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(list, names, call.version));
+    const std::optional<platform::http::HttpResponse> answer = call.requests.postAcknowledgement(
+        timesheetsUrl(call, u"UpdateTimeStamps"_s),
+        subConstructCloudClockingsUpdateBody(list, names, call.version));
     if (!answer) {
         if (v1)
             call.progress(u"Request Err: "_s + call.requests.lastError());

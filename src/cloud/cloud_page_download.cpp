@@ -89,8 +89,8 @@ ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
     for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
         qint32 entries = 0;
         const QByteArray body = subConstructAPIV2CloudClockingsBody(names, first, entries);
-        const std::optional<QString> reply =
-            acceptedBody(call, call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body));
+        const std::optional<QString> reply = acceptedBody(
+            call, call.requests.postAcknowledgement(timesheetsUrl(call, u"TimeStamps"_s), body));
         if (!reply)
             break;
         CloudClockings echoed;

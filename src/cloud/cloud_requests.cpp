@@ -20,7 +20,18 @@ QByteArray CloudRequests::getBody(const QString& url) {
 
 std::optional<platform::http::HttpResponse> CloudRequests::postJson(const QString& url,
                                                                     const QByteArray& json) {
-    m_connection.abandonWhen({});
+    return post(url, json, {});
+}
+
+std::optional<platform::http::HttpResponse>
+CloudRequests::postAcknowledgement(const QString& url, const QByteArray& json) {
+    return post(url, json, m_stopRequested);
+}
+
+std::optional<platform::http::HttpResponse>
+CloudRequests::post(const QString& url, const QByteArray& json,
+                    const std::function<bool()>& abandonWhen) {
+    m_connection.abandonWhen(abandonWhen);
     std::optional<platform::http::HttpResponse> answer = m_connection.postJson(url, json);
     if (!answer)
         logFailure("POST", url);

@@ -19,9 +19,10 @@ namespace kl::cloud {
 // the query, never reaches a log or a failure text.
 //
 // Once `stopRequested` answers true, a GET under way is abandoned (unanswered, with the
-// error "Stopped"). A POST is not: once sent, the service may have applied it (stored an
-// upload, marked acknowledged clockings processed), and only its answer tells what became of
-// it.
+// error "Stopped"), and so is the acknowledgement of saved clockings: whether the service
+// applied it or not, the clockings stay in the clock's pending record, so the next download
+// meets any it lists again as saved before. Any other POST is not: once sent, the service may
+// have stored an upload, and only its answer tells what became of it.
 class CloudRequests {
 public:
     CloudRequests(base::LogWriter& log, const QString& key, platform::http::HttpTimeouts timeouts,
@@ -37,6 +38,9 @@ public:
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::http::HttpResponse> postJson(const QString& url,
                                                          const QByteArray& json);
+    // The same for an acknowledgement of clockings already saved, which STOP may abandon.
+    std::optional<platform::http::HttpResponse> postAcknowledgement(const QString& url,
+                                                                    const QByteArray& json);
 
     // Asks for JSON answers in every later request of the call.
     void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
@@ -61,6 +65,8 @@ public:
     int connectFailure() const { return m_connection.lastResponse().connectFailure; }
 
 private:
+    std::optional<platform::http::HttpResponse> post(const QString& url, const QByteArray& json,
+                                                     const std::function<bool()>& abandonWhen);
     void logFailure(const QByteArray& method, const QString& url);
 
     base::LogWriter& m_log;

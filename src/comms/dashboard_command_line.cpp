@@ -119,6 +119,18 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         nothingDone(text);
         files.noteCommandFailed(text);
     };
+    const auto stoppedText = [&] {
+        return keyword + u": stopped before the run ended"_s +
+               (m_stopSignal.isEmpty() ? QString() : u" by "_s + m_stopSignal);
+    };
+    // A run shown with "/S" can be stopped in its window, and any run by a signal. Settings and
+    // Exit are disabled as in a run of the dashboard's own: the run ends the program when it is
+    // done.
+    const auto startStoppable = [this] {
+        m_app.flags.StopRequested = !m_stopSignal.isEmpty();
+        subDisableMainButtons();
+        showStopButton(true);
+    };
     if (command == Command::DownloadWithClear && m_app.settings.ExportPathProblem) {
         const QString text = downloadAbortedText();
         audit(text);
@@ -126,8 +138,12 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         return;
     }
     if (command == Command::UpdateTimeZoneDefinitions) {
-        if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate())
-            notCarriedOut(keyword + u": the time-zone definitions were not updated"_s);
+        startStoppable();
+        if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate(
+                [this] { return m_app.flags.StopRequested; }))
+            notCarriedOut(m_app.flags.StopRequested
+                              ? stoppedText()
+                              : keyword + u": the time-zone definitions were not updated"_s);
         return;
     }
     // The first-run file's placeholder clock is no clock of the site: asking it would only
@@ -140,16 +156,11 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
-    // A run shown with "/S" can be stopped in its window, and any run by a signal: the clocks
-    // after the stop are never asked. Settings and Exit are disabled as in a run of the
-    // dashboard's own: the run ends the program when it is done.
-    m_app.flags.StopRequested = !m_stopSignal.isEmpty();
-    subDisableMainButtons();
-    showStopButton(true);
+    // The clocks after a stop are never asked.
+    startStoppable();
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)
-        notCarriedOut(keyword + u": stopped before the run ended"_s +
-                      (m_stopSignal.isEmpty() ? QString() : u" by "_s + m_stopSignal));
+        notCarriedOut(stoppedText());
     // An upload sends its file clock by clock only once the file is loaded.
     if (!m_app.run.RecordsFileMode) {
         const QString reason = legacy::commands::uploadFileLoadFailure(

@@ -52,7 +52,7 @@ void NotBuiltNeighbours::subCheckTimeZoneUpdateDue() {
                u"the time-zone definitions update is not built yet: nothing was checked"_s);
 }
 
-bool NotBuiltNeighbours::subAutoTimeZoneUpdate() {
+bool NotBuiltNeighbours::subAutoTimeZoneUpdate(const std::function<bool()>&) {
     reportOnce(u"basTimeZones"_s, u"subAutoTimeZoneUpdate"_s,
                u"the time-zone definitions update is not built yet: nothing was updated"_s);
     return false;

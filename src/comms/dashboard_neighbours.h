@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSet>
 #include <QString>
 
@@ -57,8 +59,9 @@ public:
     // At start and on the hourly flag: runs the update when its period has passed.
     virtual void subCheckTimeZoneUpdateDue() = 0;
     // Command 100: fetches and applies the definitions now, without the due check; true when
-    // the time-zone table is now that of the published definitions.
-    virtual bool subAutoTimeZoneUpdate() = 0;
+    // the time-zone table is now that of the published definitions. The fetch is abandoned once
+    // `stopWhen`, when given, answers true.
+    virtual bool subAutoTimeZoneUpdate(const std::function<bool()>& stopWhen) = 0;
 };
 
 // The windows the dashboard opens over itself. Each reports back through `selection` when
@@ -102,7 +105,7 @@ public:
     void subKillExtDataBase() override;
 
     void subCheckTimeZoneUpdateDue() override;
-    bool subAutoTimeZoneUpdate() override;
+    bool subAutoTimeZoneUpdate(const std::function<bool()>& stopWhen) override;
 
     bool subFormStartMaintenance(app::clsSelection& selection) override;
     bool subFormStartWizard(app::clsSelection& selection) override;

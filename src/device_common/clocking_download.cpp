@@ -29,15 +29,15 @@ public:
 
 private:
     Ending takeBlocks();
-    // Saves the block and, when the download clears block by block, clears it, and counts it;
-    // false when the download ends there.
-    bool takeBlock(FetchedBlock& block);
+    // Saves the block and clears it, block by block or after the last, and counts it; how the
+    // download ends when it ends there.
+    std::optional<Ending> takeBlock(FetchedBlock& block);
     // Counts a block the device answered with, which brought `met` records the download had
     // not met; false with the reason once past a ceiling.
     bool countBlock(qsizetype met, QString& failure);
     void markEndDue();
-    void holdStopForClear();
     Ending clearAfterLastBlock();
+    Ending notCleared(const QString& failure);
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
     void logRepeated() const;
@@ -59,10 +59,6 @@ private:
     // Every block up to the device's end of list is saved (a failed clear after it takes
     // nothing from what the list showed).
     bool m_listedWhole = false;
-    // Held from the save of the last block of a download that clears after its last block
-    // until that clear is answered: STOP must not come between them. Between earlier blocks
-    // STOP ends the download uncleared, and the pending record knows what was saved.
-    std::optional<command_run::CancelToken::Hold> m_clearing;
 };
 
 DownloadReport Driver::run() {
@@ -121,17 +117,13 @@ Ending Driver::takeBlocks() {
             return clearAfterLastBlock();
         }
         m_report.served += block.records.size();
-        if (!takeBlock(block))
-            return Ending::Failed;
-        if (block.last)
-            return clearAfterLastBlock();
+        if (const std::optional<Ending> ended = takeBlock(block))
+            return *ended;
     }
 }
 
-bool Driver::takeBlock(FetchedBlock& block) {
+std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
-    if (block.last)
-        holdStopForClear();
     const SinkResult result =
         clearsNow
             ? m_sink.take(block.records,
@@ -146,21 +138,19 @@ bool Driver::takeBlock(FetchedBlock& block) {
         fail(result.failure, Stage::Saving);
         // What was saved before this block is cleared all the same.
         clearAfterLastBlock();
-        return false;
+        return Ending::Failed;
     }
     m_listedWhole = m_listedWhole || block.last;
-    if (clearsNow && !result.cleared) {
-        fail(result.failure, Stage::Clearing);
-        return false;
-    }
+    if (clearsNow && !result.cleared)
+        return notCleared(result.failure);
+    if (block.last)
+        return clearAfterLastBlock();
     // What the block brought is known once the sink has sorted it. A download past a ceiling
     // here does not clear after its last block.
     QString failure;
-    if (!block.last && !countBlock(result.firstMet, failure)) {
-        fail(failure, Stage::Ceiling);
-        return false;
-    }
-    return true;
+    if (!countBlock(result.firstMet, failure))
+        return fail(failure, Stage::Ceiling);
+    return std::nullopt;
 }
 
 bool Driver::countBlock(qsizetype met, QString& failure) {
@@ -182,27 +172,23 @@ void Driver::markEndDue() {
         m_endDue = true;
 }
 
-void Driver::holdStopForClear() {
-    if (m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
-        m_clearing.emplace(m_session.cancel);
-}
-
 // The request of a device that lets go of a whole download at once, when anything was saved.
 Ending Driver::clearAfterLastBlock() {
     if (!std::exchange(m_endDue, false))
         return Ending::Complete;
-    holdStopForClear();
     const ClearAnswer answer = m_source.clear({});
-    // Asked while the hold still stands: STOP may have broken off only a request it was not
-    // held off from, that of a download that does not clear, and that is no failure of the
-    // device's.
-    const bool stopped = m_session.stopped();
-    m_clearing.reset();
-    if (answer.cleared)
-        return Ending::Complete;
-    if (stopped)
-        return Ending::Stopped;
-    return fail(answer.failure, Stage::Clearing);
+    return answer.cleared ? Ending::Complete : notCleared(answer.failure);
+}
+
+// A clear of saved records that did not come through. One that STOP kept from going or broke
+// off is no failure of the device's: the download ends as stopped, its clear not confirmed, and
+// the pending record, written with the save, has the next download meet what the device may
+// still hold.
+Ending Driver::notCleared(const QString& failure) {
+    if (!m_session.stopped())
+        return fail(failure, Stage::Clearing);
+    m_report.clearUnconfirmed = m_options.clears;
+    return Ending::Stopped;
 }
 
 void Driver::count(const SinkResult& result) {

@@ -69,9 +69,8 @@ public:
     // download that saves one too), at the device's end of list and after a block whose save
     // failed (the source may refuse it then), also from a download that does not clear: it
     // then only ends the device's transfer. A download that STOP, a failed fetch or a ceiling
-    // ends before its last block makes no such request, whether it clears or not; only a
-    // download that clears holds STOP off from its last block's save until the request is
-    // answered. A request STOP broke off ends the download as stopped, not failed.
+    // ends before its last block makes no such request, whether it clears or not. A request
+    // STOP kept from going or broke off ends the download as stopped, not failed.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
@@ -134,6 +133,9 @@ struct DownloadReport {
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
+    // STOP kept the clear of saved records from going out or broke it off before the device
+    // confirmed it: the download is stopped and uncleared, whatever the device did.
+    bool clearUnconfirmed = false;
     // The pending record was read and the device readied: the download reached the device's
     // list, and has counts to say.
     bool listReached = false;

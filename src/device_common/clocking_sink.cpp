@@ -133,7 +133,6 @@ ClockingSink::take(const QList<SinkRecord>& block,
     SinkResult result = save(block);
     if (!result.saved || block.isEmpty())
         return result;
-    const command_run::CancelToken::Hold clearing(m_session.cancel);
     const ClearAnswer answer = clear(block);
     result.cleared = answer.cleared;
     if (!answer.cleared)

@@ -125,7 +125,7 @@ public:
 
     // One download of the session's clock into `store`, which outlives the sink. The
     // download's saves are flushed by flushSaved(), which its end must call; the session's
-    // STOP is held off while a saved block is cleared, and its deadline is a ceiling.
+    // deadline is a ceiling.
     ClockingSink(ClockingStore& store, const command_run::RunSession& session, Options options);
     ClockingSink(const ClockingSink&) = delete;
     ClockingSink& operator=(const ClockingSink&) = delete;
@@ -135,12 +135,11 @@ public:
     bool open(QString& failure);
 
     // Saves `block` and, once it is saved, clears it with `clear` (which gets the block's
-    // records, the repeated ones too: they are still on the device). STOP does not end the
-    // clear: the flag that holds it is set around the call.
+    // records, the repeated ones too: they are still on the device). The save reads no STOP:
+    // STOP may break off only the clear, which then leaves the block saved and uncleared.
     SinkResult take(const QList<SinkRecord>& block,
                     const std::function<ClearAnswer(const QList<SinkRecord>& block)>& clear);
-    // The save alone, for a device that is cleared by the exchange's next request: the caller
-    // must send that request whatever STOP says.
+    // The save alone, for a device that is cleared by the exchange's next request.
     SinkResult save(const QList<SinkRecord>& block);
 
     // False, with the reason, once the download has reached a ceiling of its own: its record

@@ -34,8 +34,11 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
                                                .keptAsideBefore = report.repeatedAside,
                                                .refusedBy = report.refusedBy};
     QStringList reasons;
-    if (report.ending == Ending::Stopped)
+    if (report.ending == Ending::Stopped) {
         reasons << DownloadStopped;
+        if (report.clearUnconfirmed)
+            reasons << ClearNotConfirmed;
+    }
     // A failure without words is one the family says itself (the clock not reached, say).
     else if (report.ending == Ending::Failed && !report.failure.isEmpty())
         reasons << report.failure;

@@ -12,6 +12,10 @@ namespace kl::device_common {
 
 // A download STOP ended, in every family.
 inline const QString DownloadStopped = QStringLiteral("Stopped");
+// Beside it, when STOP broke off the clear of saved clockings before the device confirmed it.
+inline const QString ClearNotConfirmed =
+    QStringLiteral("the clear of the clockings saved was not confirmed: the device may still "
+                   "hold them, and the next download leaves them out as saved before");
 // A download whose export holds the clockings but whose dated archive copy failed.
 inline const QString ArchiveCopyFailed =
     QStringLiteral("the archive copy of the downloaded clockings failed; the export files hold "

@@ -25,10 +25,6 @@ struct RunFlags {
     bool SettingsLoading = false;
     // Set for one command run; a start while it is set does nothing.
     bool CommsBusy = false;
-    // True while the clear or acknowledgement of a block already saved is on its way: a block
-    // saved and left on the device would come down again, so STOP waits for the answer. Set by
-    // command_run::CancelToken::Hold alone; the token's stopped() reads both flags.
-    bool ClearingSavedBlock = false;
 };
 
 } // namespace kl::model

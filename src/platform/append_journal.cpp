@@ -12,7 +12,6 @@
 
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
-#include "platform/base64_text.h"
 #include "platform/own_file.h"
 
 namespace kl::platform {
@@ -36,15 +35,17 @@ QByteArray settleLine(const struct stat& state, const QString& path) {
            QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(path) + '\n';
 }
 
-QByteArray appendLine(off_t offset, dev_t device, ino_t inode, const QString& path,
-                      const QByteArray& bytes) {
-    QByteArray line = "A " + QByteArray::number(qint64(offset)) + ' ' +
-                      QByteArray::number(quint64(device)) + ' ' +
-                      QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ';
-    line.reserve(line.size() + (bytes.size() + 2) / 3 * 4 + 1);
-    appendBase64(line, bytes);
-    line += '\n';
-    return line;
+AppendRecord::AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
+                           QByteArrayView appended)
+    : header("B " + QByteArray::number(qint64(offset)) + ' ' + QByteArray::number(quint64(device)) +
+             ' ' + QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
+             QByteArray::number(appended.size()) + '\n'),
+      bytes(appended) {}
+
+QByteArray AppendRecord::text() const {
+    QByteArray record;
+    record.reserve(size());
+    return record.append(header).append(bytes).append(End);
 }
 
 const QByteArray JournalCommitLine = "C\n";
@@ -78,14 +79,14 @@ void cutJournal(const QString& journalPath, qint64 size) {
     ::close(fd);
 }
 
-// Adds `lines` to the journal at `path`, which holds `kept` bytes of the unit already (none:
+// Adds `pieces` to the journal at `path`, which holds `kept` bytes of the unit already (none:
 // the journal is created), and puts them on the disk: one flush of the journal, where a
-// replacement through a temporary file took two and a rename. A line that did not reach the disk
-// whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
-// to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
-// since nothing the line names had changed yet.
-bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines, QString& failure,
-                     bool flush) {
+// replacement through a temporary file took two and a rename. What did not reach the disk whole
+// is taken off again (with a new journal, the journal goes), so the next record cannot be glued
+// to a cut one; a crash part-way leaves at most a cut last record, which a replay passes over,
+// since nothing the record names had changed yet.
+bool appendToJournal(const QString& path, qsizetype kept,
+                     std::initializer_list<QByteArrayView> pieces, QString& failure, bool flush) {
     const QByteArray encoded = QFile::encodeName(path);
     constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
     // A new journal is a new file of this program's, whatever a replay left at its place.
@@ -97,7 +98,9 @@ bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& line
         failure = systemFailure(QStringLiteral("open"), path);
         return false;
     }
-    bool written = writeAll(fd, lines) && (!flush || ::fdatasync(fd) == 0);
+    bool written = std::all_of(pieces.begin(), pieces.end(),
+                               [fd](QByteArrayView piece) { return writeAll(fd, piece); }) &&
+                   (!flush || ::fdatasync(fd) == 0);
     if (!written)
         failure = systemFailure(QStringLiteral("write"), path);
     else if (kept == 0 && !syncFolder(QFileInfo(path).absolutePath())) {
@@ -146,9 +149,50 @@ QString decodedPath(const QByteArray& field) {
     return QFile::decodeName(QByteArray::fromPercentEncoding(field));
 }
 
-std::vector<JournalPart> parseJournal(const QList<QByteArray>& lines) {
+// The journal's records one by one: its lines, and after the line of an append the bytes it
+// names. A crash while a record was written leaves it cut at the journal's end; nothing it
+// names had changed yet, so the reading ends before it.
+class JournalReader {
+public:
+    explicit JournalReader(const QByteArray& journal) : m_journal(journal) {}
+
+    // The next line, without its line end; false at the end of the whole records.
+    bool nextLine(QByteArray& line) {
+        const qsizetype end = m_journal.indexOf('\n', m_at);
+        if (end < 0)
+            return false;
+        line = m_journal.sliced(m_at, end - m_at);
+        m_at = end + 1;
+        return true;
+    }
+    // The `count` bytes after the line just read, which a line end closes; false when the
+    // journal ends before that line end.
+    bool nextBytes(qint64 count, QByteArray& bytes) {
+        if (count < 0 || count >= m_journal.size() - m_at || m_journal.at(m_at + count) != '\n')
+            return false;
+        bytes = m_journal.sliced(m_at, count);
+        m_at += count + 1;
+        return true;
+    }
+
+private:
+    const QByteArray& m_journal;
+    qsizetype m_at = 0;
+};
+
+Appended appendedOf(const QList<QByteArray>& fields, QByteArray bytes) {
+    return {{decodedPath(fields[4]), false, off_t(fields[1].toLongLong()),
+             dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())},
+            std::move(bytes)};
+}
+
+// Reads the journal into its parts. A line that is none of the journal's (only a damaged
+// journal holds one) ends the reading: what follows it could be bytes of an append, not lines.
+std::vector<JournalPart> parseJournal(const QByteArray& journal) {
     std::vector<JournalPart> parts(1);
-    for (const QByteArray& line : lines) {
+    JournalReader reader(journal);
+    QByteArray line;
+    while (reader.nextLine(line)) {
         JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
         if (line == JournalCommitLine.chopped(1)) {
@@ -168,11 +212,16 @@ std::vector<JournalPart> parseJournal(const QList<QByteArray>& lines) {
             part.settlers.push_back({decodedPath(fields[3]), false, 0,
                                      dev_t(fields[1].toULongLong()),
                                      ino_t(fields[2].toULongLong())});
+        } else if (fields.size() == 6 && fields[0] == "B") {
+            QByteArray bytes;
+            if (!reader.nextBytes(fields[5].toLongLong(), bytes))
+                break;
+            part.appends.push_back(appendedOf(fields, std::move(bytes)));
         } else if (fields.size() == 6 && fields[0] == "A") {
-            part.appends.push_back(
-                {{decodedPath(fields[4]), false, off_t(fields[1].toLongLong()),
-                  dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())},
-                 QByteArray::fromBase64(fields[5])});
+            // Earlier versions wrote the bytes on the line itself, in base64.
+            part.appends.push_back(appendedOf(fields, QByteArray::fromBase64(fields[5])));
+        } else {
+            break;
         }
     }
     return parts;
@@ -307,16 +356,13 @@ void rollBackInterruptedAppends(const AppendJournal& journal) {
                                                          "left in place"));
         return;
     }
-    QList<QByteArray> lines = bytes.split('\n');
-    // The last line is whole only when a line end follows it (split leaves an empty piece).
-    lines.removeLast();
     const auto leftAlone = [&](const Noted& noted, const QString& why) {
         if (!why.isEmpty() && journal.leftAlone)
             journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
                                              "%2, which %3: the file was left alone")
                                   .arg(journal.path, noted.path, why));
     };
-    for (const JournalPart& part : parseJournal(lines)) {
+    for (const JournalPart& part : parseJournal(bytes)) {
         if (part.committed && (part.settlers.empty() || settled(part))) {
             for (const Appended& appended : part.appends)
                 leftAlone(appended.file, redoAppend(journal, appended));

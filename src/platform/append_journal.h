@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <initializer_list>
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
-// The journal of AppendTransaction: its lines and how it is written. Only the unit and its
+// The journal of AppendTransaction: its records and how it is written. Only the unit and its
 // replay use it.
 namespace kl::platform {
 
@@ -16,10 +19,22 @@ namespace kl::platform {
 QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path);
 // A file that settles the unit: "S <device> <inode> <path>".
 QByteArray settleLine(const struct stat& state, const QString& path);
-// Bytes appended: "A <offset> <device> <inode> <path> <bytes in base64>".
-QByteArray appendLine(off_t offset, dev_t device, ino_t inode, const QString& path,
-                      const QByteArray& bytes);
-// "C": the lines before it are committed, their appends the unit's from then on.
+// Bytes appended, as the journal records them: the line "B <offset> <device> <inode> <path>
+// <count>", then the `count` bytes as they are and a line end. Written raw, the bytes cost
+// neither an encoding nor a copy.
+struct AppendRecord {
+    AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
+                 QByteArrayView appended);
+
+    QByteArray header;
+    QByteArrayView bytes;
+    static constexpr QByteArrayView End = "\n";
+
+    qsizetype size() const { return header.size() + bytes.size() + End.size(); }
+    // The record in one piece.
+    QByteArray text() const;
+};
+// "C": the records before it are committed, their appends the unit's from then on.
 extern const QByteArray JournalCommitLine;
 
 // "Cannot <what> <path>: " and the system's reason.
@@ -31,10 +46,11 @@ void removeFile(const QString& path);
 void removeJournal(const QString& journalPath);
 // Cuts the journal back to its first `size` bytes, on the disk; with none, removes it.
 void cutJournal(const QString& journalPath, qint64 size);
-// Adds `lines` to the journal at `path`, which holds `kept` bytes already (none: the journal
-// is created), and with `flush` puts them on the disk. False with `failure` set, and nothing
-// added, when it cannot.
-bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines, QString& failure,
+// Adds `pieces`, one after the other, to the journal at `path`, which holds `kept` bytes
+// already (none: the journal is created), and with `flush` puts them on the disk. False with
+// `failure` set, and nothing added, when it cannot.
+bool appendToJournal(const QString& path, qsizetype kept,
+                     std::initializer_list<QByteArrayView> pieces, QString& failure,
                      bool flush = true);
 
 } // namespace kl::platform

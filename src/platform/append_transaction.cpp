@@ -55,7 +55,7 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     const QByteArray added = m_notes + lines;
     bool journalled = false;
     runWhileEventsTurn(
-        [&] { journalled = appendToJournal(m_journalSpec.path, m_journalSize, added, failure); });
+        [&] { journalled = appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure); });
     if (journalled) {
         m_journalSize += added.size();
         m_notes.clear();
@@ -190,7 +190,8 @@ QByteArray AppendTransaction::journalledLines() const {
                 journalLine(file.created, append.sizeBefore, file.device, file.inode, file.path);
             noted[append.file] = true;
         }
-        lines += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
+        lines += AppendRecord(append.sizeBefore, file.device, file.inode, file.path, append.bytes)
+                     .text();
     }
     return lines.isEmpty() ? lines : lines + JournalCommitLine;
 }
@@ -266,7 +267,7 @@ bool AppendTransaction::writeInPlace(QString& failure) {
         notes += journalLine(false, append.sizeBefore, file.device, file.inode, file.path);
         noted[append.file] = true;
     }
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, notes, failure))
+    if (!appendToJournal(m_journalSpec.path, m_journalSize, {notes}, failure))
         return false;
     m_journalSize += notes.size();
     m_notes.clear();
@@ -277,7 +278,7 @@ bool AppendTransaction::writeInPlace(QString& failure) {
     }
     if (!writeAndFlushEachFile(Stage::Journalled, failure))
         return false;
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure))
+    if (!appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure))
         return false;
     m_journalSize += JournalCommitLine.size();
     return true;
@@ -289,24 +290,27 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     };
     if (std::none_of(m_appends.begin(), m_appends.end(), buffered))
         return true;
-    // An append at a time, so that a large block is not held twice more in memory; only the
-    // commit line is flushed, and a crash before it leaves lines the replay rolls back.
+    // An append at a time, its bytes written from where they wait, not copied; only the commit
+    // line is flushed, and a crash before it leaves records the replay rolls back.
     const qint64 recordStart = m_journalSize;
-    QByteArray piece = m_notes;
+    QByteArray notes = m_notes;
     bool journalled = true;
     for (const Append& append : m_appends) {
         if (!buffered(append))
             continue;
         const File& file = m_files[append.file];
-        piece += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
-        journalled = appendToJournal(m_journalSpec.path, m_journalSize, piece, failure, false);
+        const AppendRecord record(append.sizeBefore, file.device, file.inode, file.path,
+                                  append.bytes);
+        journalled =
+            appendToJournal(m_journalSpec.path, m_journalSize,
+                            {notes, record.header, record.bytes, record.End}, failure, false);
         if (!journalled)
             break;
-        m_journalSize += piece.size();
-        piece.clear();
+        m_journalSize += notes.size() + record.size();
+        notes.clear();
     }
     if (journalled &&
-        appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure)) {
+        appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure)) {
         m_journalSize += JournalCommitLine.size();
         m_notes.clear();
         for (Append& append : m_appends) {
@@ -356,7 +360,7 @@ void AppendTransaction::rewriteJournal() {
     m_journalSize = m_unitStart;
     const QByteArray kept = m_settlers + journalledLines();
     QString failure;
-    if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, kept, failure))
+    if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, {kept}, failure))
         m_journalSize += kept.size();
 }
 
@@ -459,11 +463,10 @@ void AppendTransaction::finishLeavingFlush() {
     for (File& file : m_files) {
         if (file.fd < 0)
             continue;
-        if (file.flushed) {
+        if (file.flushed)
             ::close(file.fd);
-        } else {
+        else
             left.files.push_back({file.path, file.fd, file.device, file.inode});
-        }
         file.fd = -1;
     }
     leaveToFlush(m_journalSpec.path, std::move(left));

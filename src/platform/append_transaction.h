@@ -141,7 +141,7 @@ private:
     bool writeAndFlushEachFile(Stage stage, QString& failure);
     // The sync of a large unit: its bytes go to the files alone, which are flushed before the
     // journal commits the unit. A few more flushes than a journalled sync, but every byte is
-    // written once, not twice (and once more encoded).
+    // written once, not twice.
     bool writeInPlace(QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);

@@ -127,6 +127,14 @@ bool ProfileFiles::readValue(const QString& path, const QString& section, const 
     return true;
 }
 
+bool ProfileFiles::readText(const QString& path, ProfileText& text, QString& failure) {
+    const Entry* entry = current(absolute(path), failure);
+    if (!entry)
+        return false;
+    text = entry->text;
+    return true;
+}
+
 bool ProfileFiles::readBytes(const QString& path, QByteArray& bytes, QString& failure) {
     bytes.clear();
     const Entry* entry = current(absolute(path), failure);

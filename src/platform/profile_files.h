@@ -29,6 +29,11 @@ public:
     bool readValue(const QString& path, const QString& section, const QString& key,
                    std::optional<QString>& value, QString& failure);
 
+    // The file's parsed text (empty when the file is missing), to read many keys from one
+    // parse: a copy shares it, and keeps it whatever is written later. False only when the
+    // file exists but cannot be read.
+    bool readText(const QString& path, ProfileText& text, QString& failure);
+
     // The lines of a whole section, in file order, however long it is (see
     // ProfileText::sectionLines); empty when the file or the section is missing. False only
     // when the file exists but cannot be read.

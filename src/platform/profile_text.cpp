@@ -1,12 +1,41 @@
 #include "platform/profile_text.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace kl::platform {
 
 namespace {
 
-bool isComment(const QByteArray& trimmed) {
+// The blanks QByteArray::trimmed() drops: the ASCII ones.
+bool isAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The blanks QString::trimmed() drops from Latin-1 text: the ASCII ones, NEL and the no-break
+// space. Names and values are read as Latin-1 text.
+bool isLatin1Blank(char c) {
+    return isAsciiBlank(c) || uchar(c) == 0x85 || uchar(c) == 0xA0;
+}
+
+template <typename IsBlank> QByteArrayView trimmedBy(QByteArrayView text, IsBlank isBlank) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+QByteArrayView asciiTrimmed(QByteArrayView text) {
+    return trimmedBy(text, isAsciiBlank);
+}
+
+QByteArrayView latin1Trimmed(QByteArrayView text) {
+    return trimmedBy(text, isLatin1Blank);
+}
+
+bool isComment(QByteArrayView trimmed) {
     return trimmed.startsWith(';');
 }
 
@@ -17,31 +46,117 @@ bool breaksLine(const QString& text) {
 
 // What the profile calls see of a line: they read C strings, so a NUL ends it. The bytes after
 // it stay in the file until the line is rewritten.
-QByteArray visibleText(const QByteArray& line) {
+QByteArrayView visibleText(QByteArrayView line) {
     const qsizetype nul = line.indexOf('\0');
-    return nul < 0 ? line : line.left(nul);
+    return nul < 0 ? line : line.first(nul);
 }
 
 // A section line as sectionLines reports it: "key=value" with blanks around key and value
 // dropped, or the trimmed text; nothing for a blank line or a comment.
-std::optional<QString> reportedLine(const QByteArray& line) {
-    const QByteArray trimmed = visibleText(line).trimmed();
+std::optional<QString> reportedLine(QByteArrayView line) {
+    const QByteArrayView trimmed = asciiTrimmed(visibleText(line));
     if (trimmed.isEmpty() || isComment(trimmed))
         return std::nullopt;
     const qsizetype equals = trimmed.indexOf('=');
     if (equals < 0)
         return QString::fromLatin1(trimmed);
-    return QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
-           QString::fromLatin1(trimmed.mid(equals + 1)).trimmed();
+    return QString::fromLatin1(latin1Trimmed(trimmed.first(equals))) + QLatin1Char('=') +
+           QString::fromLatin1(latin1Trimmed(trimmed.sliced(equals + 1)));
+}
+
+// The name of the section a header line opens, blanks around it dropped.
+std::optional<QByteArrayView> sectionName(QByteArrayView line) {
+    const QByteArrayView trimmed = asciiTrimmed(visibleText(line));
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return latin1Trimmed(trimmed.sliced(1, close - 1));
+}
+
+// The name of the key a line sets, blanks around it dropped; nothing for a line that sets none.
+std::optional<QByteArrayView> keyName(QByteArrayView line) {
+    const QByteArrayView trimmed = asciiTrimmed(visibleText(line));
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals <= 0 || isComment(trimmed))
+        return std::nullopt;
+    const QByteArrayView key = latin1Trimmed(trimmed.first(equals));
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+// A name folded to be compared without regard to letter case: an ASCII name (nearly every one)
+// in lower case, a byte at a time, in room of its own; any other folded in full and held as
+// UTF-8. The file's names (Latin-1 bytes, trimmed) and the names asked for fold alike.
+class FoldedName {
+public:
+    explicit FoldedName(QByteArrayView latin1) {
+        if (!foldAscii(reinterpret_cast<const uchar*>(latin1.data()), latin1.size()))
+            hold(QString::fromLatin1(latin1));
+    }
+    explicit FoldedName(QStringView name) {
+        name = name.trimmed();
+        if (!foldAscii(name.utf16(), name.size()))
+            hold(name.toString());
+    }
+    FoldedName(const FoldedName&) = delete;
+    FoldedName& operator=(const FoldedName&) = delete;
+
+    bool operator==(const FoldedName& other) const { return m_bytes == other.m_bytes; }
+    // The name to look up in an index, valid while this object lives.
+    QByteArray lookupKey() const { return QByteArray::fromRawData(m_bytes.data(), m_bytes.size()); }
+    // The name for an index to hold.
+    QByteArray indexKey() const { return m_bytes.toByteArray(); }
+
+private:
+    // False when the name is longer than the room or holds other than ASCII.
+    template <typename Code> bool foldAscii(const Code* name, qsizetype size) {
+        if (size > qsizetype(m_room.size()))
+            return false;
+        for (qsizetype i = 0; i < size; ++i) {
+            const Code code = name[i];
+            if (code >= 0x80)
+                return false;
+            m_room[i] = char(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
+        }
+        m_bytes = QByteArrayView(m_room.data(), size);
+        return true;
+    }
+    void hold(const QString& name) {
+        m_full = name.toCaseFolded().toUtf8();
+        m_bytes = m_full;
+    }
+
+    std::array<char, 64> m_room;
+    QByteArray m_full;
+    QByteArrayView m_bytes;
+};
+
+// Indexes `name` at `at` unless an earlier line holds it: the first of two equal names counts.
+// No key or section is at 0 (the header of a section, the lines before the first one), so 0
+// is the place of a name not indexed yet.
+void indexFirst(QHash<QByteArray, qsizetype>& index, QByteArrayView name, qsizetype at) {
+    qsizetype& place = index[FoldedName(name).indexKey()];
+    if (place == 0)
+        place = at;
+}
+
+// The place `index` holds for `name`.
+std::optional<qsizetype> placeOf(const QHash<QByteArray, qsizetype>& index, const QString& name) {
+    const FoldedName folded(name);
+    const auto found = index.constFind(folded.lookupKey());
+    if (found == index.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 // The end of the line that starts at `start`: the first CR or LF, or the end of the bytes.
-qsizetype lineEndAt(const QByteArray& bytes, qsizetype start) {
-    for (qsizetype at = start; at < bytes.size(); ++at) {
-        if (bytes.at(at) == '\r' || bytes.at(at) == '\n')
-            return at;
-    }
-    return bytes.size();
+qsizetype lineEndAt(QByteArrayView bytes, qsizetype start) {
+    const auto end = std::find_if(bytes.begin() + start, bytes.end(),
+                                  [](char c) { return c == '\r' || c == '\n'; });
+    return end - bytes.begin();
 }
 
 // One shared copy of each line end, rather than one for every line of the file.
@@ -58,35 +173,17 @@ QByteArray lineEnd(QByteArrayView end) {
 
 } // namespace
 
-std::optional<QString> ProfileText::sectionName(const QByteArray& line) {
-    const QByteArray trimmed = visibleText(line).trimmed();
-    if (!trimmed.startsWith('['))
-        return std::nullopt;
-    const qsizetype close = trimmed.indexOf(']');
-    if (close < 0)
-        return std::nullopt;
-    return QString::fromLatin1(trimmed.mid(1, close - 1)).trimmed();
-}
-
-std::optional<QString> ProfileText::keyName(const QByteArray& line) {
-    const QByteArray trimmed = visibleText(line).trimmed();
-    const qsizetype equals = trimmed.indexOf('=');
-    if (equals <= 0 || isComment(trimmed))
-        return std::nullopt;
-    const QString key = QString::fromLatin1(trimmed.left(equals)).trimmed();
-    if (key.isEmpty())
-        return std::nullopt;
-    return key;
-}
-
 ProfileText ProfileText::parse(const QByteArray& bytes) {
     ProfileText text;
+    Data& data = *text.d;
+    // A copy of its own, whoever holds the bytes passed in: the lines point into it.
+    data.parsed = QByteArray(bytes.constData(), bytes.size());
     bool lineEndSeen = false;
     qsizetype start = 0;
     while (start < bytes.size()) {
         const qsizetype end = lineEndAt(bytes, start);
         Line line;
-        line.text = bytes.mid(start, end - start);
+        line.text = QByteArray::fromRawData(data.parsed.constData() + start, end - start);
         // CR LF, LF or a lone CR, as the files of older Windows and Mac programs end lines.
         qsizetype next = end;
         if (next < bytes.size() && bytes.at(next) == '\r')
@@ -96,31 +193,24 @@ ProfileText ProfileText::parse(const QByteArray& bytes) {
         line.end = lineEnd(QByteArrayView(bytes).sliced(end, next - end));
         start = next;
         if (!line.end.isEmpty() && !lineEndSeen) {
-            text.m_lineEnd = line.end;
+            data.lineEnd = line.end;
             lineEndSeen = true;
         }
-        if (const std::optional<QString> name = sectionName(line.text)) {
-            Block block;
-            block.foldedName = fold(*name);
-            if (!text.m_sections.contains(block.foldedName))
-                text.m_sections.insert(block.foldedName, text.m_blocks.size());
-            text.m_blocks.push_back(std::move(block));
+        if (const std::optional<QByteArrayView> name = sectionName(line.text)) {
+            indexFirst(data.sections, *name, qsizetype(data.blocks.size()));
+            data.blocks.emplace_back();
         }
-        Block& current = text.m_blocks.back();
+        Block& current = data.blocks.back();
         current.lines.push_back(std::move(line));
-        if (text.m_blocks.size() > 1)
-            text.indexKey(current, current.lines.size() - 1);
+        if (data.blocks.size() > 1)
+            indexKey(current, current.lines.size() - 1);
     }
     return text;
 }
 
 void ProfileText::indexKey(Block& block, qsizetype lineIndex) {
-    const std::optional<QString> key = keyName(block.lines[lineIndex].text);
-    if (!key)
-        return;
-    const QString folded = fold(*key);
-    if (!block.keyLines.contains(folded))
-        block.keyLines.insert(folded, lineIndex);
+    if (const std::optional<QByteArrayView> key = keyName(block.lines[lineIndex].text))
+        indexFirst(block.keyLines, *key, lineIndex);
 }
 
 void ProfileText::reindexKeys(Block& block) {
@@ -131,16 +221,24 @@ void ProfileText::reindexKeys(Block& block) {
 
 QByteArray ProfileText::serialize() const {
     QByteArray bytes;
-    for (const Block& block : m_blocks) {
+    for (const Block& block : d->blocks) {
         for (const Line& line : block.lines)
             bytes += line.text + line.end;
     }
     return bytes;
 }
 
+std::optional<qsizetype> ProfileText::blockOf(const QString& section) const {
+    return placeOf(d->sections, section);
+}
+
+std::optional<qsizetype> ProfileText::keyLineOf(const Block& block, const QString& key) {
+    return placeOf(block.keyLines, key);
+}
+
 const ProfileText::Block* ProfileText::findBlock(const QString& section) const {
-    const auto found = m_sections.constFind(fold(section));
-    return found == m_sections.constEnd() ? nullptr : &m_blocks[*found];
+    const std::optional<qsizetype> at = blockOf(section);
+    return at ? &d->blocks[*at] : nullptr;
 }
 
 std::optional<ProfileText::KeyLine> ProfileText::findKeyLine(const QString& section,
@@ -148,18 +246,18 @@ std::optional<ProfileText::KeyLine> ProfileText::findKeyLine(const QString& sect
     const Block* block = findBlock(section);
     if (!block)
         return std::nullopt;
-    const auto found = block->keyLines.constFind(fold(key));
-    if (found == block->keyLines.constEnd())
+    const std::optional<qsizetype> line = keyLineOf(*block, key);
+    if (!line)
         return std::nullopt;
-    return KeyLine{block, *found};
+    return KeyLine{block, *line};
 }
 
 std::optional<QString> ProfileText::value(const QString& section, const QString& key) const {
     const std::optional<KeyLine> found = findKeyLine(section, key);
     if (!found)
         return std::nullopt;
-    const QByteArray line = visibleText(found->block->lines[found->index].text);
-    return QString::fromLatin1(line.mid(line.indexOf('=') + 1)).trimmed();
+    const QByteArrayView line = visibleText(found->block->lines[found->index].text);
+    return QString::fromLatin1(latin1Trimmed(line.sliced(line.indexOf('=') + 1)));
 }
 
 std::optional<qsizetype> ProfileText::keyLineNumber(const QString& section,
@@ -168,7 +266,7 @@ std::optional<qsizetype> ProfileText::keyLineNumber(const QString& section,
     if (!found)
         return std::nullopt;
     qsizetype linesBefore = 0;
-    for (const Block* earlier = m_blocks.data(); earlier != found->block; ++earlier)
+    for (const Block* earlier = d->blocks.data(); earlier != found->block; ++earlier)
         linesBefore += static_cast<qsizetype>(earlier->lines.size());
     return linesBefore + found->index + 1;
 }
@@ -193,25 +291,10 @@ void ProfileText::appendLine(Block& block, const QByteArray& text) {
         --at;
     Line& previous = block.lines[at - 1];
     if (previous.end.isEmpty())
-        previous.end = m_lineEnd;
-    block.lines.insert(block.lines.begin() + at, Line{text, m_lineEnd});
+        previous.end = d->lineEnd;
+    block.lines.insert(block.lines.begin() + at, Line{text, d->lineEnd});
     // Only blank lines follow the new one, so no indexed key has moved.
     indexKey(block, at);
-}
-
-// Names are nearly always ASCII: folded here a character at a time, which costs a fraction of
-// the full Unicode folding every look-up would otherwise pay.
-QString ProfileText::fold(const QString& name) {
-    QString folded = name.trimmed();
-    const qsizetype length = folded.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t c = folded.at(i).unicode();
-        if (c >= 0x80)
-            return folded.toCaseFolded();
-        if (c >= u'A' && c <= u'Z')
-            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
-    }
-    return folded;
 }
 
 bool ProfileText::setValue(const QString& section, const QString& key, const QString& value,
@@ -229,21 +312,21 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
         failure = QStringLiteral("the value of %1 holds a line break or a NUL character").arg(key);
         return false;
     }
-    const QString folded = fold(section);
-    auto sectionAt = m_sections.constFind(folded);
-    if (sectionAt == m_sections.constEnd()) {
-        Block& last = m_blocks.back();
+    Data& data = *d;
+    std::optional<qsizetype> sectionAt = blockOf(section);
+    if (!sectionAt) {
+        Block& last = data.blocks.back();
         if (!last.lines.empty() && last.lines.back().end.isEmpty())
-            last.lines.back().end = m_lineEnd;
+            last.lines.back().end = data.lineEnd;
         Block block;
-        block.foldedName = folded;
-        block.lines.push_back(Line{'[' + section.trimmed().toLatin1() + ']', m_lineEnd});
-        sectionAt = m_sections.insert(folded, m_blocks.size());
-        m_blocks.push_back(std::move(block));
+        block.lines.push_back(Line{'[' + section.trimmed().toLatin1() + ']', data.lineEnd});
+        sectionAt = qsizetype(data.blocks.size());
+        indexFirst(data.sections, *sectionName(block.lines.front().text), *sectionAt);
+        data.blocks.push_back(std::move(block));
     }
-    Block& block = m_blocks[*sectionAt];
-    const auto keyAt = block.keyLines.constFind(fold(key));
-    if (keyAt == block.keyLines.constEnd()) {
+    Block& block = data.blocks[*sectionAt];
+    const std::optional<qsizetype> keyAt = keyLineOf(block, key);
+    if (!keyAt) {
         appendLine(block, key.trimmed().toLatin1() + '=' + value.toLatin1());
         if (changed)
             *changed = true;
@@ -258,18 +341,17 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
 }
 
 bool ProfileText::removeKey(const QString& section, const QString& key) {
-    const auto sectionAt = m_sections.constFind(fold(section));
-    if (sectionAt == m_sections.constEnd())
+    const std::optional<qsizetype> sectionAt = blockOf(section);
+    // Read through the shared text: a text without the key is not copied for nothing.
+    if (!sectionAt || !keyLineOf(std::as_const(d)->blocks[*sectionAt], key))
         return false;
-    Block& block = m_blocks[*sectionAt];
-    const QString folded = fold(key);
-    if (!block.keyLines.contains(folded))
-        return false;
+    Block& block = d->blocks[*sectionAt];
+    const FoldedName folded(key);
     // Line 0 is the section header.
     const auto removed =
         std::remove_if(block.lines.begin() + 1, block.lines.end(), [&folded](const Line& line) {
-            const std::optional<QString> name = keyName(line.text);
-            return name && fold(*name) == folded;
+            const std::optional<QByteArrayView> name = keyName(line.text);
+            return name && FoldedName(*name) == folded;
         });
     block.lines.erase(removed, block.lines.end());
     reindexKeys(block);
@@ -277,10 +359,10 @@ bool ProfileText::removeKey(const QString& section, const QString& key) {
 }
 
 bool ProfileText::removeSectionKeys(const QString& section, const LineFilter& remove) {
-    const auto sectionAt = m_sections.constFind(fold(section));
-    if (sectionAt == m_sections.constEnd())
+    const std::optional<qsizetype> sectionAt = blockOf(section);
+    if (!sectionAt)
         return false;
-    Block& block = m_blocks[*sectionAt];
+    Block& block = d->blocks[*sectionAt];
     // Line 0 is the section header.
     const auto removed =
         std::remove_if(block.lines.begin() + 1, block.lines.end(), [&remove](const Line& line) {

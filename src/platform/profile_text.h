@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 
@@ -67,9 +69,18 @@ private:
     // The lines before the first section header (no name, no header line), or one section:
     // its header line followed by its body.
     struct Block {
-        QString foldedName;
         std::vector<Line> lines;
-        QHash<QString, qsizetype> keyLines; // folded key -> index in `lines`, first one wins
+        QHash<QByteArray, qsizetype> keyLines; // folded key -> index in `lines`, first one wins
+    };
+    // Shared by the copies of a text until one of them changes, so a reading of many keys can
+    // hold the parse of a file for as long as it reads.
+    struct Data : QSharedData {
+        // The bytes parsed: the lines not rewritten since point into them rather than hold
+        // copies of their own.
+        QByteArray parsed;
+        std::vector<Block> blocks{Block{}};
+        QHash<QByteArray, qsizetype> sections; // folded name -> index in blocks, first one wins
+        QByteArray lineEnd = QByteArrayLiteral("\r\n");
     };
 
     // Where a key's line is: its block and its index in the block's lines.
@@ -78,18 +89,17 @@ private:
         qsizetype index;
     };
 
-    static QString fold(const QString& name);
-    static std::optional<QString> sectionName(const QByteArray& line);
-    static std::optional<QString> keyName(const QByteArray& line);
+    // The index in the blocks of the first section of that name.
+    std::optional<qsizetype> blockOf(const QString& section) const;
+    // The index in the block's lines of the first line of that key.
+    static std::optional<qsizetype> keyLineOf(const Block& block, const QString& key);
     const Block* findBlock(const QString& section) const;
     std::optional<KeyLine> findKeyLine(const QString& section, const QString& key) const;
     void reindexKeys(Block& block);
     void appendLine(Block& block, const QByteArray& text);
-    void indexKey(Block& block, qsizetype lineIndex);
+    static void indexKey(Block& block, qsizetype lineIndex);
 
-    std::vector<Block> m_blocks{Block{}};
-    QHash<QString, qsizetype> m_sections; // folded name -> index in m_blocks, first one wins
-    QByteArray m_lineEnd = QByteArrayLiteral("\r\n");
+    QSharedDataPointer<Data> d{new Data};
 };
 
 } // namespace kl::platform

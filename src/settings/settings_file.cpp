@@ -108,12 +108,10 @@ void writeExtDbKeys(SettingsKeyWriter& out, const model::ExtDbSettingsRecord& e)
 // Whether this version's save laid the file out, as the version it notes last says: only a
 // whole save writes it, after the clock and time-zone tables. A first start's default file, one
 // of an older layout and another program's note none, or another version.
-bool laidOutByThisVersion(state::AppContext& app) {
-    std::optional<QString> noted;
-    QString failure;
-    return app.profiles.readValue(kvdClockIniPath(), DetailsSection,
-                                  QStringLiteral("VersionLastUsed"), noted, failure) &&
-           noted && noted->trimmed() == strRunningVersion();
+bool laidOutByThisVersion(const platform::ProfileText& file) {
+    const std::optional<QString> noted =
+        file.value(DetailsSection, QStringLiteral("VersionLastUsed"));
+    return noted && *noted == strRunningVersion();
 }
 
 void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
@@ -129,26 +127,22 @@ void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
 } // namespace
 
 bool readSettingsFile(state::AppContext& app, QString& failure) {
-    const platform::ProfileReadPass reading(app.profiles, kvdClockIniPath());
+    const QString path = kvdClockIniPath();
+    // What else the load reads of the file (the clocks, the zones) comes from this parse too.
+    const platform::ProfileReadPass reading(app.profiles, path);
     QString reason;
-    std::optional<QString> probe;
-    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, "Version", probe, reason))
+    platform::ProfileText file;
+    if (!app.profiles.readText(path, file, reason))
         return failLoad(app, failure, reason);
-    std::optional<QString> noted;
-    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, KeyFingerprintName, noted,
-                                reason) ||
-        !loadKeyMaterial(app.profiles, app.keys, reason, NewKeyFile::BuiltInKeys,
-                         noted.value_or(QString()).trimmed()))
+    const QString noted = file.value(DetailsSection, KeyFingerprintName).value_or(QString());
+    if (!loadKeyMaterial(app.profiles, app.keys, reason, NewKeyFile::BuiltInKeys, noted))
         return failLoad(app, failure, reason);
-    std::optional<QString> wizardDue;
-    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, SetupWizardPendingName,
-                                wizardDue, reason))
-        return failLoad(app, failure, reason);
-    if (wizardDue && wizardDue->trimmed().compare(u"True", Qt::CaseInsensitive) == 0)
+    const std::optional<QString> wizardDue = file.value(DetailsSection, SetupWizardPendingName);
+    if (wizardDue && wizardDue->compare(u"True", Qt::CaseInsensitive) == 0)
         app.FirstRunPending = true;
 
     LoadedSettings loaded{app.settings, app.ExtDbSettings, app.TimeZoneTable};
-    SettingsKeyReader in(app);
+    SettingsKeyReader in(app, file);
     if (!readKeysBeforeClocks(app, in, loaded))
         return failLoad(app, failure, in.failure());
     if (!readClockTable(app, siteTimeZone(loaded.settings), reason))
@@ -163,9 +157,9 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
     app.TimeZoneReadStoppedEarly = loaded.zonesStoppedEarly;
     app.SettingsLoadFailed = false;
     app.SettingsInFile = savedSettingsOf(app);
-    app.SettingsFileLaidOut = laidOutByThisVersion(app);
+    app.SettingsFileLaidOut = laidOutByThisVersion(file);
     // A file that notes no key fingerprint yet gets one at the next save.
-    app.SettingsInFile->keyFileFound = !noted.value_or(QString()).trimmed().isEmpty();
+    app.SettingsInFile->keyFileFound = !noted.isEmpty();
     return true;
 }
 

@@ -30,11 +30,11 @@ QString settingsKeyPlace(state::AppContext& app, const QString& section, const Q
     return QStringLiteral("%1: [%2] %3").arg(file, section, key);
 }
 
-SettingsKeyReader::SettingsKeyReader(state::AppContext& app)
-    : m_app(app), m_path(kvdClockIniPath()) {}
+SettingsKeyReader::SettingsKeyReader(state::AppContext& app, platform::ProfileText file)
+    : m_app(app), m_file(std::move(file)) {}
 
 QString SettingsKeyReader::text(const QString& section, const QString& key) {
-    return strGetIniFileDetail(m_app, section, key, m_path);
+    return m_file.value(section, key).value_or(QString());
 }
 
 QString SettingsKeyReader::folder(const QString& section, const QString& key) {

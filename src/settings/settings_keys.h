@@ -21,12 +21,12 @@ inline const QString ClocksSection = QStringLiteral("CLOCKS");
 // MaxLogSize".
 QString settingsKeyPlace(state::AppContext& app, const QString& section, const QString& key);
 
-// Reads single keys of KVDClock.ini (through strGetIniFileDetail, values whole) with the
-// value conventions of the settings file. The first conversion that fails is kept; the load
-// that uses the reader ends on it.
+// Reads single keys of KVDClock.ini, every one from the one parse of it it is given (values
+// whole), with the value conventions of the settings file. The first conversion that fails is
+// kept; the load that uses the reader ends on it.
 class SettingsKeyReader {
 public:
-    explicit SettingsKeyReader(state::AppContext& app);
+    SettingsKeyReader(state::AppContext& app, platform::ProfileText file);
 
     state::AppContext& app() const { return m_app; }
 
@@ -52,8 +52,7 @@ public:
 
 private:
     state::AppContext& m_app;
-    // Found once: a load reads some hundred keys.
-    const QString m_path;
+    const platform::ProfileText m_file;
     QString m_failure;
 };
 

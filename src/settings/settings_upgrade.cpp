@@ -1,7 +1,5 @@
 #include "settings/settings_upgrade.h"
 
-#include <optional>
-
 #include <QFile>
 
 #include "platform/program_folder.h"
@@ -14,16 +12,17 @@
 namespace kl::settings {
 
 bool blnUpdateIniFile(state::AppContext& app) {
-    std::optional<QString> stored;
+    // The parse the settings read takes up next, unless an upgrade writes the file first.
+    platform::ProfileText file;
     QString failure;
-    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, QStringLiteral("Version"),
-                                stored, failure)) {
+    if (!app.profiles.readText(kvdClockIniPath(), file, failure)) {
         app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                     QStringLiteral("blnUpdateIniFile()"), QString(),
                                     base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
-    app.settings.Version = strGetIniFileDetail(app, DetailsSection, QStringLiteral("Version"));
+    app.settings.Version =
+        file.value(DetailsSection, QStringLiteral("Version")).value_or(QString());
     if (app.settings.Version.isEmpty())
         app.settings.Version = QStringLiteral("previous");
     return app.settings.Version.compare(strRunningVersion(), Qt::CaseInsensitive) != 0;

@@ -59,24 +59,24 @@ void TimeZoneUpdate::subCheckTimeZoneUpdateDue() {
         return;
     m_running = true;
     const auto finished = qScopeGuard([this] { m_running = false; });
-    runUpdate();
+    runUpdate({});
     m_app.settings.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
     settings::subWriteIniAndReadBackInAndLeaveOpen(m_app, true);
 }
 
-bool TimeZoneUpdate::subAutoTimeZoneUpdate() {
+bool TimeZoneUpdate::subAutoTimeZoneUpdate(const std::function<bool()>& stopWhen) {
     if (m_running)
         return false;
     m_running = true;
     const auto finished = qScopeGuard([this] { m_running = false; });
-    return runUpdate();
+    return runUpdate(stopWhen);
 }
 
-bool TimeZoneUpdate::runUpdate() {
+bool TimeZoneUpdate::runUpdate(const std::function<bool()>& stopWhen) {
     progress(m_app, QStringLiteral("Looking for Timezone updates..."));
     m_app.lamps.subShowCloudSendLight();
     QString text;
-    if (!fetchDefinitions(text))
+    if (!fetchDefinitions(text, stopWhen))
         return false;
     m_app.lamps.subShowCloudReceiveLight();
     if (!timezones::blnWriteWEBFile(m_app, timezones::TimeZoneDetailsFile, text))
@@ -99,11 +99,11 @@ bool TimeZoneUpdate::runUpdate() {
     return true;
 }
 
-bool TimeZoneUpdate::fetchDefinitions(QString& text) {
+bool TimeZoneUpdate::fetchDefinitions(QString& text, const std::function<bool()>& stopWhen) {
     bool notFound = false;
     bool success = false;
     timezones::subGetWEBFile(m_app, m_app.settings.AppUpdateURL, timezones::TimeZoneDetailsFile,
-                             notFound, success, m_timeouts, text);
+                             notFound, success, m_timeouts, text, stopWhen);
     return success && text.contains(QLatin1String("[DETAILS]"), Qt::CaseInsensitive) &&
            definitionsUsable(text, QStringLiteral("subAutoTimeZoneUpdate()"));
 }

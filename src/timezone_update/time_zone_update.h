@@ -29,8 +29,9 @@ public:
     // loads them into the table, stores the version and saves the settings. Progress lines
     // "Looking for Timezone updates...", then "All good, no update required :-)" or "Success,
     // Timezone updates completed!". TimeZoneUpdateDone is not touched. True when the table is
-    // now that of the server's definitions.
-    bool subAutoTimeZoneUpdate() override;
+    // now that of the server's definitions. The fetch is abandoned once `stopWhen`, when given,
+    // answers true.
+    bool subAutoTimeZoneUpdate(const std::function<bool()>& stopWhen) override;
 
     // The update windows' fetch: the definitions at "http://" + `url` (no scheme), taken only
     // from a 200 answer holding "[TIMEZONE_DETAILS]" whose definitions pass their checks; they
@@ -48,10 +49,10 @@ public:
     static int periodDays(const QString& period);
 
 private:
-    bool runUpdate();
+    bool runUpdate(const std::function<bool()>& stopWhen);
     // The definitions text at the update location, checked; false (reported when the fault is
     // in the definitions) when there are none to take.
-    bool fetchDefinitions(QString& text);
+    bool fetchDefinitions(QString& text, const std::function<bool()>& stopWhen);
     bool definitionsUsable(const QString& text, const QString& procedure);
 
     state::AppContext& m_app;

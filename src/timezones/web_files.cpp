@@ -71,7 +71,7 @@ void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QStr
 
 void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString& fileName,
                    bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
-                   QString& response) {
+                   QString& response, const std::function<bool()>& abandonWhen) {
     success = false;
     notFound = false;
     response.clear();
@@ -79,13 +79,15 @@ void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString
     audit(app, QStringLiteral("strURL: ") + baseUrl);
     const platform::http::HttpRequest sent =
         getRequest(QStringLiteral("http://") + baseUrl + fileName, timeouts);
-    const platform::http::HttpResponse answer = platform::http::httpSend(sent);
+    const platform::http::HttpResponse answer = platform::http::httpSend(sent, abandonWhen);
     const QString body = base::trimBlanks(QString::fromLatin1(answer.body));
     audit(app, QStringLiteral("strResp: ") + base::textForLog(body));
     if (answer.answered && answer.status == 404) {
         notFound = true;
         return;
     }
+    if (!answer.answered && answer.error == platform::http::HttpStoppedError)
+        return;
     if (!answer.answered || answer.status != 200) {
         app.reporter.subReportError(false, Module, QStringLiteral("subGetWEBFile(%1)").arg(baseUrl),
                                     QString(), base::ErrorNumber::WebRequestFailed,

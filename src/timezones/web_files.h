@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "platform/http/http_client.h"
@@ -33,10 +35,11 @@ void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QStr
 // loading the file" and "strFileInfo: ", bodies cut and escaped (textForLog). Only a 200
 // answer with a body that is not blank succeeds, whatever the body says; a 404 sets
 // `notFound`; any other status or a failed transfer is reported, logged only, with the status
-// or the reason.
+// or the reason. Once `abandonWhen`, when given, answers true the transfer is abandoned, and
+// that is no failure to report.
 void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString& fileName,
                    bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
-                   QString& response);
+                   QString& response, const std::function<bool()>& abandonWhen = {});
 
 // Writes `text` as the file `fileName` in the program folder, replacing it in one step: each
 // piece between line feeds becomes one line ending in CR LF (a CR already before the line feed

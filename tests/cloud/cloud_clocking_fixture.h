@@ -12,6 +12,7 @@
 #include <random>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,23 +128,29 @@ protected:
     }
 
     // Runs `command` with STOP pressed once `peer` has logged `count` requests to `path`; the
-    // requests have the generous bound, so only STOP ends one the simulator holds back.
+    // requests have the generous bound, so only STOP ends one the simulator holds back. How
+    // long the run went on after STOP goes to stopToEndMs (-1 when it ended before).
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
         kl::cloud::TempovantCloudApi patient{family.services(),
                                              peers(),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
+        QElapsedTimer sinceStop;
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
-            if (requestsTo(peer, path) >= count)
+            if (!family.flags.StopRequested && requestsTo(peer, path) >= count) {
                 family.flags.StopRequested = true;
+                sinceStop.start();
+            }
         });
         stop.start(10);
         const bool succeeded = runOn(patient, command);
+        stopToEndMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         family.flags.StopRequested = false;
         return succeeded;
     }
+    qint64 stopToEndMs = -1;
 
     // A queue of `count` clockings, cards 1000 and on.
     static QByteArray queueLines(int count) {

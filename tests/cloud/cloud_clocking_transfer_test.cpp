@@ -180,44 +180,61 @@ TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     EXPECT_TRUE(sim.requests().isEmpty());
 }
 
-// STOP while the service holds back the answer to an acknowledgement it applied: the
-// acknowledgement is not abandoned, the download stops before the next list request, and the
-// rerun brings the rest, each clocking written and acknowledged once.
-TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementLetsItsAnswerComeThenEndsTheDownload) {
+// STOP while the service holds back an acknowledgement, applied or not yet: the wait ends at
+// once, and the acknowledgement is not taken for done. The rerun leaves out what the service
+// still lists as saved before and acknowledges it: each clocking written and acknowledged once.
+TEST_F(CloudClockingTransfer, StopDuringAHeldAcknowledgementEndsTheDownloadAtOnce) {
     const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
+    const QString version2 = u"Tempovant Cloud APIv2"_s;
     struct Case {
         const char* name;
+        kl::model::CommandCode command;
+        QString connection;
+        QString clockings;
         int pageSize;
-        // The acknowledgement held back, and the requests to the time stamps until it came:
-        // lists and acknowledgements share the address.
+        // Where the acknowledgements go, the one held back, and the requests to that address
+        // until it came: lists and acknowledgements of command 24 share it.
+        QString path;
         int heldAcknowledgement;
         int requestsUntilHeld;
+        // The service applies the acknowledgement before it holds back the answer.
+        bool applied;
         int savedBeforeStop;
+        int unprocessedAfterStop;
     };
-    for (const Case& c : {Case{"third page of fifty", 50, 3, 6, 150},
-                          Case{"second batch of a page of 250", 250, 2, 3, 250}}) {
+    const QList<Case> cases = {
+        {"command 24, third page of fifty, applied", Command::DownloadClockingsFromCloud, version2,
+         uR"("generateTimeStamps": 250)"_s, 50, timeStamps, 3, 6, true, 150, 100},
+        {"command 24, second batch of a page of 250", Command::DownloadClockingsFromCloud, version2,
+         uR"("generateTimeStamps": 250)"_s, 250, timeStamps, 2, 3, false, 250, 150},
+        {"command 7, the list's acknowledgement", Command::DownloadWithClear,
+         u"Tempovant Cloud APIv1(Pull)"_s, uR"("generateV1TimeStamps": 250)"_s, 250,
+         u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s, 1, 1, false, 250, 250},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim pageSim;
-        // The half second the answer is held back is the behaviour under test: STOP lands in it.
-        ASSERT_TRUE(
-            pageSim.start(u"{\"generateTimeStamps\": 250, \"pageSize\": %1, \"faults\": "
-                          u"[{\"path\": \"%2\", \"method\": \"POST\", \"after\": %3, "
-                          u"\"times\": 1, \"apply\": true, \"delayMs\": 500}]}"_s.arg(c.pageSize)
-                              .arg(timeStamps)
-                              .arg(c.heldAcknowledgement - 1)
-                              .toUtf8()));
+        ASSERT_TRUE(pageSim.start(
+            uR"({%1, "pageSize": %2, "faults": [{"path": "%3", "method": "POST", "after": %4,)"
+            uR"( "times": 1, "apply": %5, "delayMs": 600000}]})"_s.arg(c.clockings)
+                .arg(c.pageSize)
+                .arg(c.path)
+                .arg(c.heldAcknowledgement - 1)
+                .arg(c.applied ? u"true"_s : u"false"_s)
+                .toUtf8()));
         link.APIEndPointURL = pageSim.baseUrl();
-        EXPECT_FALSE(runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps,
-                                  c.requestsUntilHeld));
-        EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
+        link.ConnectionType = c.connection;
+        EXPECT_FALSE(runStoppedAt(c.command, pageSim, c.path, c.requestsUntilHeld));
+        EXPECT_GE(stopToEndMs, 0);
+        EXPECT_LT(stopToEndMs, 5'000);
+        EXPECT_TRUE(result.contains(u"Stopped"_s)) << result.toStdString();
         expectEachLineExportedOnce(c.savedBeforeStop);
-        EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), c.savedBeforeStop + 1);
-        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 250 - c.savedBeforeStop);
+        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), c.unprocessedAfterStop);
 
-        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+        result.clear();
+        EXPECT_TRUE(run(c.command)) << result.toStdString();
         expectEachLineExportedOnce(250);
-        EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
         EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 0);
     }
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "cloud/cloud_sim.h"
+#include "signalled_run.h"
 #include "support/generous_wait.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
@@ -61,6 +62,14 @@ protected:
     // Without `trustingTheTestCa` the simulator's certificate cannot be verified.
     bool runProgram(const QString& word, bool trustingTheTestCa = true) {
         QProcess program;
+        startProgram(program, word, trustingTheTestCa);
+        const bool ended = program.waitForFinished(kl::test::GenerousWaitMs);
+        exitCode = program.exitCode();
+        return ended && exitCode == 0;
+    }
+
+    // Starts the program with the command `word` and returns at once.
+    void startProgram(QProcess& program, const QString& word, bool trustingTheTestCa = true) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!trustingTheTestCa)
             environment.remove(u"KESTRELINK_CA_FILE"_s);
@@ -68,9 +77,6 @@ protected:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, {word});
-        const bool ended = program.waitForFinished(kl::test::GenerousWaitMs);
-        exitCode = program.exitCode();
-        return ended && exitCode == 0;
     }
 
     QString status() const {
@@ -204,6 +210,41 @@ TEST_F(CloudCommandLine, ADownloadThatFailsAfterAnOkAnswerSaysWhy) {
     EXPECT_TRUE(reasons[0].contains(u"the cloud did not confirm 3 of the 3 clockings"_s))
         << reasons[0].toStdString();
     EXPECT_FALSE(reasons[0].endsWith(u"OK"_s)) << reasons[0].toStdString();
+}
+
+// SIGTERM while the service holds back the acknowledgement of a command 7 download, the
+// clockings saved: the run ends within a second or so, says so, and the acknowledgement is
+// not taken for done. The rerun leaves the clockings out as saved before and acknowledges
+// them: each is in the export once.
+TEST_F(CloudCommandLine, ASignalDuringAHeldAcknowledgementEndsTheRunAtOnce) {
+    // The older version-2 list and its acknowledgement, those of command 7.
+    apiMode = u"2"_s;
+    ASSERT_TRUE(startSim(R"({"timeStamps": [)"
+                         R"({"TimeStampID": "T1", "CardNumber": "1", "Direction": "I",)"
+                         R"( "Date": "2025-01-14", "Time": "08:00:00"},)"
+                         R"( {"TimeStampID": "T2", "CardNumber": "2", "Direction": "O",)"
+                         R"( "Date": "2025-01-14", "Time": "17:00:00"},)"
+                         R"( {"TimeStampID": "T3", "CardNumber": "3", "Direction": "I",)"
+                         R"( "Date": "2025-01-15", "Time": "08:00:00"}],)"
+                         R"( "faults": [{"path": "/APIv2/rest/Timesheets/UpdateTimeStamps",)"
+                         R"( "method": "POST", "times": 1, "delayMs": 600000}]})"));
+    QProcess program;
+    startProgram(program, u"RTVWITHCLEAR"_s);
+    ASSERT_TRUE(kl::test::waitGenerously(
+        [&] { return !sim.requestsTo(u"POST"_s, u"/UpdateTimeStamps"_s).isEmpty(); }));
+
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 6);
+    kl::test::expectStoppedBySignal(folder, u"RTVWITHCLEAR"_s, u"SIGTERM"_s);
+    EXPECT_FALSE(status().contains(u",Success\r\n"_s)) << status().toStdString();
+    EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
+
+    ASSERT_TRUE(runProgram(u"RTVWITHCLEAR"_s)) << status().toStdString();
+    EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
+    EXPECT_TRUE(status().contains(u"3 clockings left out as saved before"_s))
+        << status().toStdString();
+    EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
 // The job upload reaches a cloud clock through the upload file's pass: a refusal of the

@@ -9,7 +9,9 @@
 
 #include "../devices/r7/r7_clock_sim.h"
 #include "command_line_program_fixture.h"
+#include "signalled_run.h"
 #include "support/generous_wait.h"
+#include "support/http_test_server.h"
 
 namespace {
 
@@ -105,14 +107,10 @@ TEST_P(SignalDuringADownload, StopsTheRunSaysWhyAndLosesNothing) {
     ASSERT_TRUE(programEnded()) << "the program went on after " << signal.name;
     EXPECT_EQ(exitStatus, QProcess::NormalExit);
     EXPECT_EQ(exitCode, CommandFailed);
-    const QString stopped = QString("RTVWITHCLEAR: stopped before the run ended by ") + signal.name;
+    kl::test::expectStoppedBySignal(folder, "RTVWITHCLEAR", signal.name);
     const QStringList messages = resultMessages();
-    EXPECT_EQ(messages.filter(stopped).size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(messages.filter("50 clockings saved").size(), 1) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages.value(messages.size() - 1), "Finished RTVWITHCLEAR");
-    const QStringList runLog = dataLines("ERROR.TXT");
-    EXPECT_EQ(runLog.filter(stopped).size(), 1) << runLog.join('\n').toStdString();
-    EXPECT_EQ(runLog.value(runLog.size() - 1), "Finished");
+    const QString stopped = QString("RTVWITHCLEAR: stopped before the run ended by ") + signal.name;
     EXPECT_TRUE(everythingSaid().contains(stopped)) << everythingSaid().toStdString();
 
     expectEveryClockingExportedOnceByARerun();
@@ -126,17 +124,64 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name) + (info.param.shown ? "_InItsWindow" : "");
     });
 
-// A signal while a saved page's clear is on its way waits for the clock's answer, which the
-// clock holds back; a second signal ends the program at once. The rerun meets the page still on
-// the clock, and writes it neither twice nor not at all.
+// A clear of the first page, saved, that the clock holds back: before it clears, or cleared
+// with its answer held back.
+struct HeldClear {
+    const char* name;
+    QJsonObject fault;
+    // The rerun meets the page still on the clock.
+    bool pageLeftOnTheClock;
+};
+
+void PrintTo(const HeldClear& clear, std::ostream* out) {
+    *out << clear.name;
+}
+
+class SignalDuringAHeldClear : public CommandLineSignalTest,
+                               public ::testing::WithParamInterface<HeldClear> {};
+
+// SIGTERM while the clock holds back the clear: the run ends within a second or so, says so,
+// and the clear is not taken for done. The rerun leaves out what the clock still holds as
+// saved before, and every clocking is in the export once.
+TEST_P(SignalDuringAHeldClear, EndsTheRunAtOnceAndLosesNothing) {
+    startClock({{"DELETE /API/Clockings", GetParam().fault}});
+    startProgram({"RTVWITHCLEAR"});
+    ASSERT_TRUE(clockReceived("DELETE", "/API/Clockings", 1));
+
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), CommandFailed);
+    kl::test::expectStoppedBySignal(folder, "RTVWITHCLEAR", "SIGTERM");
+    const QStringList messages = resultMessages();
+    EXPECT_EQ(messages.filter("50 clockings saved").size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.filter("Success").isEmpty()) << messages.join('\n').toStdString();
+
+    expectEveryClockingExportedOnceByARerun();
+    EXPECT_EQ(resultMessages().filter("50 clockings left out as saved before").size(),
+              GetParam().pageLeftOnTheClock ? 1 : 0)
+        << resultMessages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clears, SignalDuringAHeldClear,
+    ::testing::Values(HeldClear{"BeforeTheClockClears", QJsonObject{{"times", 1}, {"delay", 600}},
+                                true},
+                      HeldClear{"ClearedItsAnswerHeldBack",
+                                QJsonObject{{"times", 1}, {"delayAnswer", 600}}, false}),
+    [](const ::testing::TestParamInfo<HeldClear>& info) { return info.param.name; });
+
+// Two signals at once: the second ends the program in its handler, as the signal alone would,
+// whatever the first set going. The rerun meets the page still on the clock, and writes it
+// neither twice nor not at all.
 TEST_F(CommandLineSignalTest, ASecondSignalEndsTheProgramAtOnce) {
     startClock({{"DELETE /API/Clockings", QJsonObject{{"times", 1}, {"delay", 600}}}});
     startProgram({"RTVWITHCLEAR"});
     ASSERT_TRUE(clockReceived("DELETE", "/API/Clockings", 1));
+    // Held stopped while both come, so that neither is taken before the other arrives.
+    signalProgram(SIGSTOP);
     signalProgram(SIGTERM);
-    ASSERT_TRUE(saidOnStandardError("SIGTERM: the run stops at its next safe point"))
-        << everythingSaid().toStdString();
     signalProgram(SIGINT);
+    signalProgram(SIGCONT);
 
     ASSERT_TRUE(programEnded()) << "the program went on after a second signal";
     EXPECT_EQ(exitStatus, QProcess::CrashExit);
@@ -144,6 +189,24 @@ TEST_F(CommandLineSignalTest, ASecondSignalEndsTheProgramAtOnce) {
     expectEveryClockingExportedOnceByARerun();
     EXPECT_EQ(resultMessages().filter("50 clockings left out as saved before").size(), 1)
         << resultMessages().join('\n').toStdString();
+}
+
+// SIGTERM while the update server trickles the time-zone definitions at a byte a second: the
+// update ends within a second or so, and the run files name the signal by the command it
+// stopped.
+TEST_F(CommandLineSignalTest, ASignalDuringATricklingTimeZoneUpdateNamesItself) {
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.answerPaced(100'000, 1, std::chrono::seconds(1)))
+        << server.failure().toStdString();
+    site.moreData = {"AppUpdateURL=" + server.hostAndPath()};
+    startProgram({"UPDATE_TIMEZONE_DEFINITIONS"});
+    ASSERT_TRUE(
+        kl::test::waitGenerously([&] { return server.requests("GET /TimeZoneDetails.txt") == 1; }));
+
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), CommandFailed);
+    kl::test::expectStoppedBySignal(folder, "UPDATE_TIMEZONE_DEFINITIONS", "SIGTERM");
 }
 
 } // namespace

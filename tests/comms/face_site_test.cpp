@@ -131,7 +131,7 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
     cases << QList<FailureWords>{
         {"answer too long",
          {{"bodyBytes", 64 * 1024 * 1024 + 1}},
-         "No answer: the answer is longer than 67108864 bytes"},
+         "Too long: the answer is longer than 67108864 bytes"},
         // The block's first records, then the listing of their time range.
         {"closed on the range listing",
          {{"drop", true}, {"from", 2}},

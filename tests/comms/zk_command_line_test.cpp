@@ -6,10 +6,11 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "../devices/zk/vf_series_sim.h"
+#include "signalled_run.h"
 #include "support/generous_wait.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
-#include "../devices/zk/vf_series_sim.h"
 
 namespace kl::test {
 namespace {
@@ -98,6 +99,44 @@ TEST_F(ZkCommandLine, AKillBetweenTheSaveAndTheClearWritesNothingTwice) {
     for (int user = 1; user <= 5; ++user)
         EXPECT_EQ(exported.count(QString(",%1,05/03/2022,").arg(user).toLatin1()), 1) << user;
     EXPECT_EQ(clock.codes().count(15), 1);
+    clock.stop();
+}
+
+// SIGTERM while the clock leaves the clear of the saved records unanswered (and undone): the
+// run ends within a second or so rather than after the clear's reply wait and its retry, says
+// so, and the clear is not taken for done. The rerun, once the clock answers again, leaves the
+// records out as saved before and clears them.
+TEST_F(ZkCommandLine, ASignalDuringAnUnansweredClearEndsTheRunAtOnce) {
+    VfSeriesSim clock;
+    const QString address = freshLoopbackAddress();
+    const QString records = R"("paceMs": 0, "generatedRecords": 5)";
+    ASSERT_TRUE(clock.start(
+        QString(R"({"clocks": [{%1, "noReply": [15]}]})").arg(records).toLatin1(), address, 4370))
+        << clock.errorText().toStdString();
+    setUpSite(address);
+    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+    ASSERT_TRUE(waitGenerously([&] { return clock.codes().contains(15); }));
+
+    EXPECT_LT(msToEndAfterSignal(program, SIGTERM), SignalEndBoundMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 6);
+    expectStoppedBySignal(folder, "RTVWITHCLEAR", "SIGTERM");
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("\r\n"), 5);
+    EXPECT_FALSE(folder.readFile("Data/CMD_STATUS.TXT").contains(",Success\r\n"));
+    clock.stop();
+
+    ASSERT_TRUE(
+        clock.start(QString(R"({"clocks": [{%1}]})").arg(records).toLatin1(), address, 4370))
+        << clock.errorText().toStdString();
+    runToTheEnd();
+    const QByteArray exported = folder.readFile("Data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 5) << exported.constData();
+    for (int user = 1; user <= 5; ++user)
+        EXPECT_EQ(exported.count(QString(",%1,05/03/2022,").arg(user).toLatin1()), 1) << user;
+    EXPECT_TRUE(
+        folder.readFile("Data/CMD_STATUS.TXT").contains("5 clockings left out as saved before"));
+    // The clear left unanswered, sent once, and the rerun's.
+    EXPECT_EQ(clock.codes().count(15), 2);
     clock.stop();
 }
 

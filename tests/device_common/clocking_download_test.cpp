@@ -25,12 +25,14 @@ struct Script {
     int failFetch = 0;
     // STOP is pressed while this block is fetched, which breaks the fetch off.
     int stopInFetch = 0;
+    // STOP is pressed as this block's answer comes, which the fetch hands over all the same.
+    int stopAfterFetch = 0;
     // STOP is pressed once this block is done (between blocks).
     int stopAfterBlock = 0;
     // The files cannot take this block.
     int failSave = 0;
-    // STOP is pressed, or the device refuses, during this clear (counted from 1). A STOP
-    // that is not held off breaks the clear off.
+    // STOP is pressed, or the device refuses, during this clear (counted from 1). STOP breaks
+    // the clear off, as it ends a request to a device.
     int stopInClear = 0;
     int failClear = 0;
     // The device's end of list tells that it served everything it holds.
@@ -68,6 +70,8 @@ public:
         }
         if (number > m_script.blocks)
             return Fetched::EndOfList;
+        if (number == m_script.stopAfterFetch)
+            m_app.flags.StopRequested = true;
         if (number == m_script.failSave)
             m_app.settings.ClockImportExportDir[0] += u"/no such folder"_s;
         for (qsizetype at = 0; at < RecordsPerBlock; ++at) {
@@ -83,9 +87,7 @@ public:
         clears.push_back(block.size());
         if (number == m_script.stopInClear)
             m_app.flags.StopRequested = true;
-        if (clearsSaved(m_script.clearing))
-            stoppableDuringClear = stoppableDuringClear || m_cancel.stopped();
-        else if (m_cancel.stopped())
+        if (m_cancel.stopped())
             return {false, u"clear %1 broken off"_s.arg(number)};
         if (number == m_script.failClear)
             return {false, u"clear %1 refused"_s.arg(number)};
@@ -110,7 +112,6 @@ public:
     std::vector<qsizetype> clears;
     // Whether each block told was saved.
     std::vector<bool> told;
-    bool stoppableDuringClear = false;
 
 private:
     state::AppContext& m_app;
@@ -123,6 +124,8 @@ struct Expected {
     Stage failedAt;
     qsizetype saved;
     std::vector<qsizetype> clears;
+    // A clear of saved records that STOP broke off or kept from going out.
+    bool clearUnconfirmed = false;
 };
 
 struct Case {
@@ -151,8 +154,7 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     EXPECT_EQ(report.saved, expected.saved);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), expected.saved);
     EXPECT_EQ(source.clears, expected.clears);
-    // STOP never comes between a block's save and its clear.
-    EXPECT_FALSE(source.stoppableDuringClear);
+    EXPECT_EQ(report.clearUnconfirmed, expected.clearUnconfirmed);
     // Told of every block it had saved or refused, and of none after the first refused.
     const qsizetype savedBlocks = expected.saved / RecordsPerBlock;
     ASSERT_GE(qsizetype(source.told.size()), savedBlocks);
@@ -201,13 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AfterLastStoppedInFetch",
              {.clearing = AfterLast, .stopInFetch = 3},
              {Stopped, Unused, 4, {}}},
-        // STOP during a clear waits for it; the download ends at the next block.
+        // STOP during a clear breaks it off: the download ends there, stopped, its clear not
+        // confirmed; a block whose answer came is saved whole first, whatever STOP says.
         Case{"EachBlockStoppedInClear",
              {.clearing = EachBlock, .stopInClear = 1},
-             {Stopped, Unused, 2, {2}}},
+             {Stopped, Unused, 2, {2}, true}},
+        Case{"EachBlockStoppedInLastClear",
+             {.clearing = EachBlock, .stopInClear = 3},
+             {Stopped, Unused, 6, {2, 2, 2}, true}},
+        Case{"EachBlockStoppedAsABlockComes",
+             {.clearing = EachBlock, .stopAfterFetch = 2},
+             {Stopped, Unused, 4, {2, 2}, true}},
         Case{"AfterLastStoppedInClear",
              {.clearing = AfterLast, .stopInClear = 1},
-             {Complete, Unused, 6, {0}}},
+             {Stopped, Unused, 6, {0}, true}},
+        Case{"AfterLastStoppedAsTheLastBlockComes",
+             {.clearing = AfterLast, .stopAfterFetch = 3},
+             {Stopped, Unused, 6, {0}, true}},
         // A failed fetch at every step.
         Case{"EachBlockFetchFailsFirst",
              {.clearing = EachBlock, .failFetch = 1},
@@ -254,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
              {.clearing = AfterLast, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}},
         // A download that does not clear ends the device's transfer with its request after the
-        // last block, and makes none after STOP between blocks. STOP is not held off from that
-        // request: what it broke off is no failure of the device's.
+        // last block, and makes none after STOP between blocks. What STOP broke off of that
+        // request is no failure of the device's, and no clear left unconfirmed.
         Case{"EndRequestComplete", {.clearing = EndRequest}, {Complete, Unused, 6, {0}}},
         Case{"EndRequestStoppedBetweenBlocks",
              {.clearing = EndRequest, .stopAfterBlock = 2},

@@ -61,7 +61,7 @@ protected:
     std::function<ClearAnswer(const QList<SinkRecord>&)> clearing(bool cleared = true) {
         return [this, cleared](const QList<SinkRecord>& block) {
             cleared_ += block.size();
-            stoppableDuringClear = session->stopped();
+            stoppedDuringClear = session->stopped();
             return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
         };
     }
@@ -70,20 +70,21 @@ protected:
 
     test::TestRunSession session{app};
     qsizetype cleared_ = 0;
-    bool stoppableDuringClear = true;
+    bool stoppedDuringClear = false;
 };
 
-TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
+// STOP asked before the block comes: the save reads no STOP and is whole; the clear sees it,
+// and one it broke off leaves the block saved and uncleared.
+TEST_F(ClockingSinkTest, SavesWholeWhateverStopSaysAndLeavesStopToTheClear) {
     auto sink = open();
     app.flags.StopRequested = true;
-    const SinkResult result = sink->take(clockings({1, 2, 2, 3}), clearing());
+    const SinkResult result = sink->take(clockings({1, 2, 2, 3}), clearing(false));
     EXPECT_TRUE(result.saved);
-    EXPECT_TRUE(result.cleared);
+    EXPECT_FALSE(result.cleared);
     EXPECT_EQ(result.written, 3);
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(cleared_, 4);
-    EXPECT_FALSE(stoppableDuringClear);
-    EXPECT_TRUE(session->stopped());
+    EXPECT_TRUE(stoppedDuringClear);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
 }
 

@@ -17,7 +17,7 @@ enum class Clearing {
     // The download does not clear (DownloadOptions::clears false).
     None,
     // The download does not clear, and the device's transfer ends with a request after the
-    // last block (clearsAfterLastBlock) that STOP is not held off from.
+    // last block (clearsAfterLastBlock).
     EndRequest,
 };
 

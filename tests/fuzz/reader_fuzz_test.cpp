@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include <QByteArray>
@@ -83,13 +84,18 @@ TEST(ReaderFuzz, SettingsText) {
         {"[DATA]\r\nClockImportExportDir0=/srv/data\r\n; note\r\n[Keys]\nA = 1\rB=\0x\r\n",
          "[S]\r\nk=v\r\n[S]\r\nk=w\r\n"});
     for (int round = 0; round < Rounds; ++round) {
-        platform::ProfileText text = platform::ProfileText::parse(inputs.next());
-        text.value("DATA", "ClockImportExportDir0");
-        text.sectionLines("Keys");
+        const QByteArray input = inputs.next();
+        std::optional<platform::ProfileText> text = platform::ProfileText::parse(input);
+        const platform::ProfileText kept = *text;
+        text->value("DATA", "ClockImportExportDir0");
+        text->sectionLines("Keys");
         QString failure;
-        text.setValue("DATA", "New", "value", failure);
-        text.removeKey("S", "k");
-        text.serialize();
+        text->setValue("DATA", "New", "value", failure);
+        text->removeKey("S", "k");
+        text->serialize();
+        text.reset();
+        // A copy keeps every byte of the text it shared, whatever became of the other.
+        ASSERT_EQ(kept.serialize(), input);
     }
 }
 

@@ -210,6 +210,92 @@ TEST_F(AppendTransactionTest, AKillOrPowerCutAtAnyPointLeavesTheUnitWholeOrNotAt
     }
 }
 
+// A crash while the journal was written leaves it cut anywhere, inside an append's bytes too,
+// which may read like journal lines: the unit is rolled back unless its commit line is whole,
+// and then kept.
+TEST_F(AppendTransactionTest, AJournalCutAnywhereRollsTheUnitBackUnlessItsCommitIsWhole) {
+    const QByteArray lookAlike = "a\nC\n0 0 0 0 x\n";
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        ::_exit(unit.append(data("Export.txt"), lookAlike, failure) &&
+                        unit.append(data("Created.txt"), "b\r\n", failure) && unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    const QByteArray whole = m_folder.readFile("Unit.journal");
+    ASSERT_TRUE(whole.endsWith("\nC\n")) << whole.toStdString();
+    // Longest first: the whole journal finds the files as they were when it was written (the
+    // created one empty, with its noted inode); a roll-back removes that file for good.
+    for (qsizetype length = whole.size(); length >= 0; --length) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
+        if (QFile::exists(data("Created.txt"))) {
+            ASSERT_TRUE(QFile::resize(data("Created.txt"), 0));
+        }
+        m_folder.writeFile("Unit.journal", whole.left(length));
+        ASSERT_TRUE(QFile::setPermissions(m_folder.filePath("Unit.journal"),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+
+        rollBackInterruptedAppends(journal());
+
+        const bool kept = length == whole.size();
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), kept ? "old\r\n" + lookAlike : "old\r\n");
+        EXPECT_EQ(QFile::exists(data("Created.txt")), kept);
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+    }
+}
+
+// The journal the previous version left, which held each append's bytes on its line in base64,
+// written here by that version's layout: "<created> <size> <device> <inode> <path>" notes a
+// file (a file about to be created with device and inode 0 first), "A <offset> <device>
+// <inode> <path> <base64>" an append, "C" the commit. A committed unit is completed in the
+// files a power cut left short of it; one without its commit is rolled back.
+TEST_F(AppendTransactionTest, AJournalOfThePreviousVersionIsCompletedOrRolledBack) {
+    const auto encodedPath = [this](const char* name) {
+        return QFile::encodeName(data(name)).toPercentEncoding();
+    };
+    const auto fileIdentity = [&](const char* name) {
+        struct stat state {};
+        EXPECT_EQ(::stat(QFile::encodeName(data(name)).constData(), &state), 0);
+        return QByteArray::number(quint64(state.st_dev)) + ' ' +
+               QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(name);
+    };
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "without its commit");
+        // The first append reached the export file in part, the created file nothing.
+        m_folder.writeFile("Data/Export.txt", "old\r\na\r");
+        m_folder.writeFile("Data/Created.txt", "");
+        QByteArray journalText = "0 5 " + fileIdentity("Export.txt") + '\n' + "1 0 0 0 " +
+                                 encodedPath("Created.txt") + '\n' + "1 0 " +
+                                 fileIdentity("Created.txt") + '\n';
+        journalText +=
+            "A 5 " + fileIdentity("Export.txt") + ' ' + QByteArray("a\r\n").toBase64() + '\n';
+        journalText +=
+            "A 0 " + fileIdentity("Created.txt") + ' ' + QByteArray("b\r\n").toBase64() + '\n';
+        journalText +=
+            "A 8 " + fileIdentity("Export.txt") + ' ' + QByteArray("c\r\n").toBase64() + '\n';
+        if (committed)
+            journalText += "C\n";
+        m_folder.writeFile("Unit.journal", journalText);
+        ASSERT_TRUE(QFile::setPermissions(m_folder.filePath("Unit.journal"),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+
+        rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"),
+                  committed ? "old\r\na\r\nc\r\n" : "old\r\n");
+        EXPECT_EQ(QFile::exists(data("Created.txt")), committed);
+        if (committed) {
+            EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "b\r\n");
+        }
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+    }
+}
+
 // A unit of a megabyte or more goes to its files alone, not into the journal too, and the
 // journal commits it once the files are flushed: a kill after its sync keeps it once, a crash
 // before the commit (the journal without its commit line) takes it back whole.

@@ -10,6 +10,7 @@
 
 using kl::platform::ProfileBatch;
 using kl::platform::ProfileFiles;
+using kl::platform::ProfileText;
 
 namespace {
 
@@ -55,6 +56,44 @@ TEST_F(Profile, MatchesNamesWithoutCaseAndDropsBlanks) {
     EXPECT_EQ(value("DATA", "Empty"), "");
     EXPECT_EQ(value("DATA", "Missing"), std::nullopt);
     EXPECT_EQ(value("Other", "GPRS_Password"), std::nullopt);
+}
+
+// Every Latin-1 letter matches its other case, and a no-break space (0xA0) around a name or a
+// value is a blank like any other, as the names and values are read as Latin-1 text.
+TEST_F(Profile, MatchesLatin1NamesWithoutCaseAndDropsTheirBlanks) {
+    write("[Donn\xC9"
+          "es]\r\n\xA0"
+          "Cl\xE9\xA0=\xA0 \xE9t\xE9\xA0\r\n");
+    EXPECT_EQ(value(QStringLiteral("DONNÉES"), QStringLiteral("CLÉ")), QStringLiteral("été"));
+    EXPECT_EQ(value(QStringLiteral("données"), QStringLiteral("clé")), QStringLiteral("été"));
+    EXPECT_EQ(files.keyLineNumber(path(), QStringLiteral("Données"), QStringLiteral("Clé")), 2);
+    QString failure;
+    ASSERT_TRUE(files.writeValue(path(), QStringLiteral("DONNÉES"), QStringLiteral("CLÉ"),
+                                 QStringLiteral("hiver"), failure));
+    // The key keeps its name as spelt in the file.
+    EXPECT_EQ(read(), "[Donn\xC9"
+                      "es]\r\n\xA0"
+                      "Cl\xE9\xA0=hiver\r\n");
+}
+
+// A text read whole answers from the reading it was taken from: a write after it, in a batch
+// or not, changes the file and what the next reading says, never that text.
+TEST_F(Profile, ATextReadWholeKeepsItsReading) {
+    write("[S]\r\na=1\r\n");
+    QString failure;
+    ProfileText first;
+    ASSERT_TRUE(files.readText(path(), first, failure)) << failure.toStdString();
+    set("S", "a", "2");
+    ProfileText second;
+    ASSERT_TRUE(files.readText(path(), second, failure)) << failure.toStdString();
+    {
+        ProfileBatch batch(files, path());
+        set("S", "a", "3");
+        EXPECT_EQ(value("S", "a"), "3");
+    }
+    EXPECT_EQ(first.value("S", "a"), "1");
+    EXPECT_EQ(second.value("S", "a"), "2");
+    EXPECT_EQ(first.serialize(), "[S]\r\na=1\r\n");
 }
 
 TEST_F(Profile, MissingFileReadsAsEmpty) {

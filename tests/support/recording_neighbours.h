@@ -29,7 +29,7 @@ public:
     void subShutdownExtDataBase() override { calls << "subShutdownExtDataBase"; }
     void subKillExtDataBase() override { calls << "subKillExtDataBase"; }
     void subCheckTimeZoneUpdateDue() override { calls << "subCheckTimeZoneUpdateDue"; }
-    bool subAutoTimeZoneUpdate() override {
+    bool subAutoTimeZoneUpdate(const std::function<bool()>&) override {
         calls << "subAutoTimeZoneUpdate";
         return timeZoneUpdateRuns;
     }

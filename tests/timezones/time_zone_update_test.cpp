@@ -72,7 +72,7 @@ TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
 TEST_F(TimeZoneUpdateTest, TheSameVersionChangesNothing) {
     publish(definitions("1.0", NewZones));
     const QByteArray before = iniBytes();
-    EXPECT_TRUE(update.subAutoTimeZoneUpdate());
+    EXPECT_TRUE(update.subAutoTimeZoneUpdate({}));
     EXPECT_TRUE(progressShown("All good, no update required :-)"));
     EXPECT_EQ(zoneNames(), QStringList({"Melbourne", "Perth", "Darwin"}));
     EXPECT_EQ(iniBytes(), before);
@@ -84,7 +84,7 @@ TEST_F(TimeZoneUpdateTest, TheSameVersionChangesNothing) {
 TEST_F(TimeZoneUpdateTest, ANewVersionReplacesTheZonesWithOneFetch) {
     publish(definitions("0.9", NewZones));
     app.settings.TimeZoneUpdateDone = "01/01/2020 10:00:00";
-    EXPECT_TRUE(update.subAutoTimeZoneUpdate());
+    EXPECT_TRUE(update.subAutoTimeZoneUpdate({}));
     EXPECT_EQ(gets(), 1);
     EXPECT_TRUE(progressShown("Success, Timezone updates completed!"));
     EXPECT_EQ(zoneNames(), QStringList({"Melbourne", "Not Found Island"}));
@@ -99,7 +99,7 @@ TEST_F(TimeZoneUpdateTest, ANewVersionReplacesTheZonesWithOneFetch) {
     EXPECT_FALSE(detailsFileLeft());
 
     // The stored version now matches: the next update finds nothing to do.
-    EXPECT_TRUE(update.subAutoTimeZoneUpdate());
+    EXPECT_TRUE(update.subAutoTimeZoneUpdate({}));
     EXPECT_TRUE(progressShown("All good, no update required :-)"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(TimeZoneUpdateTest, DefinitionsThatAreMissingOrFaultyChangeNothing) {
         app.settings.AppUpdateURL = server.hostAndPath();
         app.messageLog.clear();
         const QByteArray before = iniBytes();
-        EXPECT_FALSE(update.subAutoTimeZoneUpdate());
+        EXPECT_FALSE(update.subAutoTimeZoneUpdate({}));
         EXPECT_EQ(server.requests("GET /TimeZoneDetails.txt"), 1);
         EXPECT_TRUE(progressShown("Looking for Timezone updates..."));
         EXPECT_FALSE(progressShown("All good"));
@@ -154,7 +154,7 @@ TEST_F(TimeZoneUpdateTest, AServerThatNeverAnswersEndsTheFetchAtTheTimeout) {
     kl::timezone_update::TimeZoneUpdate quick(app, {1s, 500ms});
     QElapsedTimer took;
     took.start();
-    EXPECT_FALSE(quick.subAutoTimeZoneUpdate());
+    EXPECT_FALSE(quick.subAutoTimeZoneUpdate({}));
     EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
     EXPECT_TRUE(auditLog().contains("subGetWEBFile(" + app.settings.AppUpdateURL + ")"));
 }
@@ -169,7 +169,7 @@ TEST_F(TimeZoneUpdateTest, ADueCheckDuringAnUpdateReturnsAtOnce) {
         update.subCheckTimeZoneUpdateDue();
         checked = true;
     });
-    EXPECT_TRUE(update.subAutoTimeZoneUpdate());
+    EXPECT_TRUE(update.subAutoTimeZoneUpdate({}));
     EXPECT_TRUE(checked);
     EXPECT_EQ(gets(), 1);
     EXPECT_EQ(app.settings.TimeZoneUpdateDone, "not a date");

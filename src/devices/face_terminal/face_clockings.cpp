@@ -265,7 +265,8 @@ bool FaceSource::nothingNewIn(const QList<FaceTimeRange>& ranges) {
     FaceListingWalk walk(m_call, m_rules, m_blockSize, 0);
     QList<UfaceClockingRecord> page;
     for (;;) {
-        // The clear holds STOP off: a terminal that keeps on listing is held to the time limit.
+        // A terminal that keeps on listing is held to the time limit, as STOP is to its next
+        // request.
         if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline) {
             m_call.resultText = notClearedText(keptListingPastTheTimeLimitText());
             return false;

@@ -108,8 +108,8 @@ struct FaceDownload {
 };
 
 // Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50)
-// through the clocking sink: nothing is deleted on the terminal before it is saved, and a delete
-// under way is waited for whatever STOP says (STOP ends the download between blocks). True,
+// through the clocking sink: nothing is deleted on the terminal before it is saved, and STOP
+// ends the download between blocks or within a request, a delete's included. True,
 // with "Download Complete", once the terminal holds nothing more the download can take; any
 // fetch, save or delete that fails ends it with False and its reason, leaving on the terminal
 // what was not saved.

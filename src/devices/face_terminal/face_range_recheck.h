@@ -17,8 +17,8 @@ struct FaceRecheckTerms {
     const FaceZoneRules& rules;
     // The records a listing asks for (Settings.PaginationSize).
     qint64 blockSize = 0;
-    // A range that keeps on listing is held to the download's time limit: the clear holds STOP
-    // off.
+    // A range that keeps on listing is held to the download's time limit, as STOP is to its
+    // next request.
     QDateTime deadline;
 };
 

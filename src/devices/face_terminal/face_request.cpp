@@ -46,7 +46,9 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         if (parsed && parsed->isObject() && parsed->oddity().isEmpty())
             reply.json = *parsed;
     } else {
-        reply.error = platform::http::failureText(request, response);
+        reply.tooLong = response.tooLong;
+        reply.error = (reply.tooLong ? u"Too long: "_s : QString()) +
+                      platform::http::failureText(request, response);
         reply.failure = response.failure;
         // An answer too long, or none before the connection closed, is said as much as a
         // refusal; STOP is no reason of the terminal's.
@@ -138,10 +140,10 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
 QString faceFailureText(const FaceReply& reply) {
     using platform::net::ConnectFailure;
     if (!reply.answered) {
-        // The transport's own failures (an answer too long, a connection closed with none) say
-        // first that no answer came; a reset is said as the reset it was, and the others say
+        // A connection closed with no answer says first that none came; an answer too long says
+        // so, as it did come; a reset is said as the reset it was, and the others say
         // what happened in their words already.
-        if (reply.error == platform::http::HttpStoppedError)
+        if (reply.error == platform::http::HttpStoppedError || reply.tooLong)
             return reply.error;
         if (reply.failure == ConnectFailure::None)
             return u"No answer: "_s + reply.error;

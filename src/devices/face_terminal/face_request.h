@@ -81,6 +81,8 @@ struct FaceReply {
     QString error;
     // Why no whole answer came, when the connection failed (refused, reset, time-out ...).
     platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
+    // An answer came, longer than a request may take.
+    bool tooLong = false;
 };
 
 // "http://" + IPAddress + ":" + the port.

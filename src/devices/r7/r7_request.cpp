@@ -29,8 +29,9 @@ QByteArray maskedHeaderBlock(const QByteArray& block) {
 
 R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     platform::pumpEvents();
-    // STOP abandons a request under way, which the caller takes as unanswered; never the clear
-    // of a page already saved, which would leave it saved and on the clock.
+    // STOP abandons a request under way, which the caller takes as unanswered: a clear so
+    // abandoned leaves its page saved and perhaps on the clock, and the next download meets it
+    // as saved before.
     const platform::http::HttpResponse response = platform::http::httpSend(
         request, [&cancel = call.session.cancel] { return cancel.stopped(); });
     R7Reply reply;

@@ -63,8 +63,8 @@ QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
 }
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& session) {
-    // STOP ends the command at the clock's next request or within a wait for its answer, but
-    // never while the clear of saved records is on its way.
+    // STOP ends the command at the clock's next request or within a wait for its answer, the
+    // clear of saved records included.
     m_clock.abandonWhen([&session] { return session.stopped(); });
     show(session, u"  - Connecting, please wait...."_s);
     platform::pumpEvents();

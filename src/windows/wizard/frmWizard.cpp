@@ -312,7 +312,7 @@ void frmWizard::carryOut(WizardAction action) {
     model::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
     switch (action) {
     case WizardAction::UpdateTimeZonesAndSave:
-        m_timeZoneUpdate.subAutoTimeZoneUpdate();
+        m_timeZoneUpdate.subAutoTimeZoneUpdate({});
         s.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
         settings::subWriteIniAndReadBackInAndLeaveOpen(m_app, true);
         subFillSetupTimeZoneControls();

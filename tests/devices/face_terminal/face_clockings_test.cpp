@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -1125,27 +1126,34 @@ TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchEndsAtTheTimeLimi
     EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
 }
 
-// STOP while the terminal takes its time over the delete of a saved block: the delete is
-// waited for, so the block does not stay on the terminal to be written again.
-TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
+// STOP while the terminal holds back the delete of a saved block: the wait ends at once, and
+// the delete is not taken for done. Every record is in the export once after the rerun.
+TEST_F(FaceDownloadTest, StopDuringAHeldDeleteEndsTheDownloadAtOnce) {
     for (const int block : {1, 2}) {
         SCOPED_TRACE(block);
         forgetEarlierDownloads();
         const QJsonArray records = distinctRecords(150);
-        // A slow delete is the behaviour under test: the terminal answers it after half a second.
-        const QJsonObject slowDelete{{"delay", 0.5}, {"from", block}, {"times", 1}};
+        // The terminal serves one request at a time: it carries the held delete out after 10 s
+        // (far longer than STOP may take), and only then answers the rerun.
+        const QJsonObject heldDelete{{"delay", 10}, {"from", block}, {"times", 1}};
         startTerminal({{"records", records},
-                       {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", slowDelete}}}});
+                       {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", heldDelete}}}});
+        QElapsedTimer sinceStop;
         QTimer stopDuringTheDelete;
         QObject::connect(&stopDuringTheDelete, &QTimer::timeout, [&] {
-            if (requests("/newDeleteRecordsByUnixTime").size() >= block)
+            if (!family.flags.StopRequested &&
+                requests("/newDeleteRecordsByUnixTime").size() >= block) {
                 family.flags.StopRequested = true;
+                sinceStop.start();
+            }
         });
         stopDuringTheDelete.start(10);
         EXPECT_FALSE(download());
         stopDuringTheDelete.stop();
-        EXPECT_EQ(resultText, "Stopped");
-        EXPECT_EQ(sim->records().size(), 150 - 50 * block);
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 5'000);
+        EXPECT_EQ(resultText, "Stopped; " + device_common::ClearNotConfirmed);
+        EXPECT_EQ(sim->records().size(), 150 - 50 * (block - 1));
 
         family.flags.StopRequested = false;
         ASSERT_TRUE(download()) << resultText.toStdString();
@@ -1162,13 +1170,15 @@ TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
 TEST_F(FaceDownloadTest, StopDuringAListingKeepsTheRestOnTheTerminalForTheRerun) {
     forgetEarlierDownloads();
     const QJsonArray records = distinctRecords(300);
-    // A slow listing is the behaviour under test: the terminal answers its fourth a second late.
-    const QJsonObject heldBack{{"delay", 1}, {"from", 4}, {"times", 1}};
+    // A slow listing is the behaviour under test: the terminal answers its sixth, the second
+    // block's (after the first block's listing and its range's two pages, listed once to check
+    // and once again right before the delete), a second late.
+    const QJsonObject heldBack{{"delay", 1}, {"from", 6}, {"times", 1}};
     startTerminal(
         {{"records", records}, {"faults", QJsonObject{{"GET /newFindRecords", heldBack}}}});
     QTimer stopDuringTheListing;
     QObject::connect(&stopDuringTheListing, &QTimer::timeout, [&] {
-        if (requests("/newFindRecords").size() >= 4)
+        if (requests("/newFindRecords").size() >= 6)
             family.flags.StopRequested = true;
     });
     stopDuringTheListing.start(10);

@@ -2,10 +2,12 @@
 // delete, refuse or stop.
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
 
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_download_fixture.h"
@@ -403,27 +405,32 @@ TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 500) << "every clocking cleared once";
 }
 
-// STOP while the clock takes its time over the clear of a saved page: the clear is waited for,
-// so the page does not stay on the clock to be written again by the next download.
-TEST_F(R7DownloadTest, StopDuringTheClearOfASavedPageWaitsForTheClear) {
+// STOP while the clock holds back the clear of a saved page: the wait ends at once, and the
+// clear is not taken for done. The rerun leaves the page still on the clock out as saved
+// before and clears it: every clocking is in the export once.
+TEST_F(R7DownloadTest, StopDuringAHeldClearEndsTheDownloadAtOnce) {
     for (const int page : {1, 2, 4}) {
         SCOPED_TRACE(page);
-        // A slow clear is the behaviour under test: the clock answers it after half a second.
-        const QJsonObject slowClear{{"delay", 0.5}, {"from", page}, {"times", 1}};
+        const QJsonObject heldClear{{"delay", 600}, {"from", page}, {"times", 1}};
         ASSERT_NO_FATAL_FAILURE(startClock(
-            {{"generate", 200}, {"faults", QJsonObject{{"DELETE /API/Clockings", slowClear}}}}));
+            {{"generate", 200}, {"faults", QJsonObject{{"DELETE /API/Clockings", heldClear}}}}));
         forgetEarlierDownloads();
+        QElapsedTimer sinceStop;
         QTimer stopDuringTheClear;
         QObject::connect(&stopDuringTheClear, &QTimer::timeout, [&] {
-            if (paths("DELETE").size() >= page)
+            if (!services.flags.StopRequested && paths("DELETE").size() >= page) {
                 services.flags.StopRequested = true;
+                sinceStop.start();
+            }
         });
         stopDuringTheClear.start(10);
         EXPECT_FALSE(download(true));
         stopDuringTheClear.stop();
-        EXPECT_EQ(resultText, "Stopped");
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 5'000);
+        EXPECT_EQ(resultText, "Stopped; " + device_common::ClearNotConfirmed);
         services.flags.StopRequested = false;
-        EXPECT_EQ(clockingsLeft(), 200 - 50 * page);
+        EXPECT_EQ(clockingsLeft(), 200 - 50 * (page - 1));
 
         ASSERT_TRUE(download(true)) << resultText.toStdString();
         expectEachOnce(exported(), 200);

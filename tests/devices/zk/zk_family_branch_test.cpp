@@ -10,6 +10,7 @@
 #include <random>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -266,59 +267,71 @@ protected:
     ZkBranchStop() : ZkBranch({GenerousWait, GenerousWait, 100ms}) {}
 };
 
-// STOP while the clock holds back an answer: during the transfer the wait ends, nothing is
-// saved and the records stay on the clock; once the records are saved, the clear goes out all
-// the same, or the rerun would find them on the clock again. Either way the rerun leaves every
-// clocking in the export once.
-TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
+// STOP while the clock holds back an answer, or leaves the clear unanswered: the wait ends at
+// once. During the transfer nothing is saved and the records stay on the clock; once the
+// records are saved, a clear that STOP cuts off (or keeps from going out) is not taken for
+// done, and the rerun leaves the records out as saved before and clears them. Either way the
+// rerun leaves every clocking in the export once.
+TEST_F(ZkBranchStop, StopDuringADownloadEndsItsWaitAndWritesNothingTwice) {
     struct Case {
         const char* name;
-        // The command whose answers the clock holds back, and what must have happened
-        // before STOP is pressed.
-        int slowCommand;
-        std::function<bool()> stopWhen;
+        // How the clock answers, and what must have happened before STOP is pressed, given
+        // the command codes the clock received in this case.
+        QString knobs;
+        std::function<bool(const QList<int>& received)> stopWhen;
         int exportedLines;
         QString line;
         int clearsBeforeRerun;
         QStringList result;
         QStringList rerunResult;
     };
+    const QString notCleared =
+        "Clock # 1.1  - Download failed: Stopped; " + device_common::ClearNotConfirmed;
     const QList<Case> cases = {
         {"during the transfer",
-         1503,
-         [this] { return clock.codes().contains(1503); },
+         R"("replyDelayMs": {"1503": 300})",
+         [](const QList<int>& received) { return received.contains(1503); },
          0,
          "Clock # 1.1  - Download failed: Stopped",
          0,
          {"0 clockings saved", "FAILED!"},
          {"3 clockings saved", "Success"}},
-        // The clock is cleared; only enabling it again is stopped, and the download did all
-        // it was for.
         {"after the save, before the clear",
-         50,
-         [this] { return !exported().isEmpty(); },
+         R"("replyDelayMs": {"50": 300})",
+         [this](const QList<int>&) { return !exported().isEmpty(); },
          3,
-         "Clock # 1.1  - Download completed > Re-enable not confirmed: Stopped",
+         notCleared,
+         0,
+         {"3 clockings saved", "FAILED!"},
+         {"3 clockings left out as saved before", "0 clockings saved", "Success"}},
+        {"during a clear the clock never answers",
+         R"("noReply": [15])",
+         [](const QList<int>& received) { return received.contains(15); },
+         3,
+         notCleared,
          1,
-         {"3 clockings saved", "Success"},
-         {"0 clockings saved", "Success"}},
+         {"3 clockings saved", "FAILED!"},
+         {"3 clockings left out as saved before", "0 clockings saved", "Success"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        ASSERT_TRUE(startClock(
-            {},
-            QString(R"("generatedRecords": 3, "replyDelayMs": {"%1": 300})").arg(c.slowCommand)));
+        ASSERT_TRUE(startClock({}, R"("generatedRecords": 3, )" + c.knobs));
         // The packet log goes on from the case before.
         const qsizetype before = clock.codes().size();
+        QElapsedTimer sinceStop;
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
-            if (c.stopWhen())
+            if (!services.flags.StopRequested && c.stopWhen(clock.codes().mid(before))) {
                 services.flags.StopRequested = true;
+                sinceStop.start();
+            }
         });
         stop.start(10);
         EXPECT_TRUE(dispatch(7));
         stop.stop();
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 5'000);
         services.flags.StopRequested = false;
         EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
         EXPECT_EQ(resultMessages(), c.result);
@@ -327,11 +340,14 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         // The session is ended all the same, without waiting for the clock's answer.
         EXPECT_TRUE(waitGenerously([&] { return clock.codes().last() == 1001; }));
 
+        // The clock, as it answers again, still holds every record.
+        clock.stop();
+        ASSERT_TRUE(startClock({}, R"("generatedRecords": 3)"));
         outcomes.clear();
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(resultMessages(), c.rerunResult);
         EXPECT_EQ(exported().count("\r\n"), 3);
-        EXPECT_EQ(clock.codes().mid(before).count(15), 1);
+        EXPECT_EQ(clock.codes().mid(before).count(15), c.clearsBeforeRerun + 1);
     }
 }
 

@@ -140,23 +140,27 @@ TEST_F(HandlersSimTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
     EXPECT_EQ(app.run.CommandSucceeded, 1);
 }
 
-// STOP pressed as the saved clockings are told, between their save and the end transaction:
-// the end transaction still goes out, so the clock lets them go and a rerun writes nothing
-// twice.
-TEST_F(HandlersSimTest, StopAfterTheSaveStillSendsTheEndTransaction) {
+// STOP pressed as the clock's EOT comes: the clockings are saved whole all the same, and no end
+// transaction goes out, so the clock keeps them. The rerun leaves them out as saved before and
+// sends the end transaction: nothing is written twice.
+TEST_F(HandlersSimTest, StopAsTheClockEndsSavesWithoutTheEndTransaction) {
     ASSERT_TRUE(startSim(clockingsScenario(3)));
     addClock("2");
     app.settings.RepeatEnabled = true;
-    QObject::connect(&app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
-        if (text.contains("Received EOT"))
-            app.flags.StopRequested = true;
-    });
+    const QMetaObject::Connection stopAtTheEnd = QObject::connect(
+        &app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
+            if (text.contains("Received EOT"))
+                app.flags.StopRequested = true;
+        });
+    engine.subStartComms(7);
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+
+    QObject::disconnect(stopAtTheEnd);
+    app.flags.StopRequested = false;
     engine.subStartComms(7);
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
     EXPECT_TRUE(clockLines().contains("Clock # 1.2 -   Received ACK  Download Complete"));
-
-    app.flags.StopRequested = false;
-    engine.subStartComms(7);
     const QByteArray exported = folder.readFile("data/Transactions.txt");
     EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
 }
