@@ -390,15 +390,14 @@ TEST_F(ArchiveExchange, PollReplyIsReadAsOneWhateverStateWasLeft) {
     EXPECT_EQ(link.archive.step(), Step::Count);
 }
 
-// What a reply recorded for the program is no place the next request is taken from.
-TEST_F(ArchiveExchange, AFindingRecordedAfterTheRegistrationDoesNotSteerTheNextRequest) {
-    answer(Archive, "HYG", "WJR:30:2");
+// What a reply recorded for the program is no place the next request or file is taken from.
+TEST_F(ArchiveExchange, AFindingRecordedAfterTheRegistrationDoesNotSteerTheArchive) {
+    answer(Archive, "HYG", "WJR:30:1");
     link.learned.templateUserId = 77;
-    link.learned.justRegistered = false;
-    const std::optional<ArchivePlace::Request> next = link.archive.nextRequest();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->code, "FIR");
-    EXPECT_EQ(next->payload, "30");
+    answer(Archive, "FIR", "ANSI378:1");
+    answer(Archive, "DFT", plainTemplate('1'));
+    EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
+    EXPECT_TRUE(readTemplate("77_0.tem").isEmpty());
 }
 
 } // namespace
