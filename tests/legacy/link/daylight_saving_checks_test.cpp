@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "legacy/link/daylight_saving_checks.h"
-#include "state/app_context.h"
+#include "model/clock_record.h"
+#include "model/time_zone_record.h"
 #include "support/pinned_clock.h"
+#include "support/standalone_error_reporter.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::legacy::link {
@@ -19,29 +21,23 @@ model::TimeZoneRecord zone(bool hasDaylightSaving, const QString& start, const Q
 // Ten zones without daylight saving; the clock and the local setting pick one of them.
 class DaylightSavingChecks : public ::testing::Test {
 protected:
-    DaylightSavingChecks() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.TimeZoneTable.assign(10, zone(false, "02-Oct-2022", "02-Apr-2023"));
-        app.ClockTable.emplace_back();
-    }
+    DaylightSavingChecks() { zones.assign(10, zone(false, "02-Oct-2022", "02-Apr-2023")); }
 
     // The zone at `index` gets the season 02-Oct-2022 to 02-Apr-2023.
     void giveSeason(qsizetype index) {
-        app.TimeZoneTable[size_t(index)] = zone(true, "02-Oct-2022", "02-Apr-2023");
+        zones[size_t(index)] = zone(true, "02-Oct-2022", "02-Apr-2023");
     }
-    bool localInSeason() {
-        return blnIsDaylightSavingNow(app.reporter, app.settings, app.TimeZoneTable);
-    }
-    bool clockInSeason() {
-        return blnIsClockDaylightSavingNow(app.reporter, app.TimeZoneTable, app.ClockTable[0]);
-    }
+    bool localInSeason() { return blnIsDaylightSavingNow(reporting.errors, settings, zones); }
+    bool clockInSeason() { return blnIsClockDaylightSavingNow(reporting.errors, zones, clock); }
     QByteArray auditLog(const QDate& day) const {
         return folder.readFile("Logs/General Logs/Audit_" + day.toString("yyyyMMdd") + ".log");
     }
 
     test::TempProgramFolder folder;
-    state::AppContext app;
+    test::StandaloneErrorReporter reporting;
+    model::SettingsRecord& settings = reporting.settings;
+    std::vector<model::TimeZoneRecord> zones;
+    model::ClockRecord clock;
 };
 
 struct Instant {
@@ -60,8 +56,8 @@ class SeasonInstants : public DaylightSavingChecks,
 TEST_P(SeasonInstants, LocalAndClockZonesAgreeWithTheSeason) {
     test::PinnedClock pinned(GetParam().at);
     giveSeason(3);
-    app.settings.LocalTimeZone = "3";
-    app.ClockTable[0].TimeZoneIndex = 3;
+    settings.LocalTimeZone = "3";
+    clock.TimeZoneIndex = 3;
     EXPECT_EQ(localInSeason(), GetParam().inSeason);
     EXPECT_EQ(clockInSeason(), GetParam().inSeason);
 }
@@ -82,18 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DaylightSavingChecks, ZoneWithoutDaylightSavingIsNeverInSeason) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
-    app.settings.LocalTimeZone = "3";
+    settings.LocalTimeZone = "3";
     EXPECT_FALSE(localInSeason());
 }
 
 TEST_F(DaylightSavingChecks, LocalZoneIsFoundByItsPosition) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
     giveSeason(3);
-    app.settings.LocalTimeZone = "3";
+    settings.LocalTimeZone = "3";
     EXPECT_TRUE(localInSeason());
-    app.settings.LocalTimeZone = "4";
+    settings.LocalTimeZone = "4";
     EXPECT_FALSE(localInSeason());
-    app.settings.LocalTimeZone = "12";
+    settings.LocalTimeZone = "12";
     EXPECT_FALSE(localInSeason());
     EXPECT_TRUE(auditLog(QDate(2023, 1, 15)).isEmpty());
 }
@@ -101,15 +97,15 @@ TEST_F(DaylightSavingChecks, LocalZoneIsFoundByItsPosition) {
 TEST_F(DaylightSavingChecks, ClockZoneOutsideTheTableIsNotInSeason) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
     giveSeason(9);
-    app.ClockTable[0].TimeZoneIndex = 10;
+    clock.TimeZoneIndex = 10;
     EXPECT_FALSE(clockInSeason());
-    app.ClockTable[0].TimeZoneIndex = 9;
+    clock.TimeZoneIndex = 9;
     EXPECT_TRUE(clockInSeason());
 }
 
 TEST_F(DaylightSavingChecks, SameFirstAndLastDayFollowsTheFirstDayRule) {
-    app.TimeZoneTable[0] = zone(true, "02-Oct-2022", "02-Oct-2022");
-    app.settings.LocalTimeZone = "0";
+    zones[0] = zone(true, "02-Oct-2022", "02-Oct-2022");
+    settings.LocalTimeZone = "0";
     test::PinnedClock pinned(QDateTime(QDate(2022, 10, 2), QTime(2, 0)));
     EXPECT_FALSE(localInSeason());
     pinned.advance(std::chrono::hours(2));
@@ -119,10 +115,10 @@ TEST_F(DaylightSavingChecks, SameFirstAndLastDayFollowsTheFirstDayRule) {
 TEST_F(DaylightSavingChecks, TextsThatAreNotDatesOrNumbersAreReportedAndGiveFalse) {
     const QDate day(2023, 1, 15);
     test::PinnedClock pinned(QDateTime(day, QTime(12, 0)));
-    app.TimeZoneTable[2] = zone(true, "sometime", "02-Apr-2023");
-    app.ClockTable[0].TimeZoneIndex = 2;
+    zones[2] = zone(true, "sometime", "02-Apr-2023");
+    clock.TimeZoneIndex = 2;
     EXPECT_FALSE(clockInSeason());
-    app.settings.LocalTimeZone = "Melbourne";
+    settings.LocalTimeZone = "Melbourne";
     EXPECT_FALSE(localInSeason());
 
     const QByteArray log = auditLog(day);

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "legacy/link/firmware_checksum.h"
-#include "state/app_context.h"
+#include "model/firmware_crc_info.h"
 #include "support/pinned_clock.h"
+#include "support/standalone_error_reporter.h"
 #include "support/temp_program_folder.h"
 
 using kl::legacy::link::functionComputeFirmwareCRC;
@@ -22,14 +23,10 @@ void PrintTo(const ImageCase& c, std::ostream* os) {
 
 class FirmwareChecksum : public ::testing::Test {
 protected:
-    FirmwareChecksum() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-    }
-
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
-    kl::state::AppContext app;
+    kl::test::StandaloneErrorReporter reporting;
+    kl::model::FirmwareCrcInfo crc;
 };
 
 class Images : public FirmwareChecksum, public ::testing::WithParamInterface<ImageCase> {};
@@ -37,12 +34,12 @@ class Images : public FirmwareChecksum, public ::testing::WithParamInterface<Ima
 TEST_P(Images, GiveSizeAndBothChecksumForms) {
     const ImageCase& c = GetParam();
     folder.writeFile("firmware/new.bin", c.image);
-    functionComputeFirmwareCRC(app.FirmwareCrc, app.reporter, folder.filePath("firmware/new.bin"));
-    EXPECT_EQ(app.FirmwareCrc.FileSize, c.fileSize);
-    EXPECT_EQ(app.FirmwareCrc.FileCrc, c.fileCrc);
-    EXPECT_EQ(app.FirmwareCrc.FileCrcAlt, c.fileCrcAlt);
-    EXPECT_EQ(app.FirmwareCrc.FileName, "application.bin");
-    EXPECT_EQ(app.FirmwareCrc.MetaName, "11/12/2026 14:05:09");
+    functionComputeFirmwareCRC(crc, reporting.errors, folder.filePath("firmware/new.bin"));
+    EXPECT_EQ(crc.FileSize, c.fileSize);
+    EXPECT_EQ(crc.FileCrc, c.fileCrc);
+    EXPECT_EQ(crc.FileCrcAlt, c.fileCrcAlt);
+    EXPECT_EQ(crc.FileName, "application.bin");
+    EXPECT_EQ(crc.MetaName, "11/12/2026 14:05:09");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,12 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareChecksum, MissingImageIsReportedAndLeavesNoChecksum) {
-    app.FirmwareCrc.FileSize = 9;
-    app.FirmwareCrc.FileCrc = "0x31C3";
-    functionComputeFirmwareCRC(app.FirmwareCrc, app.reporter, folder.filePath("application.bin"));
-    EXPECT_EQ(app.FirmwareCrc.FileSize, 0);
-    EXPECT_TRUE(app.FirmwareCrc.FileCrc.isEmpty());
-    EXPECT_TRUE(app.FirmwareCrc.FileCrcAlt.isEmpty());
+    crc.FileSize = 9;
+    crc.FileCrc = "0x31C3";
+    functionComputeFirmwareCRC(crc, reporting.errors, folder.filePath("application.bin"));
+    EXPECT_EQ(crc.FileSize, 0);
+    EXPECT_TRUE(crc.FileCrc.isEmpty());
+    EXPECT_TRUE(crc.FileCrcAlt.isEmpty());
     EXPECT_TRUE(folder.readFile("Logs/General Logs/Audit_20261211.log")
                     .contains("Error 53 in frmComms:functionComputeFirmwareCRC("));
 }

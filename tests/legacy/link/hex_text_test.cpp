@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "legacy/link/hex_text.h"
-#include "state/app_context.h"
 #include "support/pinned_clock.h"
+#include "support/standalone_error_reporter.h"
 #include "support/temp_program_folder.h"
 
 using kl::legacy::link::lngConvHexStrToLong;
@@ -22,19 +22,14 @@ void PrintTo(const HexCase& c, std::ostream* os) {
 
 class HexText : public ::testing::TestWithParam<HexCase> {
 protected:
-    HexText() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-    }
-
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
-    kl::state::AppContext app;
+    kl::test::StandaloneErrorReporter reporting;
 };
 
 TEST_P(HexText, ConvertsOrReportsAndGivesZero) {
     const HexCase& c = GetParam();
-    EXPECT_EQ(lngConvHexStrToLong(app.reporter, c.text), c.expected);
+    EXPECT_EQ(lngConvHexStrToLong(reporting.errors, c.text), c.expected);
     EXPECT_EQ(folder.readFile("Logs/General Logs/Audit_20261211.log"), c.expectedLog);
 }
 
