@@ -142,11 +142,11 @@ TEST_F(RunDriver, EveryEntryStartsTheArchiveExchangeAfresh) {
         [&] { engine.subNewStartCommsToClkOnList(0, GetStatus, 0); },
     };
     for (const auto& start : starts) {
-        link.ArchivePending = true;
-        link.ArchiveState = 0;
+        link.archive.begin();
+        link.archive.moveTo(kl::legacy::link::ArchivePlace::Step::Templates);
         start();
-        EXPECT_FALSE(link.ArchivePending);
-        EXPECT_EQ(link.ArchiveState, 1);
+        EXPECT_FALSE(link.archive.pending());
+        EXPECT_EQ(link.archive.step(), kl::legacy::link::ArchivePlace::Step::Poll);
     }
 }
 

@@ -14,12 +14,8 @@
 #include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
-#include "legacy/link/legacy_exchange.h"
-#include "legacy/link/legacy_transports.h"
+#include "legacy/link/legacy_link.h"
 #include "legacy/link/link_test_support.h"
-#include "legacy/link/reply_reception.h"
-#include "legacy/link/reply_timeout.h"
-#include "platform/io/serial_channel.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
@@ -177,21 +173,15 @@ protected:
     ScriptedCloud cloud;
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
-    platform::io::SerialChannel comTimeClock;
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
     TestFamilyServices family{app};
     RecordingServices resultFiles;
-    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, resultFiles};
-    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
-                                           details,           timeout};
-    legacy::link::LegacyTransports transports{
-        family.services(), link,      progress, cancel,  clocks,
-        comTimeClock,      reception, timeout,  details, resultFiles};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{
-        family.services(), link,       app.flags, progress, cancel, clocks,
-        resultFiles,       transports, timeout,   families};
+    legacy::link::LegacyLink legacyLink{family.services(), link,     app.flags,
+                                        progress,          clocks,   cancel,
+                                        details,           families, resultFiles};
+    legacy::link::LegacyExchange& exchange = legacyLink.exchange();
     legacy::commands::NotBuiltTemplatePush templates{link, progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;

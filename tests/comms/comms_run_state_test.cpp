@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "legacy/link/link_session.h"
+#include "legacy/link/frame_sequence.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -13,9 +13,9 @@ const QDateTime Start(QDate(2026, 12, 11), QTime(14, 5, 9));
 TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
     kl::test::PinnedClock clock{Start};
     kl::state::AppContext app;
-    const kl::legacy::link::LinkSession link;
-    EXPECT_EQ(link.SequenceDigit, 0);
-    EXPECT_EQ(link.EchoChar, "0");
+    kl::legacy::link::FrameSequence sequence;
+    EXPECT_EQ(sequence.echo().toByteArray(), "0");
+    EXPECT_EQ(sequence.advance(), 1);
     EXPECT_EQ(app.run.ResyncHoldTime, Start);
 }
 

@@ -67,7 +67,8 @@ private:
     }
 
     QString withTemplateType() const {
-        const QString type = m_link.templateType();
+        // What this reply has told of the type so far.
+        const QString type = m_link.learned.templateType.value_or(QString());
         return type.isEmpty() ? QString() : u' ' + type;
     }
 

@@ -106,7 +106,7 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
     m_exchange.link().startCommand(session.command, clockLabel(session.clock), session.clockIndex,
                                    session.inputs);
     if (!serve(session))
-        return model::CommandOutcome::failedRun();
+        return m_outcome.asFailedRun();
     return m_outcome;
 }
 
@@ -183,7 +183,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!appliesToLegacyClocks(command)) {
             session.reporter.progress(model::deviceFamilyText(model::DeviceFamily::Legacy) +
                                       u"  - Skipped command (not applicable to this device)"_s);
-            m_outcome = model::CommandOutcome::skippedCommand();
+            m_outcome = m_outcome.asSkipped();
             return true;
         }
         return sendLegacyCommand(serving);

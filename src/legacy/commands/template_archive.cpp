@@ -13,28 +13,22 @@ using namespace Qt::StringLiterals;
 
 const QString Handler = u"blnDetailsArchiveNewTemplates"_s;
 
-enum ArchiveStep : qint32 { Poll = 1, Count = 2, Templates = 3, FinalNotice = 4 };
+using Step = legacy::link::ArchivePlace::Step;
 
 // Nothing further for this clock: the exchange sends no further request, and a next clock
 // of the run starts with its poll.
 void endArchive(legacy::link::LinkSession& link) {
     link.learned.justRegistered = false;
-    link.ArchiveState = Poll;
-    link.ArchiveRepeats = 0;
-}
-
-void moveTo(legacy::link::LinkSession& link, qint32 state) {
-    link.ArchiveState = state;
-    link.ArchiveRepeats = 0;
+    link.archive.end();
 }
 
 // The reply left the archive where it was, so the same request goes again; only a few times.
 void stayed(const HandlerContext& context, ExchangeSession& session, QString& result) {
     legacy::link::LinkSession& link = context.link;
-    if (++link.ArchiveRepeats < MaxArchiveRepeats)
+    if (link.archive.stayed())
         return;
     result += u"  Archive request abandoned"_s;
-    endArchive(link);
+    link.learned.justRegistered = false;
     session.ExchangeDone = true;
     markRefused(session);
 }
@@ -58,16 +52,17 @@ bool readPoll(const HandlerContext& context, legacy::link::ExchangeSession& sess
             text += u"Template Error ID:"_s + registration;
             continue;
         }
-        if (!readFinding(readLong, parts[0], link.learned.templateUserId) ||
-            !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
+        qint32 user = 0;
+        qint16 index = 0;
+        if (!readLong(parts[0], user) || !readFirstDigit(parts[1], index))
             return handlerFailure(context.services.errors, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
-        text +=
-            u"Template Available ID:"_s + QString::number(link.templateUserId()) + u'_' + parts[1];
+        text += u"Template Available ID:"_s + QString::number(user) + u'_' + parts[1];
+        link.learned.templateUserId = user;
         link.learned.justRegistered = true;
-        moveTo(link, Count);
+        link.archive.registration(user, index);
     }
-    session.ExchangeDone = !link.justRegistered();
+    session.ExchangeDone = !link.archive.registered();
     result = u"Archive Request ("_s + text + u')';
     return true;
 }
@@ -77,24 +72,24 @@ bool readCount(const HandlerContext& context, legacy::link::ExchangeSession& ses
     legacy::link::LinkSession& link = context.link;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
-            session.ArchiveTemplateCount = 0;
+            link.archive.noCount();
             continue;
         }
         const QStringList parts = item.split(u':');
         if (parts.size() == 1)
             continue;
         if (parts.size() != 2 || !base::blnIsNumericText(parts[1])) {
-            session.ArchiveTemplateCount = 0;
+            link.archive.noCount();
             continue;
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + link.ReplyMnemonic;
-        if (!readInteger(parts[1], session.ArchiveTemplateCount))
+        qint16 count = 0;
+        if (!readInteger(parts[1], count))
             return handlerFailure(context.services.errors, Handler, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
-        session.ArchiveTemplateIndex = 0;
-        moveTo(link, Templates);
+        link.archive.counted(count);
     }
-    if (link.ArchiveState == Count)
+    if (link.archive.step() == Step::Count)
         stayed(context, session, result);
     return true;
 }
@@ -112,13 +107,10 @@ void readTemplate(const HandlerContext& context, legacy::link::ExchangeSession& 
     session.DownloadCharacters += session.DownloadBuffer.size();
     result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    context.services.templateFiles.writeTemplateFile(QString::number(link.templateUserId()),
-                                                     session.ArchiveTemplateIndex,
+    context.services.templateFiles.writeTemplateFile(QString::number(link.archive.userId()),
+                                                     link.archive.templateIndex(),
                                                      session.DownloadBuffer);
-    ++session.ArchiveTemplateIndex;
-    link.ArchiveRepeats = 0;
-    if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)
-        moveTo(link, FinalNotice);
+    link.archive.templateKept();
 }
 
 // Which of the archive's bounds the exchange has gone past, or nothing.
@@ -150,7 +142,9 @@ bool limitReached(const HandlerContext& context, legacy::link::ExchangeSession& 
 void readFinalNotice(const HandlerContext& context, ExchangeSession& session,
                      const QByteArray& reply) {
     if (hasResultWord(reply, "ACK"_L1)) {
-        moveTo(context.link, Poll);
+        // The user's templates are kept: a new poll looks for the next registration.
+        context.link.learned.justRegistered = false;
+        context.link.archive.moveTo(Step::Poll);
         return;
     }
     endArchive(context.link);
@@ -165,10 +159,9 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& c
                                                          DetailsDirection direction) {
     legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
-        link.ArchivePending = true;
+        link.archive.begin();
         link.learned.justRegistered = false;
         link.learned.templateUserId = 0;
-        moveTo(link, Poll);
         return legacy::link::ReplyMeaning::Answer;
     }
     ++session.DownloadBlockCount;
@@ -180,22 +173,20 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& c
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
     // earlier clock or run left behind.
     if (sameText(link.ReplyMnemonic, "HYG"_L1))
-        moveTo(link, Poll);
+        link.archive.moveTo(Step::Poll);
     bool read = true;
-    switch (link.ArchiveState) {
-    case Poll:
+    switch (link.archive.step()) {
+    case Step::Poll:
         read = readPoll(context, session, result, replyPayload(reply));
         break;
-    case Count:
+    case Step::Count:
         read = readCount(context, session, result, replyPayload(reply));
         break;
-    case Templates:
+    case Step::Templates:
         readTemplate(context, session, result, reply);
         break;
-    case FinalNotice:
+    case Step::FinalNotice:
         readFinalNotice(context, session, reply);
-        break;
-    default:
         break;
     }
     if (!read)

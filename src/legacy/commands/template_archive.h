@@ -6,24 +6,24 @@ namespace kl::legacy::commands {
 
 // "Archive New Biometric Images" (row 17): fetches every template of each user who has just
 // registered on the clock and keeps it as a template file, until the clock reports no further
-// new registration. The exchange chooses each next request from ArchiveState while
-// ArchivePending is set; every reply comes back here:
+// new registration. While an archive is under way, the exchange asks the clock by the link's
+// archive place (legacy::link::ArchivePlace); every reply comes back here to move it on:
 //   1 poll (HYG)           a "WJR:<user>:<n>" item names a new registration -> 2
 //   2 count (FIR <user>)   a "<x>:<count>" item -> 3 with index 0
 //   3 template (DFT <user>:<index + 1>)  each template kept; the last -> 4
 //   4 final notice (INV <user>)          "ACK" -> 1, a new poll looks for the next user
 // Every run, and every clock of a run, starts at state 1: a poll reply is always read as one.
 // A state that does not move on (refused templates, count replies without a count) ends the
-// exchange after MaxArchiveRepeats replies. The exchange as a whole is held to its replies,
+// exchange after ArchivePlace::MaxRepeats replies. The exchange as a whole is held to its replies,
 // its template characters and its session's deadline (ExchangeSession::DownloadDeadline), and
 // ends, as a failure, at them.
-// The template cursor, the counts and the template received are the exchange session's.
+// The registered user, its template cursor and count are the archive place's; the template
+// received and the exchange's counts are the exchange session's.
 legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& context,
                                                          legacy::link::ExchangeSession& session,
                                                          QString& result, QByteArray& reply,
                                                          DetailsDirection direction);
 
-constexpr qint16 MaxArchiveRepeats = 3;
 // A clock holds some thousands of templates of some kilobytes each: only a clock that keeps
 // reporting new registrations, or sends templates without end, reaches these.
 constexpr qint32 MaxArchiveReplies = 100'000;

@@ -39,7 +39,7 @@ bool readAcknowledgement(const HandlerContext& context, ExchangeSession& session
 }
 
 QString userNumber(const legacy::link::LinkSession& link) {
-    return QString::number(link.templateUserId());
+    return QString::number(link.inputs.templateUserId);
 }
 
 void endTemplateTransfer(legacy::link::ExchangeSession& session) {
@@ -165,7 +165,7 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
     legacy::link::LinkSession& link = context.link;
     if (direction == DetailsDirection::Out) {
         link.learned.templateAvailable = 0;
-        result = userNumber(link) + u':' + QString::number(link.templateIndex() + 1);
+        result = userNumber(link) + u':' + QString::number(link.inputs.templateIndex + 1);
         return legacy::link::ReplyMeaning::Answer;
     }
     if (isNackReply(reply)) {
@@ -179,8 +179,8 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& cont
     session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
-    if (!context.services.templateFiles.writeTemplateFile(userNumber(link), link.templateIndex(),
-                                                          session.DownloadBuffer)) {
+    if (!context.services.templateFiles.writeTemplateFile(
+            userNumber(link), link.inputs.templateIndex, session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(session);
         markRefused(session);
@@ -199,15 +199,16 @@ bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::Exchang
     if (direction == DetailsDirection::Out) {
         context.progress.show(base::clockMessage(
             link.ClockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
-        result = user + u':' + QString::number(link.templateIndex() + 1) + u'-' +
-                 QString::number(link.templateCount());
+        result = user + u':' + QString::number(link.inputs.templateIndex + 1) + u'-' +
+                 QString::number(link.inputs.templateCount);
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
         model::EmployeeRecord employee = services.employeeInTransfer.employee();
         const bool read = device_common::blnReadPacketFromBioFile(
             services.settings, services.keys, services.errors,
-            {user, link.templateType(), link.templateIndex()}, employee, link.TemplateText);
+            {user, link.inputs.templateType, link.inputs.templateIndex}, employee,
+            link.TemplateText);
         services.employeeInTransfer.keepEmployee(std::move(employee));
         if (!read) {
             session.Outcome.endsRun = true;

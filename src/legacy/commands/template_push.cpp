@@ -75,7 +75,8 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
     if (!runAnswered(clockIndex, Command::Poll, 0, {}))
         return false;
     // The poll's reply (or, without one in it, the program) tells the clock's template format.
-    const auto countField = countFieldFor(m_link.templateType());
+    const auto countField =
+        countFieldFor(m_link.learned.templateType.value_or(m_link.inputs.templateType));
     if (!countField)
         return true;
     bool allSent = true;

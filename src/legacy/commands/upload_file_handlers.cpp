@@ -379,7 +379,10 @@ bool blnDetailsUploadJobCosting(const HandlerContext& context,
     const QString path = settings::dataFilePath(context.services.settings, JobsFile.fileName);
     if (!loadUploadFile(context, session, JobsFile, path))
         return false;
-    return !context.link.recordsFileMode() || copyJobs(context, JobsFile.handler);
+    // The records file's lines, when this load arranged them, else as the program set.
+    const legacy::link::LinkSession& link = context.link;
+    return !link.learned.recordsFileMode.value_or(link.inputs.recordsFileMode) ||
+           copyJobs(context, JobsFile.handler);
 }
 
 } // namespace kl::legacy::commands

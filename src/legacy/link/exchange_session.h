@@ -59,28 +59,6 @@ struct ExchangeSession {
     // End transactions sent for the download.
     qint16 EtpAttempts = 0;
 
-    // The template archive's cursor: the template of the registered user it fetches next,
-    // counted from 0, of the count the clock reported.
-    qint16 ArchiveTemplateIndex = 0;
-    qint16 ArchiveTemplateCount = 0;
-
-    // No connection could be made, for a reason another attempt would meet again (refused,
-    // the name not found, no route, no valid address): the request is not sent again.
-    bool ConnectFailedForGood = false;
-    // Why the latest attempt brought no reply the exchange could take, in the words every
-    // family uses for its kind: no connection or no answer within the time-out, the
-    // connection closed or reset before an answer, a damaged reply, a reply out of step. The
-    // command's reason when its request fails: the transport's words, never those of an
-    // earlier answer.
-    QString AttemptFailure;
-    // Notes why the attempt brings no reply the exchange could take. The first reason stays:
-    // the time-out or the connection's end that follows a reply out of step says less of what
-    // the clock did.
-    void attemptFailed(const QString& why) {
-        if (AttemptFailure.isEmpty())
-            AttemptFailure = why;
-    }
-
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
     // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.

@@ -4,7 +4,6 @@
 #include "base/error_reporter.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/link_clock_table.h"
-#include "legacy/link/link_session.h"
 
 namespace kl::legacy::link {
 
@@ -29,35 +28,27 @@ void reportCheckFailure(base::ErrorReporter& reporter, qint64 number, const QStr
 
 } // namespace
 
-void cmdComputeCRC(LinkSession& link, const QByteArray& frame) {
-    link.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
-}
-
-void cmdCheckCRC(LinkSession& link, base::ErrorReporter& reporter, LinkClockTable& clocks,
+bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 clockIndex,
                  const QByteArray& received) {
     const QByteArrayView text = trimBlanks(received);
     if (text.size() < CrcDigitCount) {
-        link.CrcOk = false;
         reportCheckFailure(reporter, base::ErrorNumber::InvalidArgument,
                            QStringLiteral("Invalid procedure call or argument"));
-        return;
+        return false;
     }
     const QByteArrayView body = text.first(text.size() - CrcDigitCount);
     const QByteArrayView receivedDigits = text.last(CrcDigitCount);
 
     // The assembler dropped the SOH, but the sender's checksum covers it.
     const quint16 crc = crc16Modbus(body, crc16Modbus(QByteArrayView(&Soh, 1)));
-    link.CrcText = crcHexDigits(crc);
-    if (receivedDigits.toByteArray().toUpper() != link.CrcText) {
-        link.CrcOk = false;
-        return;
-    }
-    link.CrcOk = true;
-    if (!clocks.reloadWatchdog(link.CurrentClockIndex)) {
-        link.CrcOk = false;
+    if (receivedDigits.toByteArray().toUpper() != crcHexDigits(crc))
+        return false;
+    if (!clocks.reloadWatchdog(clockIndex)) {
         reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,
                            QStringLiteral("Subscript out of range"));
+        return false;
     }
+    return true;
 }
 
 } // namespace kl::legacy::link

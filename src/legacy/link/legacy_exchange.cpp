@@ -20,10 +20,11 @@ LegacyExchange::LegacyExchange(const command_run::FamilyServices& services, Link
                                model::RunFlags& runFlags, LinkProgress& progress,
                                command_run::CancelToken cancel, LinkClockTable& clocks,
                                LinkServices& files, LegacyTransports& transports,
-                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
+                               FrameSequence& sequence, ReplyHandlers& details,
+                               command_run::FamilyBranches& families)
     : m_services(services), m_link(link), m_runFlags(runFlags), m_progress(progress),
       m_cancel(cancel), m_clocks(clocks), m_files(files), m_transports(transports),
-      m_timeout(timeout), m_families(families) {}
+      m_sequence(sequence), m_details(details), m_families(families) {}
 
 LegacyExchange::~LegacyExchange() = default;
 
@@ -183,7 +184,7 @@ bool LegacyExchange::startPass(Call& call) {
     if (!isCode(call.direction, "I"_L1))
         call.morePasses = false;
     link.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                        m_session.InsertedDlsForDownload + link.ArchivePending;
+                        m_session.InsertedDlsForDownload + link.archive.pending();
     call.requestsLeft = link.PacketCount;
     return true;
 }

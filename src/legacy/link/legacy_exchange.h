@@ -26,10 +26,12 @@ struct TimeZoneRecord;
 
 namespace kl::legacy::link {
 
+class FrameSequence;
 class LegacyTransports;
 class LinkClockTable;
 class LinkServices;
-class ReplyTimeout;
+class ReplyHandlers;
+struct LinkRequest;
 
 // What one request for a clocking download's next batch brought.
 struct ClockingBatch {
@@ -69,14 +71,14 @@ public:
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    // `link` is the link's session: the command in hand, the request under way (its payload,
-    // packet count, reply fields) and what the replies learned; `cancel` is STOP: it ends the
-    // wait for an attempt and the exchange at its next request, and then clears the CommsBusy
-    // flag of `runFlags`.
+    // `link` is the link's session: the command in hand, its payload and packet count and what
+    // the replies learned; `sequence` numbers the requests; `details` read every reply; `cancel`
+    // is STOP: it ends the wait for an attempt and the exchange at its next request, and then
+    // clears the CommsBusy flag of `runFlags`.
     LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
                    model::RunFlags& runFlags, LinkProgress& progress,
                    command_run::CancelToken cancel, LinkClockTable& clocks, LinkServices& files,
-                   LegacyTransports& transports, ReplyTimeout& timeout,
+                   LegacyTransports& transports, FrameSequence& sequence, ReplyHandlers& details,
                    command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
@@ -144,12 +146,12 @@ private:
     bool isChangeDayOfZone(const model::ClockRecord& clock) const;
     void applyFamilyRules(Call& call, const model::ClockRecord& clock);
     Step sendRequest(Call& call);
-    Step sendAttempts(Call& call, const QByteArray& frame);
-    bool waitForAttempt(Call& call);
+    Step sendAttempts(Call& call, const LinkRequest& request);
+    void readReply(QByteArray reply, bool lineLater);
     Step chooseNextRequest(Call& call);
     bool endTransactionDue() const;
     void chooseEndTransaction(Call& call);
-    Step requestFailed(Call& call);
+    Step requestFailed(Call& call, const QString& failure);
     bool readFirmware(Call& call);
     void keepPending(Call& call);
     void restorePending(Call& call);
@@ -169,7 +171,8 @@ private:
     LinkClockTable& m_clocks;
     LinkServices& m_files;
     LegacyTransports& m_transports;
-    ReplyTimeout& m_timeout;
+    FrameSequence& m_sequence;
+    ReplyHandlers& m_details;
     command_run::FamilyBranches& m_families;
     // The state of the call under way; kept here, not in the call, as a serial reply may still
     // arrive after the call returned.

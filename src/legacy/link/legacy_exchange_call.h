@@ -55,6 +55,8 @@ struct LegacyExchange::Call {
     bool firmwareRead = false;
     qint32 firmware = 0;
     bool reformatted = false;
+    // The latest request's last attempt was answered.
+    bool answered = false;
     bool result = true;
     // The call's session has started (beginCall): a download starts it at its first batch.
     bool begun = false;

@@ -7,14 +7,15 @@
 #include "base/error_reporter.h"
 #include "base/status_lamps.h"
 #include "legacy/link/firmware_payload.h"
+#include "legacy/link/frame_sequence.h"
 #include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/legacy_exchange_call.h"
 #include "legacy/link/legacy_transports.h"
+#include "legacy/link/link_attempt.h"
 #include "legacy/link/long_names.h"
-#include "legacy/link/reply_timeout.h"
+#include "legacy/link/reply_handlers.h"
 #include "legacy/link/request_packets.h"
 #include "model/clock_record.h"
-#include "platform/event_pump.h"
 
 namespace kl::legacy::link {
 
@@ -40,7 +41,6 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         call.requestsLeft = link.PacketCount - 1;
     }
 
-    link.SendFinished = false;
     m_services.lamps.subShowClockSendLight();
     link.ReplyMnemonic = call.code;
     const qsizetype packetFrom = call.packetStart;
@@ -51,14 +51,18 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         data.truncate(MaxRelayCharacters);
         link.CurrentPayload = data;
     }
-    link.SequenceDigit = nextSequenceDigit(link.SequenceDigit);
-    const QByteArray frame =
-        buildLegacyClockFrame(call.siteText, call.clockText, link.SequenceDigit, link.EchoChar,
-                              call.code.toLatin1(), data.toLatin1());
+    LinkRequest request{.command = link.CurrentCommand,
+                        .code = call.code,
+                        .frame = {},
+                        .sequenceDigit = m_sequence.advance(),
+                        .clockIndex = call.clockIndex,
+                        .clockLabel = link.ClockLabel};
+    request.frame = buildLegacyClockFrame(call.siteText, call.clockText, request.sequenceDigit,
+                                          m_sequence.echo(), call.code.toLatin1(), data.toLatin1());
 
-    const Step attempts = sendAttempts(call, frame);
+    const Step attempts = sendAttempts(call, request);
     // How far an upload got, for a run that stops or fails before its end to say.
-    if (attempts == Step::Next && !link.NetworkFailure && m_session.Outcome.carriedOut)
+    if (attempts == Step::Next && call.answered && m_session.Outcome.carriedOut)
         link.learned.uploadLinesAccepted =
             std::max(link.learned.uploadLinesAccepted.value_or(0),
                      linesWithin(link.CurrentPayload, packetFrom + data.size()));
@@ -69,23 +73,20 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 
 // Up to three attempts with the same frame, one only when the connection failed for good. Next
 // when a reply was accepted or STOP ended the wait.
-LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
-    LinkSession& link = m_link;
+LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest& request) {
     for (qint16 attempts = 1;; ++attempts) {
         m_services.lamps.subShowClockSendLight();
-        link.SendFinished = false;
-        link.TimeoutTicks = 0;
-        link.NetworkFailure = true;
-        const bool doneBefore = m_session.ExchangeDone;
         m_session.LastReply = ReplyMeaning::None;
-        m_session.AttemptFailure.clear();
-        m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
-        if (!waitForAttempt(call))
+        const AttemptResult result = m_transports.attempt(request);
+        if (!clockOf(call))
             return Step::Failed;
+        if (result.reply)
+            readReply(*result.reply, result.lineLater);
+        call.answered = result.answered;
         if (m_cancel.stopped())
             return Step::Next;
-        if (link.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
-            return requestFailed(call);
+        if (!result.answered && (attempts >= MaxAttempts || result.failedForGood))
+            return requestFailed(call, result.failure);
         if (m_session.Outcome.endsRun) {
             // The clock's answer ends the run: nothing more is asked of it.
             m_session.ExchangeDone = true;
@@ -93,32 +94,27 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         }
         if (!m_runFlags.CommsBusy)
             return Step::EndPass;
-        if (!link.NetworkFailure)
+        if (result.answered)
             return Step::Next;
-        // A time-out that is followed by another attempt does not end the exchange.
-        m_session.ExchangeDone = doneBefore;
     }
 }
 
-// The transports end every attempt themselves: a TCP attempt before it returns, a serial one
-// by its reply or its time-out. The limit only guards against an attempt that nothing ends.
-bool LegacyExchange::waitForAttempt(Call& call) {
-    LinkSession& link = m_link;
-    const model::ClockRecord* clock = clockOf(call);
-    if (!clock)
-        return false;
-    const qint32 limitSeconds =
-        std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
-    const bool ended = platform::waitFor([&] { return link.SendFinished || m_cancel.stopped(); },
-                                         std::chrono::seconds(limitSeconds));
-    if (m_cancel.stopped())
-        m_timeout.stop();
-    else if (!ended) {
-        m_timeout.stop();
-        m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), 0,
-                                         u"Nothing ended the attempt; it counts as failed"_s);
-    }
-    return true;
+// Has the command's handler read an accepted reply: the clock answered, and a reply that
+// refused the command becomes its reason. The handler's line is shown now, or a little later.
+void LegacyExchange::readReply(QByteArray reply, bool lineLater) {
+    model::CommandOutcome& outcome = m_session.Outcome;
+    const bool carriedOutBefore = outcome.carriedOut;
+    const QString shown =
+        m_details.strFormatIncomingDetails(m_link.CurrentCommand, reply, m_session);
+    outcome.answered = true;
+    if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
+        outcome.reason = shown.trimmed();
+    if (shown.isEmpty())
+        return;
+    if (lineLater)
+        m_progress.defer(shown);
+    else
+        m_progress.show(shown);
 }
 
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
@@ -164,24 +160,13 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     }
 
     bool lastOfPass = false;
-    if (link.ArchivePending) {
-        if (!link.justRegistered()) {
+    if (link.archive.pending()) {
+        if (const std::optional<ArchivePlace::Request> next = link.archive.nextRequest()) {
+            call.code = next->code;
+            link.CurrentPayload = next->payload;
+        } else {
             m_session.ExchangeDone = true;
             lastOfPass = true;
-        } else if (link.ArchiveState == 1) {
-            call.code = u"HYG"_s;
-            link.CurrentPayload.clear();
-            link.learned.justRegistered = false;
-        } else if (link.ArchiveState == 2) {
-            call.code = u"FIR"_s;
-            link.CurrentPayload = QString::number(link.templateUserId());
-        } else if (link.ArchiveState == 3) {
-            call.code = u"DFT"_s;
-            link.CurrentPayload = QString::number(link.templateUserId()) + u':' +
-                                  QString::number(m_session.ArchiveTemplateIndex + 1);
-        } else if (link.ArchiveState == 4) {
-            call.code = u"INV"_s;
-            link.CurrentPayload = QString::number(link.templateUserId());
         }
     }
 
@@ -234,10 +219,10 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 // Its last attempt's failure is the command's reason: what earlier replies said does not
 // explain why this request got no answer.
-LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
+LegacyExchange::Step LegacyExchange::requestFailed(Call& call, const QString& failure) {
     m_session.Outcome.carriedOut = false;
-    if (!m_session.AttemptFailure.isEmpty())
-        m_session.Outcome.reason = m_session.AttemptFailure;
+    if (!failure.isEmpty())
+        m_session.Outcome.reason = failure;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;

@@ -7,11 +7,11 @@ LegacyLink::LegacyLink(const command_run::FamilyServices& services, LinkSession&
                        command_run::CancelToken cancel, ReplyHandlers& details,
                        command_run::FamilyBranches& families, RunFileLines& runFiles,
                        TransportOptions options)
-    : m_services(m_comTimeClock, runFiles), m_timeout(services, link, progress, clocks, m_services),
-      m_reception(services, link, progress, clocks, details, m_timeout),
-      m_transports(services, link, progress, cancel, clocks, m_comTimeClock, m_reception, m_timeout,
-                   details, m_services, std::move(options)),
+    : m_services(m_comTimeClock, runFiles), m_timeout(services, progress, clocks, m_services),
+      m_reception(services, clocks, m_timeout, m_sequence),
+      m_transports(services, progress, cancel, clocks, m_comTimeClock, m_reception, m_timeout,
+                   m_services, std::move(options)),
       m_exchange(services, link, runFlags, progress, cancel, clocks, m_services, m_transports,
-                 m_timeout, families) {}
+                 m_sequence, details, families) {}
 
 } // namespace kl::legacy::link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/link/frame_sequence.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_services.h"
@@ -33,6 +34,7 @@ public:
 private:
     platform::io::SerialChannel m_comTimeClock;
     DashboardLinkServices m_services;
+    FrameSequence m_sequence;
     ReplyTimeout m_timeout;
     ReplyReception m_reception;
     LegacyTransports m_transports;

@@ -13,7 +13,6 @@
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
-#include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/serial_ports_file.h"
@@ -44,26 +43,54 @@ qint16 replySeconds(qint16 timeoutSeconds) {
     return std::max<qint16>(1, timeoutSeconds);
 }
 
+// What a serial attempt may take beyond the longest reply time-out before it counts as failed.
+constexpr qint32 AttemptGraceSeconds = 5;
+
 } // namespace
 
-LegacyTransports::LegacyTransports(const command_run::FamilyServices& services, LinkSession& link,
+LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
                                    LinkProgress& progress, command_run::CancelToken cancel,
                                    LinkClockTable& clocks,
                                    platform::io::SerialChannel& comTimeClock,
                                    ReplyReception& reception, ReplyTimeout& timeout,
-                                   ReplyHandlers& details, LinkServices& files,
-                                   TransportOptions options)
-    : m_services(services), m_link(link), m_progress(progress), m_cancel(cancel), m_clocks(clocks),
-      m_comTimeClock(comTimeClock), m_reception(reception), m_timeout(timeout), m_details(details),
-      m_files(files), m_options(std::move(options)) {
+                                   LinkServices& files, TransportOptions options)
+    : m_services(services), m_progress(progress), m_cancel(cancel), m_clocks(clocks),
+      m_comTimeClock(comTimeClock), m_reception(reception), m_timeout(timeout), m_files(files),
+      m_options(std::move(options)) {
     QObject::connect(&m_comTimeClock, &platform::io::SerialChannel::received, &m_comTimeClock,
                      [this] { comTimeClock_OnComm(); });
 }
 
-void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex,
-                                            ExchangeSession& session) {
-    m_session = &session;
-    m_link.ConnectionClockIndex = clockIndex;
+AttemptResult LegacyTransports::attempt(const LinkRequest& request) {
+    m_attempt.start(request);
+    m_overTcp = false;
+    subSendCommandByType();
+    if (!m_attempt.ended())
+        waitForSerialReply();
+    return resultOf();
+}
+
+// A TCP reply that was kept is answered only once its connection is over; a STOP that ended the
+// wait while the connection was still open leaves the attempt answered, with nothing to read.
+AttemptResult LegacyTransports::resultOf() const {
+    AttemptResult result;
+    result.failure = m_attempt.failure();
+    result.failedForGood = m_attempt.failedForGood();
+    result.lineLater = m_overTcp;
+    if (m_overTcp) {
+        result.answered = m_tcpAnswered;
+        if (m_tcpAnswered && !m_attempt.frame().isEmpty() && !m_cancel.stopped())
+            result.reply = m_attempt.frame().mid(1, m_attempt.frame().size() - 2);
+    } else if (m_attempt.answered()) {
+        result.answered = true;
+        result.reply = m_attempt.reply();
+    }
+    return result;
+}
+
+void LegacyTransports::subSendCommandByType() {
+    const LinkRequest& request = m_attempt.request();
+    const qint16 clockIndex = request.clockIndex;
     model::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
     if (!clock) {
         endAttemptWithoutReply();
@@ -71,11 +98,11 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     }
     if (m_services.flags.UnattendedMode)
         m_processingLineDue = {clockIndex, clock->ClockName};
-    m_reception.expectReplyTo(frame, session);
+    m_reception.expect(m_attempt);
 
     // The frame is shown only in the audit log; with the log off it is not even prepared.
     const QString shown =
-        m_services.log.writesLines() ? auditFrameText(frame, m_link.ReplyMnemonic) : QString();
+        m_services.log.writesLines() ? auditFrameText(request.frame, request.code) : QString();
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
         writeProcessingLine();
@@ -85,10 +112,10 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
             return;
         }
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
-        subSendCommandSerial(frame, clockIndex);
+        subSendCommandSerial(clockIndex);
     } else if (letter == QLatin1String("N")) {
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
-        subSendCommandIP(frame, clockIndex, clock->IPAddress);
+        subSendCommandIP(clockIndex, clock->IPAddress);
     } else if (letter == QLatin1String("D")) {
         // Looked up on every attempt. A name that does not resolve leaves the stored address
         // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
@@ -99,7 +126,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         if (!address.isEmpty())
             clock->IPAddress = address;
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
-        subSendCommandIP(frame, clockIndex, address);
+        subSendCommandIP(clockIndex, address);
     } else {
         // The modem letters have no transport on this system.
         report(QStringLiteral("subSendCommandByType()"), 0,
@@ -110,7 +137,8 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     writeProcessingLine();
 }
 
-void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 clockIndex) {
+void LegacyTransports::subSendCommandSerial(qint16 clockIndex) {
+    const QByteArray& frame = m_attempt.request().frame;
     const QString procedure = QStringLiteral("subSendCommandSerial()");
     m_comTimeClock.close();
     model::ClockRecord* clock = clockAt(clockIndex, procedure);
@@ -139,8 +167,27 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
         endAttemptWithoutReply();
         return;
     }
-    // The reply comes as a receive event while the exchange waits.
-    m_timeout.start(*m_session);
+    // The reply comes as a receive event while the attempt waits.
+    m_timeout.start(m_attempt);
+}
+
+// The reception or the reply time-out ends every serial attempt. The limit only guards against
+// an attempt that nothing ends.
+void LegacyTransports::waitForSerialReply() {
+    const model::ClockRecord* clock =
+        clockAt(m_attempt.request().clockIndex, QStringLiteral("subSendCommandSerial()"));
+    const qint32 limitSeconds = std::max<qint32>(0, clock ? clock->TimeoutSeconds : 0) +
+                                TcpTemplateExtraSeconds + AttemptGraceSeconds;
+    const bool ended = platform::waitFor([&] { return m_attempt.ended() || m_cancel.stopped(); },
+                                         std::chrono::seconds(limitSeconds));
+    m_timeout.stop();
+    if (!ended && !m_cancel.stopped()) {
+        m_services.errors.subReportError(false, QStringLiteral("frmComms"),
+                                         QStringLiteral("blnSendCommand()"), QString(), 0,
+                                         QStringLiteral("Nothing ended the attempt; it counts as "
+                                                        "failed"));
+        m_attempt.end();
+    }
 }
 
 void LegacyTransports::comTimeClock_OnComm() {
@@ -148,9 +195,9 @@ void LegacyTransports::comTimeClock_OnComm() {
                                        m_services.settings.CommsIntegrityCheckEbabled);
 }
 
-void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockIndex,
-                                        const QString& host) {
-    LinkSession& link = m_link;
+void LegacyTransports::subSendCommandIP(qint16 clockIndex, const QString& host) {
+    m_overTcp = true;
+    m_tcpAnswered = false;
     m_timeout.stop();
     // A download makes a request every tenth of a millisecond or so: the progress line of
     // each request lets the events run already, and a turn here as well would cost more than
@@ -164,11 +211,11 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     // A copy: every wait below lets events run, and a settings load rebuilds the table.
     const model::ClockRecord clock = *record;
 
-    link.TimeoutTicks = replySeconds(clock.TimeoutSeconds);
-    if (link.CurrentCommand == model::Command::DownloadTemplates ||
-        link.CurrentCommand == model::Command::UploadTemplate)
-        link.TimeoutTicks = static_cast<qint16>(link.TimeoutTicks + TcpTemplateExtraSeconds);
-    const milliseconds idleLimit = secondsToMilliseconds(link.TimeoutTicks);
+    m_replySeconds = replySeconds(clock.TimeoutSeconds);
+    const model::CommandCode command = m_attempt.request().command;
+    if (command == model::Command::DownloadTemplates || command == model::Command::UploadTemplate)
+        m_replySeconds = static_cast<qint16>(m_replySeconds + TcpTemplateExtraSeconds);
+    const milliseconds idleLimit = secondsToMilliseconds(m_replySeconds);
 
     const model::SettingsRecord& settings = m_services.settings;
     if (m_services.log.writesLines())
@@ -188,7 +235,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                           stopped);
     if (!connected && stopped()) {
         // As a reply wait that STOP ends: the attempt is over, with nothing to report.
-        link.SendFinished = true;
+        m_attempt.end();
         return;
     }
     if (!connected) {
@@ -208,14 +255,11 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                               failure, failedAddress(clock, failure, host, portValid),
                               replySeconds(clock.TimeoutSeconds)));
         platform::pumpEvents();
-        link.SendFinished = true;
+        m_attempt.end();
         return;
     }
 
-    link.TcpReplyFrame.clear();
-    link.TcpReplyDone = false;
-    link.TcpReplyRejected = false;
-    const bool sent = channel.send(frame, idleLimit);
+    const bool sent = channel.send(m_attempt.request().frame, idleLimit);
     // Written while the clock works out its reply, which takes longer than the lines.
     writeProcessingLine();
     m_progress.showDue();
@@ -228,7 +272,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     }
     waitForTcpReply(channel, clockIndex, clock);
     takeTcpReply(channel);
-    link.SendFinished = true;
+    m_attempt.end();
 }
 
 bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port) const {
@@ -245,7 +289,6 @@ bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port
 
 void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                                        const model::ClockRecord& clock) {
-    LinkSession& link = m_link;
     const bool ended = channel.waitFor(
         [&] {
             // Hand over only what is new, so that each delivery is assembled and logged once.
@@ -253,7 +296,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             if (!received.isEmpty())
                 m_reception.subProcessIPReceivedData(
                     received, m_services.settings.CommsIntegrityCheckEbabled);
-            if (link.TcpReplyDone || m_cancel.stopped())
+            if (m_attempt.replySettled() || m_cancel.stopped())
                 return true;
             if (!channel.isOpen()) {
                 // Closed or broken before a whole reply came: everything that had arrived
@@ -268,14 +311,14 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                                {QStringLiteral(" > Failed Error Code ") +
                                     QString::number(channel.failureCode()),
                                 {},
-                                platform::net::connectFailureText(
-                                    channel.endFailure(), clock.IPAddress, link.TimeoutTicks)},
+                                platform::net::connectFailureText(channel.endFailure(),
+                                                                  clock.IPAddress, m_replySeconds)},
                                true);
                 return true;
             }
             return false;
         },
-        secondsToMilliseconds(link.TimeoutTicks));
+        secondsToMilliseconds(m_replySeconds));
     if (!ended)
         failTcpAttempt(clockIndex, clock, timedOut(), false);
 }
@@ -284,44 +327,38 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
 LegacyTransports::AttemptEnd LegacyTransports::timedOut() const {
     return {QStringLiteral(" > Timed Out"), QStringLiteral("Time out!"),
             platform::net::connectFailureText(platform::net::ConnectFailure::TimedOut, {},
-                                              m_link.TimeoutTicks)};
+                                              m_replySeconds)};
 }
 
-// A reply that was taken is interpreted even when the clock has already closed the
-// connection: it answered before it hung up.
+// A reply that was kept is taken even when the clock has already closed the connection: it
+// answered before it hung up.
 void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
-    LinkSession& link = m_link;
     const bool open = channel.isOpen();
-    const bool replyTaken =
-        link.TcpReplyDone && !link.TcpReplyRejected && !link.TcpReplyFrame.isEmpty();
-    if (!open && !replyTaken)
+    const QByteArray& frame = m_attempt.frame();
+    const bool replyKept =
+        m_attempt.replySettled() && !m_attempt.replyRefused() && !frame.isEmpty();
+    if (!open && !replyKept)
         return;
     if (open)
         channel.close();
     platform::pumpEventsWhenDue();
     m_timeout.stop();
 
-    const QByteArray& frame = link.TcpReplyFrame;
-    QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
     if (!m_cancel.stopped() && m_services.log.writesLines())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
-              auditReceivedText(reply, link.ReplyMnemonic));
-    if (link.TcpReplyRejected)
+              auditReceivedText(frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2),
+                                m_attempt.request().code));
+    if (m_attempt.replyRefused())
         return;
-    if (!m_cancel.stopped()) {
-        const QString shown = m_reception.interpretReply(link.CurrentCommand, reply, *m_session);
-        if (!shown.isEmpty())
-            m_progress.defer(shown);
-    }
-    link.NetworkFailure = false;
+    m_tcpAnswered = true;
 }
 
 void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
                                       const AttemptEnd& end, bool writeRunFiles) {
     writeProcessingLine();
     const QString line = clockMessage(end.message);
-    m_session->attemptFailed(end.reason);
+    m_attempt.fail(end.reason);
     if (writeRunFiles && m_services.flags.UnattendedMode) {
         m_files.subWriteRunLogLine(line);
         if (!end.result.isEmpty())
@@ -332,11 +369,8 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
 }
 
 void LegacyTransports::endTcpAttemptWithoutReply() {
-    LinkSession& link = m_link;
-    link.TcpReplyDone = true;
-    link.TcpReplyRejected = true;
-    link.SendFinished = true;
-    m_session->ExchangeDone = true;
+    m_attempt.refuseReply();
+    m_attempt.end();
 }
 
 // A connection that failed for good (refused, name not found, no route, no valid address, no
@@ -349,8 +383,7 @@ void LegacyTransports::refuseAttempt(qint16 clockIndex, const model::ClockRecord
     if (m_services.flags.UnattendedMode)
         writeClockResultLine(m_files, m_clocks, clockIndex, clock.ClockName, reason);
     m_progress.show(clockMessage(QStringLiteral(" > ") + reason));
-    m_session->ConnectFailedForGood = true;
-    m_session->Outcome.reason = reason;
+    m_attempt.failForGood(reason);
     endTcpAttemptWithoutReply();
 }
 
@@ -369,11 +402,9 @@ QString LegacyTransports::failedAddress(const model::ClockRecord& clock,
     return host;
 }
 
-// An attempt that could not be made ends as a time-out would: without a reply, and with the
-// exchange of the command over.
+// An attempt that could not be made ends as a time-out would: without a reply.
 void LegacyTransports::endAttemptWithoutReply() {
-    m_link.SendFinished = true;
-    m_session->ExchangeDone = true;
+    m_attempt.end();
 }
 
 void LegacyTransports::writeProcessingLine() {
@@ -392,7 +423,7 @@ model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& 
 }
 
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return base::clockMessage(m_link.ClockLabel, text);
+    return base::clockMessage(m_attempt.request().clockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {

@@ -8,8 +8,8 @@
 
 #include "command_run/cancel_token.h"
 #include "command_run/family_services.h"
+#include "legacy/link/link_attempt.h"
 #include "legacy/link/link_progress.h"
-#include "legacy/link/link_session.h"
 #include "platform/io/serial_channel.h"
 #include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
@@ -23,8 +23,6 @@ class TcpChannel;
 } // namespace kl::platform::io
 namespace kl::legacy::link {
 
-struct ExchangeSession;
-class ReplyHandlers;
 class LinkClockTable;
 class LinkServices;
 class ReplyReception;
@@ -39,33 +37,33 @@ struct TransportOptions {
     quint16 DnsPort = platform::net::DefaultDnsPort;
 };
 
-// Sends one request frame to a clock by its connection letter: "S" through the shared serial
-// port (the reply arrives later as an event, the reply time-out runs meanwhile; a clock without
-// a port number is refused), "N" over TCP
-// to the clock's IP address, "D" over TCP after looking its host name up. A TCP attempt is
-// complete when the call returns: connect, send, wait for the reply, interpret it, close.
-// Every attempt ends with SendFinished set; NetworkFailure stays set unless a reply was
-// accepted.
+// Makes one attempt of a request by the clock's connection letter: "S" through the shared
+// serial port (the reply arrives as an event while the attempt waits, the reply time-out runs
+// meanwhile; a clock without a port number is refused), "N" over TCP to the clock's IP
+// address, "D" over TCP after looking its host name up (connect, send, wait for the reply,
+// close). The attempt is over when the call returns, and what it brought comes back.
 class LegacyTransports {
 public:
     // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
 
     // `cancel` is STOP: it ends a host-name lookup, a connect and a reply wait.
-    LegacyTransports(const command_run::FamilyServices& services, LinkSession& link,
-                     LinkProgress& progress, command_run::CancelToken cancel,
-                     LinkClockTable& clocks, platform::io::SerialChannel& comTimeClock,
-                     ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
-                     LinkServices& files, TransportOptions options = {});
+    LegacyTransports(const command_run::FamilyServices& services, LinkProgress& progress,
+                     command_run::CancelToken cancel, LinkClockTable& clocks,
+                     platform::io::SerialChannel& comTimeClock, ReplyReception& reception,
+                     ReplyTimeout& timeout, LinkServices& files, TransportOptions options = {});
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
-    // The reply is read into `session`, which must outlive the link's replies.
-    void subSendCommandByType(const QByteArray& frame, qint16 clockIndex, ExchangeSession& session);
+    // Sends `request` once and waits for its reply, within the clock's reply time-out.
+    AttemptResult attempt(const LinkRequest& request);
 
 private:
-    void subSendCommandSerial(const QByteArray& frame, qint16 clockIndex);
-    void subSendCommandIP(const QByteArray& frame, qint16 clockIndex, const QString& host);
+    void subSendCommandByType();
+    void subSendCommandSerial(qint16 clockIndex);
+    void subSendCommandIP(qint16 clockIndex, const QString& host);
+    void waitForSerialReply();
+    AttemptResult resultOf() const;
     void comTimeClock_OnComm();
 
     bool remotePort(const model::ClockRecord& clock, quint16& port) const;
@@ -97,18 +95,22 @@ private:
     void audit(const QString& text);
 
     const command_run::FamilyServices m_services;
-    LinkSession& m_link;
     LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;
     platform::io::SerialChannel& m_comTimeClock;
     ReplyReception& m_reception;
     ReplyTimeout& m_timeout;
-    ReplyHandlers& m_details;
     LinkServices& m_files;
     TransportOptions m_options;
-    // The session of the exchange whose attempt is under way.
-    ExchangeSession* m_session = nullptr;
+    // The attempt under way, or the latest one.
+    LinkAttempt m_attempt;
+    // The seconds the TCP reply of the attempt under way may take.
+    qint16 m_replySeconds = 0;
+    // The attempt under way goes over TCP: its reply's line is shown a little later.
+    bool m_overTcp = false;
+    // Its TCP connection ended with the reply kept, or STOP ended the wait while it was open.
+    bool m_tcpAnswered = false;
     // The clock of the attempt under way, while its "Processing..." line is still to be written.
     std::optional<std::pair<qint16, QString>> m_processingLineDue;
 };

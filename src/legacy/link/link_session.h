@@ -4,17 +4,17 @@
 #include <QString>
 
 #include "command_run/command_inputs.h"
+#include "legacy/link/archive_place.h"
 #include "model/clock_findings.h"
 #include "model/command_code.h"
 
 namespace kl::legacy::link {
 
-// The legacy link's own state, beside the working state of one exchange (ExchangeSession): the
-// command in hand and what the program set for it, the request under way and its reply, what
-// the replies learned of the clock, and the few values that outlive a command (the sequence
-// digit and echo character of the frames, the template archive of the run). The link's
-// transports, reply assembly and exchange and the Details handlers share it; the program sees
-// only what the caller of the link takes from `learned`.
+// The legacy link's command in hand, beside the working state of one exchange
+// (ExchangeSession): what the program set for it, its payload, what the replies learned of the
+// clock (which the handlers only write, for the command's caller to keep; what a next request
+// needs is read from the inputs or the archive place, never from `learned`), and the template
+// archive's place, which spans the run. The link's exchange and the Details handlers share it.
 // Booleans start false, numbers 0 and texts empty unless a start value is written here.
 struct LinkSession {
     // The command in hand, as its caller starts it.
@@ -31,20 +31,6 @@ struct LinkSession {
     // The request under way.
     QString CurrentPayload;
     qint32 PacketCount = 1;
-    // The clock whose connection the request went out on.
-    qint16 ConnectionClockIndex = 0;
-    bool SendFinished = false;
-    bool NetworkFailure = false;
-    qint16 TimeoutTicks = 0;
-    // The first request after start carries the digit 1.
-    qint16 SequenceDigit = 0;
-    // The character every request echoes back; wire bytes, so never text.
-    QByteArray EchoChar = QByteArrayLiteral("0");
-    bool TcpReplyDone = false;
-    bool TcpReplyRejected = false;
-    QByteArray TcpReplyFrame;
-    QByteArray CrcText;
-    bool CrcOk = false;
     QString ReplyMnemonic;
 
     // What the replies told the link's own requests: the firmware version that decides an
@@ -57,13 +43,8 @@ struct LinkSession {
     bool PollAnswered = false;
     QString TemplateText;
 
-    // The archive exchange of newly registered templates, which spans the run: every run
-    // starts it afresh (startRun), so no command is steered by an old archive.
-    qint32 ArchiveState = 1;
-    bool ArchivePending = false;
-    // Replies in a row that left the archive exchange where it was (a refused template, a
-    // count reply without a count); the exchange gives up after a few.
-    qint16 ArchiveRepeats = 0;
+    // Where the archive of newly registered templates stands, which spans the run.
+    ArchivePlace archive;
 
     // Readies the session for `command` on the clock `clockLabel` at `clockIndex`: its payload
     // from `set`, nothing learned yet, and `packets` requests a pass, so that an inserted
@@ -77,25 +58,12 @@ struct LinkSession {
         CurrentPayload = set.payload;
         PacketCount = packets;
         learned = {};
+        archive.startCommand(set.justRegistered, set.templateUserId);
     }
     // Every run starts the archive exchange afresh.
-    void startRun() {
-        ArchivePending = false;
-        ArchiveState = 1;
-    }
+    void startRun() { archive.startRun(); }
     // An archive the run prepared steers no exchange after it.
-    void endRun() { ArchivePending = false; }
-
-    // The template and poll values as they stand: what this command learned, else what the
-    // program set for it.
-    qint32 templateUserId() const { return learned.templateUserId.value_or(inputs.templateUserId); }
-    QString templateType() const { return learned.templateType.value_or(inputs.templateType); }
-    qint16 templateCount() const { return learned.templateCount.value_or(inputs.templateCount); }
-    qint16 templateIndex() const { return learned.templateIndex.value_or(inputs.templateIndex); }
-    bool justRegistered() const { return learned.justRegistered.value_or(inputs.justRegistered); }
-    bool recordsFileMode() const {
-        return learned.recordsFileMode.value_or(inputs.recordsFileMode);
-    }
+    void endRun() { archive.endRun(); }
 };
 
 } // namespace kl::legacy::link

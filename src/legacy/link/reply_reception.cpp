@@ -5,7 +5,8 @@
 #include "base/log_writer.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
-#include "legacy/link/reply_handlers.h"
+#include "legacy/link/frame_sequence.h"
+#include "legacy/link/link_attempt.h"
 #include "legacy/link/reply_timeout.h"
 
 namespace kl::legacy::link {
@@ -47,17 +48,12 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(const command_run::FamilyServices& services, LinkSession& link,
-                               LinkProgress& progress, LinkClockTable& clocks,
-                               ReplyHandlers& details, ReplyTimeout& timeout)
-    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks),
-      m_details(details), m_timeout(timeout) {}
+ReplyReception::ReplyReception(const command_run::FamilyServices& services, LinkClockTable& clocks,
+                               ReplyTimeout& timeout, FrameSequence& sequence)
+    : m_services(services), m_clocks(clocks), m_timeout(timeout), m_sequence(sequence) {}
 
-void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
-    m_session = &session;
-    m_requestSite = requestFrame.mid(RequestSiteIndex, AddressPartLength);
-    m_requestClock = requestFrame.mid(RequestSiteIndex + AddressPartLength, AddressPartLength);
-    m_replyTaken = false;
+void ReplyReception::expect(LinkAttempt& attempt) {
+    m_attempt = &attempt;
 }
 
 bool ReplyReception::blnProcessRecievedData(QByteArrayView received, bool integrityCheck) {
@@ -79,15 +75,13 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
         m_services.errors.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
                                          base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
-        m_session->AttemptFailure = QStringLiteral("a damaged reply (longer than any reply)");
-        m_link.TcpReplyFrame.clear();
-        m_link.TcpReplyRejected = true;
-        m_link.TcpReplyDone = true;
+        if (m_attempt)
+            m_attempt->refuseReply(QStringLiteral("a damaged reply (longer than any reply)"));
         return;
     }
     if (m_services.log.writesLines())
         audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-              QStringLiteral(" Data=") + auditReceivedText(received, m_link.ReplyMnemonic));
+              QStringLiteral(" Data=") + auditReceivedText(received, requestCode()));
     // A frame that answered an earlier request may share the delivery with the awaited one.
     QByteArrayView rest = received;
     while (!rest.isEmpty()) {
@@ -104,20 +98,21 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
 // "****" and "9999" requests may be answered by any clock; every other reply must come from
 // the clock asked, so another clock's settings or clockings are never taken for its own.
 bool ReplyReception::fromClockAsked(const QByteArray& body) const {
-    return addressPartMatches(m_requestSite, body.mid(ReplySiteIndex, AddressPartLength)) &&
-           addressPartMatches(m_requestClock,
+    const QByteArray& request = m_attempt->request().frame;
+    const QByteArray site = request.mid(RequestSiteIndex, AddressPartLength);
+    const QByteArray clock = request.mid(RequestSiteIndex + AddressPartLength, AddressPartLength);
+    return addressPartMatches(site, body.mid(ReplySiteIndex, AddressPartLength)) &&
+           addressPartMatches(clock,
                               body.mid(ReplySiteIndex + AddressPartLength, AddressPartLength));
 }
 
 // Whether the reply `body` is whole and from the clock asked; when it is not, the attempt's
 // failure says why.
 bool ReplyReception::acceptable(const QByteArray& body) {
-    cmdCheckCRC(m_link, m_services.errors, m_clocks, body);
-    if (!m_link.CrcOk)
-        m_session->attemptFailed(
-            QStringLiteral("a damaged reply (its check digits do not match its text)"));
+    if (!cmdCheckCRC(m_services.errors, m_clocks, m_attempt->request().clockIndex, body))
+        m_attempt->fail(QStringLiteral("a damaged reply (its check digits do not match its text)"));
     else if (!fromClockAsked(body))
-        m_session->attemptFailed(QStringLiteral("a reply from a clock other than the one asked"));
+        m_attempt->fail(QStringLiteral("a reply from a clock other than the one asked"));
     else
         return true;
     return false;
@@ -126,29 +121,27 @@ bool ReplyReception::acceptable(const QByteArray& body) {
 // A whole reply of the clock asked that answers another request: dropped, and the wait goes on;
 // should no answer to this request follow, that is why.
 void ReplyReception::dropOutOfStep() {
-    m_session->attemptFailed(
+    m_attempt->fail(
         QStringLiteral("a reply out of step (it carries another request's sequence digit)"));
 }
 
 // A request must carry exactly one printable echo character; anything else leaves the last
 // good one in place.
 void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
-    const QByteArray echo = characterAt(body, index);
-    if (isWellFormed(body) && echo.size() == 1 && echo[0] >= ' ' && echo[0] < '\x7f')
-        m_link.EchoChar = echo;
+    if (isWellFormed(body))
+        m_sequence.takeEcho(characterAt(body, index));
 }
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
-    LinkSession& link = m_link;
     if (m_services.log.writesLines())
         audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
-              auditReceivedText(body, link.ReplyMnemonic));
-    // The reply to this request was taken: a repeat of it is not interpreted again.
-    if (m_replyTaken)
+              auditReceivedText(body, requestCode()));
+    // The reply to this request was taken: a repeat of it is not taken again.
+    if (!m_attempt || m_attempt->answered())
         return true;
     if (!acceptable(body)) {
         // The attempt ends without a reply; the exchange tries again.
-        link.SendFinished = true;
+        m_attempt->end();
         return true;
     }
     takeEchoCharacter(body, SerialEchoAndSequenceIndex);
@@ -164,39 +157,19 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
             return true;
         }
     }
-    link.TimeoutTicks = 0;
     m_timeout.stop();
-    link.NetworkFailure = false;
-    m_replyTaken = true;
-    QByteArray reply = body;
-    const QString shown = interpretReply(link.CurrentCommand, reply, *m_session);
-    if (!shown.isEmpty())
-        m_progress.show(shown);
-    link.SendFinished = true;
+    m_attempt->takeReply(body);
     return true;
 }
 
-QString ReplyReception::interpretReply(model::CommandCode command, QByteArray& reply,
-                                       ExchangeSession& session) {
-    model::CommandOutcome& outcome = session.Outcome;
-    const bool carriedOutBefore = outcome.carriedOut;
-    const QString shown = m_details.strFormatIncomingDetails(command, reply, session);
-    outcome.answered = true;
-    // A reply that refused the command is the reason it was not carried out.
-    if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
-        outcome.reason = shown.trimmed();
-    return shown;
-}
-
-// True when the frame ended the reply wait (taken or rejected); false when it was dropped as
-// the answer to an earlier request, so the rest of the delivery is still looked at.
+// True when the frame ended the reply wait (kept or refused); false when it was dropped as the
+// answer to an earlier request, so the rest of the delivery is still looked at.
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
-    LinkSession& link = m_link;
+    if (!m_attempt)
+        return true;
     const QByteArray body = frame.mid(1, frame.size() - 2);
     if (!acceptable(body)) {
-        link.TcpReplyFrame.clear();
-        link.TcpReplyRejected = true;
-        link.TcpReplyDone = true;
+        m_attempt->refuseReply();
         return true;
     }
     // The body has lost the frame's SOH.
@@ -212,8 +185,7 @@ bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) 
             return false;
         }
     }
-    link.TcpReplyFrame = frame;
-    link.TcpReplyDone = true;
+    m_attempt->keepFrame(frame);
     return true;
 }
 
@@ -221,7 +193,8 @@ ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsiz
     const QByteArray character = characterAt(text, index);
     if (character.isEmpty() || character[0] < '0' || character[0] > '9')
         return Sequence::NotADigit;
-    return character[0] - '0' == m_link.SequenceDigit ? Sequence::Current : Sequence::Other;
+    return character[0] - '0' == m_attempt->request().sequenceDigit ? Sequence::Current
+                                                                    : Sequence::Other;
 }
 
 // The sequence digit is compared as a number, so anything else there is a failure and the
@@ -230,6 +203,12 @@ void ReplyReception::reportNotADigit(const QString& procedure) {
     m_services.errors.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
                                      base::ErrorNumber::TypeMismatch,
                                      QStringLiteral("Type mismatch"));
+}
+
+// The code of the request whose reply is awaited, which names what the audit log may show of
+// the reply.
+QString ReplyReception::requestCode() const {
+    return m_attempt ? m_attempt->request().code : QString();
 }
 
 void ReplyReception::audit(const QString& text) {

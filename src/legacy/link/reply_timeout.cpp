@@ -2,6 +2,7 @@
 
 #include "base/clock_message.h"
 #include "base/error_reporter.h"
+#include "legacy/link/link_attempt.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
@@ -9,16 +10,16 @@
 
 namespace kl::legacy::link {
 
-ReplyTimeout::ReplyTimeout(const command_run::FamilyServices& services, LinkSession& link,
-                           LinkProgress& progress, LinkClockTable& clocks, LinkServices& files)
-    : m_services(services), m_link(link), m_progress(progress), m_clocks(clocks), m_files(files) {
+ReplyTimeout::ReplyTimeout(const command_run::FamilyServices& services, LinkProgress& progress,
+                           LinkClockTable& clocks, LinkServices& files)
+    : m_services(services), m_progress(progress), m_clocks(clocks), m_files(files) {
     m_tmrTimeOut.setInterval(TickInterval);
     connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
 }
 
-void ReplyTimeout::start(ExchangeSession& session) {
-    m_session = &session;
-    m_link.TimeoutTicks = 0;
+void ReplyTimeout::start(LinkAttempt& attempt) {
+    m_attempt = &attempt;
+    m_ticks = 0;
     m_tmrTimeOut.start();
 }
 
@@ -27,11 +28,12 @@ void ReplyTimeout::stop() {
 }
 
 void ReplyTimeout::tmrTimeOut_Timer() {
-    LinkSession& link = m_link;
-    ++link.TimeoutTicks;
-
+    if (!m_attempt)
+        return;
+    ++m_ticks;
+    const LinkRequest& request = m_attempt->request();
     TimeoutClockFacts clock;
-    if (!m_clocks.timeoutFacts(link.ConnectionClockIndex, clock)) {
+    if (!m_clocks.timeoutFacts(request.clockIndex, clock)) {
         // The timer stays on: the next tick tries again.
         m_services.errors.subReportError(false, QStringLiteral("frmComms"),
                                          QStringLiteral("tmrTimeOut_Timer()"), QString(), 9,
@@ -39,22 +41,22 @@ void ReplyTimeout::tmrTimeOut_Timer() {
         return;
     }
     qint32 limit = clock.TimeoutSeconds;
-    if (link.CurrentCommand == model::Command::DownloadTemplates ||
-        link.CurrentCommand == model::Command::UploadTemplate)
+    if (request.command == model::Command::DownloadTemplates ||
+        request.command == model::Command::UploadTemplate)
         limit += TemplateExtraSeconds;
-    if (link.TimeoutTicks <= limit)
+    if (m_ticks <= limit)
         return;
     fire(clock, limit);
 }
 
 void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
-    LinkSession& link = m_link;
-    link.TimeoutTicks = 0;
-    const QString message = base::clockMessage(link.ClockLabel, QStringLiteral(" > Timed Out"));
+    m_ticks = 0;
+    const LinkRequest& request = m_attempt->request();
+    const QString message = base::clockMessage(request.clockLabel, QStringLiteral(" > Timed Out"));
 
     if (m_services.flags.UnattendedMode) {
         m_files.subWriteRunLogLine(message);
-        writeClockResultLine(m_files, m_clocks, link.ConnectionClockIndex, clock.ClockName,
+        writeClockResultLine(m_files, m_clocks, request.clockIndex, clock.ClockName,
                              QStringLiteral("Time out!"));
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
@@ -62,16 +64,13 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
     m_progress.show(message);
 
     const QString letter = clock.ConnectionType.toUpper();
-    if (letter == QLatin1String("S")) {
+    if (letter == QLatin1String("S"))
         m_files.closeSerialPort();
-    } else if (letter == QLatin1String("N") || letter == QLatin1String("D")) {
-        link.TcpReplyDone = true;
-        link.TcpReplyRejected = true;
-    }
-    link.SendFinished = true;
-    m_session->ExchangeDone = true;
-    m_session->attemptFailed(platform::net::connectFailureText(
-        platform::net::ConnectFailure::TimedOut, {}, limitSeconds));
+    else if (letter == QLatin1String("N") || letter == QLatin1String("D"))
+        m_attempt->refuseReply();
+    m_attempt->fail(platform::net::connectFailureText(platform::net::ConnectFailure::TimedOut, {},
+                                                      limitSeconds));
+    m_attempt->end();
     m_tmrTimeOut.stop();
 }
 

@@ -6,19 +6,18 @@
 #include <QTimer>
 
 #include "command_run/family_services.h"
-#include "legacy/link/exchange_session.h"
 #include "legacy/link/link_progress.h"
-#include "legacy/link/link_session.h"
 
 namespace kl::legacy::link {
 
+class LinkAttempt;
 class LinkClockTable;
 class LinkServices;
 struct TimeoutClockFacts;
 
 // The time-out of a serial reply wait: a 1 s timer that, once the clock's TimeoutSeconds
-// have passed, reports the clock as timed out, closes its connection and releases the
-// waiting exchange. The TCP transport keeps its own time and stops this one.
+// have passed, reports the clock as timed out, closes its connection and ends the attempt
+// without a reply. The TCP transport keeps its own time and stops this one.
 class ReplyTimeout final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReplyTimeout)
@@ -29,12 +28,12 @@ public:
     static constexpr qint16 TemplateExtraSeconds = 10;
 
     // `files` are where an unattended run's time-out lines go and what closes the serial port.
-    ReplyTimeout(const command_run::FamilyServices& services, LinkSession& link,
-                 LinkProgress& progress, LinkClockTable& clocks, LinkServices& files);
+    ReplyTimeout(const command_run::FamilyServices& services, LinkProgress& progress,
+                 LinkClockTable& clocks, LinkServices& files);
 
-    // Called once a request has left the serial port: counting starts from 0. A time-out ends
-    // the exchange of `session`.
-    void start(ExchangeSession& session);
+    // Called once the request of `attempt` has left the serial port: counting starts from 0. A
+    // time-out ends `attempt`, which must outlive the count.
+    void start(LinkAttempt& attempt);
     void stop();
     bool isRunning() const { return m_tmrTimeOut.isActive(); }
 
@@ -46,13 +45,13 @@ private:
     void fire(const TimeoutClockFacts& clock, qint32 limitSeconds);
 
     const command_run::FamilyServices m_services;
-    LinkSession& m_link;
     LinkProgress& m_progress;
     LinkClockTable& m_clocks;
     LinkServices& m_files;
     QTimer m_tmrTimeOut;
-    ExchangeSession m_noExchange;
-    ExchangeSession* m_session = &m_noExchange;
+    // Whole seconds counted since the request left.
+    qint32 m_ticks = 0;
+    LinkAttempt* m_attempt = nullptr;
 };
 
 } // namespace kl::legacy::link

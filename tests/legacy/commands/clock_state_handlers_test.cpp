@@ -28,12 +28,12 @@ TEST_P(PollReplies, GiveTheirLineAndPendingValues) {
 
     EXPECT_EQ(reply(0, c.payload), "Clock # 1.1 - " + c.line);
 
-    EXPECT_EQ(link.templateType(), c.templateType);
+    EXPECT_EQ(link.learned.templateType.value_or(QString()), c.templateType);
     EXPECT_EQ(link.learned.templateRequired, c.templateRequired);
     EXPECT_EQ(link.learned.clockingsPending, c.clockings);
     EXPECT_EQ(link.learned.justRegistered, c.justRegistered);
-    EXPECT_EQ(link.templateUserId(), c.userId);
-    EXPECT_EQ(link.templateIndex(), c.index);
+    EXPECT_EQ(link.learned.templateUserId.value_or(0), c.userId);
+    EXPECT_EQ(link.learned.templateIndex.value_or(0), c.index);
     EXPECT_TRUE(link.PollAnswered);
     EXPECT_TRUE(session.Outcome.carriedOut);
 }
@@ -67,7 +67,7 @@ TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
     EXPECT_EQ(link.learned.templateRequired, false);
     EXPECT_EQ(link.learned.clockingsPending, false);
     EXPECT_EQ(link.learned.justRegistered, false);
-    EXPECT_TRUE(link.templateType().isEmpty());
+    EXPECT_EQ(link.learned.templateType, QString());
 }
 
 TEST_F(ClockStateHandlers, EmptyOrBlankPollReplyFailsAndLeavesTheOutcome) {

@@ -14,6 +14,7 @@
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/template_push.h"
+#include "legacy/link/legacy_link.h"
 #include "legacy/link/sim_link_fixture.h"
 #include "support/test_family_services.h"
 #include "support/test_run_session.h"
@@ -125,20 +126,13 @@ protected:
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
-    platform::io::SerialChannel comTimeClock;
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
-    RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
-                                           details,           timeout};
-    legacy::link::LegacyTransports transports{
-        family.services(), link,    progress, cancel,   clocks, comTimeClock,
-        reception,         timeout, details,  services, {}};
+    RecordingResultFiles services;
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{
-        family.services(), link,       app.flags, progress, cancel, clocks,
-        services,          transports, timeout,   families};
+    legacy::link::LegacyLink legacyLink{
+        family.services(), link, app.flags, progress, clocks, cancel, details, families, services};
+    legacy::link::LegacyExchange& exchange = legacyLink.exchange();
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         family.services(), link, clocks,

@@ -12,7 +12,9 @@
 
 namespace {
 
+using kl::legacy::link::ArchivePlace;
 using kl::model::CommandCode;
+using Step = ArchivePlace::Step;
 
 // The read as the legacy handlers make it, on the run's current employee, for the template the
 // link session is about.
@@ -20,7 +22,7 @@ bool blnReadPacketFromBioFile(kl::state::AppContext& app, kl::legacy::link::Link
                               const QString& userNumber) {
     return kl::device_common::blnReadPacketFromBioFile(
         app.settings, app.keys, app.reporter,
-        {userNumber, link.templateType(), link.templateIndex()}, app.CurrentEmployee,
+        {userNumber, link.inputs.templateType, link.inputs.templateIndex}, app.CurrentEmployee,
         link.TemplateText);
 }
 
@@ -93,18 +95,18 @@ TEST_F(TemplateHandlers, ImageInfoGivesCountAndFormat) {
     link.inputs.templateType = "old";
     link.inputs.templateUserId = 30;
     EXPECT_EQ(payload(Info), "30");
-    EXPECT_TRUE(link.templateType().isEmpty());
+    EXPECT_EQ(link.learned.templateType, QString());
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~ANSI378:2"),
               "Clock # 1.1 - (ANSI378)Biometric Images(2) available ");
-    EXPECT_EQ(link.templateType(), "ANSI378");
-    EXPECT_EQ(link.templateCount(), 2);
+    EXPECT_EQ(link.learned.templateType, QStringLiteral("ANSI378"));
+    EXPECT_EQ(link.learned.templateCount, 2);
     EXPECT_EQ(link.learned.templateAvailable.value_or(0), 1);
 
     link.learned.templateType = QString();
     EXPECT_EQ(answer(Info, "FIR", "ANSI378:3"), "Clock # 1.1 - Biometric Images(3) available ");
-    EXPECT_TRUE(link.templateType().isEmpty());
-    EXPECT_EQ(link.templateCount(), 3);
+    EXPECT_EQ(link.learned.templateType, QString());
+    EXPECT_EQ(link.learned.templateCount, 3);
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~NACK"),
               "Clock # 1.1 - Unavailable Biometric Image - FIR");
@@ -277,31 +279,33 @@ TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
 class ArchiveExchange : public TemplateHandlers {
 protected:
     ArchiveExchange() {
-        link.ArchiveState = 0;
+        link.archive.moveTo(Step::FinalNotice);
         EXPECT_TRUE(payload(Archive).isEmpty());
     }
 };
 
 TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
-    EXPECT_TRUE(link.ArchivePending);
+    EXPECT_TRUE(link.archive.pending());
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2)");
-    EXPECT_EQ(link.ArchiveState, 2);
+    EXPECT_EQ(link.archive.step(), Step::Count);
     EXPECT_EQ(answer(Archive, "FIR", "ANSI378:2"),
               "Clock # 1.1 - Biometric Images(2) available - FIR");
-    EXPECT_EQ(link.ArchiveState, 3);
+    EXPECT_EQ(link.archive.step(), Step::Templates);
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('1')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('2')),
               "Clock # 1.1 -  Received Template (348 bytes)");
-    EXPECT_EQ(link.ArchiveState, 4);
+    EXPECT_EQ(link.archive.step(), Step::FinalNotice);
     EXPECT_EQ(answer(Archive, "INV", "ACK"), "Clock # 1.1 - ");
-    EXPECT_EQ(link.ArchiveState, 1);
+    EXPECT_EQ(link.archive.step(), Step::Poll);
     EXPECT_FALSE(session.ExchangeDone);
-    // The exchange clears it as it sends the next poll.
-    link.learned.justRegistered = false;
+    EXPECT_EQ(link.learned.justRegistered, false);
+    // The exchange asks the next poll.
+    EXPECT_EQ(link.archive.nextRequest()->code, "HYG");
     EXPECT_EQ(answer(Archive, "HYG", "ACK"), "Clock # 1.1 - Archive Request ()");
     EXPECT_TRUE(session.ExchangeDone);
+    EXPECT_FALSE(link.archive.nextRequest());
 
     EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0x22)));
@@ -313,31 +317,32 @@ TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30"),
               "Clock # 1.1 - Archive Request (Template Error ID:30)");
     EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_FALSE(link.justRegistered());
+    EXPECT_EQ(link.learned.justRegistered, false);
+    EXPECT_FALSE(link.archive.registered());
 }
 
 TEST_F(ArchiveExchange, LastOfSeveralRegistrationsIsFetched) {
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2~WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2, Template Available "
               "ID:31_1)");
-    EXPECT_EQ(link.templateUserId(), 31);
+    EXPECT_EQ(link.learned.templateUserId, 31);
+    EXPECT_EQ(link.archive.nextRequest()->payload, "31");
     EXPECT_FALSE(session.ExchangeDone);
 }
 
 TEST_F(ArchiveExchange, CountWithATrailingSeparatorFetchesOneTemplate) {
     answer(Archive, "HYG", "WJR:30:2");
     answer(Archive, "FIR", "ANSI378:2~");
-    EXPECT_EQ(link.templateCount(), 0);
-    EXPECT_EQ(link.ArchiveState, 3);
+    EXPECT_EQ(link.archive.step(), Step::Templates);
     answer(Archive, "DFT", plainTemplate('1'));
-    EXPECT_EQ(link.ArchiveState, 4);
+    EXPECT_EQ(link.archive.step(), Step::FinalNotice);
 }
 
 TEST_F(ArchiveExchange, EmptyReplyChangesNothing) {
     answer(Archive, "HYG", "WJR:30:2");
     EXPECT_EQ(rawReply(Archive, {}), "Clock # 1.1 - Archive request failed. ");
-    EXPECT_EQ(link.ArchiveState, 2);
-    EXPECT_TRUE(link.justRegistered());
+    EXPECT_EQ(link.archive.step(), Step::Count);
+    EXPECT_TRUE(link.archive.registered());
 }
 
 // A clock that keeps refusing a template, or never gives a count, cannot hold the exchange
@@ -347,22 +352,24 @@ TEST_F(ArchiveExchange, RepeatedRefusalsEndTheExchange) {
         const char* name;
         const char* code;
         QByteArray payload;
-        qint32 state;
-    } cases[] = {{"RefusedTemplate", "DFT", "NACK", 3}, {"NoCount", "FIR", "ANSI378", 2}};
+        Step step;
+    } cases[] = {{"RefusedTemplate", "DFT", "NACK", Step::Templates},
+                 {"NoCount", "FIR", "ANSI378", Step::Count}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer(Archive, "HYG", "WJR:30:2");
-        if (c.state == 3)
+        if (c.step == Step::Templates)
             answer(Archive, "FIR", "ANSI378:2");
-        for (int repeat = 1; repeat < kl::legacy::commands::MaxArchiveRepeats; ++repeat) {
+        for (int repeat = 1; repeat < ArchivePlace::MaxRepeats; ++repeat) {
             answer(Archive, c.code, c.payload);
-            EXPECT_EQ(link.ArchiveState, c.state);
-            EXPECT_TRUE(link.justRegistered());
+            EXPECT_EQ(link.archive.step(), c.step);
+            EXPECT_EQ(link.learned.justRegistered, true);
         }
         EXPECT_TRUE(answer(Archive, c.code, c.payload).endsWith("  Archive request abandoned"));
-        EXPECT_FALSE(link.justRegistered());
+        EXPECT_EQ(link.learned.justRegistered, false);
+        EXPECT_FALSE(link.archive.nextRequest());
         EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(link.ArchiveState, 1);
+        EXPECT_EQ(link.archive.step(), Step::Poll);
     }
 }
 
@@ -371,15 +378,26 @@ TEST_F(ArchiveExchange, RefusedFinalNoticeEndsItReadyForTheNextClock) {
     answer(Archive, "FIR", "ANSI378:1");
     answer(Archive, "DFT", plainTemplate('1'));
     EXPECT_EQ(answer(Archive, "INV", "NACK"), "Clock # 1.1 - ");
-    EXPECT_FALSE(link.justRegistered());
-    EXPECT_EQ(link.ArchiveState, 1);
+    EXPECT_EQ(link.learned.justRegistered, false);
+    EXPECT_FALSE(link.archive.nextRequest());
+    EXPECT_EQ(link.archive.step(), Step::Poll);
 }
 
 TEST_F(ArchiveExchange, PollReplyIsReadAsOneWhateverStateWasLeft) {
-    link.ArchiveState = 3;
+    link.archive.moveTo(Step::Templates);
     EXPECT_EQ(answer(Archive, "HYG", "WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:31_1)");
-    EXPECT_EQ(link.ArchiveState, 2);
+    EXPECT_EQ(link.archive.step(), Step::Count);
+}
+
+// What a reply recorded for the program is no place the next request or file is taken from.
+TEST_F(ArchiveExchange, AFindingRecordedAfterTheRegistrationDoesNotSteerTheArchive) {
+    answer(Archive, "HYG", "WJR:30:1");
+    link.learned.templateUserId = 77;
+    answer(Archive, "FIR", "ANSI378:1");
+    answer(Archive, "DFT", plainTemplate('1'));
+    EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
+    EXPECT_TRUE(readTemplate("77_0.tem").isEmpty());
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(TemplateSimTest, ArchiveKeepsEveryTemplateOfANewRegistration) {
                            "Clock # 1.2 - Archive Request ()"}));
     EXPECT_EQ(folder.readFile("data/BioImages/30_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(folder.readFile("data/BioImages/30_1.tem"), QByteArray(348, char(0x22)));
-    EXPECT_FALSE(link.ArchivePending);
+    EXPECT_FALSE(link.archive.pending());
     expectNoTemplateInTheAuditLog();
 }
 
@@ -56,7 +56,7 @@ TEST_F(TemplateSimTest, ClockThatKeepsRefusingATemplateEndsTheArchive) {
     EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30", "0001.0002 DFT 30:1",
                                        "0001.0002 DFT 30:1", "0001.0002 DFT 30:1"}));
     EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received NACK  Archive request abandoned");
-    EXPECT_FALSE(link.ArchivePending);
+    EXPECT_FALSE(link.archive.pending());
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 

@@ -19,7 +19,7 @@ TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
     bool endsRun = true;
     EXPECT_TRUE(payload(LevelMessages, &endsRun).isEmpty());
-    EXPECT_TRUE(link.recordsFileMode());
+    EXPECT_EQ(link.learned.recordsFileMode, true);
     EXPECT_FALSE(endsRun);
     QStringList keys;
     for (const auto& record : app.FileDetailsTable)
@@ -55,7 +55,7 @@ TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
 TEST_F(UploadFileHandlers, JobLineWithoutANameStopsTheCopyWithAReport) {
     writeData("JobCosting.txt", "****.****,J1,Welding\r\n0001.0002,J7\r\n");
     EXPECT_TRUE(payload(Jobs).isEmpty());
-    EXPECT_TRUE(link.recordsFileMode());
+    EXPECT_EQ(link.learned.recordsFileMode, true);
     ASSERT_EQ(app.JobTable.size(), 1u);
     EXPECT_TRUE(auditLog().contains("blnDetailsUploadJobCosting()"));
 }
@@ -81,7 +81,7 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
         bool endsRun = false;
         EXPECT_TRUE(payload(c.command, &endsRun).isEmpty());
         EXPECT_TRUE(endsRun);
-        EXPECT_FALSE(link.recordsFileMode());
+        EXPECT_FALSE(link.learned.recordsFileMode.value_or(false));
         EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
                                                  " file has been locked by other application"),
                   c.named);

@@ -3,14 +3,12 @@
 #include "legacy/link/crc16.h"
 #include "legacy/link/crc_tables.h"
 #include "legacy/link/frame_checksum.h"
-#include "legacy/link/link_session.h"
 #include "link_test_support.h"
-#include "state/app_context.h"
 #include "support/pinned_clock.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
 
 using kl::legacy::link::cmdCheckCRC;
-using kl::legacy::link::cmdComputeCRC;
 using kl::legacy::link::Crc16Table;
 using kl::legacy::link::crcHexDigits;
 using kl::legacy::link::FirmwareCrcTable;
@@ -77,30 +75,25 @@ TEST(CrcDigits, KeepLeadingZerosMostSignificantFirst) {
 class FrameChecksum : public ::testing::Test {
 protected:
     FrameChecksum() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
+        services.settings.AuditLogEnabled = true;
+        services.settings.LogGeneralErrors = true;
     }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20261211.log"); }
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
-    kl::state::AppContext app;
+    kl::test::StandaloneFamilyServices services;
     kl::test::FakeClockTable clocks;
-    kl::legacy::link::LinkSession link;
 };
 
-TEST_F(FrameChecksum, ComputesTheStandardCheckValue) {
-    cmdComputeCRC(link, "123456789");
-    EXPECT_EQ(link.CrcText, "4B37");
-}
-
-TEST_F(FrameChecksum, ComputedDigitsMatchAnOutsideReferenceOverAWholeFrame) {
+TEST(CrcOfAFrame, MatchesTheStandardCheckValueAndAnOutsideReference) {
+    using kl::legacy::link::crc16Modbus;
+    EXPECT_EQ(crcHexDigits(crc16Modbus("123456789")), "4B37");
     const QByteArray frame = "\x01"
                              "00010002000199991"
                              "0"
                              "STA\x02\x03";
-    cmdComputeCRC(link, frame);
-    EXPECT_EQ(link.CrcText, referenceDigits(frame));
+    EXPECT_EQ(crcHexDigits(crc16Modbus(frame)), referenceDigits(frame));
 }
 
 struct CheckCase {
@@ -121,11 +114,9 @@ const QByteArray Body = Frame.mid(1);
 
 class CheckCases : public FrameChecksum, public ::testing::WithParamInterface<CheckCase> {};
 
-TEST_P(CheckCases, SetsCrcOkAndReloadsTheWatchdogOnlyOnAPass) {
+TEST_P(CheckCases, PassesAndReloadsTheWatchdogOnlyWhenTheDigitsMatch) {
     const CheckCase& c = GetParam();
-    link.CrcOk = !c.expectedOk;
-    cmdCheckCRC(link, app.reporter, clocks, c.received);
-    EXPECT_EQ(link.CrcOk, c.expectedOk);
+    EXPECT_EQ(cmdCheckCRC(services.errors, clocks, 0, c.received), c.expectedOk);
     EXPECT_EQ(clocks.watchdogReloads, c.expectedOk ? 1 : 0);
 }
 
@@ -142,21 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ShorterThanFour", "123", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FrameChecksum, CheckLeavesTheComputedDigitsInCrcText) {
-    cmdCheckCRC(link, app.reporter, clocks, Body + "0000");
-    EXPECT_EQ(link.CrcText, referenceDigits(Frame));
-}
-
 TEST_F(FrameChecksum, ShortTextIsReportedAsAFailure) {
-    cmdCheckCRC(link, app.reporter, clocks, "12");
-    EXPECT_FALSE(link.CrcOk);
+    EXPECT_FALSE(cmdCheckCRC(services.errors, clocks, 0, "12"));
     EXPECT_TRUE(auditLog().contains("frmComms:cmdCheckCRC()"));
 }
 
 TEST_F(FrameChecksum, ClockOutsideTheTableFailsEvenWithMatchingDigits) {
-    link.CurrentClockIndex = 7;
-    cmdCheckCRC(link, app.reporter, clocks, Body + referenceDigits(Frame));
-    EXPECT_FALSE(link.CrcOk);
+    EXPECT_FALSE(cmdCheckCRC(services.errors, clocks, 7, Body + referenceDigits(Frame)));
     EXPECT_TRUE(auditLog().contains("cmdCheckCRC()\r\nSubscript out of range"));
 }
 

@@ -60,7 +60,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
         session.CurrentCommand = 13;
         session.PacketCount = 1;
         if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
-            session.NetworkFailure) {
+            !link.exchange().outcome().carriedOut) {
             state.SkipWithError("the status exchange failed");
             break;
         }

@@ -36,7 +36,7 @@ TEST_F(Exchange, FirstStatusRequestReachesTheClockAsTheExactFrame) {
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_TRUE(frames[0].crcValid);
     EXPECT_TRUE(frames[0].layoutValid);
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().answered);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
@@ -69,7 +69,7 @@ TEST_F(Exchange, RetryResendsTheIdenticalFrame) {
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_EQ(frames[1].frame, FirstStatusRequest);
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"badCrc": true}, {"payload": "OK"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
 }
 
@@ -96,7 +96,7 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
         EXPECT_EQ(framesAfter(before + 3).size(), before + 3);
         EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
         EXPECT_FALSE(exchange().outcome().carriedOut);
-        EXPECT_TRUE(link.NetworkFailure);
+        EXPECT_FALSE(exchange().outcome().answered);
     }
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
@@ -275,12 +275,12 @@ TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
 
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(4).size(), 4);
     EXPECT_FALSE(app.messageLog.text().contains("THEIRS"));
-    EXPECT_TRUE(link.NetworkFailure);
+    EXPECT_FALSE(exchange().outcome().answered);
     EXPECT_TRUE(link.learned.alarmErrorLines.contains("Command=STA"));
 }
 
@@ -303,10 +303,8 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim());
-    link.ArchivePending = true;
-    link.inputs.justRegistered = true;
-    link.ArchiveState = 2;
-    link.inputs.templateUserId = 30;
+    link.archive.begin();
+    link.archive.registration(30, 0);
     EXPECT_TRUE(run(17, ":1"));
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
@@ -330,8 +328,8 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_TRUE(run(13));
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
-    // The connection was still open, so the attempt ends as answered, with nothing to show.
-    EXPECT_FALSE(link.NetworkFailure);
+    // The connection was still open, so the attempt ends without another, with nothing to show.
+    EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
     EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
 }
 

@@ -30,7 +30,7 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
                                           "0001000200019999"
                                           "10STA\x02\x03"
                                           "896F\x04"));
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_FALSE(timeout.isRunning());
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     // The port stays open after a good reply, until the next request or a time-out.
@@ -55,7 +55,7 @@ TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
     EXPECT_EQ(frames[0].frame, frames[1].frame);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
 // A clock that sends its reply twice has it taken once.
@@ -109,7 +109,7 @@ TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
         startSim(R"({"replies": {"STA": [{"payload": "Online~Idle", "closeAfterReply": true}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(Transports, ReplyInPiecesIsAssembled) {
     ASSERT_TRUE(startSim(
         R"({"replies": {"STA": [{"payload": "Online~Idle", "split": [3, 15], "splitGapMs": 20}]}})"));
     EXPECT_TRUE(run(13));
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(auditLog().contains("  IP packet received CLOCK -> HOST Length= 37 Data="));
 }
@@ -137,7 +137,7 @@ TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
     app.settings.RemoteIPPort = QString::number(sim.port());
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_FALSE(link.NetworkFailure);
+    EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
 TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
@@ -306,7 +306,7 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
                                       runFiles,          options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
-    EXPECT_FALSE(linkSession.NetworkFailure);
+    EXPECT_TRUE(link.exchange().outcome().carriedOut);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 

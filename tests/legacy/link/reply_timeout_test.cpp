@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "comms/link_program_views.h"
+#include "legacy/link/link_attempt.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
-#include "state/app_context.h"
 #include "support/pinned_clock.h"
+#include "support/recording_link_progress.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
 
+using kl::legacy::link::LinkAttempt;
 using kl::legacy::link::ReplyTimeout;
 using namespace std::chrono_literals;
 
@@ -16,19 +17,28 @@ namespace {
 class TimeOut : public ::testing::Test {
 protected:
     TimeOut() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        link.ClockLabel = "1.1";
-        link.CurrentCommand = 13;
+        services.settings.AuditLogEnabled = true;
+        services.settings.LogGeneralErrors = true;
+        start(13);
     }
 
+    // A new attempt of a request of `command` to clock 0, whose reply time-out starts now.
+    void start(qint16 command, qint16 clockIndex = 0) {
+        attempt.start({.command = command,
+                       .code = "STA",
+                       .frame = "frame",
+                       .sequenceDigit = 1,
+                       .clockIndex = clockIndex,
+                       .clockLabel = "1.1"});
+        timeout.start(attempt);
+    }
     // Ticks as the 1 s timer would, moving the program clock with it; returns the tick on
     // which the time-out fired, or 0.
     int tickUntilFired(int maxTicks) {
         for (int tick = 1; tick <= maxTicks; ++tick) {
             clock.advance(1s);
             timeout.tmrTimeOut_Timer();
-            if (link.SendFinished)
+            if (attempt.ended())
                 return tick;
         }
         return 0;
@@ -37,22 +47,18 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 0))};
-    kl::state::AppContext app;
+    kl::test::StandaloneFamilyServices services;
     kl::test::FakeClockTable clocks;
-    kl::test::RecordingServices services;
-    kl::legacy::link::LinkSession link;
-    kl::test::TestFamilyServices family{app};
-    kl::comms::LinkProgressLines progress{app};
-    ReplyTimeout timeout{family.services(), link, progress, clocks, services};
-    kl::legacy::link::ExchangeSession session;
+    kl::test::RecordingServices files;
+    kl::test::RecordingLinkProgress progress;
+    ReplyTimeout timeout{services, progress, clocks, files};
+    LinkAttempt attempt;
 };
 
 TEST_F(TimeOut, RunsOnAOneSecondTimerFromStartUntilItFires) {
-    EXPECT_FALSE(timeout.isRunning());
-    link.TimeoutTicks = 5;
-    timeout.start(session);
     EXPECT_TRUE(timeout.isRunning());
-    EXPECT_EQ(link.TimeoutTicks, 0);
+    timeout.stop();
+    EXPECT_FALSE(timeout.isRunning());
     EXPECT_EQ(ReplyTimeout::TickInterval, 1000ms);
 }
 
@@ -70,61 +76,54 @@ TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        link = {};
-        session = {};
-        link.ClockLabel = "1.1";
-        link.CurrentCommand = c.command;
         clocks.clock.TimeoutSeconds = c.timeoutSeconds;
-        services.calls.clear();
-        app.messageLog.clear();
-        const QDateTime started = kl::platform::Clock::now();
-        timeout.start(session);
+        files.calls.clear();
+        progress.lines.clear();
+        start(c.command);
 
         EXPECT_EQ(tickUntilFired(30), c.expectedTick);
-        EXPECT_EQ(app.messageLog.text(), started.addSecs(c.expectedTick).toString("HH:mm:ss") +
-                                             " Clock # 1.1 -  > Timed Out\r\n");
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(link.TimeoutTicks, 0);
+        EXPECT_EQ(progress.lines, QStringList{"Clock # 1.1 -  > Timed Out"});
+        EXPECT_TRUE(attempt.ended());
+        EXPECT_FALSE(attempt.answered());
+        EXPECT_EQ(attempt.failure(),
+                  "no answer within " + QString::number(c.expectedTick - 1) + " s");
         EXPECT_FALSE(timeout.isRunning());
-        EXPECT_EQ(services.calls, QStringList{"closeSerialPort"});
+        EXPECT_EQ(files.calls, QStringList{"closeSerialPort"});
     }
 }
 
 TEST_F(TimeOut, UnattendedRunWritesTheRunLogAndATimeOutResultLine) {
-    app.flags.UnattendedMode = true;
-    timeout.start(session);
+    services.flags.UnattendedMode = true;
     ASSERT_EQ(tickUntilFired(4), 4);
-    EXPECT_EQ(services.calls,
+    EXPECT_EQ(files.calls,
               (QStringList{"run log: Clock # 1.1 -  > Timed Out",
                            "result: 11122026,14:05:04,0001.0001,Front door,Comm:1,Time out!",
                            "closeSerialPort"}));
 }
 
-TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRejectedInsteadOfClosingAPort) {
+TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRefusedInsteadOfClosingAPort) {
     for (const char* letter : {"N", "d"}) {
         SCOPED_TRACE(letter);
-        link = {};
-        services.calls.clear();
+        files.calls.clear();
         clocks.clock.ConnectionType = letter;
-        timeout.start(session);
+        start(13);
         ASSERT_EQ(tickUntilFired(4), 4);
-        EXPECT_TRUE(link.TcpReplyDone);
-        EXPECT_TRUE(link.TcpReplyRejected);
-        EXPECT_TRUE(services.calls.isEmpty());
+        EXPECT_TRUE(attempt.replySettled());
+        EXPECT_TRUE(attempt.replyRefused());
+        EXPECT_TRUE(files.calls.isEmpty());
     }
 }
 
-TEST_F(TimeOut, ModemClockOnlyReleasesTheExchange) {
+TEST_F(TimeOut, ModemClockOnlyEndsTheAttempt) {
     clocks.clock.ConnectionType = "M";
-    timeout.start(session);
+    start(13);
     ASSERT_EQ(tickUntilFired(4), 4);
-    EXPECT_FALSE(link.TcpReplyDone);
-    EXPECT_TRUE(services.calls.isEmpty());
+    EXPECT_FALSE(attempt.replySettled());
+    EXPECT_TRUE(files.calls.isEmpty());
 }
 
 TEST_F(TimeOut, ClockOutsideTheTableIsReportedAndTheTimerKeepsRunning) {
-    link.ConnectionClockIndex = 4;
-    timeout.start(session);
+    start(13, 4);
     EXPECT_EQ(tickUntilFired(10), 0);
     EXPECT_TRUE(timeout.isRunning());
     EXPECT_TRUE(auditLog().contains("frmComms:tmrTimeOut_Timer()\r\nSubscript out of range"));

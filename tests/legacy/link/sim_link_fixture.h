@@ -12,6 +12,7 @@
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/command_catalogue.h"
+#include "legacy/link/frame_sequence.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_services.h"
@@ -74,17 +75,20 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
                                 QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (context.link.ReplyMnemonic == "FIR")
-            context.link.learned.justRegistered = false;
+            context.link.archive.end();
         return true;
     });
     return table;
 }
 
-// Records the result-file calls; closes the serial port for real.
+// Records the result-file calls; closes the serial port for real, when it is given one.
 class RecordingResultFiles final : public legacy::link::LinkServices {
 public:
-    explicit RecordingResultFiles(platform::io::SerialChannel& port) : m_port(port) {}
-    void closeSerialPort() override { m_port.close(); }
+    explicit RecordingResultFiles(platform::io::SerialChannel* port = nullptr) : m_port(port) {}
+    void closeSerialPort() override {
+        if (m_port)
+            m_port->close();
+    }
     void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
     // Date and time left out.
     void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
@@ -95,7 +99,7 @@ public:
     QStringList calls;
 
 private:
-    platform::io::SerialChannel& m_port;
+    platform::io::SerialChannel* m_port;
 };
 
 // The legacy link wired as the program wires it, with recording result files, against one
@@ -142,11 +146,11 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                family.services(), link, progress, cancel, clocks, comTimeClock, reception, timeout,
-                details, services, options);
+                family.services(), progress, cancel, clocks, comTimeClock, reception, timeout,
+                services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 family.services(), link, app.flags, progress, cancel, clocks, services,
-                *m_transports, timeout, families);
+                *m_transports, sequence, details, families);
             comms::registerFamilyBranches(app, families,
                                           {data, clockings, *m_exchange, cloud, templates});
         }
@@ -204,10 +208,10 @@ protected:
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
-    RecordingResultFiles services{comTimeClock};
-    legacy::link::ReplyTimeout timeout{family.services(), link, progress, clocks, services};
-    legacy::link::ReplyReception reception{family.services(), link,   progress, clocks,
-                                           details,           timeout};
+    RecordingResultFiles services{&comTimeClock};
+    legacy::link::ReplyTimeout timeout{family.services(), progress, clocks, services};
+    legacy::link::FrameSequence sequence;
+    legacy::link::ReplyReception reception{family.services(), clocks, timeout, sequence};
     legacy::link::TransportOptions options;
     LegacyClockSim sim;
 
