@@ -38,6 +38,11 @@ public:
         return {};
     }
 
+    // A run starts or ends: what a family keeps from one command of a run to the next starts
+    // afresh, and nothing a run prepared steers a command after it.
+    virtual void startRun() {}
+    virtual void endRun() {}
+
     // What a family does with a legacy upload request for one of its clocks.
     enum class Takeover {
         // The request goes out as a frame.
@@ -70,6 +75,9 @@ public:
     virtual ~FamilyBranches() = default;
     // The branch registered for `family`; a family without one is served as a legacy clock.
     virtual FamilyBranch& branchOf(DeviceFamily family) = 0;
+    // Tells every registered branch that a run starts or ends (FamilyBranch::startRun, endRun).
+    virtual void startRun() = 0;
+    virtual void endRun() = 0;
 };
 
 } // namespace kl::command_run

@@ -66,8 +66,10 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         run.TemplateAvailable = 0;
 
     const QString unusable = unusableAddress(clockIndex);
-    const model::CommandOutcome outcome = keptOutcome(
-        run, unusable.isEmpty() ? sendToBranch(clockIndex, command) : notSentOutcome(unusable));
+    const model::CommandOutcome outcome =
+        keptOutcome(run, unusable.isEmpty() ? sendToBranch(clock.DeviceFamily, clockIndex, command,
+                                                           commandInputs(run))
+                                            : notSentOutcome(unusable));
     const std::optional<model::ClockingCounts> counts =
         outcome.download ? outcome.download->counts : std::nullopt;
     if (counts)
@@ -109,13 +111,16 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
 
 // The branch gets a session of its own: a copy of the clock's record, the deadline of a
 // download that starts now, STOP through the run's flags, and a reporter for this clock.
-model::CommandOutcome ClockDispatch::sendToBranch(qint16 clockIndex, model::CommandCode command) {
+model::CommandOutcome ClockDispatch::sendToBranch(model::DeviceFamily family, qint16 clockIndex,
+                                                  model::CommandCode command,
+                                                  const command_run::CommandInputs& inputs) {
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
     command_run::RunSession session(clock, clockIndex, command,
-                                    command_run::CancelToken(m_app.flags), reporter,
-                                    commandInputs(m_app.run));
-    return m_peers.families.branchOf(clock.DeviceFamily).sendCommand(session);
+                                    command_run::CancelToken(m_app.flags), reporter, inputs);
+    const model::CommandOutcome outcome = m_peers.families.branchOf(family).sendCommand(session);
+    keepFindings(m_app.run, outcome.learned);
+    return outcome;
 }
 
 QString ClockDispatch::unusableAddress(qint16 clockIndex) {
@@ -217,7 +222,6 @@ QString skippedText(model::DeviceFamily family, model::CommandCode command) {
 // A clock whose family does not take the command, or that the run passed over, owes nothing:
 // the repeat schedule does not send it again.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
-    keepFindings(run, outcome.learned);
     run.LastResultOk = outcome.owesNothing();
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;

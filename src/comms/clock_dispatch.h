@@ -10,7 +10,6 @@ namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
-class LegacyExchange;
 class LinkServices;
 } // namespace kl::legacy::link
 
@@ -20,7 +19,8 @@ struct ClockingCounts;
 } // namespace kl::model
 namespace kl::command_run {
 class FamilyBranches;
-}
+struct CommandInputs;
+} // namespace kl::command_run
 namespace kl::comms {
 
 struct DashboardSelection;
@@ -28,18 +28,17 @@ struct DashboardSelection;
 using model::CommandCode;
 
 // Where the per-clock dispatch finds a clock's family branch, and where it writes the
-// command-line result lines; the upload-records pass sends its legacy frames through the
-// exchange.
+// command-line result lines.
 struct DispatchPeers {
     command_run::FamilyBranches& families;
-    legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
 };
 
 // Keeps `outcome` in `run` under the names the command line and the scripts read
 // (LastResultOk, CommandSucceeded) and returns it: a command the clock owes nothing more of
 // (skipped, or the clock passed over) counts as done. The dispatch and, for the upload-file
-// pass, the comms engine are the only writers of those names.
+// pass, the comms engine are the only writers of those names. What the command learned was
+// kept when its branch returned (ClockDispatch::sendToBranch).
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that
@@ -85,8 +84,14 @@ public:
     // progress line and, unattended, in its result line; empty when nothing stands in the way.
     QString unusableAddress(qint16 clockIndex);
 
+    // Hands `command` on the clock at `clockIndex` to the branch of `family` in a session of
+    // its own, set with `inputs`, and keeps what the command learned of the clock in the run
+    // state: the one way a branch's findings reach the program.
+    model::CommandOutcome sendToBranch(model::DeviceFamily family, qint16 clockIndex,
+                                       model::CommandCode command,
+                                       const command_run::CommandInputs& inputs);
+
 private:
-    model::CommandOutcome sendToBranch(qint16 clockIndex, model::CommandCode command);
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);

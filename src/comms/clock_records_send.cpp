@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <QLocale>
-
 #include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
@@ -16,10 +14,7 @@
 #include "comms/link_program_views.h"
 #include "legacy/commands/record_matching.h"
 #include "legacy/commands/upload_file_handlers.h"
-#include "legacy/link/command_catalogue.h"
-#include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_services.h"
-#include "legacy/link/request_packets.h"
 #include "legacy/link/result_lines.h"
 #include "model/device_family.h"
 #include "settings/command_names.h"
@@ -103,10 +98,9 @@ struct ClockRecordsSender::Pass {
 
 ClockRecordsSender::ClockRecordsSender(state::AppContext& app, const DashboardSelection& selection,
                                        DashboardProgress& progress, ClockDispatch& dispatch,
-                                       legacy::link::LegacyExchange& legacyExchange,
                                        legacy::link::LinkServices& resultFiles)
     : m_app(app), m_selection(selection), m_progress(progress), m_dispatch(dispatch),
-      m_legacyExchange(legacyExchange), m_resultFiles(resultFiles) {}
+      m_resultFiles(resultFiles) {}
 
 model::CommandOutcome
 ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
@@ -156,7 +150,7 @@ ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
             return model::CommandOutcome::failedRun();
         if (!hasLines) {
             m_dispatch.sayPassedOver(clockIndex, nothingToSendText(command));
-        } else if (!sendToClock(pass, clockIndex, siteText, clockText))
+        } else if (!sendToClock(pass, clockIndex))
             return model::CommandOutcome::failedRun();
         if (!m_app.flags.CommsBusy) {
             sayToClocksFrom(pass, clockIndex + 1, NotReachedText, true);
@@ -201,10 +195,10 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     return true;
 }
 
-// The families that build their own requests from the upload file go through the dispatch;
-// every other clock is sent the gathered lines in the legacy frame protocol.
-bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
-                                     const QString& clockText) {
+// The families that build their own requests from the upload file are sent the command as the
+// dispatch sends it; the clocks of every other family get the gathered lines as the payload of
+// the command, through the legacy family's branch.
+bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex) {
     const model::DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
         keepClockOutcome(pass, m_dispatch.runOnClock(clockIndex, pass.command));
@@ -213,29 +207,17 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         pass.keys.emplace(m_app.FileDetailsTable);
         return true;
     }
-    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(pass.command);
-    if (!row)
-        return fail(base::ErrorNumber::SubscriptOutOfRange,
-                    u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
-                        pass.command));
     // A clock whose address cannot be one is sent nothing, which ends its exchange as a failure
     // said on its lines; no box asks to check the file.
     const QString unusable = m_dispatch.unusableAddress(clockIndex);
-    const QString& payload = m_app.run.CurrentPayload;
-    const qint64 lines = legacy::link::linesWithin(payload, payload.size());
-    m_legacyExchange.link().startCommand(pass.command, m_app.run.ClockLabel, clockIndex,
-                                         commandInputs(m_app.run),
-                                         lngFindNoOfPacketsToSend(payload));
-    const bool sent = !unusable.isEmpty() || m_legacyExchange.blnSendCommand(
-                                                 row->Direction, row->WireCode, row->FollowOnCode,
-                                                 siteText, clockText, clockIndex);
-    model::CommandOutcome outcome =
-        unusable.isEmpty() ? m_legacyExchange.outcome() : notSentOutcome(unusable);
-    keepFindings(m_app.run, outcome.learned);
-    if (!sent && m_legacyExchange.endedOnReportedFailure())
-        sayNotSent(pass.command, outcome);
-    else if (unusable.isEmpty())
-        sayPartDone(clockIndex, lines, outcome);
+    model::CommandOutcome outcome = notSentOutcome(unusable);
+    if (unusable.isEmpty()) {
+        outcome = m_dispatch.sendToBranch(model::DeviceFamily::Legacy, clockIndex, pass.command,
+                                          commandInputs(m_app.run));
+        if (!outcome.ranToEnd)
+            return false;
+    }
+    const bool sent = !outcome.brokenOff;
     keepClockOutcome(pass, outcome);
     // The clock's answer ended the run: no clock after it is sent the lines.
     if (outcome.endsRun)
@@ -267,42 +249,6 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         base::MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     return true;
-}
-
-// A file the exchange could not send to the clock at all (a clock whose firmware version does not
-// read, more lines than one upload takes) is named with the reason, on the clock's own line.
-void ClockRecordsSender::sayNotSent(model::CommandCode command, model::CommandOutcome& outcome) {
-    outcome.reason = uploadFileName(command) + u" not sent: "_s + outcome.reason;
-    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, outcome.reason),
-                               false);
-}
-
-// A clock whose upload STOP or a failure ended before all its lines were accepted was left part
-// done: it is named with how far it got, in the message log (and so the audit log) and the run's
-// summary (a stopped one counts as not carried out, though the clock refused none of its lines).
-void ClockRecordsSender::sayPartDone(qint16 clockIndex, qint64 lines,
-                                     model::CommandOutcome& outcome) {
-    const qint64 accepted = m_app.run.UploadLinesAccepted;
-    const bool stopped = outcome.carriedOut && m_app.flags.StopRequested;
-    if (accepted >= lines || (!stopped && (outcome.carriedOut || accepted == 0)))
-        return;
-    const QLocale counts(QLocale::English);
-    const QString noun =
-        m_app.run.CurrentCommand == Command::UploadEmployees ? u"employees"_s : u"lines"_s;
-    const QString howFar =
-        u"%1 of %2 %3 sent"_s.arg(counts.toString(accepted), counts.toString(lines), noun);
-    const QString text = stopped ? u"stopped after "_s + howFar : howFar;
-    const QString line = base::clockMessage(
-        m_app.run.ClockLabel, (accepted > 0 ? u"left part done: "_s : QString()) + text);
-    state::subShowProgressInfo(m_app, line, false);
-    if (stopped) {
-        outcome.carriedOut = false;
-        outcome.reason = text;
-    } else {
-        outcome.reason = legacy::link::notCarriedOutReason(m_app.ClockTable[size_t(clockIndex)],
-                                                           outcome.reason, outcome.answered) +
-                         u" ("_s + howFar + u")"_s;
-    }
 }
 
 // Says `reason` for every enabled and chosen clock from `firstIndex` on; `failed` counts each

@@ -6,10 +6,10 @@
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
 #include "base/scheduled_work.h"
+#include "command_run/family_branch.h"
 #include "comms/command_state.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
-#include "legacy/link/legacy_exchange.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -47,9 +47,9 @@ bool listed(std::initializer_list<model::CommandCode> commands, model::CommandCo
 
 CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                          DispatchPeers peers)
-    : m_app(app), m_details(details), m_legacyExchange(peers.legacyExchange),
-      m_progress(app.ClockTable), m_dispatch(app, m_selection, peers),
-      m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
+    : m_app(app), m_details(details), m_families(peers.families), m_progress(app.ClockTable),
+      m_dispatch(app, m_selection, peers),
+      m_records(app, m_selection, m_progress, m_dispatch, peers.resultFiles) {
     connect(&app.runGate, &state::RunGate::released, this, &CommsEngine::runsReturned);
 }
 
@@ -260,7 +260,7 @@ bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode c
 // before any dashboard run, sent round without end).
 void CommsEngine::resetRunState(model::CommandCode command) {
     model::CommsRunState& run = m_app.run;
-    m_legacyExchange.link().startRun();
+    m_families.startRun();
     m_app.flags.CommsBusy = true;
     run.CurrentCommand = command;
     run.ContinueRun = true;
@@ -310,7 +310,7 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
 // steers no exchange after it.
 void CommsEngine::endRun() {
     m_app.flags.CommsBusy = false;
-    m_legacyExchange.link().endRun();
+    m_families.endRun();
 }
 
 // Where nobody waits for the box (the repeat schedule's own runs), its text goes to the message

@@ -110,7 +110,7 @@ private:
 
     state::AppContext& m_app;
     legacy::commands::DetailsDispatch& m_details;
-    legacy::link::LegacyExchange& m_legacyExchange;
+    command_run::FamilyBranches& m_families;
     DashboardSelection m_selection;
     DashboardProgress m_progress;
     ClockDispatch m_dispatch;

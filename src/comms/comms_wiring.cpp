@@ -23,8 +23,8 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
                       return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
                   }),
       m_neighbours(app.reporter),
-      m_engine(std::make_unique<CommsEngine>(
-          app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
+      m_engine(std::make_unique<CommsEngine>(app, m_details,
+                                             DispatchPeers{m_families, m_link.services()})) {
     registerFamilyBranches(app, m_families,
                            {m_data, m_clockings, m_link.exchange(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,

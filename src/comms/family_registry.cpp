@@ -37,6 +37,16 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
     return found != m_branches.end() ? *found->second : m_unregistered;
 }
 
+void FamilyRegistry::startRun() {
+    for (auto& entry : m_branches)
+        entry.second->startRun();
+}
+
+void FamilyRegistry::endRun() {
+    for (auto& entry : m_branches)
+        entry.second->endRun();
+}
+
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
     const command_run::FamilyServices services = familyServices(app, peers.data);

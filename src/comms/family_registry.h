@@ -44,6 +44,8 @@ public:
     // not listed is served as a legacy clock. Until the legacy family is registered, such a
     // clock is reported as not served.
     command_run::FamilyBranch& branchOf(model::DeviceFamily family) override;
+    void startRun() override;
+    void endRun() override;
 
 private:
     std::map<model::DeviceFamily, std::unique_ptr<command_run::FamilyBranch>> m_branches;

@@ -37,6 +37,9 @@ struct CommandOutcome {
     bool endsRun = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
+    // The exchange with the clock broke off on a failure (a request that failed, or one that
+    // could not be made), whether or not the run goes on: a file sent was not sent whole.
+    bool brokenOff = false;
     // What a clocking download of the command came to, with its counts: the clockings kept in
     // Rejected_Transactions.txt instead of the export (the clock was cleared of them, so the
     // person running it must be told) and those left out as saved before among them. None

@@ -183,7 +183,7 @@ protected:
                                         details,           families, resultFiles};
     legacy::link::LegacyExchange& exchange = legacyLink.exchange();
     legacy::commands::NotBuiltTemplatePush templates{link, progress};
-    comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
+    comms::CommsEngine engine{app, details, comms::DispatchPeers{families, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;
 };

@@ -7,14 +7,20 @@
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/legacy_clockings.h"
+#include "legacy/commands/record_matching.h"
 #include "legacy/commands/template_push.h"
+#include "legacy/commands/upload_file_handlers.h"
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
+#include "legacy/link/request_packets.h"
+#include "legacy/link/result_lines.h"
 #include "legacy/link/serial_ports_file.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
+
+#include <QLocale>
 
 namespace kl::legacy::commands {
 
@@ -101,10 +107,21 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
                                              u"remote port ([DATA] RemoteIPPort)"_s);
 }
 
+void LegacyFamilyBranch::startRun() {
+    m_exchange.link().startRun();
+}
+
+void LegacyFamilyBranch::endRun() {
+    m_exchange.link().endRun();
+}
+
 model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
     m_outcome = {};
-    m_exchange.link().startCommand(session.command, clockLabel(session.clock), session.clockIndex,
-                                   session.inputs);
+    // A records file's lines fill as many packets as their length takes.
+    const command_run::CommandInputs& inputs = session.inputs;
+    m_exchange.link().startCommand(
+        session.command, clockLabel(session.clock), session.clockIndex, inputs,
+        inputs.recordsFileMode ? lngFindNoOfPacketsToSend(inputs.payload) : 1);
     if (!serve(session))
         return m_outcome.asFailedRun();
     return m_outcome;
@@ -207,10 +224,55 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
                                             serving.command == Command::DownloadWithClear);
         return true;
     }
-    m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, request.siteText,
-                              request.clockText, request.clockIndex, serving.session.deadline);
+    const bool sent = m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode,
+                                                request.siteText, request.clockText,
+                                                request.clockIndex, serving.session.deadline);
     m_outcome = m_exchange.outcome();
+    m_outcome.brokenOff = !sent;
+    if (serving.session.inputs.recordsFileMode)
+        sayHowFarLinesWent(serving, sent);
     return true;
+}
+
+// A records file the exchange could not send at all (a clock whose firmware version does not
+// read, more lines than one upload takes) is named with the reason on the clock's own line; one
+// left part done says how far it got.
+void LegacyFamilyBranch::sayHowFarLinesWent(const Serving& serving, bool sent) {
+    if (sent || !m_exchange.endedOnReportedFailure()) {
+        sayPartDone(serving);
+        return;
+    }
+    m_outcome.reason = uploadFileName(serving.command) + u" not sent: "_s + m_outcome.reason;
+    serving.session.reporter.progress(
+        base::clockMessage(clockLabel(serving.session.clock), m_outcome.reason));
+}
+
+// A clock whose upload STOP or a failure ended before all its lines were accepted was left part
+// done: it is named with how far it got, in the message log (and so the audit log) and the run's
+// summary (a stopped one counts as not carried out, though the clock refused none of its lines).
+void LegacyFamilyBranch::sayPartDone(const Serving& serving) {
+    const command_run::RunSession& session = serving.session;
+    const QString& payload = session.inputs.payload;
+    const qint64 lines = legacy::link::linesWithin(payload, payload.size());
+    const qint64 accepted = m_outcome.learned.uploadLinesAccepted.value_or(0);
+    const bool stopped = m_outcome.carriedOut && session.stopped();
+    if (accepted >= lines || (!stopped && (m_outcome.carriedOut || accepted == 0)))
+        return;
+    const QLocale counts(QLocale::English);
+    const QString noun = serving.command == Command::UploadEmployees ? u"employees"_s : u"lines"_s;
+    const QString howFar =
+        u"%1 of %2 %3 sent"_s.arg(counts.toString(accepted), counts.toString(lines), noun);
+    const QString text = stopped ? u"stopped after "_s + howFar : howFar;
+    session.reporter.progress(base::clockMessage(
+        clockLabel(session.clock), (accepted > 0 ? u"left part done: "_s : QString()) + text));
+    if (stopped) {
+        m_outcome.carriedOut = false;
+        m_outcome.reason = text;
+    } else {
+        m_outcome.reason =
+            legacy::link::notCarriedOutReason(session.clock, m_outcome.reason, m_outcome.answered) +
+            u" ("_s + howFar + u")"_s;
+    }
 }
 
 // The outcome is the last template's unless a template of this clock was not sent (a file

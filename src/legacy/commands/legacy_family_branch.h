@@ -30,7 +30,9 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 // The legacy clocks' branch: each command goes out through the legacy exchange as the
 // requests of its catalogue row, with the payloads that depend on the clock (its settings
 // file, its time and daylight-saving season) built first. Commands a legacy clock does not
-// take are skipped with a message line.
+// take are skipped with a message line. The lines of a records file go out as the payload of
+// their upload command, counted into packets, to the clocks of every family without an upload
+// path of its own; such a family may take a request over (FamilyBranch::takeOverLegacyRequest).
 class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
     // Each command starts the exchange's link session with what the program set for it, and
@@ -48,6 +50,9 @@ public:
     // The host the clock's connection letter names ("N" its IP address, "D" its host name)
     // and its remote port, or the settings' RemoteIPPort when it has none.
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
+    // The template archive of newly registered fingers spans the commands of one run.
+    void startRun() override;
+    void endRun() override;
 
 private:
     struct Serving;
@@ -55,6 +60,8 @@ private:
     bool serve(const command_run::RunSession& session);
 
     bool sendLegacyCommand(const Serving& serving);
+    void sayHowFarLinesWent(const Serving& serving, bool sent);
+    void sayPartDone(const Serving& serving);
     void sendAllTemplates(const command_run::RunSession& session);
 
     const command_run::FamilyServices m_services;

@@ -143,7 +143,7 @@ protected:
         }};
     comms::CommsEngine& engine =
         *(enginePointer = std::make_unique<comms::CommsEngine>(
-              app, details, comms::DispatchPeers{families, exchange, services}));
+              app, details, comms::DispatchPeers{families, services}));
 };
 
 } // namespace kl::test
