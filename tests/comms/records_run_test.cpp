@@ -203,5 +203,19 @@ TEST_F(RecordsRun, AFailedClockFailsThePassWhateverTheOrderOfTheFamilies) {
     }
 }
 
+// What a clock's upload learned reaches the run once: the alarm mail names a clock that did
+// not take its lines once, not again for the pass the clock's failure came to.
+TEST_F(RecordsRun, AClockThatDidNotTakeItsLinesIsInTheAlarmListOnce) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+    app.settings.EmailNotificationMethod = "0";
+    addClock("1", "1", "A").RemotePort = closedPort;
+    useUploadFile({"****.****,W1"});
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_EQ(app.run.RunErrorList.count("Clock=1.1(A)"), 1) << app.run.RunErrorList.toStdString();
+}
+
 } // namespace
 } // namespace kl::test
