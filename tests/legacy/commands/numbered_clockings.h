@@ -32,4 +32,11 @@ inline void expectEachOfTheBatchesExportedOnce(const TempProgramFolder& folder) 
         EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
 }
 
+// The same, of the lines a store exported, one a line.
+inline void expectEachOfTheBatchesExportedOnce(const QString& exported) {
+    EXPECT_EQ(exported.count('\n') + 1, 6'000);
+    for (int card : {10000, 14199, 14200, 15999})
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+}
+
 } // namespace kl::test

@@ -22,6 +22,7 @@
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
+#include "support/recording_result_files.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_handler_context.h"
@@ -80,27 +81,6 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     });
     return table;
 }
-
-// Records the result-file calls; closes the serial port for real, when it is given one.
-class RecordingResultFiles final : public legacy::link::LinkServices {
-public:
-    explicit RecordingResultFiles(platform::io::SerialChannel* port = nullptr) : m_port(port) {}
-    void closeSerialPort() override {
-        if (m_port)
-            m_port->close();
-    }
-    void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
-    // Date and time left out.
-    void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
-                               const QString& clockName, const QString& connection,
-                               const QString& message) override {
-        calls << "result: " + QStringList{clockId, clockName, connection, message}.join(',');
-    }
-    QStringList calls;
-
-private:
-    platform::io::SerialChannel* m_port;
-};
 
 // The legacy link wired as the program wires it, with recording result files, against one
 // simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
