@@ -16,6 +16,7 @@
 #include "legacy/link/legacy_link.h"
 #include "legacy/link/settings_clock_table.h"
 #include "model/ext_db_settings.h"
+#include "platform/clock.h"
 #include "support/fake_run_session.h"
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
@@ -115,17 +116,33 @@ protected:
         clockTable.push_back(clock);
     }
 
-    // Runs `command` on the clock at `clockIndex` as the per-clock dispatch does: in a session
-    // of its own, with the payload its catalogue row builds from `inputs`, while the run is busy.
-    model::CommandOutcome run(model::CommandCode command, qint16 clockIndex = 0) {
+    // A session for `command` on the clock at `clockIndex`, as the per-clock dispatch makes
+    // one: with the payload the command's catalogue row builds from `inputs`.
+    FakeRunSession& session(model::CommandCode command, qint16 clockIndex = 0) {
         command_run::CommandInputs commandInputs = inputs;
         model::ClockFindings built;
         commandInputs.payload = details.strGetExtraDetails(command, commandInputs, built);
-        FakeRunSession& made =
-            sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
+        return sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
+    }
+    // Hands `made` to the legacy branch while the run is busy, its lines said where the
+    // session's are.
+    model::CommandOutcome run(FakeRunSession& made) {
         progress.follow(made.reporter());
         services.flags.CommsBusy = true;
         return branch.sendCommand(*made);
+    }
+    model::CommandOutcome run(model::CommandCode command, qint16 clockIndex = 0) {
+        return run(session(command, clockIndex));
+    }
+
+    // From here on the pinned clock moves an hour on with every reply the clock sends.
+    void anHourPerReply() {
+        QObject::connect(&details, &legacy::commands::DetailsDispatch::replyReceived,
+                         [this] { pinned.advance(std::chrono::hours(1)); });
+    }
+    // The pinned clock moves on to `moment`.
+    void moveClockTo(const QDateTime& moment) {
+        pinned.advance(std::chrono::milliseconds(platform::Clock::nowUtc().msecsTo(moment)));
     }
 
     // The progress lines the latest run said, in order, and those about clocks.
