@@ -17,10 +17,13 @@
 #include "legacy/link/settings_clock_table.h"
 #include "model/ext_db_settings.h"
 #include "platform/clock.h"
+#include "settings/clock_files.h"
+#include "settings/data_paths.h"
 #include "support/fake_run_session.h"
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
+#include "support/qt_text_printers.h"
 #include "support/recording_result_files.h"
 #include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
@@ -28,17 +31,26 @@
 namespace kl::test {
 
 // The legacy link's lines said where the command's own are: to the reporter of the session in
-// hand, in the order they come, a deferred one once it is shown.
+// hand, in the order they come, a deferred one once it is shown. Lines said while a command's
+// payload is built, before its session is made, go to that session's reporter first.
 class SessionLinkProgress final : public legacy::link::LinkProgress {
 public:
+    // Lines from here on wait for the next session.
+    void detach() {
+        showDue();
+        m_reporter = nullptr;
+    }
     void follow(RecordingReporter& reporter) {
         showDue();
         m_reporter = &reporter;
+        m_reporter->progressLines += std::exchange(m_early, QStringList());
     }
     void show(const QString& line) override {
         showDue();
         if (m_reporter)
             m_reporter->progress(line);
+        else
+            m_early << line;
     }
     void defer(const QString& line) override {
         showDue();
@@ -51,6 +63,7 @@ public:
 
 private:
     RecordingReporter* m_reporter = nullptr;
+    QStringList m_early;
     QString m_due;
 };
 
@@ -121,8 +134,12 @@ protected:
     FakeRunSession& session(model::CommandCode command, qint16 clockIndex = 0) {
         command_run::CommandInputs commandInputs = inputs;
         model::ClockFindings built;
+        progress.detach();
         commandInputs.payload = details.strGetExtraDetails(command, commandInputs, built);
-        return sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
+        FakeRunSession& made =
+            sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
+        progress.follow(made.reporter());
+        return made;
     }
     // Hands `made` to the legacy branch while the run is busy, its lines said where the
     // session's are.
@@ -133,6 +150,20 @@ protected:
     }
     model::CommandOutcome run(model::CommandCode command, qint16 clockIndex = 0) {
         return run(session(command, clockIndex));
+    }
+
+    // Makes `lines` (each "<clock address>,<payload>") the upload file `name` of the data
+    // folder, as the program loads it.
+    void uploadFile(const QString& name, const QStringList& lines) {
+        std::vector<model::FileDetailsRecord>& records =
+            services.data.uploadFiles[settings::dataFilePath(services.settings, name)];
+        records.clear();
+        for (const QString& line : lines)
+            records.push_back({line.left(9), line.mid(10)});
+    }
+    // The settings file kept for the clock at `address` ("0001-0002").
+    static QString clockSettingsPath(const QString& address) {
+        return settings::clockSettingsFolder() + "/Clock" + address + ".ini";
     }
 
     // From here on the pinned clock moves an hour on with every reply the clock sends.
