@@ -4,29 +4,22 @@
 #include <QRegularExpression>
 
 #include "legacy/commands/handlers_sim_fixture.h"
+#include "legacy/commands/numbered_clockings.h"
 
 namespace {
 
 using kl::test::HandlersSimTest;
+using kl::test::oneClockingABlock;
 
 constexpr kl::model::CommandCode WithClear = 7;
-
-// A clock holding `clockings`, one a block.
-QByteArray scenario(const QStringList& clockings) {
-    QStringList quoted;
-    for (QString line : clockings)
-        quoted << '"' + line.replace("\"", "\\\"") + '"';
-    return QString(R"({"clockingsPerBlock": 1, "clockings": [%1]})")
-        .arg(quoted.join(','))
-        .toLatin1();
-}
 
 const QString Clocking = "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,";
 
 // A line the payroll export cannot take (a stray quote) is kept aside in the reject file and
 // told with the clock's EOT; the other is saved and the clock is cleared.
 TEST_F(HandlersSimTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
-    ASSERT_TRUE(startSim(scenario({Clocking, "0001.0002,I,\"1002,20/09/2024,08:01:00,,,,,,"})));
+    ASSERT_TRUE(
+        startSim(oneClockingABlock({Clocking, "0001.0002,I,\"1002,20/09/2024,08:01:00,,,,,,"})));
     addClock("2");
     app.settings.RepeatEnabled = true;
     engine.subStartComms(WithClear);
@@ -45,7 +38,7 @@ TEST_F(HandlersSimTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
 // The export is the record: a failed archive copy is told and fails the clock's result, but
 // the end transaction still follows, or every later download would export them again.
 TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
-    ASSERT_TRUE(startSim(scenario({Clocking})));
+    ASSERT_TRUE(startSim(oneClockingABlock({Clocking})));
     addClock("2");
     app.settings.RepeatEnabled = true;
     app.flags.UnattendedMode = true;

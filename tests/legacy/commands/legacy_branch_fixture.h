@@ -22,6 +22,7 @@
 #include "support/fake_run_session.h"
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
+#include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
 #include "support/recording_result_files.h"
@@ -95,14 +96,7 @@ protected:
         services.settings.LogGeneralErrors = true;
         services.settings.CommsIntegrityCheckEbabled = true;
         services.settings.LocalTimeZone = "0";
-        model::TimeZoneRecord melbourne;
-        melbourne.ZoneName = "Melbourne";
-        melbourne.HasDaylightSaving = true;
-        melbourne.OffsetText = "GMT+10:00";
-        melbourne.UtcOffsetMinutes = 600;
-        melbourne.DstStart = "06-Oct-2024";
-        melbourne.DstEnd = "06-Apr-2025";
-        services.timeZones.push_back(melbourne);
+        services.timeZones.push_back(melbourneZone());
     }
 
     bool startSim(const QByteArray& scenario) {

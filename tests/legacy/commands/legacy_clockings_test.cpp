@@ -17,6 +17,7 @@ namespace {
 using kl::test::expectEachOfTheBatchesExportedOnce;
 using kl::test::LegacyBranchTest;
 using kl::test::numberedClockings;
+using kl::test::oneClockingABlock;
 
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
@@ -28,15 +29,6 @@ QString clocking(int minute) {
 const QString Clocking = clocking(0);
 // A whole line of more fields than a clocking has.
 const QString ThirteenFields = "0001.0002,I,1002,20/09/2024,08:01:00,,,,,,,,";
-
-QByteArray scenario(const QStringList& clockings) {
-    QStringList quoted;
-    for (QString line : clockings)
-        quoted << '"' + line.replace("\"", "\\\"") + '"';
-    return QString(R"({"clockingsPerBlock": 1, "clockings": [%1]})")
-        .arg(quoted.join(','))
-        .toLatin1();
-}
 
 // The save is told with the clock's EOT, after it and before the end transaction: how many
 // clockings it saved, how many it kept aside, and for a clearing download that the clock's
@@ -67,7 +59,7 @@ TEST_F(LegacyBranchTest, TheSaveIsToldWithTheClocksEot) {
     services.settings.RepeatEnabled = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startSim(scenario(c.clockings)));
+        ASSERT_TRUE(startSim(oneClockingABlock(c.clockings)));
         const qsizetype before = received().size();
         run(c.command);
 
@@ -86,7 +78,7 @@ TEST_F(LegacyBranchTest, TheSaveIsToldWithTheClocksEot) {
 // A download whose save fails ends without the end transaction, so the clock keeps its
 // clockings, and says so in the line of the clock's EOT.
 TEST_F(LegacyBranchTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
-    ASSERT_TRUE(startSim(scenario({Clocking})));
+    ASSERT_TRUE(startSim(oneClockingABlock({Clocking})));
     addClock("2");
     services.settings.RepeatEnabled = true;
     // The store's folder is gone: no save can be written.
@@ -101,7 +93,7 @@ TEST_F(LegacyBranchTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
 // STOP between two blocks ends the download before its save: the clock keeps its clockings,
 // and its result is a failure, not a success.
 TEST_F(LegacyBranchTest, AStoppedDownloadIsNotCarriedOut) {
-    ASSERT_TRUE(startSim(scenario({clocking(4), clocking(5)})));
+    ASSERT_TRUE(startSim(oneClockingABlock({clocking(4), clocking(5)})));
     addClock("2");
     services.settings.RepeatEnabled = true;
     services.flags.UnattendedMode = true;
@@ -402,7 +394,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
 // run: seven weeks later each is still known as saved, so each is exported once.
 TEST_F(LegacyBranchTest, ClockingsServedAgainSevenWeeksAfterFailedClearsAreExportedOnce) {
     kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
-    QByteArray kept = scenario({clocking(6), clocking(7), clocking(8)});
+    QByteArray kept = oneClockingABlock({clocking(6), clocking(7), clocking(8)});
     kept.chop(1);
     kept += R"(, "replies": {"ETP": [{"payload": "NACK"}]}})";
     ASSERT_TRUE(startSim(kept));

@@ -33,6 +33,15 @@ inline QStringList blockLines(int count) {
     return blocks;
 }
 
+// A clock holding `clockings`, one a block.
+inline QByteArray oneClockingABlock(QStringList clockings) {
+    for (QString& line : clockings)
+        line = '"' + line.replace("\"", "\\\"") + '"';
+    return QString(R"({"clockingsPerBlock": 1, "clockings": [%1]})")
+        .arg(clockings.join(','))
+        .toLatin1();
+}
+
 // Clockings of cards from `firstCard` on, one a line, as the scenario's list.
 inline QString numberedClockings(int count, int firstCard = 10000) {
     QStringList quoted;

@@ -21,6 +21,7 @@
 #include "platform/io/serial_channel.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
+#include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/recording_result_files.h"
 #include "support/temp_program_folder.h"
@@ -103,14 +104,7 @@ protected:
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
-        model::TimeZoneRecord melbourne;
-        melbourne.ZoneName = "Melbourne";
-        melbourne.HasDaylightSaving = true;
-        melbourne.OffsetText = "GMT+10:00";
-        melbourne.UtcOffsetMinutes = 600;
-        melbourne.DstStart = "06-Oct-2024";
-        melbourne.DstEnd = "06-Apr-2025";
-        app.TimeZoneTable.push_back(melbourne);
+        app.TimeZoneTable.push_back(melbourneZone());
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
