@@ -18,7 +18,6 @@
 #include "model/ext_db_settings.h"
 #include "platform/clock.h"
 #include "settings/clock_files.h"
-#include "settings/data_paths.h"
 #include "support/fake_run_session.h"
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
@@ -84,8 +83,7 @@ private:
 // own (the "data" folder of a program folder of its own is export destination 0, the audit log
 // on, the local zone Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025), the
 // program's data in memory and a clocking store in a folder of its own. Each command runs in a
-// run session of its own, as the per-clock dispatch makes one; the template push runs each
-// template as such a command too.
+// run session of its own, as the per-clock dispatch makes one.
 class LegacyBranchTest : public ::testing::Test {
 protected:
     LegacyBranchTest() {
@@ -146,15 +144,6 @@ protected:
         return run(session(command, clockIndex));
     }
 
-    // Makes `lines` (each "<clock address>,<payload>") the upload file `name` of the data
-    // folder, as the program loads it.
-    void uploadFile(const QString& name, const QStringList& lines) {
-        std::vector<model::FileDetailsRecord>& records =
-            services.data.uploadFiles[settings::dataFilePath(services.settings, name)];
-        records.clear();
-        for (const QString& line : lines)
-            records.push_back({line.left(9), line.mid(10)});
-    }
     // The settings file kept for the clock at `address` ("0001-0002").
     static QString clockSettingsPath(const QString& address) {
         return settings::clockSettingsFolder() + "/Clock" + address + ".ini";
@@ -208,21 +197,6 @@ protected:
     legacy::link::LinkSession link;
     legacy::commands::DetailsDispatch details{{services.services(), link, progress}};
 
-    // The template the push is about goes into the inputs of the template command it runs.
-    model::CommandOutcome runTemplateCommand(qint16 clockIndex, model::CommandCode command,
-                                             qint32 employeeIndex,
-                                             const model::ClockFindings& templateState) {
-        const command_run::CommandInputs before = inputs;
-        inputs.selectedEmployeeIndex = employeeIndex;
-        inputs.templateUserId = templateState.templateUserId.value_or(inputs.templateUserId);
-        inputs.templateType = templateState.templateType.value_or(inputs.templateType);
-        inputs.templateCount = templateState.templateCount.value_or(inputs.templateCount);
-        inputs.templateIndex = templateState.templateIndex.value_or(inputs.templateIndex);
-        model::CommandOutcome outcome = run(command, clockIndex);
-        inputs = before;
-        return outcome;
-    }
-
     LegacyFamilyOnly families{branch};
     legacy::link::LegacyLink legacyLink{services.services(),
                                         link,
@@ -233,12 +207,8 @@ protected:
                                         details,
                                         families,
                                         resultFiles};
-    legacy::commands::LegacyTemplatePush push{
-        services.services(), link, clocks,
-        [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
-               const model::ClockFindings& templateState) {
-            return runTemplateCommand(clockIndex, command, employeeIndex, templateState);
-        }};
+    // The template push is the comms engine's; these cases send no templates.
+    legacy::commands::NotBuiltTemplatePush push{link, progress};
     legacy::commands::LegacyFamilyBranch branch{services.services(), clockings,
                                                 legacyLink.exchange(), push};
 };
