@@ -19,18 +19,11 @@
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
+#include "support/qt_text_printers.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_handler_context.h"
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* os) {
-    *os << '[' << texts.join("|").toStdString() << ']';
-}
 
 namespace kl::test {
 

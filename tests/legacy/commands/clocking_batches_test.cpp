@@ -2,11 +2,10 @@
 // program's download handlers, against the legacy clock simulator: what each batch holds, what
 // the clock is asked meanwhile, and how a transfer that ends without the clock's EOT says why.
 
-#include "handlers_sim_fixture.h"
+#include "legacy_branch_fixture.h"
 
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/transfer_bounds.h"
-#include "support/test_run_session.h"
 
 namespace {
 
@@ -32,13 +31,15 @@ QByteArray clockHolding(const QStringList& lines, const QString& knobs = {}) {
         .toLatin1();
 }
 
-class ClockingBatches : public kl::test::HandlersSimTest {
+class ClockingBatches : public kl::test::LegacyBranchTest {
 protected:
     ClockingBatches() {
         // No daylight-saving request ahead of the download.
-        app.settings.RepeatEnabled = true;
+        services.settings.RepeatEnabled = true;
         link.ClockLabel = "1.2";
     }
+
+    kl::legacy::link::LegacyExchange& exchange = legacyLink.exchange();
 
     // The clearing download of clock 0 (site 1, clock 2), as its branch starts it.
     void startDownload() {
@@ -46,8 +47,9 @@ protected:
         link.CurrentCommand = WithClear;
         link.CurrentPayload.clear();
         link.PacketCount = 1;
-        app.flags.CommsBusy = true;
-        kl::test::TestRunSession session(app, 0, WithClear);
+        services.flags.CommsBusy = true;
+        kl::test::FakeRunSession& session =
+            sessions.emplace_back(services, clockTable, 0, WithClear);
         exchange.startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002", 0,
                                session->deadline);
     }
@@ -111,11 +113,10 @@ TEST_F(ClockingBatches, ATransferThatEndsWithoutTheEotSaysWhy) {
          "Reply Is No Clocking Text (a line feed without its carriage return)"},
     };
     addClock("2");
-    app.ClockTable[0].TimeoutSeconds = 1;
+    clockTable[0].TimeoutSeconds = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(startSim(clockHolding(clockingLines(6'000), c.knobs)));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
         startDownload();
 
         for (int handedOver = 0; handedOver < c.batches; ++handedOver) {
@@ -141,7 +142,7 @@ TEST_F(ClockingBatches, StopEndsTheBatchInHandWithoutItsLines) {
     int replies = 0;
     QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
         if (++replies == 16)
-            app.flags.StopRequested = true;
+            services.flags.StopRequested = true;
     });
     startDownload();
 

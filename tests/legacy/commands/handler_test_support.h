@@ -12,14 +12,10 @@
 #include "legacy/commands/details_table.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
+#include "support/qt_text_printers.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_handler_context.h"
-
-// Texts in failure messages as text, not as arrays of characters.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kl::test {
 

@@ -9,6 +9,7 @@
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "handler_test_support.h"
+#include "support/melbourne_zone.h"
 
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/comms_engine.h"
@@ -35,14 +36,7 @@ protected:
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
         app.settings.CommsIntegrityCheckEbabled = true;
-        model::TimeZoneRecord melbourne;
-        melbourne.ZoneName = "Melbourne";
-        melbourne.HasDaylightSaving = true;
-        melbourne.OffsetText = "GMT+10:00";
-        melbourne.UtcOffsetMinutes = 600;
-        melbourne.DstStart = "06-Oct-2024";
-        melbourne.DstEnd = "06-Apr-2025";
-        app.TimeZoneTable.push_back(melbourne);
+        app.TimeZoneTable.push_back(melbourneZone());
         app.settings.LocalTimeZone = "0";
         comms::registerFamilyBranches(app, families, {data, clockings, exchange, cloud, push});
         engine.selection().CommandHighlighted = true;

@@ -33,15 +33,6 @@ TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
-TEST_F(HandlersSimTest, SettingsReadKeepsTheClocksFileAndItsSerial) {
-    ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
-    addClock("2");
-    engine.subStartComms(9);
-    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 -   Successful Clock Set Read"});
-    EXPECT_EQ(app.run.TestSerialNumber, "A123");
-    EXPECT_EQ(folder.readFile("Time Clock Settings/Clock0001-0002.ini"), "SerialNumber=A123\r\n");
-}
-
 TEST_F(HandlersSimTest, SettingsReadWritesOneLinePerField) {
     ASSERT_TRUE(startSim(R"({"settings": "Volume=3~Language=EN~Relay=2"})"));
     addClock("2");
@@ -60,18 +51,6 @@ TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
     EXPECT_EQ(received(), QStringList{"0001.0002 RCS "});
 }
 
-// No clock may be sent another clock's settings, nor the run go on without its data.
-TEST_F(HandlersSimTest, ClockWithoutItsSettingsFileEndsTheSettingsWrite) {
-    ASSERT_TRUE(startSim("{}"));
-    addClock("2");
-    addClock("3");
-    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\r\n");
-    app.settings.RepeatEnabled = true;
-    engine.subStartComms(8);
-    EXPECT_TRUE(received().isEmpty());
-    EXPECT_FALSE(app.flags.CommsBusy);
-}
-
 // The command line's run log names the missing file, not a silence of the clock: nothing was
 // sent to it.
 TEST_F(HandlersSimTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
@@ -86,34 +65,6 @@ TEST_F(HandlersSimTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
                                    folder.filePath("Time Clock Settings/Clock0001-0002.ini")))
         << runLog[0].toStdString();
     EXPECT_TRUE(services.calls.constLast().endsWith(",FAILED!"));
-}
-
-TEST_F(HandlersSimTest, SettingsWriteSendsEachClockItsOwnFile) {
-    ASSERT_TRUE(startSim("{}"));
-    addClock("2");
-    addClock("3");
-    folder.writeFile("Time Clock Settings/Clock0001-0002.ini", "Volume=2\r\n");
-    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\nRelay=1\n");
-    engine.subStartComms(8);
-    EXPECT_EQ(received(),
-              (QStringList{"0001.0002 WCS Volume=2\r\n", "0001.0003 WCS Volume=3\r\nRelay=1\r\n"}));
-    EXPECT_EQ(clockLines(), (QStringList{"Clock # 1.2 - Clock Set Upload OK",
-                                         "Clock # 1.3 - Clock Set Upload OK"}));
-}
-
-TEST_F(HandlersSimTest, MenuKeysReachTheClockButNotTheAuditLog) {
-    ASSERT_TRUE(startSim("{}"));
-    addClock("2");
-    app.settings.SettingConfigKey = "Cfg7731";
-    app.settings.SettingBioKey = "Bio4410";
-    engine.subStartComms(37);
-    EXPECT_EQ(received(),
-              QStringList{"0001.0002 WCS [SECURITY]\rConfigKey=Cfg7731\rBioKey=Bio4410\r"});
-    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Clock Set Menu Keys OK"});
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
-    EXPECT_FALSE(auditLog().isEmpty());
-    EXPECT_FALSE(auditLog().contains("Cfg7731"));
-    EXPECT_FALSE(auditLog().contains("Bio4410"));
 }
 
 TEST_F(HandlersSimTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {

@@ -3,7 +3,7 @@
 // batch, and each clocking still reaches the payroll file once.
 
 #include "device_common/pending_record.h"
-#include "handlers_sim_fixture.h"
+#include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 
 #include <QDir>
@@ -12,8 +12,7 @@
 namespace {
 
 using kl::test::expectEachOfTheBatchesExportedOnce;
-using kl::test::exportedLines;
-using kl::test::HandlersSimTest;
+using kl::test::LegacyBranchTest;
 using kl::test::numberedClockings;
 
 constexpr kl::model::CommandCode WithClear = 7;
@@ -22,7 +21,7 @@ constexpr kl::model::CommandCode WithClear = 7;
 // clockings and leaves some out of a download now and then: the listings rotate (all, the
 // second half alone, the first half alone, all) or are short once. Each clocking reaches the
 // payroll file once, and every run after the first is left out as saved before.
-TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOnce) {
+TEST_F(LegacyBranchTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOnce) {
     const auto places = [](int from, int to) {
         QStringList list;
         for (int place = from; place <= to; ++place)
@@ -40,8 +39,8 @@ TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOn
         {"once short", QString(R"([{}, {"leavesOut": %1}, {}])").arg(firstHalf)},
     };
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     for (const char* endTransaction : {"NACK", "ACK"}) {
         for (const auto& listing : listings) {
             SCOPED_TRACE(std::string(listing.name) + ", end transaction " + endTransaction);
@@ -49,15 +48,14 @@ TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOn
                 "replies": {"DLC": %2, "ETP": [{"payload": "%3"}]}})")
                                      .arg(numberedClockings(20), listing.downloads, endTransaction)
                                      .toLatin1()));
-            app.ClockTable[0].RemotePort = QString::number(sim.port());
-            QFile::remove(folder.filePath("data/Transactions.txt"));
-            QFile::remove(kl::device_common::PendingRecord(app.ClockTable[0]).path());
-            for (int run = 0; run < listing.downloads.count('{'); ++run)
-                engine.subStartComms(WithClear);
-            const QByteArray exported = folder.readFile("data/Transactions.txt");
-            EXPECT_EQ(exported.count("\r\n"), 20);
+            QFile::remove(clockings.exportPath());
+            QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+            for (int download = 0; download < listing.downloads.count('{'); ++download)
+                run(WithClear);
+            EXPECT_EQ(exportedCount(), 20);
+            const QString exported = exportedText();
             for (int card = 10000; card < 10020; ++card)
-                EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+                EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
             sim.stop();
         }
     }
@@ -67,7 +65,7 @@ TEST_F(HandlersSimTest, AClockThatLeavesClockingsOutOfADownloadHasEachExportedOn
 // clockings, whole downloads on days 23 and 46 leave the first ten out, and on day 47 the
 // clock sends all 20 again. The refused clears tell that the clock kept what it sent, so the
 // pending record forgets none of it: nothing reaches payroll twice.
-TEST_F(HandlersSimTest, ClockingsLeftOutFor46DaysByAClockRefusingEveryClearAreExportedOnce) {
+TEST_F(LegacyBranchTest, ClockingsLeftOutFor46DaysByAClockRefusingEveryClearAreExportedOnce) {
     QStringList firstHalf;
     for (int place = 0; place < 10; ++place)
         firstHalf << QString::number(place);
@@ -77,47 +75,47 @@ TEST_F(HandlersSimTest, ClockingsLeftOutFor46DaysByAClockRefusingEveryClearAreEx
                              .arg(numberedClockings(20), firstHalf.join(','))
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     int day = 0;
     for (const int next : {0, 23, 46, 47}) {
         pinned.advance(std::chrono::days(next - day));
         day = next;
-        engine.subStartComms(WithClear);
+        run(WithClear);
     }
-    const QByteArray exported = folder.readFile("data/Transactions.txt");
-    EXPECT_EQ(exported.count("\r\n"), 20);
+    EXPECT_EQ(exportedCount(), 20);
+    const QString exported = exportedText();
     for (int card = 10000; card < 10020; ++card)
-        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
 }
 
-// The export folder gone after the first batch of a download: the last batch cannot be saved,
+// The store's folder gone after the first batch of a download: the last batch cannot be saved,
 // so no end transaction lets the clock clear; the rerun exports the rest once.
-TEST_F(HandlersSimTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {
+TEST_F(LegacyBranchTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})")
                              .arg(numberedClockings(6'000))
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    const QString exportFolder = folder.filePath("data");
-    const QString away = folder.filePath("data away");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    const QString storePath = storeFolder.path();
+    const QString away = storePath + " away";
     // The first batch is the first 14 blocks: it is saved before the 15th is asked for.
     int replies = 0;
     const QMetaObject::Connection goneAt15 =
         QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
             if (++replies == 15) {
-                ASSERT_TRUE(QDir().rename(exportFolder, away));
+                ASSERT_TRUE(QDir().rename(storePath, away));
             }
         });
-    engine.subStartComms(WithClear);
+    run(WithClear);
     QObject::disconnect(goneAt15);
-    ASSERT_TRUE(QDir().rename(away, exportFolder));
-    EXPECT_EQ(exportedLines(folder), 4'200);
+    ASSERT_TRUE(QDir().rename(away, storePath));
+    EXPECT_EQ(exportedCount(), 4'200);
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 
-    engine.subStartComms(WithClear);
-    expectEachOfTheBatchesExportedOnce(folder);
+    run(WithClear);
+    expectEachOfTheBatchesExportedOnce(exportedText());
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
 }
 
@@ -125,22 +123,22 @@ TEST_F(HandlersSimTest, ALastBatchThatCannotBeSavedSendsNoEndTransaction) {
 // a download is broken off after its first batch. That listing was not whole, so the pending
 // record forgets none of the rest, though no download met it for 46 days: the next download
 // exports nothing twice.
-TEST_F(HandlersSimTest, ADownloadBrokenOffBeforeTheEotForgetsNothing) {
+TEST_F(LegacyBranchTest, ADownloadBrokenOffBeforeTheEotForgetsNothing) {
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
         "replies": {"ETP": [{"payload": "NACK"}],
                     "NBR": [{"times": 33}, {"close": true, "times": 3}, {}]}})")
                              .arg(numberedClockings(6'000))
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    engine.subStartComms(WithClear);
-    EXPECT_EQ(exportedLines(folder), 6'000);
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    run(WithClear);
+    EXPECT_EQ(exportedCount(), 6'000);
     pinned.advance(std::chrono::days(46));
-    engine.subStartComms(WithClear);
+    run(WithClear);
     EXPECT_EQ(received().filter(" NBR ").size(), 20 + 13 + 3);
-    engine.subStartComms(WithClear);
-    EXPECT_EQ(exportedLines(folder), 6'000);
+    run(WithClear);
+    EXPECT_EQ(exportedCount(), 6'000);
 }
 
 } // namespace

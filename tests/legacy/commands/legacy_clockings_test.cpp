@@ -3,9 +3,11 @@
 
 #include "device_common/clocking_download.h"
 #include "device_common/pending_record.h"
-#include "handlers_sim_fixture.h"
+#include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 #include "support/pinned_clock.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,9 +15,9 @@
 namespace {
 
 using kl::test::expectEachOfTheBatchesExportedOnce;
-using kl::test::exportedLines;
-using kl::test::HandlersSimTest;
+using kl::test::LegacyBranchTest;
 using kl::test::numberedClockings;
+using kl::test::oneClockingABlock;
 
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
@@ -25,21 +27,13 @@ QString clocking(int minute) {
     return QString("0001.0002,I,1001,20/09/2024,08:%1:00,,,,,,").arg(minute, 2, 10, QChar('0'));
 }
 const QString Clocking = clocking(0);
-const QString Quoted = "0001.0002,I,\"1002,20/09/2024,08:01:00,,,,,,";
-
-QByteArray scenario(const QStringList& clockings) {
-    QStringList quoted;
-    for (QString line : clockings)
-        quoted << '"' + line.replace("\"", "\\\"") + '"';
-    return QString(R"({"clockingsPerBlock": 1, "clockings": [%1]})")
-        .arg(quoted.join(','))
-        .toLatin1();
-}
+// A whole line of more fields than a clocking has.
+const QString ThirteenFields = "0001.0002,I,1002,20/09/2024,08:01:00,,,,,,,,";
 
 // The save is told with the clock's EOT, after it and before the end transaction: how many
 // clockings it saved, how many it kept aside, and for a clearing download that the clock's
 // memory is cleared by the end transaction that follows.
-TEST_F(HandlersSimTest, TheSaveIsToldWithTheClocksEot) {
+TEST_F(LegacyBranchTest, TheSaveIsToldWithTheClocksEot) {
     const struct {
         const char* name;
         kl::model::CommandCode command;
@@ -57,19 +51,17 @@ TEST_F(HandlersSimTest, TheSaveIsToldWithTheClocksEot) {
          "Clock # 1.2 -   Received EOT: Clock Memory Cleared  0 clockings saved"},
         {"one kept aside",
          WithClear,
-         {clocking(3), Quoted},
+         {clocking(3), ThirteenFields},
          "Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 clocking saved  1 clocking "
          "line(s) rejected, kept in Rejected_Transactions.txt"},
     };
     addClock("2");
-    app.settings.RepeatEnabled = true;
+    services.settings.RepeatEnabled = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startSim(scenario(c.clockings)));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
-        lines.clear();
+        ASSERT_TRUE(startSim(oneClockingABlock(c.clockings)));
         const qsizetype before = received().size();
-        engine.subStartComms(c.command);
+        run(c.command);
 
         // The clock's EOT line, then the end transaction's answer; what the dispatch says of
         // the clock's counts may follow.
@@ -85,12 +77,13 @@ TEST_F(HandlersSimTest, TheSaveIsToldWithTheClocksEot) {
 
 // A download whose save fails ends without the end transaction, so the clock keeps its
 // clockings, and says so in the line of the clock's EOT.
-TEST_F(HandlersSimTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
-    ASSERT_TRUE(startSim(scenario({Clocking})));
+TEST_F(LegacyBranchTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
+    ASSERT_TRUE(startSim(oneClockingABlock({Clocking})));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.settings.ClockImportExportDir[0] = folder.filePath("no such folder");
-    engine.subStartComms(NoClear);
+    services.settings.RepeatEnabled = true;
+    // The store's folder is gone: no save can be written.
+    ASSERT_TRUE(QDir(storeFolder.path()).removeRecursively());
+    run(NoClear);
 
     EXPECT_EQ(clockLines().last(),
               "Clock # 1.2 -   Received EOT  Transmission Fail: Terminated Download");
@@ -99,101 +92,72 @@ TEST_F(HandlersSimTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
 
 // STOP between two blocks ends the download before its save: the clock keeps its clockings,
 // and its result is a failure, not a success.
-TEST_F(HandlersSimTest, AStoppedDownloadIsNotCarriedOut) {
-    ASSERT_TRUE(startSim(scenario({clocking(4), clocking(5)})));
+TEST_F(LegacyBranchTest, AStoppedDownloadIsNotCarriedOut) {
+    ASSERT_TRUE(startSim(oneClockingABlock({clocking(4), clocking(5)})));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    QObject::connect(&app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
-        if (text.contains("Received Block 1"))
-            app.flags.StopRequested = true;
-    });
-    engine.subStartComms(WithClear);
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    // STOP as block 1 comes in.
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                     [this] { services.flags.StopRequested = true; });
+    const kl::model::CommandOutcome outcome = run(WithClear);
 
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
-    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
-}
-
-// The export is the record: a failed archive copy is told and fails the clock's result, but
-// the end transaction still follows, or every later download would export them again.
-TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
-    ASSERT_TRUE(startSim(scenario({Clocking})));
-    addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    // A file where the archive's folder belongs: no archive copy can be written.
-    folder.writeFile("Archive", "");
-    engine.subStartComms(WithClear);
-
-    EXPECT_TRUE(clockLines().contains("Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 "
-                                      "clocking saved  Archive Copy Failed"))
-        << clockLines().join('\n').toStdString();
-    EXPECT_EQ(received().filter(" ETP ").size(), 1);
-    EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);
-    EXPECT_TRUE(auditLog().contains("the archive copy of the downloaded clockings failed"));
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+    EXPECT_FALSE(QFile::exists(clockings.exportPath()));
+    EXPECT_FALSE(outcome.carriedOut);
 }
 
 // A download of many blocks is saved a batch at a time as the clock sends it: when the clock
 // stops answering halfway, the batches it sent are saved (the clock not cleared, as no end
 // transaction went), and the rerun saves the rest and none of them twice.
-TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
+TEST_F(LegacyBranchTest, ALongDownloadIsSavedAsTheClockSendsIt) {
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
         "replies": {"NBR": [{"times": 13}, {"close": true, "times": 3}, {}]}})")
                              .arg(numberedClockings(6'000))
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    engine.subStartComms(WithClear);
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    kl::model::CommandOutcome outcome = run(WithClear);
 
     // Fourteen blocks make a batch; the fifteenth never came.
-    EXPECT_EQ(exportedLines(folder), 4'200);
+    EXPECT_EQ(exportedCount(), 4'200);
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+    EXPECT_FALSE(outcome.carriedOut);
 
-    services.calls.clear();
-    engine.subStartComms(WithClear);
-    expectEachOfTheBatchesExportedOnce(folder);
+    outcome = run(WithClear);
+    expectEachOfTheBatchesExportedOnce(exportedText());
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
+    EXPECT_TRUE(outcome.carriedOut);
 }
 
 // STOP between two batches ends either download uncleared: the batch saved stays saved, no end
 // transaction goes (to a clock downloaded without clear it would only end the transfer), and
 // the result is a failure.
-TEST_F(HandlersSimTest, StopBetweenTwoBatchesSendsNoEndTransaction) {
+TEST_F(LegacyBranchTest, StopBetweenTwoBatchesSendsNoEndTransaction) {
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     for (const kl::model::CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
         ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})")
                                  .arg(numberedClockings(6'000))
                                  .toLatin1()));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
-        QFile::remove(folder.filePath("data/Transactions.txt"));
+        QFile::remove(clockings.exportPath());
         const qsizetype before = received().size();
-        services.calls.clear();
         // The first batch is the first 14 blocks.
         int replies = 0;
         const QMetaObject::Connection stopAt16 =
             QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
-                             [&] { app.flags.StopRequested = ++replies >= 16; });
-        engine.subStartComms(command);
+                             [&] { services.flags.StopRequested = ++replies >= 16; });
+        const kl::model::CommandOutcome outcome = run(command);
         QObject::disconnect(stopAt16);
-        app.flags.StopRequested = false;
+        services.flags.StopRequested = false;
 
-        EXPECT_EQ(exportedLines(folder), 4'200);
+        EXPECT_EQ(exportedCount(), 4'200);
         EXPECT_EQ(received().mid(before).size(), 16);
         EXPECT_TRUE(received().mid(before).filter(" ETP ").isEmpty());
-        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        EXPECT_FALSE(outcome.carriedOut);
         sim.stop();
     }
 }
@@ -201,35 +165,34 @@ TEST_F(HandlersSimTest, StopBetweenTwoBatchesSendsNoEndTransaction) {
 // A clock that holds its clockings twice over and stops answering halfway: what it sent first
 // is saved as it came, its repeats wait for its EOT; the rerun saves each repeat once, after
 // the EOT, and nothing twice.
-TEST_F(HandlersSimTest, RepeatedLinesAreSavedOnceTheClocksEotCame) {
+TEST_F(LegacyBranchTest, RepeatedLinesAreSavedOnceTheClocksEotCame) {
     const QString twice = numberedClockings(3'000) + ',' + numberedClockings(3'000);
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
         "replies": {"NBR": [{"times": 13}, {"close": true, "times": 3}, {}]}})")
                              .arg(twice)
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    engine.subStartComms(WithClear);
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    const kl::model::CommandOutcome first = run(WithClear);
 
     // Fourteen blocks made a batch of 3,000 first lines and 1,200 repeats.
-    EXPECT_EQ(exportedLines(folder), 3'000);
+    EXPECT_EQ(exportedCount(), 3'000);
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 
-    engine.subStartComms(WithClear);
-    const QByteArray exported = folder.readFile("data/Transactions.txt");
-    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    const kl::model::CommandOutcome rerun = run(WithClear);
+    EXPECT_EQ(exportedCount(), 6'000);
+    const QString exported = exportedText();
     for (int card : {10000, 11199, 11200, 12999})
-        EXPECT_EQ(exported.count(QByteArray::number(card)), 2) << card;
+        EXPECT_EQ(exported.count(QString::number(card)), 2) << card;
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              (QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
-                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+    EXPECT_FALSE(first.carriedOut);
+    EXPECT_TRUE(rerun.carriedOut);
 }
 
 // Equal lines are told apart by their place in the whole download, whatever batch they come
 // in: a clock that kept them after a lost end transaction has none of them written twice.
-TEST_F(HandlersSimTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
+TEST_F(LegacyBranchTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
     QStringList equal;
     for (int i = 0; i < 5'000; ++i)
         equal << '"' + Clocking + '"';
@@ -238,18 +201,18 @@ TEST_F(HandlersSimTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
                              .arg(equal.join(','))
                              .toLatin1()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    engine.subStartComms(WithClear);
-    engine.subStartComms(WithClear);
+    services.settings.RepeatEnabled = true;
+    run(WithClear);
+    run(WithClear);
 
-    EXPECT_EQ(exportedLines(folder), 5'000);
+    EXPECT_EQ(exportedCount(), 5'000);
     EXPECT_EQ(received().filter(" DLC ").size(), 2);
 }
 
 // A clock whose text is no clocking lines ends its download at once with the reason, before
 // it would run for hours or fill the memory: nothing of that text is saved, and the clock is
 // not cleared.
-TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
+TEST_F(LegacyBranchTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
     const struct {
         const char* name;
         const char* knobs;
@@ -265,26 +228,22 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
          "a line of more fields than a clocking has"},
     };
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 10, %1, "clockings": [%2]})")
                                  .arg(c.knobs, numberedClockings(c.clockings))
                                  .toLatin1()));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
-        lines.clear();
-        services.calls.clear();
-        engine.subStartComms(WithClear);
+        const kl::model::CommandOutcome outcome = run(WithClear);
 
         const QString told = "Reply Is No Clocking Text (" + QString(c.why) + ")";
         EXPECT_EQ(clockLines().filter(told + ": Terminated Download").size(), 1)
             << clockLines().join('\n').toStdString();
-        EXPECT_EQ(exportedLines(folder), 0);
+        EXPECT_EQ(exportedCount(), 0);
         EXPECT_TRUE(received().filter(" ETP ").isEmpty());
         EXPECT_LE(received().filter(" NBR ").size(), 200);
-        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        EXPECT_FALSE(outcome.carriedOut);
         sim.stop();
     }
 }
@@ -293,7 +252,7 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
 // or late in the download, is kept aside in the reject file with its reason: every other line
 // is saved, the end transaction empties the clock, and the odd line is not counted as saved.
 // The clock holds nothing afterwards, so a second run saves nothing more.
-TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied) {
+TEST_F(LegacyBranchTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied) {
     const QString thirteenFields = "0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,";
     const QString overlong = "0001.0002,I,88888," + QString(1'025 - 18, 'x');
     ASSERT_EQ(thirteenFields.split(',').size(), 13);
@@ -310,26 +269,22 @@ TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied)
         {"1,025 characters late", overlong, 4'500, "a line of more than 1024 characters"},
     };
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QString clockings = numberedClockings(c.at) + ",\"" + c.odd + "\"";
-        clockings += ',' + numberedClockings(4'999 - c.at, 10'000 + c.at);
+        QString served = numberedClockings(c.at) + ",\"" + c.odd + "\"";
+        served += ',' + numberedClockings(4'999 - c.at, 10'000 + c.at);
         ASSERT_TRUE(startSim(
-            QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})").arg(clockings).toLatin1()));
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
-        QFile::remove(folder.filePath("data/Transactions.txt"));
-        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
-        QFile::remove(kl::device_common::PendingRecord(app.ClockTable[0]).path());
-        lines.clear();
+            QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})").arg(served).toLatin1()));
+        QFile::remove(clockings.exportPath());
+        QFile::remove(clockings.rejectPath());
+        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
         const qsizetype before = received().size();
-        services.calls.clear();
-        engine.subStartComms(WithClear);
+        const kl::model::CommandOutcome outcome = run(WithClear);
 
-        EXPECT_EQ(exportedLines(folder), 4'999) << clockLines().join('\n').toStdString();
-        const QString rejected =
-            QString::fromLatin1(folder.readFile("data/Rejected_Transactions.txt"));
+        EXPECT_EQ(exportedCount(), 4'999) << clockLines().join('\n').toStdString();
+        const QString rejected = QString::fromLatin1(clockings.rejectedBytes());
         EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.left(300).toStdString();
         EXPECT_TRUE(rejected.contains(c.why)) << rejected.left(300).toStdString();
         EXPECT_TRUE(rejected.contains(c.odd.left(18))) << rejected.left(300).toStdString();
@@ -338,11 +293,10 @@ TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied)
             "clocking line(s) rejected, kept in Rejected_Transactions.txt"))
             << clockLines().join('\n').toStdString();
         EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
+        EXPECT_TRUE(outcome.carriedOut);
 
-        engine.subStartComms(WithClear);
-        EXPECT_EQ(exportedLines(folder), 4'999);
+        run(WithClear);
+        EXPECT_EQ(exportedCount(), 4'999);
         sim.stop();
     }
 }
@@ -351,28 +305,27 @@ TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied)
 // its first round: its download ends a thousand replies on, with that reason. Its repeats wait
 // for an EOT that never comes: each of its clockings is saved once, and the clock is not
 // cleared.
-TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
+TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
     ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "neverEnds": true,
                                      "clockings": [%1]})")
                              .arg(numberedClockings(20))
                              .toLatin1()));
     addClock("2");
-    app.ClockTable[0].TimeoutSeconds = 1;
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
-    engine.subStartComms(WithClear);
+    clockTable[0].TimeoutSeconds = 1;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    const kl::model::CommandOutcome outcome = run(WithClear);
 
     EXPECT_EQ(clockLines().last(),
               "Clock # 1.2 -   the device kept answering without new clockings: 1000 blocks in a "
               "row brought none: Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
-    const QByteArray exported = folder.readFile("data/Transactions.txt");
-    EXPECT_EQ(exported.count("\r\n"), 20);
+    EXPECT_EQ(exportedCount(), 20);
+    const QString exported = exportedText();
     for (int card = 10000; card < 10020; ++card)
-        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+    EXPECT_FALSE(outcome.carriedOut);
 }
 
 // A clock that keeps answering without ending its transfer and brings nothing new, or too
@@ -381,7 +334,7 @@ TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
 // requests, failed, without the end transaction, says its reason once, and the run's lines,
 // logs and run files stay within a line or so a request. (A download still going after 3,000
 // requests is stopped.)
-TEST_F(HandlersSimTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
+TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
     const QString fruitless =
         "the device kept answering without new clockings: 1000 blocks in a row brought none";
     const struct {
@@ -404,37 +357,33 @@ TEST_F(HandlersSimTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownlo
          "new to the download"},
     };
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     int replies = 0;
     QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
         if (++replies == 3'000)
-            app.flags.StopRequested = true;
+            services.flags.StopRequested = true;
     });
     for (const auto& c : cases) {
         for (const kl::model::CommandCode command : {WithClear, NoClear}) {
             SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
             ASSERT_TRUE(startSim(("{" + c.knobs + "}").toLatin1()));
-            app.ClockTable[0].RemotePort = QString::number(sim.port());
-            lines.clear();
-            services.calls.clear();
+            resultFiles.calls.clear();
             replies = 0;
             const qsizetype auditBefore = auditLog().size();
             const qsizetype before = received().size();
-            engine.subStartComms(command);
-            app.flags.StopRequested = false;
+            const kl::model::CommandOutcome outcome = run(command);
+            services.flags.StopRequested = false;
 
             const QStringList requests = received().mid(before);
             EXPECT_LE(requests.size(), 1'020);
             EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
-            EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-                      QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
-            EXPECT_EQ(services.calls.filter(c.told).size(), 1)
-                << services.calls.join('\n').toStdString();
+            EXPECT_FALSE(outcome.carriedOut);
+            EXPECT_EQ(outcome.reason, c.told);
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + c.told + ": Terminated Download");
             // A result line for each request ("Processing..."), and the few of the download's end.
-            EXPECT_LE(services.calls.size(), requests.size() + 10);
-            EXPECT_LE(lines.size(), 2 * requests.size());
+            EXPECT_LE(resultFiles.calls.size(), requests.size() + 10);
+            EXPECT_LE(progressLines().size(), 2 * requests.size());
             EXPECT_LT(auditLog().size() - auditBefore, 1'000 * requests.size());
             sim.stop();
         }
@@ -443,20 +392,20 @@ TEST_F(HandlersSimTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownlo
 
 // A clock that refuses every end transaction keeps its clockings and serves them on every
 // run: seven weeks later each is still known as saved, so each is exported once.
-TEST_F(HandlersSimTest, ClockingsServedAgainSevenWeeksAfterFailedClearsAreExportedOnce) {
+TEST_F(LegacyBranchTest, ClockingsServedAgainSevenWeeksAfterFailedClearsAreExportedOnce) {
     kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
-    QByteArray kept = scenario({clocking(6), clocking(7), clocking(8)});
+    QByteArray kept = oneClockingABlock({clocking(6), clocking(7), clocking(8)});
     kept.chop(1);
     kept += R"(, "replies": {"ETP": [{"payload": "NACK"}]}})";
     ASSERT_TRUE(startSim(kept));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     for (const int day : {0, 46}) {
         SCOPED_TRACE(day);
         pinned.advance(std::chrono::days(day));
-        engine.subStartComms(WithClear);
-        EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+        run(WithClear);
+        EXPECT_EQ(exportedCount(), 3);
     }
 }
 

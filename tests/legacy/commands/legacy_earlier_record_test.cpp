@@ -7,16 +7,16 @@
 #include <QJsonObject>
 
 #include "device_common/pending_record.h"
-#include "handlers_sim_fixture.h"
+#include "legacy_branch_fixture.h"
 #include "support/earlier_versions.h"
 
 namespace {
 
-using kl::test::HandlersSimTest;
+using kl::test::LegacyBranchTest;
 
 constexpr kl::model::CommandCode WithClear = 7;
 
-TEST_F(HandlersSimTest, LinesTheFirstPendingRecordNamedAsReceivedAreNotSavedAgain) {
+TEST_F(LegacyBranchTest, LinesTheFirstPendingRecordNamedAsReceivedAreNotSavedAgain) {
     QFile served(kl::test::earlierVersionFile("legacy_clockings.txt"));
     ASSERT_TRUE(served.open(QIODevice::ReadOnly));
     QJsonArray clockings;
@@ -26,12 +26,12 @@ TEST_F(HandlersSimTest, LinesTheFirstPendingRecordNamedAsReceivedAreNotSavedAgai
     ASSERT_TRUE(startSim(
         QJsonDocument(QJsonObject{{"clockings", clockings}, {"clockingsPerBlock", 2}}).toJson()));
     addClock("2");
-    app.settings.RepeatEnabled = true;
-    app.flags.UnattendedMode = true;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
     ASSERT_TRUE(QFile::copy(kl::test::earlierVersionFile("eeadae50/legacy_pending_record.txt"),
-                            kl::device_common::PendingRecord(app.ClockTable[0]).path()));
-    engine.subStartComms(WithClear);
-    EXPECT_EQ(folder.readFile("data/Transactions.txt"), "");
+                            kl::device_common::PendingRecord(clockTable[0]).path()));
+    run(WithClear);
+    EXPECT_EQ(exportedCount(), 0);
     EXPECT_EQ(received().filter(" ETP ").size(), 1) << received().join('|').toStdString();
 }
 

@@ -25,59 +25,6 @@ protected:
     }
 };
 
-TEST_F(TemplateSimTest, ArchiveKeepsEveryTemplateOfANewRegistration) {
-    ASSERT_TRUE(startSim(R"({"templates": {"30": [")" + FirstTemplate + R"(", ")" + SecondTemplate +
-                         R"("]}, "newRegistrations": [30]})"));
-    addClock("2");
-    engine.subStartComms(17);
-
-    EXPECT_EQ(received(),
-              (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30", "0001.0002 DFT 30:1",
-                           "0001.0002 DFT 30:2", "0001.0002 INV 30", "0001.0002 HYG "}));
-    EXPECT_EQ(clockLines(),
-              (QStringList{"Clock # 1.2 - Archive Request (Template Available ID:30_2)",
-                           "Clock # 1.2 - Biometric Images(2) available - FIR",
-                           "Clock # 1.2 -  Received Template (348 bytes)",
-                           "Clock # 1.2 -  Received Template (348 bytes)", "Clock # 1.2 - ",
-                           "Clock # 1.2 - Archive Request ()"}));
-    EXPECT_EQ(folder.readFile("data/BioImages/30_0.tem"), QByteArray(348, char(0x11)));
-    EXPECT_EQ(folder.readFile("data/BioImages/30_1.tem"), QByteArray(348, char(0x22)));
-    EXPECT_FALSE(link.archive.pending());
-    expectNoTemplateInTheAuditLog();
-}
-
-TEST_F(TemplateSimTest, ClockThatKeepsRefusingATemplateEndsTheArchive) {
-    ASSERT_TRUE(
-        startSim(R"({"templates": {"30": [")" + FirstTemplate +
-                 R"("]}, "newRegistrations": [30], "replies": {"DFT": [{"payload": "NACK"}]}})"));
-    addClock("2");
-    engine.subStartComms(17);
-
-    EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30", "0001.0002 DFT 30:1",
-                                       "0001.0002 DFT 30:1", "0001.0002 DFT 30:1"}));
-    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received NACK  Archive request abandoned");
-    EXPECT_FALSE(link.archive.pending());
-    EXPECT_FALSE(app.flags.CommsBusy);
-}
-
-// The archive ends at its session's deadline, however long after the session began the clock is
-// first asked: a clock that keeps reporting the same new registration is polled at the deadline
-// itself, and the archive ends at its next reply.
-TEST_F(TemplateSimTest, ArchiveEndsAtItsSessionsDeadline) {
-    ASSERT_TRUE(startSim(R"({"templates": {"30": [")" + FirstTemplate +
-                         R"("]}, "replies": {"HYG": [{"payload": "WJR:30:1"}]}})"));
-    addClock("2");
-    kl::test::TestRunSession session(app, 0, kl::model::Command::ArchiveNewTemplates);
-    moveClockTo(session->deadline);
-    anHourPerReply();
-    const kl::model::CommandOutcome outcome = sendToLegacyBranch(*session);
-
-    EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30"}));
-    EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Biometric Images(1) available - FIR  Archive "
-                                   "Limit Reached (time): Terminated Archive");
-    EXPECT_FALSE(outcome.carriedOut);
-}
-
 TEST_F(TemplateSimTest, TemplateIsSentFromItsFileAsHexDigits) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");

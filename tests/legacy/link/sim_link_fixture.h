@@ -21,7 +21,9 @@
 #include "platform/io/serial_channel.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
+#include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
+#include "support/recording_result_files.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_handler_context.h"
@@ -81,27 +83,6 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     return table;
 }
 
-// Records the result-file calls; closes the serial port for real, when it is given one.
-class RecordingResultFiles final : public legacy::link::LinkServices {
-public:
-    explicit RecordingResultFiles(platform::io::SerialChannel* port = nullptr) : m_port(port) {}
-    void closeSerialPort() override {
-        if (m_port)
-            m_port->close();
-    }
-    void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
-    // Date and time left out.
-    void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
-                               const QString& clockName, const QString& connection,
-                               const QString& message) override {
-        calls << "result: " + QStringList{clockId, clockName, connection, message}.join(',');
-    }
-    QStringList calls;
-
-private:
-    platform::io::SerialChannel* m_port;
-};
-
 // The legacy link wired as the program wires it, with recording result files, against one
 // simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
 // zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
@@ -123,14 +104,7 @@ protected:
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
-        model::TimeZoneRecord melbourne;
-        melbourne.ZoneName = "Melbourne";
-        melbourne.HasDaylightSaving = true;
-        melbourne.OffsetText = "GMT+10:00";
-        melbourne.UtcOffsetMinutes = 600;
-        melbourne.DstStart = "06-Oct-2024";
-        melbourne.DstEnd = "06-Apr-2025";
-        app.TimeZoneTable.push_back(melbourne);
+        app.TimeZoneTable.push_back(melbourneZone());
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
