@@ -75,9 +75,10 @@ public:
     virtual ~FamilyBranches() = default;
     // The branch registered for `family`; a family without one is served as a legacy clock.
     virtual FamilyBranch& branchOf(DeviceFamily family) = 0;
-    // Tells every registered branch that a run starts or ends (FamilyBranch::startRun, endRun).
-    virtual void startRun() = 0;
-    virtual void endRun() = 0;
+    // Tells every branch found here that a run starts or ends (FamilyBranch::startRun, endRun);
+    // a lookup that serves no run has nothing to tell.
+    virtual void startRun() {}
+    virtual void endRun() {}
 };
 
 } // namespace kl::command_run
