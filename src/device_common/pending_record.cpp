@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -60,7 +61,8 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-QByteArray unescaped(QByteArrayView line) {
+// Out of line: few lines have an escape, and the many that do not pay nothing for it.
+Q_NEVER_INLINE QByteArray unescaped(QByteArrayView line) {
     QByteArray bytes;
     bytes.reserve(line.size());
     for (qsizetype at = 0; at < line.size(); ++at) {
@@ -225,12 +227,70 @@ bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure)
     return forEachChunk(
         fd, path,
         [&](QByteArrayView chunk) {
-            for (qsizetype end = findByte(chunk, '\n'); end >= 0;
-                 end = findByte(chunk, '\n', end + 1))
-                ++lines;
+            // Counted a block at a time in a byte, a loop the compiler turns into vector code.
+            constexpr qsizetype Block = 240;
+            qsizetype at = 0;
+            for (; at + Block <= chunk.size(); at += Block) {
+                quint8 feeds = 0;
+                for (qsizetype next = 0; next < Block; ++next)
+                    feeds += chunk[at + next] == '\n';
+                lines += feeds;
+            }
+            for (; at < chunk.size(); ++at)
+                lines += chunk[at] == '\n';
         },
         failure);
 }
+
+// The stamp of the line read before, which reads the next line's at the cost of a comparison
+// of two words: the lines of one save share their stamp.
+class RepeatedStamp {
+public:
+    // `line` begins with the stamp remembered: `pending` then reads it.
+    bool reads(QByteArrayView line, PendingLine& pending) const {
+        if (m_size == 0 || line.size() < Most)
+            return false;
+        if (((wordAt(line, 0) ^ m_first) | ((wordAt(line, 8) ^ m_second) & m_secondMask)) != 0)
+            return false;
+        pending = m_line;
+        pending.escapedIdentity = line.sliced(m_size);
+        return true;
+    }
+    // Remembers the stamp of `line`, which parseLine read as `pending`.
+    void remember(QByteArrayView line, const PendingLine& pending) {
+        m_line = pending;
+        m_day = dayNumber(pending.savedAt);
+        const qsizetype size = pending.escapedIdentity.data() - line.data();
+        // Today's stamps take 13 bytes; a longer one, a record kept aside, is read anew.
+        m_size =
+            pending.stamped && !pending.blankless && size > 8 && size <= Most && line.size() >= Most
+                ? size
+                : 0;
+        if (m_size == 0)
+            return;
+        m_first = wordAt(line, 0);
+        m_secondMask = ~quint64(0) >> (8 * (Most - m_size));
+        m_second = wordAt(line, 8) & m_secondMask;
+    }
+    // The day of the last line read.
+    quint16 day() const { return m_day; }
+
+private:
+    static constexpr qsizetype Most = 16;
+    // The mask keeps a word's first bytes as its low ones.
+    static_assert(std::endian::native == std::endian::little);
+    static quint64 wordAt(QByteArrayView line, qsizetype at) {
+        quint64 value;
+        std::memcpy(&value, line.data() + at, sizeof value);
+        return value;
+    }
+    qsizetype m_size = 0;
+    quint64 m_first = 0;
+    quint64 m_second = 0;
+    quint64 m_secondMask = 0;
+    PendingLine m_line;
+    quint16 m_day = 0;
+};
 
 // The first field of an identity (device_common's recordIdentity): up to its first "|" that
 // is not escaped, escapes kept.
@@ -246,21 +306,14 @@ QByteArrayView firstField(QByteArrayView identity) {
 
 } // namespace
 
-PendingIdentities::Key PendingIdentities::keyOf(const IdentityKey& identity) {
-    Key key{identity.high, quint32(identity.low)};
-    // The empty key marks a free slot.
-    if (key.isEmpty())
-        key.low = 1;
-    return key;
-}
-
 void PendingIdentities::KeyTable::reserve(qsizetype count) {
     // A quarter of the slots stays free, so a look-up meets a free slot within a few steps.
     m_slots.assign(std::size_t(std::max<qsizetype>(8, count + count / 3 + 1)), Key{});
     m_count = 0;
 }
 
-bool PendingIdentities::KeyTable::insert(Key key) {
+// Inline: the load calls it for every line of the record.
+inline bool PendingIdentities::KeyTable::insert(Key key) {
     for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
@@ -343,7 +396,7 @@ int openOwnFile(const QString& path, QString& failure, qint64& changedAt) {
 }
 
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
-QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
+inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
     const QByteArrayView identity = line.escapedIdentity;
     if (findByte(identity, '\\') < 0)
         return identity;
@@ -367,20 +420,25 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         if (withNames)
             identities.m_names.reserve(lines);
         QByteArray unescapedBytes;
+        RepeatedStamp stamp;
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
-                const PendingLine pending = parseLine(line, fileChanged);
+                PendingLine pending;
+                if (!stamp.reads(line, pending)) {
+                    pending = parseLine(line, fileChanged);
+                    stamp.remember(line, pending);
+                }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
-                const QByteArrayView identity = identityOf(pending, unescapedBytes);
-                PendingIdentities::Key key = PendingIdentities::keyOf(identityKey(identity));
+                PendingIdentities::Key key =
+                    PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes)));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
-                key.day = dayNumber(pending.savedAt);
+                key.day = stamp.day();
                 identities.m_renewedLines += identities.m_identities.insert(key);
                 if (withNames)
-                    identities.m_names.insert(
-                        PendingIdentities::keyOf(identityKey(firstField(identity))));
+                    identities.m_names.insert(PendingIdentities::keyOf(
+                        identityKey(firstField(identityOf(pending, unescapedBytes)))));
             },
             failure);
     }
