@@ -46,8 +46,8 @@ struct KeySeeds {
 const KeySeeds& keySeeds() {
     static const KeySeeds seeds = [] {
         QRandomGenerator* const random = QRandomGenerator::system();
-        return KeySeeds{random->generate64(), random->generate64(), random->generate64() | 1,
-                        random->generate64() | 1};
+        return KeySeeds{random->generate64(), random->generate64(), random->generate64(),
+                        random->generate64()};
     }();
     return seeds;
 }
