@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <QTimeZone>
 
 #include "device_common/pending_keeping.h"
+#include "device_common/pending_line.h"
 #include "device_common/record_identity.h"
 #include "model/clock_record.h"
 #include "platform/own_file.h"
@@ -30,12 +30,6 @@ using namespace Qt::StringLiterals;
 
 // Bytes read from the file at a time.
 constexpr qsizetype ReadChunk = 1 << 20;
-// Starts a line that carries its save time: "\@<seconds since 1970> <identity>". No line of
-// the older format (the identity alone) starts so, since it escapes every backslash.
-constexpr QByteArrayView Stamp = "\\@";
-// Follows the save time of a record that went to the reject file.
-constexpr QByteArrayView AsideMark = ":aside";
-
 // A clock's number as part of a file name: as it is when it is a safe name part, else its
 // bytes in hex, so that no number can choose another folder or collide with a safe one.
 QString namePart(const QString& number) {
@@ -61,24 +55,6 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-// Out of line: few lines have an escape, and the many that do not pay nothing for it.
-Q_NEVER_INLINE QByteArray unescaped(QByteArrayView line) {
-    QByteArray bytes;
-    bytes.reserve(line.size());
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        if (c != '\\' || at + 1 == line.size()) {
-            bytes += c;
-            continue;
-        }
-        const char next = line[++at];
-        bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return bytes;
-}
-
-constexpr qint64 SecondsADay = 24 * 60 * 60;
-
 // Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
 // scan: the record's lines are read a few million at a time.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
@@ -86,88 +62,6 @@ qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
         return -1;
     const void* found = std::memchr(text.data() + from, c, std::size_t(text.size() - from));
     return found ? static_cast<const char*>(found) - text.data() : -1;
-}
-
-// `text` begins with (ends with) `part`: compared in place.
-bool beginsWith(QByteArrayView text, QByteArrayView part) {
-    return text.size() >= part.size() && std::equal(part.begin(), part.end(), text.begin());
-}
-bool finishesWith(QByteArrayView text, QByteArrayView part) {
-    return text.size() >= part.size() &&
-           std::equal(part.begin(), part.end(), text.end() - part.size());
-}
-
-// One line of the file: the identity as written (escaped), when it was saved or met, and
-// whether it went to the reject file. A line of the older format holds the identity alone,
-// and counts as written when the file last changed; one of today's "\@<seconds> " before it,
-// or "\@<seconds>:aside " for a record kept aside. (A reader of the format before that takes
-// the aside mark for an unreadable time, and still knows the identity.) A stamped line without
-// a blank holds no identity: it is an event of the clock's clears (ClearHistory), or, from no
-// version of the program, the empty identity.
-struct PendingLine {
-    QByteArrayView escapedIdentity;
-    qint64 savedAt = 0;
-    bool keptAside = false;
-    bool stamped = false;
-    bool blankless = false;
-};
-
-// Reads `rest`, a stamped line after its "\@", as the record writes it: the seconds in digits
-// (a minus before them at most), the aside mark or not, a blank and the identity, all in the
-// one pass that reads the digits. False for any other line, which the general reading takes.
-bool readWrittenStamp(QByteArrayView rest, PendingLine& line) {
-    const bool negative = beginsWith(rest, "-");
-    constexpr qsizetype MostDigits = 18;
-    const qsizetype first = negative ? 1 : 0;
-    const qsizetype last = std::min(rest.size(), first + MostDigits);
-    qint64 value = 0;
-    qsizetype at = first;
-    for (; at < last; ++at) {
-        const unsigned digit = unsigned(uchar(rest[at])) - '0';
-        if (digit > 9)
-            break;
-        value = value * 10 + digit;
-    }
-    if (at == first || at == rest.size())
-        return false;
-    line.keptAside = rest[at] != ' ';
-    if (line.keptAside) {
-        if (!beginsWith(rest.sliced(at), AsideMark) || at + AsideMark.size() == rest.size() ||
-            rest[at + AsideMark.size()] != ' ')
-            return false;
-        at += AsideMark.size();
-    }
-    line.savedAt = negative ? -value : value;
-    line.escapedIdentity = rest.sliced(at + 1);
-    return true;
-}
-
-// Reads `line`: its stamp, up to its first blank, and the identity after it.
-PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
-    if (!beginsWith(line, Stamp))
-        return {line, fileChanged, false, false, false};
-    const QByteArrayView rest = line.sliced(Stamp.size());
-    PendingLine written{{}, 0, false, true, false};
-    if (readWrittenStamp(rest, written))
-        return written;
-    const qsizetype space = findByte(rest, ' ');
-    if (space < 0)
-        return {QByteArrayView(), fileChanged, false, true, true};
-    const QByteArrayView stamp = rest.first(space);
-    const bool aside = finishesWith(stamp, AsideMark);
-    // Any other stamp is read as the program reads numbers.
-    bool valid = false;
-    const qint64 savedAt = (aside ? stamp.chopped(AsideMark.size()) : stamp).toLongLong(&valid);
-    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true, false};
-}
-
-// A day (days since 1970) as the table keeps it: 16 bits last until 2149.
-quint16 heldDay(qint64 day) {
-    return quint16(std::clamp<qint64>(day, 0, std::numeric_limits<quint16>::max()));
-}
-
-quint16 dayNumber(qint64 seconds) {
-    return heldDay(seconds / SecondsADay);
 }
 
 // Calls `take` with each chunk of the file open at `fd`, read from its start; false, with the
@@ -241,56 +135,6 @@ bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure)
         },
         failure);
 }
-
-// The stamp of the line read before, which reads the next line's at the cost of a comparison
-// of two words: the lines of one save share their stamp.
-class RepeatedStamp {
-public:
-    // `line` begins with the stamp remembered: `pending` then reads it.
-    bool reads(QByteArrayView line, PendingLine& pending) const {
-        if (m_size == 0 || line.size() < Most)
-            return false;
-        if (((wordAt(line, 0) ^ m_first) | ((wordAt(line, 8) ^ m_second) & m_secondMask)) != 0)
-            return false;
-        pending = m_line;
-        pending.escapedIdentity = line.sliced(m_size);
-        return true;
-    }
-    // Remembers the stamp of `line`, which parseLine read as `pending`.
-    void remember(QByteArrayView line, const PendingLine& pending) {
-        m_line = pending;
-        m_day = dayNumber(pending.savedAt);
-        const qsizetype size = pending.escapedIdentity.data() - line.data();
-        // Today's stamps take 13 bytes; a longer one, a record kept aside, is read anew.
-        m_size =
-            pending.stamped && !pending.blankless && size > 8 && size <= Most && line.size() >= Most
-                ? size
-                : 0;
-        if (m_size == 0)
-            return;
-        m_first = wordAt(line, 0);
-        m_secondMask = ~quint64(0) >> (8 * (Most - m_size));
-        m_second = wordAt(line, 8) & m_secondMask;
-    }
-    // The day of the last line read.
-    quint16 day() const { return m_day; }
-
-private:
-    static constexpr qsizetype Most = 16;
-    // The mask keeps a word's first bytes as its low ones.
-    static_assert(std::endian::native == std::endian::little);
-    static quint64 wordAt(QByteArrayView line, qsizetype at) {
-        quint64 value;
-        std::memcpy(&value, line.data() + at, sizeof value);
-        return value;
-    }
-    qsizetype m_size = 0;
-    quint64 m_first = 0;
-    quint64 m_second = 0;
-    quint64 m_secondMask = 0;
-    PendingLine m_line;
-    quint16 m_day = 0;
-};
 
 // The first field of an identity (device_common's recordIdentity): up to its first "|" that
 // is not escaped, escapes kept.
@@ -395,15 +239,6 @@ int openOwnFile(const QString& path, QString& failure, qint64& changedAt) {
     return fd;
 }
 
-// The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
-inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
-    const QByteArrayView identity = line.escapedIdentity;
-    if (findByte(identity, '\\') < 0)
-        return identity;
-    unescapedBytes = unescaped(identity);
-    return QByteArrayView(unescapedBytes);
-}
-
 } // namespace
 
 bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool withNames) const {
@@ -426,7 +261,7 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
             [&](QByteArrayView line) {
                 PendingLine pending;
                 if (!stamp.reads(line, pending)) {
-                    pending = parseLine(line, fileChanged);
+                    pending = readPendingLine(line, fileChanged);
                     stamp.remember(line, pending);
                 }
                 if (pending.blankless && identities.m_clears.read(line))
@@ -484,7 +319,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
                     keep({}, line);
                 return;
             }
-            const PendingLine pending = parseLine(line, fileChanged);
+            const PendingLine pending = readPendingLine(line, fileChanged);
             const qsizetype slot = loaded.find(
                 PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes))));
             // A line the load did not meet was added by this download.
@@ -513,8 +348,8 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
 }
 
 QByteArray PendingRecord::savedStamp(const QDateTime& savedAt, bool keptAside) {
-    return Stamp.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) +
-           (keptAside ? AsideMark.toByteArray() : QByteArray()) + ' ';
+    return SaveStampStart.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) +
+           (keptAside ? SaveAsideMark.toByteArray() : QByteArray()) + ' ';
 }
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
