@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include "device_common/pending_keeping.h"
+#include "device_common/pending_line.h"
 #include "device_common/record_identity.h"
 #include "model/clock_record.h"
 #include "platform/own_file.h"
@@ -29,12 +30,6 @@ using namespace Qt::StringLiterals;
 
 // Bytes read from the file at a time.
 constexpr qsizetype ReadChunk = 1 << 20;
-// Starts a line that carries its save time: "\@<seconds since 1970> <identity>". No line of
-// the older format (the identity alone) starts so, since it escapes every backslash.
-constexpr QByteArrayView Stamp = "\\@";
-// Follows the save time of a record that went to the reject file.
-constexpr QByteArrayView AsideMark = ":aside";
-
 // A clock's number as part of a file name: as it is when it is a safe name part, else its
 // bytes in hex, so that no number can choose another folder or collide with a safe one.
 QString namePart(const QString& number) {
@@ -60,23 +55,6 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-QByteArray unescaped(QByteArrayView line) {
-    QByteArray bytes;
-    bytes.reserve(line.size());
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        if (c != '\\' || at + 1 == line.size()) {
-            bytes += c;
-            continue;
-        }
-        const char next = line[++at];
-        bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return bytes;
-}
-
-constexpr qint64 SecondsADay = 24 * 60 * 60;
-
 // Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
 // scan: the record's lines are read a few million at a time.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
@@ -84,88 +62,6 @@ qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
         return -1;
     const void* found = std::memchr(text.data() + from, c, std::size_t(text.size() - from));
     return found ? static_cast<const char*>(found) - text.data() : -1;
-}
-
-// `text` begins with (ends with) `part`: compared in place.
-bool beginsWith(QByteArrayView text, QByteArrayView part) {
-    return text.size() >= part.size() && std::equal(part.begin(), part.end(), text.begin());
-}
-bool finishesWith(QByteArrayView text, QByteArrayView part) {
-    return text.size() >= part.size() &&
-           std::equal(part.begin(), part.end(), text.end() - part.size());
-}
-
-// One line of the file: the identity as written (escaped), when it was saved or met, and
-// whether it went to the reject file. A line of the older format holds the identity alone,
-// and counts as written when the file last changed; one of today's "\@<seconds> " before it,
-// or "\@<seconds>:aside " for a record kept aside. (A reader of the format before that takes
-// the aside mark for an unreadable time, and still knows the identity.) A stamped line without
-// a blank holds no identity: it is an event of the clock's clears (ClearHistory), or, from no
-// version of the program, the empty identity.
-struct PendingLine {
-    QByteArrayView escapedIdentity;
-    qint64 savedAt = 0;
-    bool keptAside = false;
-    bool stamped = false;
-    bool blankless = false;
-};
-
-// Reads `rest`, a stamped line after its "\@", as the record writes it: the seconds in digits
-// (a minus before them at most), the aside mark or not, a blank and the identity, all in the
-// one pass that reads the digits. False for any other line, which the general reading takes.
-bool readWrittenStamp(QByteArrayView rest, PendingLine& line) {
-    const bool negative = beginsWith(rest, "-");
-    constexpr qsizetype MostDigits = 18;
-    const qsizetype first = negative ? 1 : 0;
-    const qsizetype last = std::min(rest.size(), first + MostDigits);
-    qint64 value = 0;
-    qsizetype at = first;
-    for (; at < last; ++at) {
-        const unsigned digit = unsigned(uchar(rest[at])) - '0';
-        if (digit > 9)
-            break;
-        value = value * 10 + digit;
-    }
-    if (at == first || at == rest.size())
-        return false;
-    line.keptAside = rest[at] != ' ';
-    if (line.keptAside) {
-        if (!beginsWith(rest.sliced(at), AsideMark) || at + AsideMark.size() == rest.size() ||
-            rest[at + AsideMark.size()] != ' ')
-            return false;
-        at += AsideMark.size();
-    }
-    line.savedAt = negative ? -value : value;
-    line.escapedIdentity = rest.sliced(at + 1);
-    return true;
-}
-
-// Reads `line`: its stamp, up to its first blank, and the identity after it.
-PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
-    if (!beginsWith(line, Stamp))
-        return {line, fileChanged, false, false, false};
-    const QByteArrayView rest = line.sliced(Stamp.size());
-    PendingLine written{{}, 0, false, true, false};
-    if (readWrittenStamp(rest, written))
-        return written;
-    const qsizetype space = findByte(rest, ' ');
-    if (space < 0)
-        return {QByteArrayView(), fileChanged, false, true, true};
-    const QByteArrayView stamp = rest.first(space);
-    const bool aside = finishesWith(stamp, AsideMark);
-    // Any other stamp is read as the program reads numbers.
-    bool valid = false;
-    const qint64 savedAt = (aside ? stamp.chopped(AsideMark.size()) : stamp).toLongLong(&valid);
-    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true, false};
-}
-
-// A day (days since 1970) as the table keeps it: 16 bits last until 2149.
-quint16 heldDay(qint64 day) {
-    return quint16(std::clamp<qint64>(day, 0, std::numeric_limits<quint16>::max()));
-}
-
-quint16 dayNumber(qint64 seconds) {
-    return heldDay(seconds / SecondsADay);
 }
 
 // Calls `take` with each chunk of the file open at `fd`, read from its start; false, with the
@@ -225,9 +121,17 @@ bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure)
     return forEachChunk(
         fd, path,
         [&](QByteArrayView chunk) {
-            for (qsizetype end = findByte(chunk, '\n'); end >= 0;
-                 end = findByte(chunk, '\n', end + 1))
-                ++lines;
+            // Counted a block at a time in a byte, a loop the compiler turns into vector code.
+            constexpr qsizetype Block = 240;
+            qsizetype at = 0;
+            for (; at + Block <= chunk.size(); at += Block) {
+                quint8 feeds = 0;
+                for (qsizetype next = 0; next < Block; ++next)
+                    feeds += chunk[at + next] == '\n';
+                lines += feeds;
+            }
+            for (; at < chunk.size(); ++at)
+                lines += chunk[at] == '\n';
         },
         failure);
 }
@@ -246,21 +150,14 @@ QByteArrayView firstField(QByteArrayView identity) {
 
 } // namespace
 
-PendingIdentities::Key PendingIdentities::keyOf(const IdentityKey& identity) {
-    Key key{identity.high, quint32(identity.low)};
-    // The empty key marks a free slot.
-    if (key.isEmpty())
-        key.low = 1;
-    return key;
-}
-
 void PendingIdentities::KeyTable::reserve(qsizetype count) {
     // A quarter of the slots stays free, so a look-up meets a free slot within a few steps.
     m_slots.assign(std::size_t(std::max<qsizetype>(8, count + count / 3 + 1)), Key{});
     m_count = 0;
 }
 
-bool PendingIdentities::KeyTable::insert(Key key) {
+// Inline: the load calls it for every line of the record.
+inline bool PendingIdentities::KeyTable::insert(Key key) {
     for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
@@ -342,15 +239,6 @@ int openOwnFile(const QString& path, QString& failure, qint64& changedAt) {
     return fd;
 }
 
-// The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
-QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
-    const QByteArrayView identity = line.escapedIdentity;
-    if (findByte(identity, '\\') < 0)
-        return identity;
-    unescapedBytes = unescaped(identity);
-    return QByteArrayView(unescapedBytes);
-}
-
 } // namespace
 
 bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool withNames) const {
@@ -367,20 +255,25 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
         if (withNames)
             identities.m_names.reserve(lines);
         QByteArray unescapedBytes;
+        RepeatedStamp stamp;
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
-                const PendingLine pending = parseLine(line, fileChanged);
+                PendingLine pending;
+                if (!stamp.reads(line, pending)) {
+                    pending = readPendingLine(line, fileChanged);
+                    stamp.remember(line, pending);
+                }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
-                const QByteArrayView identity = identityOf(pending, unescapedBytes);
-                PendingIdentities::Key key = PendingIdentities::keyOf(identityKey(identity));
+                PendingIdentities::Key key =
+                    PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes)));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
-                key.day = dayNumber(pending.savedAt);
+                key.day = stamp.day();
                 identities.m_renewedLines += identities.m_identities.insert(key);
                 if (withNames)
-                    identities.m_names.insert(
-                        PendingIdentities::keyOf(identityKey(firstField(identity))));
+                    identities.m_names.insert(PendingIdentities::keyOf(
+                        identityKey(firstField(identityOf(pending, unescapedBytes)))));
             },
             failure);
     }
@@ -426,7 +319,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
                     keep({}, line);
                 return;
             }
-            const PendingLine pending = parseLine(line, fileChanged);
+            const PendingLine pending = readPendingLine(line, fileChanged);
             const qsizetype slot = loaded.find(
                 PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes))));
             // A line the load did not meet was added by this download.
@@ -455,8 +348,8 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
 }
 
 QByteArray PendingRecord::savedStamp(const QDateTime& savedAt, bool keptAside) {
-    return Stamp.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) +
-           (keptAside ? AsideMark.toByteArray() : QByteArray()) + ' ';
+    return SaveStampStart.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) +
+           (keptAside ? SaveAsideMark.toByteArray() : QByteArray()) + ' ';
 }
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,

@@ -70,7 +70,13 @@ private:
         // Served by the device in this download.
         ServedFlag = 2,
     };
-    static Key keyOf(const IdentityKey& identity);
+    static Key keyOf(const IdentityKey& identity) {
+        Key key{identity.high, quint32(identity.low)};
+        // The empty key marks a free slot.
+        if (key.isEmpty())
+            key.low = 1;
+        return key;
+    }
     static Held heldAs(quint16 flags);
     // An open-addressed table of keys that never grows after it is made.
     class KeyTable {

@@ -19,10 +19,10 @@ QString recordIdentity(std::initializer_list<QStringView> fields);
 // sent it. With its extra field it never equals the identity of a record read whole.
 QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayView sentText);
 
-// An identity as a 128-bit key (two hashes of its UTF-8 seeded afresh in every process), for
-// the sets of a download and the pending record, which may hold millions of identities: sixteen
-// bytes each rather than the identity's text. Two identities share a key with a chance of one
-// in 2^128.
+// An identity as a 128-bit key (two hashes of its UTF-8, each seeded afresh in every process),
+// for the sets of a download and the pending record, which may hold millions of identities:
+// sixteen bytes each rather than the identity's text. Keys live in memory alone, never in a
+// file, so the hash may change from one version to the next.
 struct IdentityKey {
     quint64 high = 0;
     quint64 low = 0;

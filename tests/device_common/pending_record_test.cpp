@@ -122,6 +122,7 @@ TEST_F(PendingRecordRewriteTest, EachFormOfLineIsReadToItsIdentityAndDay) {
     constexpr qint64 Day = 20'000;
     constexpr qint64 FileDay = 20'100;
     const QByteArray seconds = QByteArray::number(Day * 86'400 + 5);
+    const QByteArray nextDay = QByteArray::number((Day + 1) * 86'400 + 5);
     struct Case {
         QByteArray line;
         QString identity;
@@ -130,6 +131,9 @@ TEST_F(PendingRecordRewriteTest, EachFormOfLineIsReadToItsIdentityAndDay) {
     };
     const QList<Case> cases = {
         {"\\@" + seconds + " plain", u"plain"_s, Held::Saved, Day},
+        // A stamp like the line's before, but for a digit, and then the same stamp again.
+        {"\\@" + nextDay + " next day", u"next day"_s, Held::Saved, Day + 1},
+        {"\\@" + nextDay + " next\\\\day", u"next\\day"_s, Held::Saved, Day + 1},
         {"\\@" + seconds + ":aside aside", u"aside"_s, Held::KeptAside, Day},
         {"\\@-86400 before1970", u"before1970"_s, Held::Saved, 0},
         {"\\@+" + seconds + " signed", u"signed"_s, Held::Saved, Day},

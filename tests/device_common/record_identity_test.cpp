@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QStringList>
 
 namespace kl::device_common {
@@ -33,6 +34,27 @@ TEST(RecordIdentity, AnOddRecordIsToldApartByItsTextAsSent) {
     ASSERT_EQ(fields.size(), 3);
     EXPECT_NE(first, recordIdentity({u"c1", replaced}));
     EXPECT_NE(first, recordIdentity({u"c1", QString(replaced + u'|' + fields[2])}));
+}
+
+// Identities of every length a key's steps cut differently, each also with one byte changed at
+// every place: each has a key of its own, the same from its text as from its UTF-8.
+TEST(RecordIdentity, EveryLengthAndEveryByteTellsKeysApart) {
+    const QString text = u"1234|105000|2024-03-05T08:30:00|In|0001.0002"_s;
+    QSet<IdentityKey> keys;
+    qsizetype made = 0;
+    for (qsizetype length = 0; length <= text.size(); ++length) {
+        const QString identity = text.first(length);
+        EXPECT_EQ(identityKey(identity), identityKey(QByteArrayView(identity.toUtf8())));
+        keys.insert(identityKey(identity));
+        ++made;
+        for (qsizetype at = 0; at < length; ++at) {
+            QString changed = identity;
+            changed[at] = QChar(changed[at].unicode() ^ 1);
+            keys.insert(identityKey(changed));
+            ++made;
+        }
+    }
+    EXPECT_EQ(keys.size(), made);
 }
 
 } // namespace

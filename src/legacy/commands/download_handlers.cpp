@@ -67,7 +67,12 @@ QString whyNoClockingLine(QStringView line) {
     if (line.size() > legacy::link::MaxClockingLineCharacters)
         return u"a line of more than "_s +
                QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
-    if (std::count(line.begin(), line.end(), u',') > MostCommas)
+    // Counted over the units without a branch, a loop the compiler turns into vector code.
+    const char16_t* const units = line.utf16();
+    qint32 commas = 0;
+    for (qsizetype at = 0; at < line.size(); ++at)
+        commas += units[at] == u',';
+    if (commas > MostCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
 }

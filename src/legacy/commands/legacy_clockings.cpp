@@ -30,6 +30,16 @@ using device_common::SinkRecord;
 using device_common::SinkResult;
 using legacy::link::ClockingBatch;
 
+// `line` holds a character an identity escapes: looked for in one pass over the units without a
+// branch, a loop the compiler turns into vector code.
+bool holdsEscapedCharacter(QStringView line) {
+    const char16_t* const units = line.utf16();
+    unsigned found = 0;
+    for (qsizetype at = 0; at < line.size(); ++at)
+        found |= unsigned(units[at] == u'\\') | unsigned(units[at] == u'|');
+    return found != 0;
+}
+
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
 // The first is known by the line alone, as pending records of the earlier form know it; a
@@ -38,7 +48,7 @@ using legacy::link::ClockingBatch;
 // `former` identity then.
 QString lineIdentity(const QString& line, quint32 place, QString& former) {
     if (place == 1) {
-        if (!line.contains(u'\\') && !line.contains(u'|'))
+        if (!holdsEscapedCharacter(line))
             return line;
         former = line;
         return device_common::recordIdentity({line});
