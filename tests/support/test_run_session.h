@@ -3,6 +3,7 @@
 #include "command_run/family_branch.h"
 #include "command_run/run_session.h"
 #include "comms/clock_run_reporter.h"
+#include "comms/command_state.h"
 #include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/no_result_files.h"
@@ -40,12 +41,14 @@ private:
     command_run::RunSession m_session;
 };
 
-// Hands `command` on the clock at `clockIndex` to `branch` in a session of its own, as the
-// per-clock dispatch does.
+// Hands `command` on the clock at `clockIndex` to `branch` in a session of its own and keeps
+// what the command learned of the clock in the run, as the per-clock dispatch does.
 inline model::CommandOutcome sendToBranch(state::AppContext& app, command_run::FamilyBranch& branch,
                                           qint16 clockIndex, model::CommandCode command) {
     TestRunSession session(app, clockIndex, command);
-    return branch.sendCommand(*session);
+    const model::CommandOutcome outcome = branch.sendCommand(*session);
+    comms::keepFindings(app.run, outcome.learned);
+    return outcome;
 }
 
 } // namespace kl::test
