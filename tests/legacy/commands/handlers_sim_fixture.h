@@ -9,6 +9,7 @@
 #include "comms/program_clocking_store.h"
 #include "comms/program_services.h"
 #include "handler_test_support.h"
+#include "support/legacy_network_clock.h"
 #include "support/melbourne_zone.h"
 
 #include "cloud/tempovant_cloud_api.h"
@@ -56,16 +57,7 @@ protected:
 
     // A legacy clock on the network at the simulator's port, site "1".
     void addClock(const QString& clockNumber) {
-        model::ClockRecord clock;
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = clockNumber;
-        clock.ClockName = "Door " + clockNumber;
-        clock.ConnectionType = "N";
-        clock.IPAddress = "127.0.0.1";
-        clock.RemotePort = QString::number(sim.port());
-        clock.TimeoutSeconds = 5;
-        app.ClockTable.push_back(clock);
+        app.ClockTable.push_back(legacyNetworkClock(sim.port(), clockNumber));
     }
 
     // From here on the pinned clock moves an hour on with every reply the clock sends.

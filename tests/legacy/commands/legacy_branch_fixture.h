@@ -21,6 +21,7 @@
 #include "support/fake_run_session.h"
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
+#include "support/legacy_network_clock.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
@@ -109,16 +110,7 @@ protected:
 
     // A legacy clock on the network at the simulator's port, site "1".
     void addClock(const QString& clockNumber) {
-        model::ClockRecord clock;
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = clockNumber;
-        clock.ClockName = "Door " + clockNumber;
-        clock.ConnectionType = "N";
-        clock.IPAddress = "127.0.0.1";
-        clock.RemotePort = QString::number(sim.port());
-        clock.TimeoutSeconds = 5;
-        clockTable.push_back(clock);
+        clockTable.push_back(legacyNetworkClock(sim.port(), clockNumber));
     }
 
     // A session for `command` on the clock at `clockIndex`, as the per-clock dispatch makes
