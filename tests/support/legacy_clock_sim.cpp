@@ -127,6 +127,14 @@ void LegacyClockSim::stop() {
     stopChildProcess(m_process);
 }
 
+QStringList LegacyClockSim::frameTexts() const {
+    QStringList texts;
+    for (const SimFrame& frame : frames())
+        texts << QString::fromLatin1(frame.site + '.' + frame.clock + ' ' + frame.code + ' ' +
+                                     frame.data);
+    return texts;
+}
+
 QList<SimFrame> LegacyClockSim::frames() const {
     QList<SimFrame> frames;
     QFile log(m_dir.filePath("frames.log"));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "support/generous_wait.h"
@@ -65,6 +66,8 @@ public:
     quint16 port() const { return m_port; }
     // Every frame logged so far, in the order received.
     QList<SimFrame> frames() const;
+    // The same frames as "<site>.<clock> <code> <data>", one a line.
+    QStringList frameTexts() const;
     // Waits, letting events run, until at least `count` frames are logged.
     bool waitForFrames(qsizetype count, std::chrono::milliseconds timeout = GenerousWait) const;
     // Waits, letting events run, until no TCP connection to the simulator is still open or

@@ -86,13 +86,7 @@ protected:
     // The message lines about clocks, oldest first.
     QStringList clockLines() const { return lines.filter(QRegularExpression("^Clock # ")); }
     // The frames the clock received, as "<site>.<clock> <code> <data>".
-    QStringList received() const {
-        QStringList requests;
-        for (const SimFrame& frame : sim.frames())
-            requests << QString::fromLatin1(frame.site + '.' + frame.clock + ' ' + frame.code +
-                                            ' ' + frame.data);
-        return requests;
-    }
+    QStringList received() const { return sim.frameTexts(); }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
     TempProgramFolder folder;

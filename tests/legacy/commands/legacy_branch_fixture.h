@@ -160,13 +160,7 @@ protected:
     qsizetype exportedCount() const { return clockings.exportedLines().size(); }
     QString exportedText() const { return clockings.exportedLines().join('\n'); }
     // The frames the clock received, as "<site>.<clock> <code> <data>".
-    QStringList received() const {
-        QStringList requests;
-        for (const SimFrame& frame : sim.frames())
-            requests << QString::fromLatin1(frame.site + '.' + frame.clock + ' ' + frame.code +
-                                            ' ' + frame.data);
-        return requests;
-    }
+    QStringList received() const { return sim.frameTexts(); }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
     TempProgramFolder folder;

@@ -39,13 +39,7 @@ protected:
         click("cmdChangeSiteClock");
     }
 
-    QStringList framesSeen() const {
-        QStringList seen;
-        for (const SimFrame& frame : sim.frames())
-            seen << QString::fromLatin1(frame.site + '.' + frame.clock + ' ' + frame.code + ' ' +
-                                        frame.data);
-        return seen;
-    }
+    QStringList framesSeen() const { return sim.frameTexts(); }
 
     // A face terminal "Gate" on the simulator with `scenario` and the password "1234", which
     // is typed in and saved; the window is opened again on the saved clock.
