@@ -195,8 +195,8 @@ QString ClockingLine::forLog() const {
 }
 
 ClockingText::ClockingText(const QString& text) {
-    m_bytes.reserve(text.size());
-    appendInCodePage(text);
+    m_bytes.resize(text.size());
+    putInCodePage(text, m_bytes.data());
     readText(m_bytes.count('\n') + 1);
 }
 
@@ -204,10 +204,14 @@ ClockingText::ClockingText(const QStringList& lines) {
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
-    m_bytes.reserve(size);
+    // Sized once and written in place: a download's block has thousands of lines.
+    m_bytes.resize(size);
+    char* out = m_bytes.data();
     for (const QString& line : lines) {
-        appendInCodePage(line);
-        m_bytes += "\r\n";
+        putInCodePage(line, out);
+        out += line.size();
+        *out++ = '\r';
+        *out++ = '\n';
     }
     readText(lines.size());
 }
@@ -216,10 +220,8 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     readText(m_bytes.count('\n') + 1);
 }
 
-void ClockingText::appendInCodePage(QStringView text) {
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + text.size());
-    char* out = m_bytes.data() + at;
+void ClockingText::putInCodePage(QStringView text, char* out) {
+    const qsizetype at = out - m_bytes.constData();
     // Narrowed in a pass without branches, which the compiler turns into vector code; only a
     // text with a unit outside the code page is looked at again.
     char16_t allUnits = 0;
