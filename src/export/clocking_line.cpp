@@ -60,7 +60,17 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     return true;
 }
 
+// The clocks' own form of a time, "hh:mm:ss" in digits.
+bool isDigitTime(QByteArrayView time) {
+    return time.size() == 8 && time[2] == ':' && time[5] == ':' && isDigit(time[0]) &&
+           isDigit(time[1]) && isDigit(time[3]) && isDigit(time[4]) && isDigit(time[6]) &&
+           isDigit(time[7]);
+}
+
 TimeShape timeShapeOf(QByteArrayView time) {
+    // Nearly every clocking's time has the clocks' own form, told at once.
+    if (isDigitTime(time))
+        return TimeShape::AllNumeric;
     qsizetype colons[2] = {};
     int count = 0;
     for (qsizetype i = 0; i < time.size(); ++i) {

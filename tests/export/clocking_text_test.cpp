@@ -56,6 +56,29 @@ TEST(ClockingTextTest, FieldsAreTheLineSplitAtEachComma) {
     }
 }
 
+// A time's shape is that of its three parts, the clocks' own "hh:mm:ss" and every other form
+// alike.
+TEST(ClockingTextTest, ATimesShapeIsThatOfItsThreeParts) {
+    using kl::exporting::TimeShape;
+    const struct {
+        const char* time;
+        TimeShape shape;
+    } cases[] = {
+        {"08:30:00", TimeShape::AllNumeric},      {"8:30:00", TimeShape::AllNumeric},
+        {"08:30:0.5", TimeShape::AllNumeric},     {"08:30:0x", TimeShape::HourMinuteNumeric},
+        {"08:30:", TimeShape::HourMinuteNumeric}, {"08:3x:00", TimeShape::Other},
+        {"0x:30:00", TimeShape::Other},           {"08:30", TimeShape::Other},
+        {"08:30:00:00", TimeShape::Other},        {"08/30/00", TimeShape::Other},
+        {"08:30:00 ", TimeShape::AllNumeric},     {":30:00", TimeShape::Other},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.time);
+        const kl::exporting::ClockingLine line("0001.0002,I,1234,20/09/2024," +
+                                               QByteArray(each.time));
+        EXPECT_EQ(line.timeShape(), each.shape);
+    }
+}
+
 // A character the code page lacks is carried in no field: the line tells which field held it,
 // and the others are written as they came.
 TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
