@@ -48,6 +48,21 @@ bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) 
 // The common form "d/m/yyyy", read without the general date reader's cost. False when the
 // text does not have this form at all, so other forms can still go to the general reader.
 bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
+    // Nearly every clocking's date has the clocks' own form, "dd/mm/yyyy", read at once.
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' &&
+        std::all_of(text.begin(), text.begin() + 2, isDigit) &&
+        std::all_of(text.begin() + 3, text.begin() + 5, isDigit) &&
+        std::all_of(text.begin() + 6, text.end(), isDigit)) {
+        const auto number = [&text](qsizetype from, qsizetype to) {
+            int value = 0;
+            for (qsizetype at = from; at < to; ++at)
+                value = value * 10 + (text[at] - '0');
+            return value;
+        };
+        date = {false, number(6, 10), number(3, 5), number(0, 2)};
+        date.valid = QDate::isValid(date.year, date.month, date.day);
+        return true;
+    }
     qsizetype pos = 0;
     if (!readDigits(text, pos, 2, date.day) || pos >= text.size() || text[pos++] != '/')
         return false;

@@ -79,6 +79,28 @@ TEST(ClockingTextTest, ATimesShapeIsThatOfItsThreeParts) {
     }
 }
 
+// A day-first date reads as its day, month and year, valid only when the calendar has it, in
+// the clocks' own two-digit form and with single digits alike.
+TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {
+    const struct {
+        const char* date;
+        kl::exporting::ClockingDate read;
+    } cases[] = {
+        {"20/09/2024", {true, 2024, 9, 20}},  {"01/12/1999", {true, 1999, 12, 1}},
+        {"1/2/2024", {true, 2024, 2, 1}},     {"29/02/2024", {true, 2024, 2, 29}},
+        {"29/02/2023", {false, 2023, 2, 29}}, {"31/13/2024", {false, 2024, 13, 31}},
+        {"00/09/2024", {false, 2024, 9, 0}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.date);
+        const kl::exporting::ClockingLine line("0001.0002,I,1234," + QByteArray(each.date) +
+                                               ",08:30:00");
+        const kl::exporting::ClockingDate& read = line.date();
+        EXPECT_EQ(QList<int>({read.valid, read.year, read.month, read.day}),
+                  QList<int>({each.read.valid, each.read.year, each.read.month, each.read.day}));
+    }
+}
+
 // A character the code page lacks is carried in no field: the line tells which field held it,
 // and the others are written as they came.
 TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
