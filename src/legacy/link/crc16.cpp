@@ -53,7 +53,12 @@ quint16 crc16Xmodem(QByteArrayView bytes) {
 }
 
 QByteArray crcHexDigits(quint16 crc) {
-    return QByteArray::number(crc, 16).toUpper().rightJustified(4, '0');
+    // Written in place: every request and every reply has its digits made.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QByteArray digits(4, Qt::Uninitialized);
+    for (qsizetype at = digits.size() - 1; at >= 0; --at, crc >>= 4)
+        digits[at] = Digits[crc & 0xF];
+    return digits;
 }
 
 } // namespace kl::legacy::link
