@@ -143,6 +143,7 @@ protected:
         return run(session(command, clockIndex));
     }
 
+    // The session for `command` with `commandInputs`, its lines said where the session's are.
     FakeRunSession& sessionWith(model::CommandCode command,
                                 command_run::CommandInputs commandInputs, qint16 clockIndex) {
         FakeRunSession& made = sessions.emplace_back(services, clockTable, clockIndex, command,
