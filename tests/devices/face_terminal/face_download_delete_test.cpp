@@ -9,8 +9,6 @@
 namespace kl::test {
 namespace {
 
-using namespace devices::face_terminal;
-
 // A terminal that keeps to no time range, holding records stored out of time order a millisecond
 // before, at and after a record it shows first: a delete never takes one unsaved, and the
 // terminal is emptied, each span of saved times deleted as one range.

@@ -7,8 +7,6 @@
 namespace kl::test {
 namespace {
 
-using namespace devices::face_terminal;
-
 TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTimeReading) {
     for (const bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);

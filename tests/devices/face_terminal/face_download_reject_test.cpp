@@ -8,8 +8,6 @@
 namespace kl::test {
 namespace {
 
-using namespace devices::face_terminal;
-
 // A record whose time no clocking shows (before 2001, or further ahead of this computer's clock
 // than a zone and drift allow) is kept in the reject file with the clock's address and its
 // reason; the rest are saved and the terminal is emptied, whether it lists in time order, in

@@ -10,8 +10,6 @@
 namespace kl::test {
 namespace {
 
-using namespace devices::face_terminal;
-
 // However a delete goes wrong, the block stays saved, and the download after it writes no
 // record twice: it deletes again what the terminal still holds.
 TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
