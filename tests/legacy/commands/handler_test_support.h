@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include "comms/link_program_views.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"
 #include "state/app_context.h"
@@ -15,7 +16,7 @@
 #include "support/qt_text_printers.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
-#include "support/test_handler_context.h"
+#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -29,9 +30,11 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
            "1234";
 }
 
-// The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted
-// boxes in a program folder of their own, whose "data" folder is export destination 0; the
-// clock's reply says it is 0001.0002.
+// The handlers behind the Details dispatch, for clock "1.1", over the program's data ports (the
+// handlers' cases read and write its files), with an audit log and scripted boxes in a program
+// folder of their own, whose "data" folder is export destination 0; the clock's reply says it
+// is 0001.0002. Each reply is read as the exchange reads it: what its handler made of it goes
+// into the command's outcome.
 class HandlerTest : public ::testing::Test {
 protected:
     HandlerTest() {
@@ -39,40 +42,56 @@ protected:
         app.settings.ClockImportExportDir[0] = folder.filePath("data");
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        link.ClockLabel = "1.1";
         app.flags.CommsBusy = true;
     }
 
-    // The command's payload as the engine builds it, from the session's inputs; what the
-    // builder learned is left in the session's `learned`.
+    // The command's payload as the engine builds it, from `inputs`; what the builder learned
+    // is left in `learned`.
     QString payload(model::CommandCode command, bool* endsRun = nullptr) {
-        model::ClockFindings learned;
-        return dispatch.strGetExtraDetails(command, command_run::CommandInputs(link.inputs),
-                                           learned, endsRun);
+        return dispatch.strGetExtraDetails(command, inputs, ClockLabel, learned, endsRun);
     }
+    // The line of the reply with `payload` to `command`'s request `requestCode`.
     QString reply(model::CommandCode command, const QByteArray& payload) {
-        QByteArray text = clockReply(payload);
-        return dispatch.strFormatIncomingDetails(command, text, session);
+        return rawReply(command, clockReply(payload));
     }
-    QString rawReply(model::CommandCode command, QByteArray text) {
-        return dispatch.strFormatIncomingDetails(command, text, session);
+    QString rawReply(model::CommandCode command, const QByteArray& text) {
+        legacy::link::CommandInHand inHand;
+        inHand.command = command;
+        inHand.clockLabel = ClockLabel;
+        inHand.inputs = inputs;
+        last = dispatch.readReply({inHand, requestCode, inserted, text}, transfer, archive);
+        legacy::link::addFindings(outcome.learned, last.learned);
+        legacy::link::applyVerdict(outcome, last.verdict);
+        return last.text;
     }
     void writeData(const QString& name, const QByteArray& bytes) const {
         folder.writeFile("data/" + name, bytes);
     }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
+    static constexpr const char* ClockLabel = "1.1";
+
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
     state::AppContext app;
-    // The session of the exchange the replies come in.
-    legacy::link::ExchangeSession session;
-    TestHandlerContext handlerContext{app};
-    // The link session the handlers work on: what was set for the command (inputs), what its
-    // replies learned (learned) and the request's own fields.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch dispatch{handlerContext.context()};
+    TestFamilyServices family{app};
+    comms::LinkProgressLines progress{app};
+    legacy::commands::DetailsDispatch dispatch{{family.services(), progress}};
+
+    // What the program set for the command.
+    command_run::CommandInputs inputs;
+    // The request the replies answer, and the request put ahead of the command they answer.
+    QString requestCode;
+    legacy::link::InsertedRequest inserted = legacy::link::InsertedRequest::None;
+    // What the exchange's transfer received, and where the template archive stands.
+    legacy::link::IncomingTransfer transfer;
+    legacy::link::ArchivePlace archive;
+    // The command's outcome as the exchange keeps it, and what its replies learned of the clock.
+    model::CommandOutcome outcome;
+    model::ClockFindings& learned = outcome.learned;
+    // What the handler made of the latest reply.
+    legacy::link::ReplyReading last;
 };
 
 } // namespace kl::test

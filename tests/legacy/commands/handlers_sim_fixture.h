@@ -76,8 +76,8 @@ protected:
         app.run.ClockLabel = session.clock.SiteNumber + '.' + session.clock.ClockNumber;
         app.run.CurrentCommand = session.command;
         model::ClockFindings learned;
-        app.run.CurrentPayload =
-            details.strGetExtraDetails(session.command, comms::commandInputs(app.run), learned);
+        app.run.CurrentPayload = details.strGetExtraDetails(
+            session.command, comms::commandInputs(app.run), app.run.ClockLabel, learned);
         comms::keepFindings(app.run, learned);
         app.flags.CommsBusy = true;
         return families.branchOf(model::DeviceFamily::Legacy).sendCommand(session);
@@ -98,32 +98,28 @@ protected:
     LegacyClockSim sim;
     QStringList lines;
 
-    TestHandlerContext handlerContext{app};
-    // The legacy link's session, which the exchange, the handlers and the push share.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch details{handlerContext.context()};
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
+    legacy::commands::DetailsDispatch details{{family.services(), progress}};
     RecordingResultFiles services;
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyLink legacyLink{
-        family.services(), link, app.flags, progress, clocks, cancel, details, families, services};
+    legacy::link::LegacyLink legacyLink{family.services(), app.flags, progress, clocks, cancel,
+                                        details,           families,  services};
     legacy::link::LegacyExchange& exchange = legacyLink.exchange();
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
-        family.services(), link, clocks,
+        family.services(), clocks,
         [this](qint16 clockIndex, model::CommandCode command, qint32 employee,
                const model::ClockFindings& templateState) {
             comms::keepFindings(app.run, templateState);
             return enginePointer->subStartCommsWithinRun(clockIndex, command, employee);
         }};
-    comms::CommsEngine& engine =
-        *(enginePointer = std::make_unique<comms::CommsEngine>(
-              app, details, comms::DispatchPeers{families, services}));
+    comms::CommsEngine& engine = *(enginePointer = std::make_unique<comms::CommsEngine>(
+                                       app, details, comms::DispatchPeers{families, services}));
 };
 
 } // namespace kl::test

@@ -70,7 +70,6 @@ TEST_F(HandlersSimTest, LongDownloadWithoutClearEndsWithTheAdvice) {
     EXPECT_EQ(clockLines(), expected);
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Slow downloading?");
-    EXPECT_FALSE(link.SlowDownloadFlag);
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
 }
 

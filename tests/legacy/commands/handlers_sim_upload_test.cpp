@@ -14,7 +14,6 @@ using kl::test::HandlersSimTest;
 TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
     ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "GARBAGE"}]}})"));
     addClock("2");
-    link.LegacyFirmwareVersion = "001.001.070";
     app.flags.UnattendedMode = true;
     folder.writeFile("data/Employee.txt", "0001.0002,1001,Ann Lee,0001\r\n");
     engine.subStartComms(10);

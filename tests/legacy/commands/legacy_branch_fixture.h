@@ -119,7 +119,11 @@ protected:
         command_run::CommandInputs commandInputs = inputs;
         model::ClockFindings built;
         progress.detach();
-        commandInputs.payload = details.strGetExtraDetails(command, commandInputs, built);
+        const QString label = clockIndex < qint16(clockTable.size())
+                                  ? clockTable[size_t(clockIndex)].SiteNumber + '.' +
+                                        clockTable[size_t(clockIndex)].ClockNumber
+                                  : QString();
+        commandInputs.payload = details.strGetExtraDetails(command, commandInputs, label, built);
         FakeRunSession& made =
             sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
         progress.follow(made.reporter());
@@ -179,13 +183,10 @@ protected:
     RecordingResultFiles resultFiles;
     SessionLinkProgress progress;
     legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb, services.errors};
-    // The link's session, which the exchange, the handlers and the push share.
-    legacy::link::LinkSession link;
-    legacy::commands::DetailsDispatch details{{services.services(), link, progress}};
+    legacy::commands::DetailsDispatch details{{services.services(), progress}};
 
     LegacyFamilyOnly families{branch};
     legacy::link::LegacyLink legacyLink{services.services(),
-                                        link,
                                         services.flags,
                                         progress,
                                         clocks,
@@ -194,7 +195,7 @@ protected:
                                         families,
                                         resultFiles};
     // The template push is the comms engine's; these cases send no templates.
-    legacy::commands::NotBuiltTemplatePush push{link, progress};
+    legacy::commands::NotBuiltTemplatePush push{progress};
     legacy::commands::LegacyFamilyBranch branch{services.services(), clockings,
                                                 legacyLink.exchange(), push};
 };

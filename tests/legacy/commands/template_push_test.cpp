@@ -29,7 +29,7 @@ protected:
 
     kl::legacy::link::SettingsClockTable clocks = kl::comms::linkClockTable(app);
     kl::legacy::commands::LegacyTemplatePush push{
-        handlerContext.context().services, link, clocks,
+        family.services(), clocks,
         [this](qint16 clockIndex, CommandCode command, qint32 employee,
                const kl::model::ClockFindings& templateState) {
             runs << QString("%1 %2 %3:%4-%5")
@@ -39,21 +39,23 @@ protected:
                             .arg(templateState.templateIndex.value_or(0) + 1)
                             .arg(templateState.templateCount.value_or(0)) +
                         (command == 28 ? QString(" #%1").arg(employee) : QString());
-            if (command == 0) {
-                link.PollAnswered = true;
-                link.learned.templateType = pollFormat;
-            } else {
-                link.PollAnswered = !refused.contains(runs.size() - 1);
-            }
-            return kl::model::CommandOutcome();
+            // What the legacy branch gives back for an answered poll and template.
+            kl::model::CommandOutcome outcome;
+            outcome.carriedOut = command != 0 || pollAnswered;
+            if (command == 0 && pollAnswered)
+                outcome.learned.templateType = pollFormat;
+            else if (command != 0)
+                outcome.accepted = !refused.contains(runs.size() - 1);
+            return outcome;
         }};
     // Pushes the templates to clock 0; true when every one was acknowledged.
-    bool pushAll() { return push.subSendAllBioImages(0, learned); }
+    bool pushAll() { return push.subSendAllBioImages(0, pushed); }
 
     // The template state the push leaves.
-    kl::model::ClockFindings learned;
+    kl::model::ClockFindings pushed;
     QStringList runs;
     QString pollFormat;
+    bool pollAnswered = true;
     QList<qsizetype> refused;
 };
 
@@ -85,7 +87,14 @@ TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
     refused = {2};
     EXPECT_FALSE(pushAll());
     EXPECT_EQ(runs.size(), 4);
-    EXPECT_EQ(learned.templateIndex, 3);
+    EXPECT_EQ(pushed.templateIndex, 3);
+}
+
+TEST_F(TemplatePushRuns, UnansweredPollSendsNoTemplate) {
+    addEmployee("****.****", "30", "Ann Lee", 1);
+    pollAnswered = false;
+    EXPECT_FALSE(pushAll());
+    EXPECT_EQ(runs, QStringList{"0 0 0:1-0"});
 }
 
 TEST_F(TemplatePushRuns, AnsiTemplatesUseTheirOwnCount) {

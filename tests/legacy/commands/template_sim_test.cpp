@@ -33,10 +33,10 @@ TEST_F(TemplateSimTest, TemplateIsSentFromItsFileAsHexDigits) {
     app.run.TemplateIndex = 0;
     app.run.TemplateCount = 2;
     app.run.TemplateType = "ANSI378";
-    engine.subNewStartCommsToClkOnList(0, 28, 0);
+    const kl::model::CommandOutcome outcome = engine.subNewStartCommsToClkOnList(0, 28, 0);
 
     EXPECT_EQ(received(), QStringList{"0001.0002 UFD 30:1-2,0FA3"});
-    EXPECT_TRUE(link.PollAnswered);
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Sent Biometric Template (ID#30) OK - UFD");
 }
 

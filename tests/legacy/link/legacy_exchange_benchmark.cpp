@@ -10,7 +10,6 @@
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/test_family_services.h"
-#include "support/test_handler_context.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
 // TCP connection, the frame, the reply assembled, checked and interpreted, the connection
@@ -35,31 +34,34 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     clock.TimeoutSeconds = 5;
     app.ClockTable.push_back(clock);
 
-    kl::test::TestHandlerContext handlerContext{app};
-    kl::legacy::link::LinkSession& session = handlerContext.link();
-    session.ClockLabel = "1.1";
-    kl::legacy::commands::DetailsDispatch details{
-        handlerContext.context(),
-        {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
-                                                    QString& result, QByteArray& reply,
-                                                    kl::legacy::commands::DetailsDirection) {
-              result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
-              return true;
-          })}}};
+    kl::legacy::link::CommandInHand status;
+    status.command = 13;
+    status.clockLabel = "1.1";
     kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
-    kl::legacy::link::LegacyLink link{
-        family.services(), session,      app.flags,
-        views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
-        details,           families,     runFiles};
+    kl::legacy::commands::DetailsDispatch details{
+        {family.services(), views.progress},
+        {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
+                                                    const kl::legacy::link::ReplyInHand& in,
+                                                    kl::legacy::commands::DetailsDirection) {
+              kl::legacy::link::ReplyReading reading;
+              reading.text = QString::fromLatin1(in.reply.mid(19, in.reply.size() - 24));
+              return reading;
+          })}}};
+    kl::legacy::link::LegacyLink link{family.services(),
+                                      app.flags,
+                                      views.progress,
+                                      views.clocks,
+                                      kl::command_run::CancelToken(app.flags),
+                                      details,
+                                      families,
+                                      runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;
-        session.CurrentCommand = 13;
-        session.PacketCount = 1;
-        if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
+        if (!link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001") ||
             !link.exchange().outcome().carriedOut) {
             state.SkipWithError("the status exchange failed");
             break;

@@ -38,7 +38,7 @@ TEST_F(Exchange, FirstStatusRequestReachesTheClockAsTheExactFrame) {
     EXPECT_TRUE(frames[0].layoutValid);
     EXPECT_TRUE(exchange().outcome().answered);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, SequenceDigitCyclesAndEveryRequestEchoesTheLastReply) {
@@ -70,7 +70,7 @@ TEST_F(Exchange, RetryResendsTheIdenticalFrame) {
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_EQ(frames[1].frame, FirstStatusRequest);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
@@ -83,18 +83,17 @@ TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
 
 TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
     app.ClockTable[0].ClockNumber = "1";
-    link.ClockLabel = "1.1";
+    clockLabel = "1.1";
     app.ClockTable[0].TimeoutSeconds = 1;
     ASSERT_TRUE(startSim(R"({"default": {"silent": true}})"));
     for (const bool unattended : {false, true}) {
         SCOPED_TRACE(unattended ? "unattended" : "attended");
         app.flags.UnattendedMode = unattended;
-        link.learned.alarmErrorLines.clear();
         const qsizetype before = sim.frames().size();
 
         EXPECT_EQ(run(13), !unattended);
         EXPECT_EQ(framesAfter(before + 3).size(), before + 3);
-        EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
+        EXPECT_EQ(learned().alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
         EXPECT_FALSE(exchange().outcome().carriedOut);
         EXPECT_FALSE(exchange().outcome().answered);
     }
@@ -111,7 +110,7 @@ TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {
     app.settings.EmailNotificationMethod = "2";
     ASSERT_TRUE(startSim(R"({"default": {"close": true}})"));
     EXPECT_TRUE(run(13));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
     EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
@@ -176,7 +175,6 @@ TEST_P(FirmwareVersions, VersionReplyDecidesTheFormOfTheUpload) {
     ASSERT_EQ(frames.size(), c.codes.size());
     EXPECT_EQ(frames[0].data, "");
     EXPECT_EQ(frames[1].data, c.data) << frames[1].data.toStdString();
-    EXPECT_EQ(link.LegacyFirmwareVersion, c.firmware);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirmwareVersions,
@@ -281,7 +279,7 @@ TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
     EXPECT_EQ(framesAfter(4).size(), 4);
     EXPECT_FALSE(app.messageLog.text().contains("THEIRS"));
     EXPECT_FALSE(exchange().outcome().answered);
-    EXPECT_TRUE(link.learned.alarmErrorLines.contains("Command=STA"));
+    EXPECT_TRUE(learned().alarmErrorLines.contains("Command=STA"));
 }
 
 // Firmware that shortens the lines shortens the upload: every packet goes once.
@@ -303,8 +301,11 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim());
-    link.archive.begin();
-    link.archive.registration(30, 0);
+    // The program knows of user 30's registration, which the archive has counted on.
+    inputs.justRegistered = true;
+    inputs.templateUserId = 30;
+    exchange().archive().begin();
+    exchange().archive().registration(30, 0);
     EXPECT_TRUE(run(17, ":1"));
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
@@ -330,7 +331,7 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_EQ(framesAfter(1).size(), 1);
     // The connection was still open, so the attempt ends without another, with nothing to show.
     EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 // Skipped is not carried out: the clock never received the lines, which its outcome says.

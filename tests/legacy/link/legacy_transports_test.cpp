@@ -6,7 +6,6 @@
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
 #include "support/socat_pty_pair.h"
-#include "support/test_handler_context.h"
 
 using kl::test::SimFrame;
 
@@ -101,7 +100,7 @@ TEST_F(Transports, SerialClockWithoutAPortNumberOpensNothing) {
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.2 -  > no serial port is set for this clock"))
         << app.messageLog.text().toStdString();
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
@@ -142,9 +141,8 @@ TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
 
 TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     ASSERT_TRUE(startSim());
-    link.ClockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
+    clockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
     EXPECT_TRUE(run(37));
-    link.CurrentCommand = 28;
     const QString templateText = "30:1-2," + QString(696, QLatin1Char('C'));
     EXPECT_TRUE(run(28, templateText));
 
@@ -216,7 +214,7 @@ TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
     app.ClockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
     EXPECT_TRUE(auditLog().contains("No transport for the connection type \"M\""));
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 class HostNameClock : public kl::test::SimLinkFixture {
@@ -257,7 +255,7 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
         << app.messageLog.text().toStdString();
     EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
@@ -279,13 +277,9 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     clock.CommPort = "2";
     clock.TimeoutSeconds = 3;
     app.ClockTable.push_back(clock);
-    kl::test::TestHandlerContext handlerContext{app};
-    kl::legacy::link::LinkSession& linkSession = handlerContext.link();
-    linkSession.ClockLabel = "1.1";
-    linkSession.CurrentCommand = 13;
-    linkSession.PacketCount = 1;
-    kl::legacy::commands::DetailsDispatch details{handlerContext.context(),
-                                                  kl::test::payloadEchoHandlers()};
+    kl::legacy::link::CommandInHand status;
+    status.command = 13;
+    status.clockLabel = "1.1";
     kl::comms::FamilyRegistry families{app};
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
@@ -299,13 +293,19 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     } runFiles;
     kl::test::TestFamilyServices family{app};
     kl::comms::LinkProgramViews views{app};
-    kl::legacy::link::LegacyLink link{family.services(), linkSession,
-                                      app.flags,         views.progress,
-                                      views.clocks,      kl::command_run::CancelToken(app.flags),
-                                      details,           families,
-                                      runFiles,          options};
+    kl::legacy::commands::DetailsDispatch details{{family.services(), views.progress},
+                                                  kl::test::payloadEchoHandlers()};
+    kl::legacy::link::LegacyLink link{family.services(),
+                                      app.flags,
+                                      views.progress,
+                                      views.clocks,
+                                      kl::command_run::CancelToken(app.flags),
+                                      details,
+                                      families,
+                                      runFiles,
+                                      options};
 
-    EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
+    EXPECT_TRUE(link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001"));
     EXPECT_TRUE(link.exchange().outcome().carriedOut);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));

@@ -26,7 +26,6 @@
 #include "support/recording_result_files.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
-#include "support/test_handler_context.h"
 
 namespace kl::test {
 
@@ -43,43 +42,43 @@ inline QString replyPayload(const QByteArray& reply) {
 // the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
+    using legacy::commands::ExchangeParts;
+    using legacy::commands::HandlerContext;
     using legacy::commands::plainHandler;
-    using legacy::link::ExchangeSession;
+    using legacy::link::ReplyInHand;
     using legacy::link::ReplyMeaning;
-    const auto echo = [](const legacy::commands::HandlerContext&, QString& result,
-                         QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        return true;
+    using legacy::link::ReplyReading;
+    const auto echo = [](const HandlerContext&, const ReplyInHand& in, DetailsDirection) {
+        ReplyReading reading;
+        reading.text = replyPayload(in.reply);
+        return reading;
     };
     legacy::commands::DetailsTable table;
     for (const model::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
         table[command] = plainHandler(echo);
-    table[3] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
-                               QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        context.link.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
-        return true;
-    });
-    table[7] = [](const legacy::commands::HandlerContext& context, ExchangeSession& session,
-                  QString& result, QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        if (context.link.ReplyMnemonic != "ETP") {
-            session.ExchangeDone = true;
-            return ReplyMeaning::End;
-        }
-        if (result != "ACK")
-            return ReplyMeaning::Nack;
-        session.ExchangeDone = true;
-        return ReplyMeaning::Ack;
-    };
+    table[3] = plainHandler(
+        [echo](const HandlerContext& context, const ReplyInHand& in, DetailsDirection direction) {
+            ReplyReading reading = echo(context, in, direction);
+            reading.firmwareVersion = reading.text.section(QLatin1Char('~'), 0, 0).mid(4);
+            return reading;
+        });
+    table[7] = plainHandler(
+        [echo](const HandlerContext& context, const ReplyInHand& in, DetailsDirection direction) {
+            ReplyReading reading = echo(context, in, direction);
+            reading.endsExchange = in.requestCode != "ETP" || reading.text == "ACK";
+            if (in.requestCode != "ETP")
+                reading.meaning = ReplyMeaning::End;
+            else
+                reading.meaning = reading.text == "ACK" ? ReplyMeaning::Ack : ReplyMeaning::Nack;
+            return reading;
+        });
     table[6] = table[7];
-    table[17] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
-                                QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        if (context.link.ReplyMnemonic == "FIR")
-            context.link.archive.end();
-        return true;
-    });
+    table[17] = [echo](const HandlerContext& context, const ReplyInHand& in,
+                       DetailsDirection direction, const ExchangeParts& parts) {
+        if (in.requestCode == "FIR")
+            parts.archive.end();
+        return echo(context, in, direction);
+    };
     return table;
 }
 
@@ -94,7 +93,6 @@ protected:
         app.settings.CommsIntegrityCheckEbabled = true;
         app.settings.EmailNotificationMethod = "1";
         app.flags.CommsBusy = true;
-        link.ClockLabel = "1.2";
         model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
@@ -123,33 +121,42 @@ protected:
                 family.services(), progress, cancel, clocks, comTimeClock, reception, timeout,
                 services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                family.services(), link, app.flags, progress, cancel, clocks, services,
-                *m_transports, sequence, details, families);
+                family.services(), app.flags, progress, cancel, clocks, services, *m_transports,
+                sequence, details, families);
             comms::registerFamilyBranches(app, families,
                                           {data, clockings, *m_exchange, cloud, templates});
         }
         return *m_exchange;
     }
 
+    // Catalogue row `command` on clock 0 as its branch hands it to the exchange, with
+    // `payload` in `packets` requests a pass.
+    legacy::link::CommandInHand inHand(model::CommandCode command, const QString& payload = {},
+                                       qint32 packets = 1) const {
+        legacy::link::CommandInHand made;
+        made.command = command;
+        made.clockLabel = clockLabel;
+        made.inputs = inputs;
+        made.inputs.payload = payload;
+        made.packets = packets;
+        made.clockSettingsText = clockSettingsText;
+        return made;
+    }
     // Runs catalogue row `command` on clock 0 addressed as 0001.0002.
     bool run(model::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        link.CurrentCommand = command;
-        link.CurrentPayload = payload;
-        link.PacketCount = packets;
-        return exchange().blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001",
-                                         "0002", 0);
+        return exchange().blnSendCommand(inHand(command, payload, packets), row->Direction,
+                                         row->WireCode, row->FollowOnCode, "0001", "0002");
     }
+    // What the latest command's replies learned of the clock.
+    model::ClockFindings learned() { return exchange().outcome().learned; }
     // Runs a clocking download (catalogue row `command`) on clock 0 as far as the clock's last
     // block, then its end transaction.
     bool download(model::CommandCode command) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        link.CurrentCommand = command;
-        link.CurrentPayload.clear();
-        link.PacketCount = 1;
         // The stand-in download handler ends at no deadline.
-        exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
-                                 0, {});
+        exchange().startDownload(inHand(command), row->Direction, row->WireCode, row->FollowOnCode,
+                                 "0001", "0002", {});
         legacy::link::ClockingBatch batch;
         do
             batch = exchange().nextBatch();
@@ -169,16 +176,18 @@ protected:
     state::AppContext app;
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
-    TestHandlerContext handlerContext{app};
-    // The link's session, which the exchange and the handlers share.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch details{handlerContext.context(), payloadEchoHandlers()};
+    // What the program set for the commands run next, the label their lines name the clock by,
+    // and what a settings write sends.
+    command_run::CommandInputs inputs;
+    QString clockLabel = "1.2";
+    QString clockSettingsText;
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     TestFamilyServices family{app};
     cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
     comms::LinkProgressLines progress{app};
-    legacy::commands::NotBuiltTemplatePush templates{link, progress};
+    legacy::commands::DetailsDispatch details{{family.services(), progress}, payloadEchoHandlers()};
+    legacy::commands::NotBuiltTemplatePush templates{progress};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
