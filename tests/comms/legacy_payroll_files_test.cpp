@@ -3,12 +3,12 @@
 
 #include <QRegularExpression>
 
-#include "legacy/commands/handlers_sim_fixture.h"
 #include "legacy/commands/numbered_clockings.h"
+#include "support/legacy_program_fixture.h"
 
 namespace {
 
-using kl::test::HandlersSimTest;
+using kl::test::LegacyProgramTest;
 using kl::test::oneClockingABlock;
 
 constexpr kl::model::CommandCode WithClear = 7;
@@ -17,7 +17,7 @@ const QString Clocking = "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,";
 
 // A line the payroll export cannot take (a stray quote) is kept aside in the reject file and
 // told with the clock's EOT; the other is saved and the clock is cleared.
-TEST_F(HandlersSimTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
+TEST_F(LegacyProgramTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
     ASSERT_TRUE(
         startSim(oneClockingABlock({Clocking, "0001.0002,I,\"1002,20/09/2024,08:01:00,,,,,,"})));
     addClock("2");
@@ -37,7 +37,7 @@ TEST_F(HandlersSimTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
 
 // The export is the record: a failed archive copy is told and fails the clock's result, but
 // the end transaction still follows, or every later download would export them again.
-TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
+TEST_F(LegacyProgramTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     ASSERT_TRUE(startSim(oneClockingABlock({Clocking})));
     addClock("2");
     app.settings.RepeatEnabled = true;
@@ -52,8 +52,8 @@ TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
     EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);
     EXPECT_TRUE(auditLog().contains("the archive copy of the downloaded clockings failed"));
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+    EXPECT_EQ(resultLines().filter(QRegularExpression("(Success|FAILED!)$")),
+              QStringList{"0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
 } // namespace

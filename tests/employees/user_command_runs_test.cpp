@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "legacy/commands/handlers_sim_fixture.h"
+#include "support/legacy_program_fixture.h"
 
 #include "employees/user_command_runs.h"
 #include "employees/user_list_rules.h"
@@ -65,7 +65,7 @@ public:
     QStringList infos;
 };
 
-class UserCommandRunsTest : public kl::test::HandlersSimTest {
+class UserCommandRunsTest : public kl::test::LegacyProgramTest {
 protected:
     UserCommandRunsTest() {
         app.setProgressWindow(&progress);

@@ -1,11 +1,11 @@
-#include "legacy/commands/handlers_sim_fixture.h"
 #include "settings/settings_cycle.h"
 #include "settings_tools/menu_keys.h"
+#include "support/legacy_program_fixture.h"
 
 namespace kl::settings_tools {
 namespace {
 
-class MenuKeyUpload : public test::HandlersSimTest {
+class MenuKeyUpload : public test::LegacyProgramTest {
 protected:
     MenuKeyUploadResult upload() {
         return subUploadMenuKeysToClocks(

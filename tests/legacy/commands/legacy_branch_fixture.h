@@ -124,10 +124,17 @@ protected:
                                         clockTable[size_t(clockIndex)].ClockNumber
                                   : QString();
         commandInputs.payload = details.strGetExtraDetails(command, commandInputs, label, built);
-        FakeRunSession& made =
-            sessions.emplace_back(services, clockTable, clockIndex, command, commandInputs);
-        progress.follow(made.reporter());
-        return made;
+        return sessionWith(command, std::move(commandInputs), clockIndex);
+    }
+    // A session for the upload `command` that carries `lines` (each ending CR LF) to the
+    // clock at `clockIndex`, as the upload pass gathers a records file's lines for it.
+    FakeRunSession& linesSession(model::CommandCode command, const QString& lines,
+                                 qint16 clockIndex = 0) {
+        command_run::CommandInputs commandInputs = inputs;
+        commandInputs.payload = lines;
+        commandInputs.recordsFileMode = true;
+        progress.detach();
+        return sessionWith(command, std::move(commandInputs), clockIndex);
     }
     // Hands `made` to the legacy branch while the run is busy, its lines said where the
     // session's are.
@@ -138,6 +145,15 @@ protected:
     }
     model::CommandOutcome run(model::CommandCode command, qint16 clockIndex = 0) {
         return run(session(command, clockIndex));
+    }
+
+    // The session for `command` with `commandInputs`, its lines said where the session's are.
+    FakeRunSession& sessionWith(model::CommandCode command,
+                                command_run::CommandInputs commandInputs, qint16 clockIndex) {
+        FakeRunSession& made = sessions.emplace_back(services, clockTable, clockIndex, command,
+                                                     std::move(commandInputs));
+        progress.follow(made.reporter());
+        return made;
     }
 
     // The settings file kept for the clock at `address` ("0001-0002").

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "legacy/commands/record_matching.h"
-#include "state/app_context.h"
+#include "support/standalone_error_reporter.h"
 
 namespace {
 
@@ -37,30 +37,31 @@ FileDetailsTable uploadTable(int clocks) {
 // clock's lines and packet count.
 void MatchUploadFileForAllClocks(benchmark::State& state) {
     const int clocks = int(state.range(0));
-    kl::state::AppContext app;
+    kl::test::StandaloneErrorReporter reporter;
+    kl::base::ErrorReporter& errors = reporter.errors;
+    FileDetailsTable table;
+    QString payload;
     const FileDetailsTable loaded = uploadTable(clocks);
     qint64 packets = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.FileDetailsTable = loaded;
+        table = loaded;
         state.ResumeTiming();
 
-        const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
-        if (!blnSortFileDetails(app.reporter, app.FileDetailsTable) ||
-            !blnResequenceInputFile(app.reporter, app.FileDetailsTable))
+        const qint64 upper = qint64(table.size()) - 1;
+        if (!blnSortFileDetails(errors, table) || !blnResequenceInputFile(errors, table))
             state.SkipWithError("sorting failed");
         bool found = false;
         qint64 index = -1;
         QString allClocksLines;
-        blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, upper, FirstAllClocksKey, found,
-                           index, allClocksLines);
-        const ClockKeyIndex keys(app.FileDetailsTable);
+        blnSearchWildCards(errors, table, 0, upper, FirstAllClocksKey, found, index,
+                           allClocksLines);
+        const ClockKeyIndex keys(table);
         packets = 0;
         for (int clock = 0; clock < clocks; ++clock) {
-            if (!blnSearchSpecificCards(app.reporter, app.FileDetailsTable, keys, 0, upper,
-                                        clockKey(clock), app.run.CurrentPayload))
+            if (!blnSearchSpecificCards(errors, table, keys, 0, upper, clockKey(clock), payload))
                 state.SkipWithError("a clock got no lines");
-            packets += lngFindNoOfPacketsToSend(app.run.CurrentPayload);
+            packets += lngFindNoOfPacketsToSend(payload);
         }
         benchmark::DoNotOptimize(packets);
     }

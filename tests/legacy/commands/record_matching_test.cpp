@@ -4,109 +4,108 @@
 #include <gtest/gtest.h>
 
 #include "legacy/commands/record_matching.h"
-#include "settings/upload_file.h"
-#include "state/app_context.h"
-#include "support/temp_program_folder.h"
+#include "support/standalone_error_reporter.h"
 
 namespace kl::legacy::commands {
 namespace {
 
 class RecordMatching : public ::testing::Test {
 protected:
-    // Loads `lines` as an upload file, the way the upload handlers do.
+    // `lines` as an upload file's load leaves them: each line of ten or more characters split
+    // into its key (characters 1 to 9) and payload (11 on), in file order, then the spare record.
     void load(const QStringList& lines) {
-        folder.writeFile("Employee.txt", lines.join("\r\n").toLatin1() + "\r\n");
-        ASSERT_TRUE(settings::blnLoadFileDetails(app, folder.filePath("Employee.txt")));
+        table.clear();
+        for (const QString& line : lines)
+            if (line.size() >= 10)
+                table.push_back({line.left(9), line.mid(10)});
+        table.emplace_back();
     }
     QStringList payloads() const {
         QStringList result;
-        for (const auto& record : app.FileDetailsTable)
+        for (const auto& record : table)
             result << record.Payload;
         return result;
     }
     QStringList keys() const {
         QStringList result;
-        for (const auto& record : app.FileDetailsTable)
+        for (const auto& record : table)
             result << record.Key;
         return result;
     }
 
-    test::TempProgramFolder folder;
-    state::AppContext app;
+    test::StandaloneErrorReporter reporter;
+    base::ErrorReporter& errors = reporter.errors;
+    FileDetailsTable table;
+    // A clock's gathered lines.
+    QString payload;
 };
 
 TEST_F(RecordMatching, ThreeAllClocksLinesSortToTheThirdFirst) {
     load({"****.****,L1", "****.****,L2", "****.****,L3"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
     EXPECT_EQ(payloads(), QStringList({"", "L3", "L1", "L2"}));
 }
 
 TEST_F(RecordMatching, MixedFileSortsNumbersAndGathersAsTheExampleShows) {
     load({"0001.0002,A1", "****.****,W1", "0001.0001,B1", "0001.0002,A2", "****.****,W2"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
     EXPECT_EQ(payloads(), QStringList({"", "W2", "W1", "B1", "A1", "A2"}));
 
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
     EXPECT_EQ(keys(), QStringList({"", "****.****-1", "****.****-2", "0001.0001-1", "0001.0002-1",
                                    "0001.0002-2"}));
 
     bool found = false;
     qint64 index = -1;
     QString wildcards;
-    ASSERT_TRUE(blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, 5, FirstAllClocksKey,
-                                   found, index, wildcards));
+    ASSERT_TRUE(
+        blnSearchWildCards(errors, table, 0, 5, FirstAllClocksKey, found, index, wildcards));
     EXPECT_TRUE(found);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(wildcards, "W2\r\nW1\r\n");
 
-    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                       ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0002",
-                                       app.run.CurrentPayload));
-    EXPECT_EQ(app.run.CurrentPayload, "W2\r\nW1\r\nA1\r\nA2\r\n");
-    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                       ClockKeyIndex(app.FileDetailsTable), 0, 5, "0001.0001",
-                                       app.run.CurrentPayload));
-    EXPECT_EQ(app.run.CurrentPayload, "W2\r\nW1\r\nB1\r\n");
+    EXPECT_TRUE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 5, "0001.0002", payload));
+    EXPECT_EQ(payload, "W2\r\nW1\r\nA1\r\nA2\r\n");
+    EXPECT_TRUE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 5, "0001.0001", payload));
+    EXPECT_EQ(payload, "W2\r\nW1\r\nB1\r\n");
 }
 
 // A clock without lines of its own still takes the lines meant for every clock; only a file
 // with neither gives it nothing.
 TEST_F(RecordMatching, ClockWithoutOwnLinesTakesTheAllClocksLinesOnly) {
     load({"****.****,W1", "0001.0001,B1", "1.2,short key"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
-    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                       ClockKeyIndex(app.FileDetailsTable), 0, 3, "0001.0002",
-                                       app.run.CurrentPayload));
-    EXPECT_EQ(app.run.CurrentPayload, "W1\r\n");
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
+    EXPECT_TRUE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 3, "0001.0002", payload));
+    EXPECT_EQ(payload, "W1\r\n");
 
     load({"0001.0001,B1"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
-    EXPECT_FALSE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                        ClockKeyIndex(app.FileDetailsTable), 0, 1, "0001.0002",
-                                        app.run.CurrentPayload));
-    EXPECT_TRUE(app.run.CurrentPayload.isEmpty());
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
+    EXPECT_FALSE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 1, "0001.0002", payload));
+    EXPECT_TRUE(payload.isEmpty());
 }
 
 TEST_F(RecordMatching, KeysMatchWithoutRegardToCase) {
     load({"000A.0001,own line", "****.****,W1"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
-    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                       ClockKeyIndex(app.FileDetailsTable), 0, 2, "000a.0001",
-                                       app.run.CurrentPayload));
-    EXPECT_EQ(app.run.CurrentPayload, "W1\r\nown line\r\n");
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
+    EXPECT_TRUE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 2, "000a.0001", payload));
+    EXPECT_EQ(payload, "W1\r\nown line\r\n");
 }
 
 TEST_F(RecordMatching, PayloadsLoseTheirOuterBlanksOnly) {
     load({"0001.0001,  padded  ", "0001.0001,\ttabbed\t"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
-    EXPECT_TRUE(blnSearchSpecificCards(app.reporter, app.FileDetailsTable,
-                                       ClockKeyIndex(app.FileDetailsTable), 0, 2, "0001.0001",
-                                       app.run.CurrentPayload));
-    EXPECT_EQ(app.run.CurrentPayload, "\ttabbed\t\r\npadded\r\n");
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
+    EXPECT_TRUE(
+        blnSearchSpecificCards(errors, table, ClockKeyIndex(table), 0, 2, "0001.0001", payload));
+    EXPECT_EQ(payload, "\ttabbed\t\r\npadded\r\n");
 }
 
 TEST_F(RecordMatching, EqualKeysAreNumberedThroughTheirRun) {
@@ -115,8 +114,8 @@ TEST_F(RecordMatching, EqualKeysAreNumberedThroughTheirRun) {
         lines << QString("****.****,W%1").arg(i);
     lines << "0002.0001,X";
     load(lines);
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
     QStringList wildcardKeys = keys().mid(1, 12);
     std::sort(wildcardKeys.begin(), wildcardKeys.end());
     QStringList expected;
@@ -124,29 +123,28 @@ TEST_F(RecordMatching, EqualKeysAreNumberedThroughTheirRun) {
         expected << QString("****.****-%1").arg(i);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(wildcardKeys, expected);
-    EXPECT_EQ(app.FileDetailsTable[1].Key, "****.****-1");
-    EXPECT_EQ(app.FileDetailsTable[13].Key, "0002.0001-1");
+    EXPECT_EQ(table[1].Key, "****.****-1");
+    EXPECT_EQ(table[13].Key, "0002.0001-1");
 
     bool found = false;
     qint64 index = -1;
     QString wildcards;
-    ASSERT_TRUE(blnSearchWildCards(app.reporter, app.FileDetailsTable, 0, 13, FirstAllClocksKey,
-                                   found, index, wildcards));
+    ASSERT_TRUE(
+        blnSearchWildCards(errors, table, 0, 13, FirstAllClocksKey, found, index, wildcards));
     EXPECT_TRUE(found);
     EXPECT_EQ(wildcards.count("\r\n"), 12);
 }
 
 TEST_F(RecordMatching, EmptyFileKeepsItsSpareRecordOnly) {
     load({"short"});
-    ASSERT_TRUE(blnSortFileDetails(app.reporter, app.FileDetailsTable));
-    ASSERT_TRUE(blnResequenceInputFile(app.reporter, app.FileDetailsTable));
+    ASSERT_TRUE(blnSortFileDetails(errors, table));
+    ASSERT_TRUE(blnResequenceInputFile(errors, table));
     EXPECT_EQ(keys(), QStringList({""}));
 }
 
 TEST_F(RecordMatching, SortOrdersAnyKeysWithoutRegardToCase) {
     std::mt19937 random(20240920);
     const QString alphabet = "*.09aAbB-";
-    FileDetailsTable table;
     for (int i = 0; i < 2000; ++i) {
         QString key;
         for (int c = 0; c < 9; ++c)
@@ -155,7 +153,7 @@ TEST_F(RecordMatching, SortOrdersAnyKeysWithoutRegardToCase) {
     }
     table.emplace_back();
     FileDetailsTable sorted = table;
-    ASSERT_TRUE(blnKeySort(app.reporter, sorted, 0, qint64(sorted.size()) - 1));
+    ASSERT_TRUE(blnKeySort(errors, sorted, 0, qint64(sorted.size()) - 1));
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.Key, b.Key, Qt::CaseInsensitive) < 0;
     }));
@@ -174,9 +172,8 @@ TEST_F(RecordMatching, RangesOutsideTheTableAreReportedFailures) {
     load({"****.****,W1"});
     bool found = true;
     qint64 index = 0;
-    EXPECT_FALSE(blnKeySort(app.reporter, app.FileDetailsTable, 0, 5));
-    EXPECT_FALSE(blnBinarySearchRecs(app.reporter, app.FileDetailsTable, 0, 5, FirstAllClocksKey,
-                                     found, index));
+    EXPECT_FALSE(blnKeySort(errors, table, 0, 5));
+    EXPECT_FALSE(blnBinarySearchRecs(errors, table, 0, 5, FirstAllClocksKey, found, index));
     EXPECT_FALSE(found);
     EXPECT_EQ(index, -1);
 }

@@ -1,38 +1,17 @@
-// The upload and settings handlers in the program's runs against the legacy clock simulator.
-
-#include "handlers_sim_fixture.h"
+// The program's upload runs to legacy clocks against the legacy clock simulator: an upload
+// file's lines matched to each clock, the clock settings files the program keeps, and what a
+// run says of them.
 
 #include "cloud/cloud_data_files.h"
 #include "settings/data_files_fixture.h"
+#include "support/legacy_program_fixture.h"
 #include "support/test_family_services.h"
 
 namespace {
 
-using kl::test::HandlersSimTest;
+using kl::test::LegacyProgramTest;
 
-// An unreadable version reply leaves no earlier clock's version to shape the upload by.
-TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
-    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "GARBAGE"}]}})"));
-    addClock("2");
-    app.flags.UnattendedMode = true;
-    folder.writeFile("data/Employee.txt", "0001.0002,1001,Ann Lee,0001\r\n");
-    engine.subStartComms(10);
-    EXPECT_EQ(received(), QStringList{"0001.0002 VER "});
-    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
-}
-
-TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
-    ASSERT_TRUE(startSim(R"({"replies": {"UDC": [{"payload": "NACK"}]}})"));
-    addClock("2");
-    app.flags.UnattendedMode = true;
-    folder.writeFile("data/Department.txt", "0001.0002,D1,Sales\r\n");
-    engine.subStartComms(15);
-    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
-}
-
-TEST_F(HandlersSimTest, SettingsReadWritesOneLinePerField) {
+TEST_F(LegacyProgramTest, SettingsReadWritesOneLinePerField) {
     ASSERT_TRUE(startSim(R"({"settings": "Volume=3~Language=EN~Relay=2"})"));
     addClock("2");
     engine.subStartComms(9);
@@ -40,7 +19,7 @@ TEST_F(HandlersSimTest, SettingsReadWritesOneLinePerField) {
               "Volume=3\r\nLanguage=EN\r\nRelay=2\r\n");
 }
 
-TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
+TEST_F(LegacyProgramTest, SettingsThatCannotBeKeptAreAskedForOnce) {
     ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
     addClock("2");
     folder.writeFile("Time Clock Settings", "a file where the folder belongs");
@@ -52,21 +31,22 @@ TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
 
 // The command line's run log names the missing file, not a silence of the clock: nothing was
 // sent to it.
-TEST_F(HandlersSimTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
+TEST_F(LegacyProgramTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
     app.flags.UnattendedMode = true;
     engine.subStartComms(8);
     EXPECT_TRUE(received().isEmpty());
-    const QStringList runLog = services.calls.filter("run log: ");
-    ASSERT_EQ(runLog.size(), 1) << services.calls.join('|').toStdString();
+    const QStringList runLog = runLogLines();
+    ASSERT_EQ(runLog.size(), 1) << runLog.join('|').toStdString();
     EXPECT_TRUE(runLog[0].endsWith("not carried out: No Clock Settings data file was found at " +
                                    folder.filePath("Time Clock Settings/Clock0001-0002.ini")))
         << runLog[0].toStdString();
-    EXPECT_TRUE(services.calls.constLast().endsWith(",FAILED!"));
+    ASSERT_FALSE(resultLines().isEmpty());
+    EXPECT_TRUE(resultLines().constLast().endsWith(",FAILED!"));
 }
 
-TEST_F(HandlersSimTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {
+TEST_F(LegacyProgramTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {
     ASSERT_TRUE(startSim(R"({"replies": {"ULM": [{"payload": "NACK"}]}})"));
     addClock("2");
     addClock("3");
@@ -80,7 +60,7 @@ TEST_F(HandlersSimTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {
               (QStringList{"0001.0002 ULM 1,Welcome\r\n", "0001.0003 ULM 1,Welcome\r\n"}));
 }
 
-TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
+TEST_F(LegacyProgramTest, RefusedEmployeesEndTheRun) {
     ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
                                          "UED": [{"payload": "NACK"}]}})"));
     addClock("2");
@@ -93,7 +73,7 @@ TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
     EXPECT_EQ(dialogs.asked()[0].title, "DetailsUploadEmp");
 }
 
-TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
+TEST_F(LegacyProgramTest, ACloudEmployeeReachesTheClockInLatin1) {
     ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}]}})"));
     addClock("2");
     kl::model::EmployeeRecord fromCloud;
@@ -110,7 +90,7 @@ TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
     EXPECT_TRUE(uploaded.contains("30,Jos\xE9 Lee")) << received().join('\n').toStdString();
 }
 
-TEST_F(HandlersSimTest, JobUploadFillsTheJobTable) {
+TEST_F(LegacyProgramTest, JobUploadFillsTheJobTable) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
     folder.writeFile("data/JobCosting.txt",
@@ -121,7 +101,7 @@ TEST_F(HandlersSimTest, JobUploadFillsTheJobTable) {
     EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Job costing Upload OK - UJC"});
 }
 
-TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
+TEST_F(LegacyProgramTest, HeldUploadFileReachesNoClock) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
     folder.writeFile("data/Department.txt", "****.****,D1,Sales\r\n");
@@ -131,7 +111,7 @@ TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
     EXPECT_TRUE(received().isEmpty());
 }
 
-TEST_F(HandlersSimTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsNoSuccess) {
+TEST_F(LegacyProgramTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsNoSuccess) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
     addClock("3");
@@ -140,8 +120,8 @@ TEST_F(HandlersSimTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsN
     const kl::test::HeldLock lock(folder.filePath("data/Employee.txt"));
     engine.subStartComms(4);
     EXPECT_TRUE(received().isEmpty());
-    EXPECT_TRUE(services.calls.filter("Success").isEmpty())
-        << services.calls.join('|').toStdString();
+    const QStringList runFiles = resultLines() + runLogLines();
+    EXPECT_TRUE(runFiles.filter("Success").isEmpty()) << runFiles.join('|').toStdString();
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 

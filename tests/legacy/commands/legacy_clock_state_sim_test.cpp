@@ -1,17 +1,17 @@
-// The poll, status and download handlers in the program's runs against the legacy clock simulator.
+// The legacy family's polls, time and status through its branch, and what its download and
+// refusals come to, over the shared fakes against the legacy clock simulator.
 
-#include "handlers_sim_fixture.h"
+#include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
-
-#include <QFile>
+#include "support/scripted_dialogs.h"
 
 namespace {
 
 using kl::test::blockLines;
 using kl::test::clockingsScenario;
-using kl::test::HandlersSimTest;
+using kl::test::LegacyBranchTest;
 
-TEST_F(HandlersSimTest, PollRepliesGiveTheirLinesAndPendingValues) {
+TEST_F(LegacyBranchTest, PollRepliesGiveTheirLinesAndPendingValues) {
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [
         {"payload": "ACK"}, {"payload": "NACK~DLC"}, {"payload": "TPF:ANSI378~UFD:25"},
         {"payload": "WJR:30:2"}, {"payload": "UPS:0"}]}})"));
@@ -33,35 +33,39 @@ TEST_F(HandlersSimTest, PollRepliesGiveTheirLinesAndPendingValues) {
     };
     for (const auto& poll : polls) {
         SCOPED_TRACE(poll.line.toStdString());
-        lines.clear();
-        engine.subStartComms(0);
+        const kl::model::CommandOutcome outcome = run(0);
+        const kl::model::ClockFindings& learned = outcome.learned;
         EXPECT_EQ(clockLines(), QStringList{poll.line});
-        EXPECT_EQ(app.run.ClockingsPending, poll.clockings);
-        EXPECT_EQ(app.run.TemplateRequiredPending, poll.templateRequired);
-        EXPECT_EQ(app.run.JustRegisteredPending, poll.justRegistered);
-        EXPECT_EQ(app.run.TemplateType, poll.templateType);
-        EXPECT_TRUE(app.run.LastResultOk);
+        // A flag the poll did not find is not pending.
+        EXPECT_EQ(learned.clockingsPending.value_or(false), poll.clockings);
+        EXPECT_EQ(learned.templateRequired.value_or(false), poll.templateRequired);
+        EXPECT_EQ(learned.justRegistered.value_or(false), poll.justRegistered);
+        EXPECT_EQ(learned.templateType, poll.templateType);
+        EXPECT_TRUE(outcome.carriedOut);
+        if (poll.justRegistered) {
+            EXPECT_EQ(learned.templateUserId, 30);
+            EXPECT_EQ(learned.templateIndex, 2);
+        }
     }
-    EXPECT_EQ(app.run.TemplateUserId, 30);
-    EXPECT_EQ(app.run.TemplateIndex, 2);
 }
 
-TEST_F(HandlersSimTest, TimeAndStatusReplies) {
+TEST_F(LegacyBranchTest, TimeAndStatusReplies) {
     ASSERT_TRUE(startSim(R"({"replies": {"STD": [{"payload": "10:15:00~01/02/2024"}],
                                          "STA": [{"payload": "Online~Idle~MAINS FAIL~Battery OK"}]}})"));
     addClock("2");
-    engine.subStartComms(1);
-    engine.subStartComms(13);
-    EXPECT_EQ(clockLines(), (QStringList{"Clock # 1.2 - Time is 10:15:00   Date is 01/02/2024",
-                                         "Clock # 1.2 - Online Idle MAINS FAIL Battery OK"}));
-    EXPECT_TRUE(app.run.AlarmMainsFail);
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    run(1);
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Time is 10:15:00   Date is 01/02/2024"});
+    const kl::model::CommandOutcome status = run(13);
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Online Idle MAINS FAIL Battery OK"});
+    EXPECT_EQ(status.learned.mainsFailed, true);
+    EXPECT_TRUE(status.accepted);
 }
 
-TEST_F(HandlersSimTest, LongDownloadWithoutClearEndsWithTheAdvice) {
+TEST_F(LegacyBranchTest, LongDownloadWithoutClearEndsWithTheAdvice) {
     ASSERT_TRUE(startSim(clockingsScenario(51)));
     addClock("2");
-    engine.subStartComms(6);
+    const kl::test::ScriptedDialogs dialogs;
+    run(6);
 
     const QStringList expected = QStringList{"Clock # 1.2 -  Day light saving has been set. "} +
                                  blockLines(51) +
@@ -73,18 +77,17 @@ TEST_F(HandlersSimTest, LongDownloadWithoutClearEndsWithTheAdvice) {
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
 }
 
-TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
+// Unattended, a clock that refuses a reset, or whose clockings could not be saved, did not
+// carry the command out; the clock is never told to clear what was not saved.
+TEST_F(LegacyBranchTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
     addClock("2");
-    app.flags.UnattendedMode = true;
-    app.settings.ClockImportExportDir[0] = folder.filePath("no such folder");
-    engine.subStartComms(5);
-    engine.subStartComms(7);
-    engine.subStartComms(5);
-    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
-              (QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
-                           "result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
-                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+    services.flags.UnattendedMode = true;
+    // The store's folder is gone: no save can be written.
+    ASSERT_TRUE(QDir(storeFolder.path()).removeRecursively());
+    EXPECT_FALSE(run(5).owesNothing());
+    EXPECT_FALSE(run(7).owesNothing());
+    EXPECT_TRUE(run(5).owesNothing());
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 }
 

@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "handlers_sim_fixture.h"
 #include "support/bare_legacy_client.h"
 #include "support/legacy_clock_sim.h"
+#include "support/legacy_program_fixture.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr int Clockings = 100'000;
 constexpr int ClockingsPerBlock = 20;
 constexpr int Slots = 5;
 
-// The program as it runs a download, wired as in the handler tests, with every export slot in
+// The program as it runs a download, wired as the program wires it, with every export slot in
 // use.
-class DownloadRig : public kl::test::HandlersSimTest {
+class DownloadRig : public kl::test::LegacyProgramTest {
 public:
     DownloadRig() {
         for (int slot = 0; slot < Slots; ++slot) {
@@ -35,7 +35,7 @@ public:
     // True when the download ran to its end and the clock let its clockings go.
     bool download() {
         engine.subStartComms(kl::model::Command::DownloadWithClear);
-        return exchange.outcome().accepted;
+        return app.run.CommandSucceeded == 1;
     }
 
     bool startFastSim(const QByteArray& scenario) {
