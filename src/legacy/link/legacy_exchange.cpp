@@ -94,9 +94,9 @@ ClockingBatch::Kind LegacyExchange::batchKind(bool goesOn) const {
 bool LegacyExchange::sendEndTransaction() {
     if (!m_download)
         return false;
-    Call call(m_download->command, u"I"_s, u"ETP"_s, QString(), QString(), QString());
-    call.siteText = m_download->siteText;
-    call.clockText = m_download->clockText;
+    Call call(m_download->command, u"I"_s, u"ETP"_s, QString(),
+              QString::fromLatin1(m_download->siteText),
+              QString::fromLatin1(m_download->clockText));
     call.payload.clear();
     call.packetCount = 1;
     m_session.transfer.endTransactionGoes();
@@ -108,14 +108,10 @@ bool LegacyExchange::sendEndTransaction() {
 // Starts the call's session and readies its first request; false after a reported failure.
 bool LegacyExchange::beginCall(Call& call) {
     call.begun = true;
-    m_session = {};
-    model::ClockFindings& learned = m_session.outcome.learned;
-    learned.mainsFailed = false;
-    learned.uploadLinesAccepted = 0;
+    startSession(call);
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    startSession(call);
     startArchive(call);
     // The command counts as carried out until a request fails or the clock refuses it.
     m_session.outcome.carriedOut = true;
@@ -188,10 +184,12 @@ bool LegacyExchange::startPass(Call& call) {
 // Every exchange starts a session of its own: nothing a download or template archive of an
 // earlier clock or command left behind is saved, continued or ended here.
 void LegacyExchange::startSession(const Call& call) {
-    const model::ClockFindings learned = m_session.outcome.learned;
     m_session = {};
-    m_session.outcome.learned = learned;
     m_session.transfer = IncomingTransfer(call.deadline);
+    // Every command says whether the clock's mains failed and how many upload lines it
+    // accepted, if only not and none.
+    m_session.outcome.learned.mainsFailed = false;
+    m_session.outcome.learned.uploadLinesAccepted = 0;
 }
 
 // The archive of new templates goes on from the registration the program knows of; the first

@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include "legacy/commands/clock_settings_handlers.h"
 #include "support/planted_files.h"
@@ -13,7 +13,7 @@ constexpr kl::model::CommandCode MenuKeys = 37;
 
 const QString SettingsFile = "Time Clock Settings/Clock0001-0002.ini";
 
-class ClockSettingsHandlers : public kl::test::HandlerTest {
+class ClockSettingsHandlers : public kl::test::ProgramHandlerTest {
 protected:
     ClockSettingsHandlers() {
         kl::model::ClockRecord clock;

@@ -158,11 +158,11 @@ TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
 }
 
 TEST_F(ClockStateHandlers, RemoteRelayPayloadNamesTheChannelOnlyWhenChosen) {
-    app.settings.RemoteRelayPeriodInMin = "05";
-    app.settings.RemoteRelayChannel = "0";
+    services.settings.RemoteRelayPeriodInMin = "05";
+    services.settings.RemoteRelayChannel = "0";
     EXPECT_EQ(payload(14), "05");
-    app.settings.RemoteRelayPeriodInMin = "10";
-    app.settings.RemoteRelayChannel = "2";
+    services.settings.RemoteRelayPeriodInMin = "10";
+    services.settings.RemoteRelayChannel = "2";
     EXPECT_EQ(payload(14), "10,2");
 }
 

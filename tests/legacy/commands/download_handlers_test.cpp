@@ -16,9 +16,6 @@ const QString TransmissionFail = "Clock # 1.1 -   Transmission Fail: Terminated 
 
 class DownloadHandlers : public kl::test::HandlerTest {
 protected:
-    // The clock whose clockings are downloaded.
-    DownloadHandlers() { app.ClockTable.emplace_back(); }
-
     // One reply to the request `code`, as the exchange hands it over.
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
         requestCode = code;
@@ -82,7 +79,7 @@ TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
 
-    app.settings.RepeatEnabled = true;
+    services.settings.RepeatEnabled = true;
     blocksThenEnd(NoClear, 60);
     endTransactionSent();
     answer(NoClear, "ETP", "ACK");

@@ -8,15 +8,13 @@
 
 #include <QDir>
 
-#include "comms/link_program_views.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"
-#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
 #include "support/scripted_dialogs.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -30,25 +28,14 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
            "1234";
 }
 
-// The handlers behind the Details dispatch, for clock "1.1", over the program's data ports (the
-// handlers' cases read and write its files), with an audit log and scripted boxes in a program
-// folder of their own, whose "data" folder is export destination 0; the clock's reply says it
-// is 0001.0002. Each reply is read as the exchange reads it: what its handler made of it goes
-// into the command's outcome.
-class HandlerTest : public ::testing::Test {
-protected:
-    HandlerTest() {
-        QDir().mkpath(folder.filePath("data"));
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.flags.CommsBusy = true;
-    }
-
+// One command's payload and replies through the Details dispatch, for clock "1.1", read as the
+// exchange reads them: what each reply's handler made of it goes into the command's outcome.
+class HandlerCalls {
+public:
     // The command's payload as the engine builds it, from `inputs`; what the builder learned
     // is left in `learned`.
     QString payload(model::CommandCode command, bool* endsRun = nullptr) {
-        return dispatch.strGetExtraDetails(command, inputs, ClockLabel, learned, endsRun);
+        return m_dispatch->strGetExtraDetails(command, inputs, ClockLabel, learned, endsRun);
     }
     // The line of the reply with `payload` to `command`'s request `requestCode`.
     QString reply(model::CommandCode command, const QByteArray& payload) {
@@ -59,25 +46,13 @@ protected:
         inHand.command = command;
         inHand.clockLabel = ClockLabel;
         inHand.inputs = inputs;
-        last = dispatch.readReply({inHand, requestCode, inserted, text}, transfer, archive);
+        last = m_dispatch->readReply({inHand, requestCode, inserted, text}, transfer, archive);
         legacy::link::addFindings(outcome.learned, last.learned);
         legacy::link::applyVerdict(outcome, last.verdict);
         return last.text;
     }
-    void writeData(const QString& name, const QByteArray& bytes) const {
-        folder.writeFile("data/" + name, bytes);
-    }
-    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
     static constexpr const char* ClockLabel = "1.1";
-
-    TempProgramFolder folder;
-    PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    ScriptedDialogs dialogs;
-    state::AppContext app;
-    TestFamilyServices family{app};
-    comms::LinkProgressLines progress{app};
-    legacy::commands::DetailsDispatch dispatch{{family.services(), progress}};
 
     // What the program set for the command.
     command_run::CommandInputs inputs;
@@ -92,6 +67,47 @@ protected:
     model::ClockFindings& learned = outcome.learned;
     // What the handler made of the latest reply.
     legacy::link::ReplyReading last;
+
+protected:
+    void readThrough(legacy::commands::DetailsDispatch& dispatch) { m_dispatch = &dispatch; }
+
+private:
+    legacy::commands::DetailsDispatch* m_dispatch = nullptr;
+};
+
+// The progress lines the handlers show, in order.
+class RecordedProgress final : public legacy::link::LinkProgress {
+public:
+    void show(const QString& line) override { lines << line; }
+    void defer(const QString& line) override { lines << line; }
+    void showDue() override {}
+
+    QStringList lines;
+};
+
+// The handlers behind the Details dispatch over fakes of what the program lends them: settings
+// and the program's data of the test's own, an audit log and scripted boxes in a program folder
+// of its own, whose "data" folder is export destination 0; the clock's reply says it is
+// 0001.0002.
+class HandlerTest : public ::testing::Test, public HandlerCalls {
+protected:
+    HandlerTest() {
+        QDir().mkpath(folder.filePath("data"));
+        services.settings.ClockImportExportDir[0] = folder.filePath("data");
+        services.settings.AuditLogEnabled = true;
+        services.settings.LogGeneralErrors = true;
+        services.flags.CommsBusy = true;
+        readThrough(dispatch);
+    }
+
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    ScriptedDialogs dialogs;
+    StandaloneFamilyServices services;
+    RecordedProgress progress;
+    legacy::commands::DetailsDispatch dispatch{{services.services(), progress}};
 };
 
 } // namespace kl::test

@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ QByteArray plainTemplate(char digit) {
     return QByteArray(696, digit);
 }
 
-class TemplateHandlers : public kl::test::HandlerTest {
+class TemplateHandlers : public kl::test::ProgramHandlerTest {
 protected:
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
         requestCode = code;

@@ -1,6 +1,8 @@
 #include "handler_test_support.h"
 
 #include "legacy/commands/template_push.h"
+#include "legacy/link/settings_clock_table.h"
+#include "model/ext_db_settings.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ protected:
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
-        app.ClockTable.push_back(clock);
+        clockTable.push_back(clock);
     }
 
     void addEmployee(const QString& mask, const QString& card, const QString& name, qint32 images) {
@@ -24,12 +26,15 @@ protected:
         employee.CardId = card;
         employee.Name = name;
         employee.ImageCount = images;
-        app.EmployeeTable.push_back(employee);
+        services.data.employeeList.push_back(employee);
     }
 
-    kl::legacy::link::SettingsClockTable clocks = kl::comms::linkClockTable(app);
+    std::vector<kl::model::ClockRecord> clockTable;
+    kl::model::ExtDbSettingsRecord extDb;
+    kl::legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb,
+                                                services.errors};
     kl::legacy::commands::LegacyTemplatePush push{
-        family.services(), clocks,
+        services.services(), clocks,
         [this](qint16 clockIndex, CommandCode command, qint32 employee,
                const kl::model::ClockFindings& templateState) {
             runs << QString("%1 %2 %3:%4-%5")
@@ -67,8 +72,8 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
     EXPECT_TRUE(pushAll());
     EXPECT_EQ(runs,
               (QStringList{"0 0 0:1-0", "0 28 30:1-2 #0", "0 28 30:2-2 #0", "0 28 40:1-1 #1"}));
-    EXPECT_TRUE(app.EmployeeTable[3].MarkedForClock);
-    EXPECT_FALSE(app.EmployeeTable[2].Selected);
+    EXPECT_TRUE(services.data.employeeList[3].MarkedForClock);
+    EXPECT_FALSE(services.data.employeeList[2].Selected);
     const QByteArray log = auditLog();
     EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 1 of 2"));
     EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 2 of 2"));
@@ -76,10 +81,10 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
 
 TEST_F(TemplatePushRuns, DisabledClockIsNeitherPolledNorFailed) {
     addEmployee("****.****", "30", "Ann Lee", 1);
-    app.ClockTable[0].Enabled = false;
+    clockTable[0].Enabled = false;
     EXPECT_TRUE(pushAll());
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_TRUE(app.EmployeeTable[0].Selected);
+    EXPECT_TRUE(services.data.employeeList[0].Selected);
 }
 
 TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
@@ -99,7 +104,7 @@ TEST_F(TemplatePushRuns, UnansweredPollSendsNoTemplate) {
 
 TEST_F(TemplatePushRuns, AnsiTemplatesUseTheirOwnCount) {
     addEmployee("****.****", "30", "Ann Lee", 4);
-    app.EmployeeTable[0].Ansi378Count = 1;
+    services.data.employeeList[0].Ansi378Count = 1;
     pollFormat = "ANSI378";
     pushAll();
     EXPECT_EQ(runs, (QStringList{"0 0 0:1-0", "0 28 30:1-1 #0"}));

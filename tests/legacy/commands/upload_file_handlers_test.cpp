@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include "settings/data_files_fixture.h"
 
@@ -13,7 +13,7 @@ constexpr CommandCode LevelMessages = 12;
 constexpr CommandCode Departments = 15;
 constexpr CommandCode Jobs = 16;
 
-using UploadFileHandlers = kl::test::HandlerTest;
+using UploadFileHandlers = kl::test::ProgramHandlerTest;
 
 TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
