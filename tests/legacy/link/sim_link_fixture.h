@@ -1,16 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
-#include "cloud/tempovant_cloud_api.h"
-#include "comms/family_registry.h"
-#include "comms/link_program_views.h"
-#include "comms/program_clocking_store.h"
-#include "comms/program_services.h"
+#include "command_run/family_branch.h"
 #include "legacy/commands/details_dispatch.h"
-#include "legacy/commands/template_push.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/frame_sequence.h"
 #include "legacy/link/legacy_exchange.h"
@@ -18,14 +14,15 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
+#include "legacy/link/settings_clock_table.h"
+#include "model/ext_db_settings.h"
 #include "platform/io/serial_channel.h"
-#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/recording_result_files.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
 
 namespace kl::test {
 
@@ -82,17 +79,59 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     return table;
 }
 
-// The legacy link wired as the program wires it, with recording result files, against one
-// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
-// zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
+// The lines the link shows, in order, a deferred one once it is shown.
+class RecordedLinkLines final : public legacy::link::LinkProgress {
+public:
+    void show(const QString& line) override {
+        showDue();
+        m_lines << line;
+    }
+    void defer(const QString& line) override {
+        showDue();
+        m_due = line;
+    }
+    void showDue() override {
+        if (!m_due.isEmpty())
+            m_lines << std::exchange(m_due, QString());
+    }
+
+    // Every line shown so far, each ended by CR LF.
+    QString text() const { return m_lines.isEmpty() ? QString() : m_lines.join("\r\n") + "\r\n"; }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+    QString m_due;
+};
+
+// Every clock served as a legacy clock, whose requests another family takes over as the test
+// says (`takeover`, with `failure` for one that failed).
+class TakeoverFamilies final : public command_run::FamilyBranches,
+                               public command_run::FamilyBranch {
+public:
+    command_run::FamilyBranch& branchOf(model::DeviceFamily) override { return *this; }
+    model::CommandOutcome sendCommand(command_run::RunSession&) override { return {}; }
+    Takeover takeOverLegacyRequest(qint16, const QString&, QString& why) override {
+        why = failure;
+        return takeover;
+    }
+
+    Takeover takeover = Takeover::NotTaken;
+    QString failure;
+};
+
+// The legacy link wired as the program wires it, over fakes of what the program lends it, with
+// recording result files, against one simulated clock: clock 0 of the table is site "1", clock
+// "2", named "Front door", in the zone of table entry 0, Melbourne, whose season runs from
+// 06-Oct-2024 to 06-Apr-2025.
 class SimLinkFixture : public ::testing::Test {
 protected:
     SimLinkFixture() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.settings.CommsIntegrityCheckEbabled = true;
-        app.settings.EmailNotificationMethod = "1";
-        app.flags.CommsBusy = true;
+        family.settings.AuditLogEnabled = true;
+        family.settings.LogGeneralErrors = true;
+        family.settings.CommsIntegrityCheckEbabled = true;
+        family.settings.EmailNotificationMethod = "1";
+        family.flags.CommsBusy = true;
         model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
@@ -101,8 +140,8 @@ protected:
         clock.ConnectionType = "N";
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
-        app.ClockTable.push_back(clock);
-        app.TimeZoneTable.push_back(melbourneZone());
+        clockTable.push_back(clock);
+        family.timeZones.push_back(melbourneZone());
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
@@ -111,7 +150,7 @@ protected:
             ADD_FAILURE() << sim.errorText().toStdString();
             return false;
         }
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        clockTable[0].RemotePort = QString::number(sim.port());
         return true;
     }
 
@@ -121,10 +160,8 @@ protected:
                 family.services(), progress, cancel, clocks, comTimeClock, reception, timeout,
                 services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                family.services(), app.flags, progress, cancel, clocks, services, *m_transports,
+                family.services(), family.flags, progress, cancel, clocks, services, *m_transports,
                 sequence, details, families);
-            comms::registerFamilyBranches(app, families,
-                                          {data, clockings, *m_exchange, cloud, templates});
         }
         return *m_exchange;
     }
@@ -173,24 +210,22 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    state::AppContext app;
+    StandaloneFamilyServices family;
+    std::vector<model::ClockRecord> clockTable;
+    model::ExtDbSettingsRecord extDb;
     // STOP as the program's waits see it.
-    command_run::CancelToken cancel{app.flags};
+    command_run::CancelToken cancel{family.flags};
     // What the program set for the commands run next, the label their lines name the clock by,
     // and what a settings write sends.
     command_run::CommandInputs inputs;
     QString clockLabel = "1.2";
     QString clockSettingsText;
-    comms::ProgramDataStore data{app};
-    comms::ProgramClockingStore clockings{app};
-    TestFamilyServices family{app};
-    cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
-    comms::LinkProgressLines progress{app};
+    // The lines the link shows.
+    RecordedLinkLines progress;
     legacy::commands::DetailsDispatch details{{family.services(), progress}, payloadEchoHandlers()};
-    legacy::commands::NotBuiltTemplatePush templates{progress};
-    comms::FamilyRegistry families{app};
+    TakeoverFamilies families;
     platform::io::SerialChannel comTimeClock;
-    legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
+    legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
     RecordingResultFiles services{&comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), progress, clocks, services};
     legacy::link::FrameSequence sequence;
