@@ -4,6 +4,7 @@
 
 #include "legacy/commands/details_dispatch.h"
 #include "support/pinned_clock.h"
+#include "support/recording_link_progress.h"
 #include "support/scripted_dialogs.h"
 #include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
@@ -21,14 +22,6 @@ using kl::model::CommandCode;
 namespace {
 
 const QByteArray FormattingProblem = "Formating problem in setting extra command details";
-
-// Lines go nowhere: these cases read the dispatch's own words.
-class NoProgress final : public kl::legacy::link::LinkProgress {
-public:
-    void show(const QString&) override {}
-    void defer(const QString&) override {}
-    void showDue() override {}
-};
 
 class Details : public ::testing::Test {
 protected:
@@ -57,7 +50,7 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     kl::test::ScriptedDialogs dialogs;
     kl::test::StandaloneFamilyServices services;
-    NoProgress progress;
+    kl::test::RecordingLinkProgress progress;
     HandlerContext context{services.services(), progress};
     kl::legacy::link::IncomingTransfer transfer;
     kl::legacy::link::ArchivePlace archive;

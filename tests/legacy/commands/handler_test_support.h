@@ -12,6 +12,7 @@
 #include "legacy/commands/details_table.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
+#include "support/recording_link_progress.h"
 #include "support/scripted_dialogs.h"
 #include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
@@ -75,16 +76,6 @@ private:
     legacy::commands::DetailsDispatch* m_dispatch = nullptr;
 };
 
-// The progress lines the handlers show, in order.
-class RecordedProgress final : public legacy::link::LinkProgress {
-public:
-    void show(const QString& line) override { lines << line; }
-    void defer(const QString& line) override { lines << line; }
-    void showDue() override {}
-
-    QStringList lines;
-};
-
 // The handlers behind the Details dispatch over fakes of what the program lends them: settings
 // and the program's data of the test's own, an audit log and scripted boxes in a program folder
 // of its own, whose "data" folder is export destination 0; the clock's reply says it is
@@ -106,7 +97,7 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
     StandaloneFamilyServices services;
-    RecordedProgress progress;
+    RecordingLinkProgress progress;
     legacy::commands::DetailsDispatch dispatch{{services.services(), progress}};
 };
 

@@ -8,18 +8,11 @@
 #include "legacy/link/settings_clock_table.h"
 #include "model/ext_db_settings.h"
 #include "support/legacy_clock_sim.h"
+#include "support/recording_link_progress.h"
 #include "support/recording_result_files.h"
 #include "support/standalone_family_services.h"
 
 namespace {
-
-// The lines the link shows go nowhere: the benchmark times the exchange.
-class NoLines final : public kl::legacy::link::LinkProgress {
-public:
-    void show(const QString&) override {}
-    void defer(const QString&) override {}
-    void showDue() override {}
-};
 
 // Every clock is a legacy clock.
 class LegacyOnly final : public kl::command_run::FamilyBranches,
@@ -61,7 +54,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     status.clockLabel = "1.1";
     LegacyOnly families;
     kl::test::RecordingResultFiles runFiles;
-    NoLines progress;
+    kl::test::RecordingLinkProgress progress;
     kl::legacy::commands::DetailsDispatch details{
         {family.services(), progress},
         {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,

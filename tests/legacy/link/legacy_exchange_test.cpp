@@ -37,7 +37,7 @@ TEST_F(Exchange, FirstStatusRequestReachesTheClockAsTheExactFrame) {
     EXPECT_TRUE(frames[0].crcValid);
     EXPECT_TRUE(frames[0].layoutValid);
     EXPECT_TRUE(exchange().outcome().answered);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
@@ -78,7 +78,7 @@ TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
@@ -97,7 +97,7 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
         EXPECT_FALSE(exchange().outcome().carriedOut);
         EXPECT_FALSE(exchange().outcome().answered);
     }
-    EXPECT_EQ(progress.text().count("Clock # 1.1 -  > Timed Out"), 6);
+    EXPECT_EQ(shown().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
     EXPECT_EQ(services.calls,
               (QStringList{"result: 0001.0001,Front door,IP:127.0.0.1,",
@@ -239,7 +239,7 @@ TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2024, 10, 6), QTime(9, 0)));
     EXPECT_TRUE(download(7));
-    EXPECT_TRUE(progress.text().contains("Prune automatic DLS command..."));
+    EXPECT_TRUE(shown().contains("Prune automatic DLS command..."));
     kl::platform::Clock::pin(QDateTime(QDate(2024, 9, 20), QTime(9, 0)));
     family.settings.RepeatEnabled = true;
     EXPECT_TRUE(download(7));
@@ -250,7 +250,7 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2025, 4, 6), QTime(9, 0)));
     EXPECT_TRUE(run(2, "06/10 02:00 03:00"));
-    EXPECT_TRUE(progress.text().contains("Sorry DLS command is disable today..."));
+    EXPECT_TRUE(shown().contains("Sorry DLS command is disable today..."));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
@@ -260,7 +260,7 @@ TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails
     EXPECT_FALSE(download(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
     EXPECT_FALSE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
 }
 
 // Hostile or confused replies over TCP: a stale frame ahead of the awaited one in the same
@@ -271,12 +271,12 @@ TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
                                                   {"site": "0009", "payload": "THEIRS"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
 
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(4).size(), 4);
-    EXPECT_FALSE(progress.text().contains("THEIRS"));
+    EXPECT_FALSE(shown().contains("THEIRS"));
     EXPECT_FALSE(exchange().outcome().answered);
     EXPECT_TRUE(learned().alarmErrorLines.contains("Command=STA"));
 }
@@ -337,7 +337,7 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_FALSE(family.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
     // The connection was still open, so the attempt ends without another, with nothing to show.
-    EXPECT_FALSE(progress.text().contains("Timed Out"));
+    EXPECT_FALSE(shown().contains("Timed Out"));
     EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 

@@ -31,7 +31,7 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
                                           "896F\x04"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_FALSE(timeout.isRunning());
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     // The port stays open after a good reply, until the next request or a time-out.
     EXPECT_TRUE(comTimeClock.isOpen());
     services.closeSerialPort();
@@ -52,8 +52,8 @@ TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
     const QList<SimFrame> frames = framesAfter(2);
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0].frame, frames[1].frame);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 -  > Timed Out"));
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > Timed Out"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
@@ -71,10 +71,10 @@ TEST_F(Transports, SerialReplyReceivedTwiceIsTakenOnce) {
     // Both copies have come in, whether with the reply or after it.
     ASSERT_TRUE(kl::test::waitGenerously(
         [&] { return auditLog().count("Serial packet received CLOCK -> HOST") >= 2; }));
-    EXPECT_EQ(progress.text().count("Clock # 1.2 - OK"), 1);
+    EXPECT_EQ(shown().count("Clock # 1.2 - OK"), 1);
     // The next request takes its own reply.
     EXPECT_TRUE(run(13));
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - ACK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - ACK"));
     EXPECT_EQ(framesAfter(2).size(), 2);
 }
 
@@ -84,7 +84,7 @@ TEST_F(Transports, TcpClockWithATimeOutOfZeroGetsASecond) {
     clockTable[0].TimeoutSeconds = 0;
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 // A serial clock whose port was never set ("NA") is no clock on port 1: nothing is opened, and
@@ -97,8 +97,8 @@ TEST_F(Transports, SerialClockWithoutAPortNumberOpensNothing) {
     EXPECT_EQ(clockTable[0].CommPort, "NA");
     EXPECT_FALSE(auditLog().contains(folder.filePath("no-such-tty").toLatin1()));
     EXPECT_FALSE(auditLog().contains("Serial sent HOST -> CLOCK"));
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 -  > no serial port is set for this clock"))
-        << progress.text().toStdString();
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > no serial port is set for this clock"))
+        << shown().toStdString();
     EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
@@ -108,7 +108,7 @@ TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - Online~Idle"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle"));
 }
 
 TEST_F(Transports, ClockThatHangsUpWithoutAReplyFailsTheAttempt) {
@@ -116,8 +116,8 @@ TEST_F(Transports, ClockThatHangsUpWithoutAReplyFailsTheAttempt) {
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"close": true}, {"payload": "OK"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 -  > Failed Error Code 1"));
-    EXPECT_TRUE(progress.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > Failed Error Code 1"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Transports, ReplyInPiecesIsAssembled) {
@@ -165,9 +165,9 @@ TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
     clockTable[0].IPAddress = "0.0.0.0";
     EXPECT_TRUE(run(13));
     // Said once as what it is: no attempt could fare better.
-    EXPECT_EQ(progress.text().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
-        << progress.text().toStdString();
-    EXPECT_FALSE(progress.text().contains("Timed Out"));
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
+        << shown().toStdString();
+    EXPECT_FALSE(shown().contains("Timed Out"));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
@@ -180,8 +180,8 @@ TEST_F(Transports, ARefusedConnectionIsSaidAsSuch) {
     closed.close();
     EXPECT_TRUE(run(13));
     // Nothing listens there: asking again would only be refused again.
-    EXPECT_EQ(progress.text().count("Clock # 1.2 -  > Connection refused"), 1);
-    EXPECT_FALSE(progress.text().contains("TCP Timed Out"));
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > Connection refused"), 1);
+    EXPECT_FALSE(shown().contains("TCP Timed Out"));
     EXPECT_FALSE(exchange().outcome().carriedOut);
     EXPECT_EQ(exchange().outcome().reason, "Connection refused");
 }
@@ -248,9 +248,8 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(clockTable[0].IPAddress, "127.0.0.1");
     // A typing error in the name is said as one, once, not as three time-outs.
-    EXPECT_EQ(progress.text().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"),
-              1)
-        << progress.text().toStdString();
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"), 1)
+        << shown().toStdString();
     EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
@@ -291,7 +290,7 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::test::RecordedLinkLines progress;
+    kl::test::RecordingLinkProgress progress;
     kl::legacy::commands::DetailsDispatch details{{family.services(), progress},
                                                   kl::test::payloadEchoHandlers()};
     kl::legacy::link::LegacyLink link{family.services(),
@@ -306,7 +305,7 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
 
     EXPECT_TRUE(link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001"));
     EXPECT_TRUE(link.exchange().outcome().carriedOut);
-    EXPECT_TRUE(progress.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(progress.lines.contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 
     // The link's result-file lines go to the run files it was given.
@@ -336,7 +335,7 @@ TEST_F(Transports, EachEndOfAnAttemptIsSaidAsWhatItWas) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(startSim(QString(R"({"replies": {"STA": [%1]}})").arg(c.step).toLatin1()));
         const qsizetype before = sim.frames().size();
-        progress.clear();
+        progress.lines.clear();
         services.calls.clear();
         run(13);
 
@@ -345,7 +344,7 @@ TEST_F(Transports, EachEndOfAnAttemptIsSaidAsWhatItWas) {
         EXPECT_EQ(exchange().outcome().reason, c.reason);
         // Each attempt's lines say what ended it; the words of the request's failure are its
         // reason, which the run's summary and its run log give once.
-        const QString said = progress.text() + services.calls.join('\n');
+        const QString said = shown() + services.calls.join('\n');
         EXPECT_EQ(said.count(c.reason), 0) << said.toStdString();
         EXPECT_FALSE(said.contains("no answer")) << said.toStdString();
         sim.stop();

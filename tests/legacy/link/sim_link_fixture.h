@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "support/legacy_clock_sim.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
+#include "support/recording_link_progress.h"
 #include "support/recording_result_files.h"
 #include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
@@ -78,31 +78,6 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     };
     return table;
 }
-
-// The lines the link shows, in order, a deferred one once it is shown.
-class RecordedLinkLines final : public legacy::link::LinkProgress {
-public:
-    void show(const QString& line) override {
-        showDue();
-        m_lines << line;
-    }
-    void defer(const QString& line) override {
-        showDue();
-        m_due = line;
-    }
-    void showDue() override {
-        if (!m_due.isEmpty())
-            m_lines << std::exchange(m_due, QString());
-    }
-
-    // Every line shown so far, each ended by CR LF.
-    QString text() const { return m_lines.isEmpty() ? QString() : m_lines.join("\r\n") + "\r\n"; }
-    void clear() { m_lines.clear(); }
-
-private:
-    QStringList m_lines;
-    QString m_due;
-};
 
 // Every clock served as a legacy clock, whose requests another family takes over as the test
 // says (`takeover`, with `failure` for one that failed).
@@ -207,6 +182,8 @@ protected:
         return sim.frames();
     }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+    // Every line the link showed so far, one after the other.
+    QString shown() const { return progress.lines.join("\r\n"); }
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
@@ -221,7 +198,7 @@ protected:
     QString clockLabel = "1.2";
     QString clockSettingsText;
     // The lines the link shows.
-    RecordedLinkLines progress;
+    RecordingLinkProgress progress;
     legacy::commands::DetailsDispatch details{{family.services(), progress}, payloadEchoHandlers()};
     TakeoverFamilies families;
     platform::io::SerialChannel comTimeClock;
