@@ -72,7 +72,6 @@ headers in order, raw body (an octet-stream body as its "bodyLength" and "bodySh
 """
 import argparse
 import base64
-import collections
 import hashlib
 import itertools
 import json
@@ -87,89 +86,11 @@ from urllib.parse import parse_qs, urlsplit
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import sim_control  # noqa: E402
+from r7_clock_admin import AdminRoutes  # noqa: E402
+from r7_clock_state import Clock, clocking_id  # noqa: E402
 
 
-def clocking_id(clocking):
-    """The "ID" of a clocking held; None for one without, or for a value that is no object."""
-    return clocking.get("ID") if isinstance(clocking, dict) else None
-
-
-class Clock:
-    def __init__(self, scenario):
-        self.user = scenario.get("user", "admin")
-        self.password = scenario.get("password", "")
-        self.poll = scenario.get("poll", {})
-        self.version = scenario.get("version", {})
-        self.config = scenario.get("config", {})
-        # In the order they were clocked, each under a key of its own; the keys of each ID.
-        self.clockings = collections.OrderedDict()
-        self.keys_of = collections.defaultdict(list)
-        # The JSON text of each clocking held as the clock writes it, by the clocking's id().
-        self.texts = {}
-        for clocking in scenario.get("clockings", []):
-            self.hold(clocking)
-        if "clockingsFile" in scenario:
-            with open(scenario["clockingsFile"], "rb") as file:
-                for line in file.read().splitlines():
-                    clocking = json.loads(line.decode("utf-8", "surrogateescape"))
-                    self.texts[id(clocking)] = line
-                    self.hold(clocking)
-        for n in range(1, int(scenario.get("generate", 0)) + 1):
-            self.hold({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
-                       "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
-                       "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
-        self.employees = collections.OrderedDict()
-        for employee in scenario.get("employees", []):
-            self.employees[employee["CardID"]] = employee
-        for n in range(1, int(scenario.get("generateEmployees", 0)) + 1):
-            self.employees[str(n)] = {"CardID": str(n), "FirstName": "First%d" % n,
-                                      "LastName": "Last%d" % n, "Message": ""}
-        self.jobs = collections.OrderedDict()
-        for job in scenario.get("jobs", []):
-            self.jobs[job["JobID"]] = job
-        self.relay_events = list(scenario.get("relayEvents", []))
-        self.relay_page_size = scenario.get("relayPageSize")
-        self.image = b"" if scenario.get("image") else None
-        self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
-        self.repeat_in_page = scenario.get("repeatInPage", {})
-        self.refill = int(scenario.get("refill", 0))
-        self.refilled = 0
-        self.leave_out = scenario.get("leaveOut", [])
-        self.polls = 0
-        self.faults = scenario.get("faults", {})
-        self.counts = {}
-        self.lock = threading.Lock()
-
-    def hold(self, clocking):
-        key = object()
-        self.clockings[key] = clocking
-        # A clocking no clear can name stays held under no ID.
-        if clocking_id(clocking) not in (None, ""):
-            self.keys_of[clocking_id(clocking)].append(key)
-
-    def delete(self, clocking_id):
-        for key in self.keys_of.pop(clocking_id, []):
-            self.texts.pop(id(self.clockings[key]), None)
-            del self.clockings[key]
-
-    def page_text(self, listed):
-        return b'{"Clockings":[' + b",".join(
-            self.texts.get(id(c)) or json.dumps(c).encode() for c in listed) + b"]}"
-
-    def fault(self, key):
-        fault = self.faults.get(key)
-        self.counts[key] = self.counts.get(key, 0) + 1
-        if not fault:
-            return None
-        first = fault.get("from", 1)
-        times = fault.get("times")
-        seen = self.counts[key]
-        if seen < first or (times is not None and seen >= first + times):
-            return None
-        return fault
-
-
-class Handler(BaseHTTPRequestHandler):
+class Handler(AdminRoutes, BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     # Headers and body go out as separate writes; without this each answer waits for the
     # client's delayed acknowledgement.
@@ -339,125 +260,6 @@ class Handler(BaseHTTPRequestHandler):
             self.setting(body)
         else:
             self.maintenance(key, body)
-
-    def maintenance(self, key, body):
-        clock = self.server.clock
-        if key == ("DELETE", "/API/RelayEvents"):
-            clock.relay_events = []
-            size = clock.relay_page_size
-            self.answer(200, headers=[] if size is None else [("X-Page-Size", str(size))])
-        elif key == ("POST", "/API/RelayEvents"):
-            try:
-                events = json.loads(body)["RelayEvents"]
-                if not isinstance(events, list) or any(not isinstance(e.get("EventID"), str) for e in events):
-                    raise ValueError
-            except (ValueError, KeyError, TypeError, AttributeError):
-                self.answer(400)
-                return
-            clock.relay_events.extend(events)
-            self.answer(200, {"Result": "OK"})
-        elif key == ("POST", "/API/Reset"):
-            try:
-                json.loads(body)
-            except ValueError:
-                self.answer(400)
-                return
-            self.answer(200)
-        elif key == ("POST", "/API/Demote"):
-            try:
-                demote = json.loads(body) == {"Method": "DemoteAll"}
-            except ValueError:
-                demote = False
-            if not demote:
-                self.answer(400)
-                return
-            self.answer(200)
-        elif key == ("POST", "/API/Firmware"):
-            reply = clock.firmware_reply
-            self.answer(200, "<html>busy</html>" if reply.get("notJson") else reply)
-        elif key == ("PUT", "/application.bin"):
-            self.firmware_image(body)
-        else:
-            self.answer(404)
-
-    def firmware_image(self, body):
-        clock = self.server.clock
-        if self.headers.get("Content-Type") == "application/octet-stream":
-            clock.image = body
-            self.answer(200)
-        elif body.strip() == b"{}":
-            if clock.image is None:
-                self.answer(500, reason="No file found")
-            else:
-                clock.image = None
-                self.answer(200)
-        else:
-            self.answer(400)
-
-    def list_page(self, records, query):
-        limit = int(query.get("Limit", ["50"])[0])
-        page = int(query.get("Page", ["1"])[0])
-        chosen = records[(page - 1) * limit:page * limit]
-        if not chosen:
-            self.answer(410, reason="End of Users to download")
-            return
-        member = "Employees" if "CardID" in chosen[0] else "Jobs"
-        shown = [{k: v for k, v in r.items() if k in ("CardID", "FirstName", "LastName", "Message",
-                                                       "JobID", "Name", "ActivityLevel", "TriggerNext")}
-                 for r in chosen]
-        self.answer(200, {member: shown})
-
-    def profile(self, query):
-        employee = self.server.clock.employees.get(query["CardID"][0])
-        if employee is None:
-            self.answer(410, reason="User missing")
-            return
-        reply = {k: v for k, v in employee.items() if k != "BioTemplates"}
-        if query.get("blnBioTemplates", ["False"])[0] == "True":
-            reply["BioTemplates"] = employee.get("BioTemplates", [])
-        self.answer(200, reply)
-
-    def upsert(self, path, body):
-        clock = self.server.clock
-        member, key, records = (("Employees", "CardID", clock.employees) if path == "/API/Employees"
-                                else ("Jobs", "JobID", clock.jobs))
-        try:
-            posted = json.loads(body).get(member)
-            if not isinstance(posted, list) or any(not isinstance(r.get(key), str) for r in posted):
-                raise ValueError
-        except (ValueError, AttributeError):
-            self.answer(400)
-            return
-        for record in posted:
-            records[record[key]] = record
-        self.answer(200, {"Result": "OK"})
-
-    def remove(self, records, key, missing):
-        if key is None:
-            self.answer(400)
-        elif records.pop(key, None) is None:
-            self.answer(410, reason=missing)
-        else:
-            self.answer(200)
-
-    def remove_jobs(self, query):
-        clock = self.server.clock
-        if "JobID" in query:
-            self.remove(clock.jobs, query["JobID"][0], "Job missing")
-            return
-        level = query.get("ActivityLevel", [None])[0]
-        doomed = [k for k, j in clock.jobs.items() if level is None or str(j.get("ActivityLevel")) == level]
-        for k in doomed:
-            del clock.jobs[k]
-        self.answer(200)
-
-    def setting(self, body):
-        try:
-            json.loads(body)
-        except ValueError:
-            self.answer(400)
-            return
-        self.answer(200, {"Result": "OK"}, "OK")
 
     def clockings_page(self, query, fault):
         clock = self.server.clock

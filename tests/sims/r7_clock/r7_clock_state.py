@@ -1,0 +1,87 @@
+"""The clock r7_clock_sim.py serves: the clockings, employees, jobs, relay events and firmware
+image it holds, set up from the scenario (described there), and the faults the scenario plans
+for its requests."""
+import collections
+import json
+import threading
+
+
+def clocking_id(clocking):
+    """The "ID" of a clocking held; None for one without, or for a value that is no object."""
+    return clocking.get("ID") if isinstance(clocking, dict) else None
+
+
+class Clock:
+    def __init__(self, scenario):
+        self.user = scenario.get("user", "admin")
+        self.password = scenario.get("password", "")
+        self.poll = scenario.get("poll", {})
+        self.version = scenario.get("version", {})
+        self.config = scenario.get("config", {})
+        # In the order they were clocked, each under a key of its own; the keys of each ID.
+        self.clockings = collections.OrderedDict()
+        self.keys_of = collections.defaultdict(list)
+        # The JSON text of each clocking held as the clock writes it, by the clocking's id().
+        self.texts = {}
+        for clocking in scenario.get("clockings", []):
+            self.hold(clocking)
+        if "clockingsFile" in scenario:
+            with open(scenario["clockingsFile"], "rb") as file:
+                for line in file.read().splitlines():
+                    clocking = json.loads(line.decode("utf-8", "surrogateescape"))
+                    self.texts[id(clocking)] = line
+                    self.hold(clocking)
+        for n in range(1, int(scenario.get("generate", 0)) + 1):
+            self.hold({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
+                       "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
+                       "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
+        self.employees = collections.OrderedDict()
+        for employee in scenario.get("employees", []):
+            self.employees[employee["CardID"]] = employee
+        for n in range(1, int(scenario.get("generateEmployees", 0)) + 1):
+            self.employees[str(n)] = {"CardID": str(n), "FirstName": "First%d" % n,
+                                      "LastName": "Last%d" % n, "Message": ""}
+        self.jobs = collections.OrderedDict()
+        for job in scenario.get("jobs", []):
+            self.jobs[job["JobID"]] = job
+        self.relay_events = list(scenario.get("relayEvents", []))
+        self.relay_page_size = scenario.get("relayPageSize")
+        self.image = b"" if scenario.get("image") else None
+        self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
+        self.repeat_in_page = scenario.get("repeatInPage", {})
+        self.refill = int(scenario.get("refill", 0))
+        self.refilled = 0
+        self.leave_out = scenario.get("leaveOut", [])
+        self.polls = 0
+        self.faults = scenario.get("faults", {})
+        self.counts = {}
+        self.lock = threading.Lock()
+
+    def hold(self, clocking):
+        key = object()
+        self.clockings[key] = clocking
+        # A clocking no clear can name stays held under no ID.
+        if clocking_id(clocking) not in (None, ""):
+            self.keys_of[clocking_id(clocking)].append(key)
+
+    def delete(self, clocking_id):
+        for key in self.keys_of.pop(clocking_id, []):
+            self.texts.pop(id(self.clockings[key]), None)
+            del self.clockings[key]
+
+    def page_text(self, listed):
+        return b'{"Clockings":[' + b",".join(
+            self.texts.get(id(c)) or json.dumps(c).encode() for c in listed) + b"]}"
+
+    def fault(self, key):
+        fault = self.faults.get(key)
+        self.counts[key] = self.counts.get(key, 0) + 1
+        if not fault:
+            return None
+        first = fault.get("from", 1)
+        times = fault.get("times")
+        seen = self.counts[key]
+        if seen < first or (times is not None and seen >= first + times):
+            return None
+        return fault
+
