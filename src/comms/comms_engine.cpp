@@ -292,9 +292,10 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
     }
     bool endsRun = false;
     model::ClockFindings learned;
-    run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand,
-                                                              commandInputs(run), learned, &endsRun)
-                               : QString();
+    run.CurrentPayload = build
+                             ? m_details.strGetExtraDetails(run.CurrentCommand, commandInputs(run),
+                                                            run.ClockLabel, learned, &endsRun)
+                             : QString();
     keepFindings(run, learned);
     // A builder that could not make the payload (a missing or held upload file) ends the run.
     // No clock may then get the command without its payload, nor a result line that says it

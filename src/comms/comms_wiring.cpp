@@ -11,12 +11,12 @@ namespace kl::comms {
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
     : m_app(app), m_clockings(app), m_data(app), m_services(familyServices(app, m_data)),
       m_linkViews(app),
-      m_details(legacy::commands::HandlerContext{m_services, m_linkSession, m_linkViews.progress}),
+      m_details(legacy::commands::HandlerContext{m_services, m_linkViews.progress}),
       m_cloud(m_services, cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings), m_runFiles(app),
-      m_families(app), m_link(m_services, m_linkSession, app.flags, m_linkViews.progress,
-                              m_linkViews.clocks, command_run::CancelToken(app.flags), m_details,
-                              m_families, m_runFiles, std::move(transport)),
-      m_templates(m_services, m_linkSession, m_linkViews.clocks,
+      m_families(app), m_link(m_services, app.flags, m_linkViews.progress, m_linkViews.clocks,
+                              command_run::CancelToken(app.flags), m_details, m_families,
+                              m_runFiles, std::move(transport)),
+      m_templates(m_services, m_linkViews.clocks,
                   [this, &app](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
                                const model::ClockFindings& templateState) {
                       keepFindings(app.run, templateState);

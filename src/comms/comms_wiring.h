@@ -46,9 +46,6 @@ private:
     // What the program lends the families and the legacy link, over m_data.
     command_run::FamilyServices m_services;
     LinkProgramViews m_linkViews;
-    // The legacy link's session, which the link works on and its Details handlers and template
-    // push read and write; it comes before them all, as the handlers are built before the link.
-    legacy::link::LinkSession m_linkSession;
     legacy::commands::DetailsDispatch m_details;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;

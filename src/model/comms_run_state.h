@@ -19,8 +19,8 @@ namespace kl::model {
 //
 // CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
 // assembler's RxState stays inside the reply assembler, its only reader and writer; the
-// legacy link's requests, replies and template archive live in the link's own session
-// (legacy::link::LinkSession).
+// legacy link's requests and replies live in its exchange, and its template archive's place in
+// legacy::link::ArchivePlace.
 // Booleans start false, numbers 0 and texts empty unless a start value is written here.
 struct CommsRunState {
     // Run control.

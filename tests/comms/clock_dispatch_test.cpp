@@ -305,14 +305,14 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
     addClock("1", "1", "Front");
     app.flags.UnattendedMode = true;
     app.run.CommandLineCommandName = "Read TimeClock Settings";
-    sessionHandlers[9] = [](const legacy::commands::HandlerContext& context,
-                            legacy::link::ExchangeSession& session, QString& result,
-                            QByteArray& reply, legacy::commands::DetailsDirection) {
-        result = payloadOf(reply);
+    handlers[9] = [](const legacy::commands::HandlerContext&, const legacy::link::ReplyInHand& in,
+                     legacy::commands::DetailsDirection) {
+        legacy::link::ReplyReading reading;
+        reading.text = payloadOf(in.reply);
         // Text from the clock cannot add a field or a line to the result file.
-        context.link.learned.serialNumber = "SN1,23\r\n45";
-        session.ExchangeDone = true;
-        return true;
+        reading.learned.serialNumber = "SN1,23\r\n45";
+        reading.endsExchange = true;
+        return reading;
     };
     EXPECT_TRUE(dispatch(0, 9));
     EXPECT_EQ(resultMessages(), QStringList({"Read TimeClock Settings", "Processing...",
@@ -323,13 +323,14 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "DLC"}]}})"));
     addClock("1", "1", "Front");
     addClock("1", "2", "Back");
-    handlers[0] = [](const legacy::commands::HandlerContext& context, QString& result,
-                     QByteArray& reply, legacy::commands::DetailsDirection direction) {
+    handlers[0] = [](const legacy::commands::HandlerContext&, const legacy::link::ReplyInHand& in,
+                     legacy::commands::DetailsDirection direction) {
+        legacy::link::ReplyReading reading;
         if (direction == legacy::commands::DetailsDirection::In) {
-            result = payloadOf(reply);
-            context.link.learned.clockingsPending = result == "DLC";
+            reading.text = payloadOf(in.reply);
+            reading.learned.clockingsPending = reading.text == "DLC";
         }
-        return true;
+        return reading;
     };
     ASSERT_TRUE(dispatch(0, 0));
     ASSERT_TRUE(app.run.ClockingsPending);

@@ -46,8 +46,7 @@ TEST_F(OutcomeOfACommand, ALegacyClockThatAnsweredSucceedsOutsideUnattendedMode)
 TEST_F(OutcomeOfACommand, ATemplateRequestTheClockAcknowledgedIsCarriedOutAndAccepted) {
     ASSERT_TRUE(startSim(R"({"replies": {"TAR": [{"payload": "ACK"}]}})"));
     addClock("1", "1", "A");
-    sessionHandlers[Command::RequestTemplateAvailable] =
-        legacy::commands::blnDetailsIsTemplateAvalible;
+    handlers[Command::RequestTemplateAvailable] = legacy::commands::blnDetailsIsTemplateAvalible;
     runFromWindow(Command::RequestTemplateAvailable);
     EXPECT_EQ(codesSeen(), QStringList{"TAR"});
     EXPECT_EQ(app.run.TemplateAvailable, 1);
@@ -115,16 +114,17 @@ TEST_F(OutcomeOfACommand, ACloudPollsFindingsAreKept) {
 TEST_F(OutcomeOfACommand, AJobFileTheCloudRefusedIsNotCarriedOut) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "Cloud").DeviceFamily = DeviceFamily::Cloud;
-    link.ClockLabel = "1.1";
+    legacy::link::CommandInHand jobs;
+    jobs.command = Command::UploadJobs;
+    jobs.clockLabel = "1.1";
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(Command::UploadJobs);
     ASSERT_NE(row, nullptr);
     for (const bool succeeds : {false, true}) {
         SCOPED_TRACE(succeeds ? "accepted" : "refused");
         cloud.succeeds = succeeds;
         app.flags.CommsBusy = true;
-        link.PacketCount = 1;
-        exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0001",
-                                0);
+        exchange.blnSendCommand(jobs, row->Direction, row->WireCode, row->FollowOnCode, "0001",
+                                "0001");
         EXPECT_EQ(exchange.outcome().carriedOut, succeeds);
     }
     EXPECT_EQ(cloud.commands.size(), 2);

@@ -23,10 +23,13 @@ TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
 TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[GetStatus] = [](const legacy::commands::HandlerContext& context, QString& result,
-                             QByteArray& reply, DetailsDirection) {
-        result = payloadOf(reply);
-        return context.link.ClockLabel != "1.2";
+    handlers[GetStatus] = [](const legacy::commands::HandlerContext&,
+                             const legacy::link::ReplyInHand& in, DetailsDirection) {
+        legacy::link::ReplyReading reading;
+        reading.text = payloadOf(in.reply);
+        if (in.command.clockLabel == "1.2")
+            reading.meaning = legacy::link::ReplyMeaning::Failed;
+        return reading;
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
@@ -52,11 +55,12 @@ TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
 TEST_F(RunDriver, StopDuringTheFirstClockEndsTheList) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[GetStatus] = [this](const legacy::commands::HandlerContext&, QString& result,
-                                 QByteArray& reply, DetailsDirection) {
-        result = payloadOf(reply);
+    handlers[GetStatus] = [this](const legacy::commands::HandlerContext&,
+                                 const legacy::link::ReplyInHand& in, DetailsDirection) {
+        legacy::link::ReplyReading reading;
+        reading.text = payloadOf(in.reply);
         app.flags.StopRequested = true;
-        return true;
+        return reading;
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
@@ -71,9 +75,10 @@ TEST_F(RunDriver, StartDuringARunIsRefusedAndTheRunGoesOn) {
     addThreeClocks();
     bool startedAgain = false;
     bool busyAfterTheStart = false;
-    handlers[GetStatus] = [&](const legacy::commands::HandlerContext&, QString& result,
-                              QByteArray& reply, DetailsDirection) {
-        result = payloadOf(reply);
+    handlers[GetStatus] = [&](const legacy::commands::HandlerContext&,
+                              const legacy::link::ReplyInHand& in, DetailsDirection) {
+        legacy::link::ReplyReading reading;
+        reading.text = payloadOf(in.reply);
         if (!startedAgain) {
             startedAgain = true;
             QTimer::singleShot(0, [&] {
@@ -81,7 +86,7 @@ TEST_F(RunDriver, StartDuringARunIsRefusedAndTheRunGoesOn) {
                 busyAfterTheStart = app.flags.CommsBusy;
             });
         }
-        return true;
+        return reading;
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
@@ -142,11 +147,11 @@ TEST_F(RunDriver, EveryEntryStartsTheArchiveExchangeAfresh) {
         [&] { engine.subNewStartCommsToClkOnList(0, GetStatus, 0); },
     };
     for (const auto& start : starts) {
-        link.archive.begin();
-        link.archive.moveTo(kl::legacy::link::ArchivePlace::Step::Templates);
+        exchange.archive().begin();
+        exchange.archive().moveTo(kl::legacy::link::ArchivePlace::Step::Templates);
         start();
-        EXPECT_FALSE(link.archive.pending());
-        EXPECT_EQ(link.archive.step(), kl::legacy::link::ArchivePlace::Step::Poll);
+        EXPECT_FALSE(exchange.archive().pending());
+        EXPECT_EQ(exchange.archive().step(), kl::legacy::link::ArchivePlace::Step::Poll);
     }
 }
 
@@ -168,13 +173,14 @@ TEST_P(PayloadRules, DecideWhichPayloadsAreBuilt) {
     const PayloadRule& c = GetParam();
     app.flags.UnattendedMode = c.unattended;
     QList<CommandCode> built;
-    handlers[c.command] = [&](const legacy::commands::HandlerContext&, QString& result, QByteArray&,
-                              DetailsDirection direction) {
+    handlers[c.command] = [&](const legacy::commands::HandlerContext&,
+                              const legacy::link::ReplyInHand&, DetailsDirection direction) {
+        legacy::link::ReplyReading reading;
         if (direction == DetailsDirection::Out) {
             built << c.command;
-            result = "built";
+            reading.text = "built";
         }
-        return true;
+        return reading;
     };
     if (c.entry == 0)
         engine.subStartComms(c.command);
@@ -272,13 +278,15 @@ TEST_F(SingleCommandEntry, RunInsideARunLendsItTheBusyStateAndTakesItBack) {
 TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[UploadLevelMessages] = [](const legacy::commands::HandlerContext& context,
-                                       QString& result, QByteArray&, DetailsDirection direction) {
+    handlers[UploadLevelMessages] = [](const legacy::commands::HandlerContext&,
+                                       const legacy::link::ReplyInHand&,
+                                       DetailsDirection direction) {
+        legacy::link::ReplyReading reading;
         if (direction == DetailsDirection::Out) {
-            result = "1~Hello";
-            context.link.learned.recordsFileMode = true;
+            reading.text = "1~Hello";
+            reading.learned.recordsFileMode = true;
         }
-        return true;
+        return reading;
     };
     engine.subNewStartCommsToClkOnList(2, UploadLevelMessages, 0);
     ASSERT_TRUE(sim.waitForFrames(1));
@@ -289,10 +297,10 @@ TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
 TEST_F(SingleCommandEntry, StopWhileBuildingThePayloadCancels) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "A");
-    handlers[UploadLevelMessages] = [this](const legacy::commands::HandlerContext&, QString&,
-                                           QByteArray&, DetailsDirection) {
+    handlers[UploadLevelMessages] = [this](const legacy::commands::HandlerContext&,
+                                           const legacy::link::ReplyInHand&, DetailsDirection) {
         app.run.ContinueRun = false;
-        return true;
+        return legacy::link::ReplyReading();
     };
     engine.subNewStartCommsToClkOnList(0, UploadLevelMessages, 0);
     EXPECT_EQ(boxesAsked(), QStringList{"StartComms: Command was cancelled at your request"});

@@ -23,7 +23,6 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
-#include "support/test_handler_context.h"
 
 namespace kl::test {
 
@@ -94,17 +93,14 @@ protected:
         for (model::CommandCode command = 0; command < 76; ++command)
             table[command] = legacy::commands::plainHandler(
                 [this, command](const legacy::commands::HandlerContext& context,
-                                legacy::link::ExchangeSession& session, QString& result,
-                                QByteArray& reply, DetailsDirection direction) {
-                    const auto sessionHandler = sessionHandlers.find(command);
-                    if (sessionHandler != sessionHandlers.end())
-                        return sessionHandler->second(context, session, result, reply, direction);
+                                const legacy::link::ReplyInHand& in, DetailsDirection direction) {
                     const auto handler = handlers.find(command);
                     if (handler != handlers.end())
-                        return handler->second(context, result, reply, direction);
+                        return handler->second(context, in, direction);
+                    legacy::link::ReplyReading reading;
                     if (direction == DetailsDirection::In)
-                        result = payloadOf(reply);
-                    return true;
+                        reading.text = payloadOf(in.reply);
+                    return reading;
                 });
         return table;
     }
@@ -157,25 +153,19 @@ protected:
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
-    // The program's own handlers the test runs, which keep the command's outcome in the session.
-    std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
-    TestHandlerContext handlerContext{app};
-    // The legacy link's session, which the exchange and the handlers share.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch details{handlerContext.context(), forwardingTable()};
     ScriptedCloud cloud;
     comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
     comms::LinkProgressLines progress{app};
     TestFamilyServices family{app};
+    legacy::commands::DetailsDispatch details{{family.services(), progress}, forwardingTable()};
     RecordingServices resultFiles;
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyLink legacyLink{family.services(), link,     app.flags,
-                                        progress,          clocks,   cancel,
-                                        details,           families, resultFiles};
+    legacy::link::LegacyLink legacyLink{family.services(), app.flags, progress,   clocks, cancel,
+                                        details,           families,  resultFiles};
     legacy::link::LegacyExchange& exchange = legacyLink.exchange();
-    legacy::commands::NotBuiltTemplatePush templates{link, progress};
+    legacy::commands::NotBuiltTemplatePush templates{progress};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

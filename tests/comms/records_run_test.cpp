@@ -23,11 +23,13 @@ class RecordsRun : public RunDriver {
 protected:
     void useUploadFile(const QStringList& lines, CommandCode command = UploadLevelMessages) {
         folder.writeFile("LevelMessages.txt", lines.join("\r\n").toLatin1() + "\r\n");
-        handlers[command] = [this](const legacy::commands::HandlerContext& context, QString& result,
-                                   QByteArray& reply, DetailsDirection direction) {
+        handlers[command] = [this](const legacy::commands::HandlerContext& context,
+                                   const legacy::link::ReplyInHand& in,
+                                   DetailsDirection direction) {
+            legacy::link::ReplyReading reading;
             if (direction == DetailsDirection::In) {
-                result = payloadOf(reply);
-                return true;
+                reading.text = payloadOf(in.reply);
+                return reading;
             }
             command_run::UploadFiles& uploads = context.services.uploadFiles;
             if (uploads.load(folder.filePath("LevelMessages.txt")) ==
@@ -37,8 +39,8 @@ protected:
                     legacy::commands::blnResequenceInputFile(context.services.errors, table);
                 uploads.keepArrangedLines(std::move(table));
             }
-            context.link.learned.recordsFileMode = true;
-            return true;
+            reading.learned.recordsFileMode = true;
+            return reading;
         };
     }
     static qsizetype jobRequestsSeenBy(const R7ClockSim& r7) {
@@ -136,14 +138,13 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     addThreeClocks();
     useUploadFile({"****.****,W1"});
     auto load = handlers[UploadLevelMessages];
-    sessionHandlers[UploadLevelMessages] = [load](const legacy::commands::HandlerContext& context,
-                                                  legacy::link::ExchangeSession& session,
-                                                  QString& result, QByteArray& reply,
-                                                  DetailsDirection direction) {
-        const bool ok = load(context, result, reply, direction);
-        if (direction == DetailsDirection::In && result == "NACK")
-            session.Outcome.endsRun = true;
-        return ok;
+    handlers[UploadLevelMessages] = [load](const legacy::commands::HandlerContext& context,
+                                           const legacy::link::ReplyInHand& in,
+                                           DetailsDirection direction) {
+        legacy::link::ReplyReading reading = load(context, in, direction);
+        if (direction == DetailsDirection::In && reading.text == "NACK")
+            reading.verdict.endsRun = true;
+        return reading;
     };
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});

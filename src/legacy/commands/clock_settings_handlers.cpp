@@ -13,20 +13,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void findSerialNumber(legacy::link::LinkSession& link, const QString& settingsText) {
+void findSerialNumber(model::ClockFindings& learned, const QString& settingsText) {
     for (const QString& line : settingsText.split(u"\r\n"_s)) {
         const QStringList parts = line.split(u'=');
         if (parts.size() == 2 && sameText(parts[0], "SerialNumber"_L1)) {
-            link.learned.serialNumber = parts[1];
+            learned.serialNumber = parts[1];
             return;
         }
     }
-}
-
-// What a settings write sends is also the clock's reply text the program keeps.
-void setSettingsText(legacy::link::LinkSession& link, const QString& text) {
-    link.ClockSettingsText = text;
-    link.learned.replyText = text;
 }
 
 // Settings come as "key=value" fields; a result word (ACK, NACK, EOT) holds none.
@@ -34,91 +28,85 @@ bool holdsSettings(const QString& payload) {
     return payload.contains(u'=');
 }
 
-void failSettingsRead(ExchangeSession& session, QString& result, const QString& text) {
-    result += text;
-    session.ExchangeDone = true;
-    session.Outcome.accepted = false;
-    markRefused(session);
+ReplyReading failSettingsRead(const QString& text, const QString& reason = {}) {
+    ReplyReading reading;
+    reading.text = text;
+    reading.endsExchange = true;
+    reading.verdict.accepted = false;
+    reading.verdict.reason = reason;
+    markRefused(reading);
+    return reading;
 }
 
-void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray& reply,
-                    const QString& accepted, const QString& refused) {
-    if (hasResultWord(reply, "ACK"_L1)) {
-        session.Outcome.accepted = true;
-        result = accepted;
-        return;
-    }
-    session.Outcome.accepted = false;
-    result = refused;
-    markRefused(session);
+ReplyReading takeWriteReply(const QByteArray& reply, const QString& accepted,
+                            const QString& refused) {
+    ReplyReading reading;
+    reading.verdict.accepted = hasResultWord(reply, "ACK"_L1);
+    reading.text = *reading.verdict.accepted ? accepted : refused;
+    if (!*reading.verdict.accepted)
+        markRefused(reading);
+    return reading;
 }
 
 } // namespace
 
-bool blnDetailsClkReadSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                           QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
+ReplyReading blnDetailsClkReadSets(const HandlerContext& context, const ReplyInHand& in,
+                                   DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return true;
+        return {};
+    const QByteArray& reply = in.reply;
     const QString settingsText = replyPayload(reply);
-    if (reply.isEmpty()) {
-        failSettingsRead(session, result, u"  Transmission Fail: Terminated Download"_s);
-        return true;
-    }
+    if (reply.isEmpty())
+        return failSettingsRead(u"  Transmission Fail: Terminated Download"_s);
     // The kept file is the last good read, which a later write sends back to the clock: a
     // refusal or any other answer that holds no settings leaves it as it is.
     if (!holdsSettings(settingsText)) {
         // A NACK's reason is the refusal, in the words every legacy command gives it.
-        QString text = u"  Clock Set Read Fail"_s;
-        if (!isNackReply(reply)) {
-            const QString noSettings = u"the clock's answer holds no settings"_s;
-            session.Outcome.reason = noSettings;
-            text += u": "_s + noSettings;
-        }
-        failSettingsRead(session, result, text);
-        return true;
+        if (isNackReply(reply))
+            return failSettingsRead(u"  Clock Set Read Fail"_s);
+        const QString noSettings = u"the clock's answer holds no settings"_s;
+        return failSettingsRead(u"  Clock Set Read Fail: "_s + noSettings, noSettings);
     }
     if (!context.services.clockFiles.writeClockFile(QString(), QString::fromLatin1(reply))) {
         // Without a kept file another request would only bring the same settings again.
-        failSettingsRead(session, result, u"  Clock Set Read Fail: settings file not written"_s);
-        return true;
+        return failSettingsRead(u"  Clock Set Read Fail: settings file not written"_s);
     }
-    link.learned.replyText = settingsText;
-    findSerialNumber(link, settingsText);
-    session.Outcome.accepted = true;
-    session.ExchangeDone = true;
-    result += u"  Successful Clock Set Read"_s;
-    return true;
+    ReplyReading reading;
+    reading.learned.replyText = settingsText;
+    findSerialNumber(reading.learned, settingsText);
+    reading.verdict.accepted = true;
+    reading.endsExchange = true;
+    reading.text = u"  Successful Clock Set Read"_s;
+    return reading;
 }
 
-bool blnDetailsClkWriteSets(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsClkWriteSets(const HandlerContext&, const ReplyInHand& in,
+                                    DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        context.link.learned.recordsFileMode = false;
-        setSettingsText(context.link, QString());
-        return true;
+        ReplyReading reading;
+        reading.learned.recordsFileMode = false;
+        reading.learned.replyText = QString();
+        return reading;
     }
-    takeWriteReply(session, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
-    return true;
+    return takeWriteReply(in.reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
 }
 
-bool blnDetailsClkMenuKeys(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                           QString& result, QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsClkMenuKeys(const HandlerContext& context, const ReplyInHand& in,
+                                   DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
-        result = u"[SECURITY]\rConfigKey="_s + context.services.settings.SettingConfigKey +
-                 u"\rBioKey="_s + context.services.settings.SettingBioKey + u'\r';
-        setSettingsText(context.link, result);
-        return true;
+        ReplyReading reading;
+        reading.text = u"[SECURITY]\rConfigKey="_s + context.services.settings.SettingConfigKey +
+                       u"\rBioKey="_s + context.services.settings.SettingBioKey + u'\r';
+        // What the write sends is also the clock's reply text the program keeps.
+        reading.learned.replyText = reading.text;
+        return reading;
     }
-    takeWriteReply(session, result, reply, u"Clock Set Menu Keys OK"_s,
-                   u"Clock Set Menu Keys Fail"_s);
-    return true;
+    return takeWriteReply(in.reply, u"Clock Set Menu Keys OK"_s, u"Clock Set Menu Keys Fail"_s);
 }
 
 bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
-                             legacy::link::LinkSession& link, const model::ClockRecord& clock,
-                             QString& failure) {
-    setSettingsText(link, QString());
+                             const model::ClockRecord& clock, QString& text, QString& failure) {
+    text.clear();
     QString address;
     settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     if (address.isEmpty()) {
@@ -127,13 +115,12 @@ bool blnLoadClockSettingsFor(const command_run::FamilyServices& services,
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
-    return blnLoadFileDetailsFromAllFile(services, link, path, failure);
+    return blnLoadFileDetailsFromAllFile(services, path, text, failure);
 }
 
-bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
-                                   legacy::link::LinkSession& link, const QString& path,
-                                   QString& failure) {
-    setSettingsText(link, QString());
+bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services, const QString& path,
+                                   QString& text, QString& failure) {
+    text.clear();
     QStringList lines;
     // The program's own file, written by the settings download: never read through a link,
     // a pipe or another user's file put in its place.
@@ -152,10 +139,8 @@ bool blnLoadFileDetailsFromAllFile(const command_run::FamilyServices& services,
     if (status != platform::TextReadStatus::Read)
         return handlerFailure(services.errors, u"blnLoadFileDetailsFromAllFile"_s,
                               base::ErrorNumber::PathFileAccess, failure);
-    QString text;
     for (const QString& line : lines)
         text += line + u"\r\n"_s;
-    setSettingsText(link, text);
     return true;
 }
 

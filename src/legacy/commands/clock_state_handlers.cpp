@@ -13,44 +13,45 @@ const QString TransmissionFail = u"  Transmission Fail: Terminated Download"_s;
 
 // A clock that will not carry a read out answers NACK in place of what was asked for: a
 // refusal to say as such, not a reply to take apart.
-bool refusedRead(legacy::link::ExchangeSession& session, QString& result, const QByteArray& reply) {
+bool refusedRead(ReplyReading& reading, const QByteArray& reply) {
     if (!isNackReply(reply))
         return false;
-    result += u"  Received NACK"_s;
-    markRefused(session);
+    reading.text += u"  Received NACK"_s;
+    markRefused(reading);
     return true;
 }
 
-void clearPendingFlags(legacy::link::LinkSession& link) {
-    link.learned.templateRequired = false;
-    link.learned.clockingsPending = false;
-    link.learned.justRegistered = false;
+void clearPendingFlags(model::ClockFindings& learned) {
+    learned.templateRequired = false;
+    learned.clockingsPending = false;
+    learned.justRegistered = false;
 }
 
-// One poll reply: the items separated by "~", each examined by every check in turn.
+// One poll reply: the items separated by "~", each examined by every check in turn, with what
+// the command knew before it (the template request an earlier poll found).
 class PollReply {
 public:
-    PollReply(const HandlerContext& context, QString& text)
-        : m_context(context), m_link(context.link), m_text(text) {}
+    PollReply(const HandlerContext& context, model::ClockFindings& learned, QString& text)
+        : m_context(context), m_learned(learned), m_text(text) {}
 
     bool read(const QString& item) {
         if (sameText(item, "NACK"_L1)) {
-            clearPendingFlags(m_link);
+            clearPendingFlags(m_learned);
             m_text = u"NOT SUPPORTED"_s;
         }
         if (sameText(item, "ACK"_L1)) {
-            clearPendingFlags(m_link);
+            clearPendingFlags(m_learned);
             append(u"TCD Idle"_s);
         }
         if (startsWithTag(item, "TPF"_L1))
-            m_link.learned.templateType = item.mid(4);
+            m_learned.templateType = item.mid(4);
         if (sameText(item, "DLC"_L1)) {
-            m_link.learned.clockingsPending = true;
+            m_learned.clockingsPending = true;
             append(u"User Record(s) Available"_s);
         }
         if (startsWithTag(item, "UFD"_L1) && !readTemplateRequest(item.mid(4)))
             return false;
-        if (!m_link.learned.templateRequired.value_or(false) && startsWithTag(item, "WJR"_L1) &&
+        if (!m_learned.templateRequired.value_or(false) && startsWithTag(item, "WJR"_L1) &&
             !readRegistration(item.mid(4)))
             return false;
         if (startsWithTag(item, "UPS"_L1))
@@ -68,15 +69,15 @@ private:
 
     QString withTemplateType() const {
         // What this reply has told of the type so far.
-        const QString type = m_link.learned.templateType.value_or(QString());
+        const QString type = m_learned.templateType.value_or(QString());
         return type.isEmpty() ? QString() : u' ' + type;
     }
 
     bool readTemplateRequest(const QString& user) {
         append(u"Template Request ID:"_s + user + withTemplateType());
-        if (!readFinding(readLong, user, m_link.learned.templateUserId))
+        if (!readFinding(readLong, user, m_learned.templateUserId))
             return fail(u"Type mismatch: template request user \""_s + user + u'"');
-        m_link.learned.templateRequired = true;
+        m_learned.templateRequired = true;
         return true;
     }
 
@@ -91,10 +92,10 @@ private:
         if (!base::blnIsNumericText(parts[0]))
             return true;
         m_text += u"Template Available ID:"_s + parts[0] + u'_' + parts[1] + withTemplateType();
-        if (!readFinding(readLong, parts[0], m_link.learned.templateUserId) ||
-            !readFinding(readFirstDigit, parts[1], m_link.learned.templateIndex))
+        if (!readFinding(readLong, parts[0], m_learned.templateUserId) ||
+            !readFinding(readFirstDigit, parts[1], m_learned.templateIndex))
             return fail(u"Type mismatch: registration \""_s + registration + u'"');
-        m_link.learned.justRegistered = true;
+        m_learned.justRegistered = true;
         return true;
     }
 
@@ -104,217 +105,222 @@ private:
     }
 
     const HandlerContext& m_context;
-    legacy::link::LinkSession& m_link;
+    model::ClockFindings& m_learned;
     QString& m_text;
 };
 
+// The clock acknowledged (ACK) or not: what the handler says either way, and an
+// acknowledgement accepts the command.
+ReplyReading acknowledgedOrRefused(const QByteArray& reply, const QString& accepted,
+                                   const QString& refused) {
+    ReplyReading reading;
+    if (hasResultWord(reply, "ACK"_L1)) {
+        reading.verdict.accepted = true;
+        reading.text = accepted;
+        return reading;
+    }
+    reading.verdict.accepted = false;
+    reading.text = refused;
+    markRefused(reading);
+    return reading;
+}
+
 } // namespace
 
-bool blnDetailsHowYouGoing(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                           QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
+// An answered poll always tells the clock's template format, if only that it has none: the
+// template push reads the format from it.
+ReplyReading blnDetailsHowYouGoing(const HandlerContext& context, const ReplyInHand& in,
+                                   DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out) {
-        clearPendingFlags(link);
-        link.learned.templateType = QString();
-        return true;
+        clearPendingFlags(reading.learned);
+        reading.learned.templateType = QString();
+        return reading;
     }
-    if (isBlankReply(reply)) {
-        result = u"Poll request failed. "_s;
-        return true;
+    if (isBlankReply(in.reply)) {
+        reading.text = u"Poll request failed. "_s;
+        return reading;
     }
-    session.Outcome.carriedOut = true;
-    link.learned.templateType = QString();
+    reading.verdict.carriedOut = true;
+    reading.learned.templateType = QString();
     QString text;
-    PollReply poll(context, text);
-    for (const QString& item : replyPayload(reply).split(u'~')) {
+    PollReply poll(context, reading.learned, text);
+    for (const QString& item : replyPayload(in.reply).split(u'~')) {
         if (!poll.read(item))
-            return false;
+            return reportedFailure(std::move(reading));
     }
-    link.PollAnswered = true;
-    result = u"Poll Request ("_s + text + u')';
-    return true;
+    reading.text = u"Poll Request ("_s + text + u')';
+    return reading;
 }
 
-bool blnDetailsSetDate(const HandlerContext&, legacy::link::ExchangeSession& session,
-                       QString& result, QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsSetDate(const HandlerContext&, const ReplyInHand& in,
+                               DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out)
-        return true;
+        return reading;
     // The clock's time and date fill at most these characters; a shorter payload lets the
     // window run on into the frame's end.
-    const QString window = QString::fromLatin1(reply.mid(19, 19));
+    const QString window = QString::fromLatin1(in.reply.mid(19, 19));
     const QStringList fields = window.isEmpty() ? QStringList() : window.split(u'~');
     if (!window.isEmpty())
-        result = u"Time is "_s + fields[0];
+        reading.text = u"Time is "_s + fields[0];
     if (fields.size() < 2) {
-        result += u"Time & Date has not been set. "_s;
-        markRefused(session);
-        return true;
+        reading.text += u"Time & Date has not been set. "_s;
+        markRefused(reading);
+        return reading;
     }
-    session.Outcome.accepted = true;
-    result += u"   Date is "_s + fields[1];
-    return true;
+    reading.verdict.accepted = true;
+    reading.text += u"   Date is "_s + fields[1];
+    return reading;
 }
 
-legacy::link::ReplyMeaning blnDetailsSetDaySav(const HandlerContext&,
-                                               legacy::link::ExchangeSession& session,
-                                               QString& result, QByteArray& reply,
-                                               DetailsDirection direction) {
+ReplyReading blnDetailsSetDaySav(const HandlerContext&, const ReplyInHand& in,
+                                 DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out)
-        return legacy::link::ReplyMeaning::Answer;
-    if (hasResultWord(reply, "ACK"_L1)) {
-        result += u" Day light saving has been set. "_s;
-        return legacy::link::ReplyMeaning::Ack;
+        return reading;
+    if (hasResultWord(in.reply, "ACK"_L1)) {
+        reading.text = u" Day light saving has been set. "_s;
+        reading.meaning = ReplyMeaning::Ack;
+        return reading;
     }
-    result += u" Day light saving has not been set. "_s;
+    reading.text = u" Day light saving has not been set. "_s;
     // Put ahead of a download, the request is the download's helper: whether the clockings
     // came is the download's own outcome.
-    if (!session.InsertedDlsForDownload)
-        markRefused(session);
-    return legacy::link::ReplyMeaning::Refusal;
+    if (in.inserted != legacy::link::InsertedRequest::DaylightSavingForDownload)
+        markRefused(reading);
+    reading.meaning = ReplyMeaning::Refusal;
+    return reading;
 }
 
-bool blnDetailsGetVer(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                      QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
+ReplyReading blnDetailsGetVer(const HandlerContext& context, const ReplyInHand& in,
+                              DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out)
-        return true;
-    if (reply.isEmpty()) {
-        result += TransmissionFail;
-        markRefused(session);
-        return true;
+        return reading;
+    if (in.reply.isEmpty()) {
+        reading.text = TransmissionFail;
+        markRefused(reading);
+        return reading;
     }
-    if (refusedRead(session, result, reply))
-        return true;
-    const QString payload = replyPayload(reply);
-    link.learned.firmwareVersion = payload;
+    if (refusedRead(reading, in.reply))
+        return reading;
+    const QString payload = replyPayload(in.reply);
+    reading.learned.firmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
-    if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
-        return handlerFailure(context.services.errors, u"blnDetailsGetVer"_s,
-                              base::ErrorNumber::TypeMismatch,
-                              u"Invalid version reply \""_s + payload + u'"');
+    if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4) {
+        handlerFailure(context.services.errors, u"blnDetailsGetVer"_s,
+                       base::ErrorNumber::TypeMismatch,
+                       u"Invalid version reply \""_s + payload + u'"');
+        return reportedFailure(std::move(reading));
+    }
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
-    link.LegacyFirmwareVersion = version;
-    result = u"FWV is "_s + version + u"   Ver Date is "_s + date.right(2) + u'-' + date.mid(4, 2) +
-             u'-' + date.left(4);
+    reading.firmwareVersion = version;
+    reading.text = u"FWV is "_s + version + u"   Ver Date is "_s + date.right(2) + u'-' +
+                   date.mid(4, 2) + u'-' + date.left(4);
     if (fields.size() == 3)
-        result += u' ' + fields[2];
+        reading.text += u' ' + fields[2];
     else if (fields.size() == 4)
-        result += u' ' + fields[2] + u' ' + fields[3];
-    session.Outcome.accepted = true;
-    return true;
+        reading.text += u' ' + fields[2] + u' ' + fields[3];
+    reading.verdict.accepted = true;
+    return reading;
 }
 
-bool blnDetailsResetClock(const HandlerContext&, legacy::link::ExchangeSession& session,
-                          QString& result, QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsResetClock(const HandlerContext&, const ReplyInHand& in,
+                                  DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out)
-        return true;
-    if (hasResultWord(reply, "ACK"_L1)) {
-        result = u"Now Reset"_s;
-        return true;
+        return reading;
+    if (hasResultWord(in.reply, "ACK"_L1)) {
+        reading.text = u"Now Reset"_s;
+        return reading;
     }
-    result = u"Reset Problem ans was "_s + QString::fromLatin1(reply);
-    markRefused(session);
-    return true;
+    reading.text = u"Reset Problem ans was "_s + QString::fromLatin1(in.reply);
+    markRefused(reading);
+    return reading;
 }
 
-bool blnDetailsGetStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                         QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    link.learned.mainsFailed = false;
+ReplyReading blnDetailsGetStatus(const HandlerContext& context, const ReplyInHand& in,
+                                 DetailsDirection direction) {
+    ReplyReading reading;
+    reading.learned.mainsFailed = false;
     if (direction == DetailsDirection::Out)
-        return true;
-    if (isBlankReply(reply)) {
-        result += u"Status request failed. "_s;
-        markRefused(session);
-        return true;
+        return reading;
+    if (isBlankReply(in.reply)) {
+        reading.text = u"Status request failed. "_s;
+        markRefused(reading);
+        return reading;
     }
-    if (refusedRead(session, result, reply))
-        return true;
+    if (refusedRead(reading, in.reply))
+        return reading;
     // An ACK where the status belongs is no refusal, and no status either.
-    if (hasResultWord(reply, "ACK"_L1)) {
-        result += u"Status request failed. "_s;
-        markRefused(session);
-        session.Outcome.reason = u"the clock answered ACK where its status belongs"_s;
-        return true;
+    if (hasResultWord(in.reply, "ACK"_L1)) {
+        reading.text = u"Status request failed. "_s;
+        markRefused(reading);
+        reading.verdict.reason = u"the clock answered ACK where its status belongs"_s;
+        return reading;
     }
-    session.Outcome.accepted = true;
-    const QString payload = replyPayload(reply);
+    reading.verdict.accepted = true;
+    const QString payload = replyPayload(in.reply);
     const QStringList fields = payload.split(u'~');
-    if (fields.size() < 2)
-        return handlerFailure(context.services.errors, u"blnDetailsGetStatus"_s,
-                              base::ErrorNumber::SubscriptOutOfRange,
-                              u"Status reply without fields \""_s + payload + u'"');
+    if (fields.size() < 2) {
+        handlerFailure(context.services.errors, u"blnDetailsGetStatus"_s,
+                       base::ErrorNumber::SubscriptOutOfRange,
+                       u"Status reply without fields \""_s + payload + u'"');
+        return reportedFailure(std::move(reading));
+    }
     const QString third = fields.value(2);
-    result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);
+    reading.text = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);
     if (sameText(third, "MAINS FAIL"_L1))
-        link.learned.mainsFailed = true;
-    return true;
+        reading.learned.mainsFailed = true;
+    return reading;
 }
 
-bool blnDetailsActivateRemoteRelay(const HandlerContext& context,
-                                   legacy::link::ExchangeSession& session, QString& result,
-                                   QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
+ReplyReading blnDetailsActivateRemoteRelay(const HandlerContext& context, const ReplyInHand& in,
+                                           DetailsDirection direction) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out) {
         // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
-        result = context.services.settings.RemoteRelayPeriodInMin;
+        reading.text = context.services.settings.RemoteRelayPeriodInMin;
         qint32 channel = 0;
         if (readLong(context.services.settings.RemoteRelayChannel, channel) && channel != 0)
-            result += u',' + context.services.settings.RemoteRelayChannel;
-        return true;
+            reading.text += u',' + context.services.settings.RemoteRelayChannel;
+        return reading;
     }
-    const QString failed = u"Activate Remote Relay FAILED! - "_s + link.ReplyMnemonic;
-    if (reply.isEmpty()) {
-        result = failed;
-        markRefused(session);
-    } else if (hasResultWord(reply, "ACK"_L1)) {
-        result = u"Activate Remote Relay OK - "_s + link.ReplyMnemonic;
-        session.Outcome.accepted = true;
-    } else if (isNackReply(reply)) {
-        result = failed;
-        markRefused(session);
+    const QString failed = u"Activate Remote Relay FAILED! - "_s + in.requestCode;
+    if (in.reply.isEmpty()) {
+        reading.text = failed;
+        markRefused(reading);
+    } else if (hasResultWord(in.reply, "ACK"_L1)) {
+        reading.text = u"Activate Remote Relay OK - "_s + in.requestCode;
+        reading.verdict.accepted = true;
+    } else if (isNackReply(in.reply)) {
+        reading.text = failed;
+        markRefused(reading);
     }
-    return true;
+    return reading;
 }
 
-bool blnDetailsFirmwareUpload(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                              QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    if (direction == DetailsDirection::Out) {
-        result = link.inputs.firmwareUploadStart ? u"1"_s : u"0"_s;
-        return true;
-    }
-    if (hasResultWord(reply, "ACK"_L1)) {
-        session.Outcome.accepted = true;
-        result = link.inputs.firmwareUploadStart ? u"Firmware Upload Initiated"_s
-                                                 : u"Firmware Upload Completed"_s;
-        return true;
-    }
-    session.Outcome.accepted = false;
-    result = u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(reply);
-    markRefused(session);
-    return true;
+ReplyReading blnDetailsFirmwareUpload(const HandlerContext&, const ReplyInHand& in,
+                                      DetailsDirection direction) {
+    const bool starting = in.command.inputs.firmwareUploadStart;
+    if (direction == DetailsDirection::Out)
+        return textReading(starting ? u"1"_s : u"0"_s);
+    return acknowledgedOrRefused(
+        in.reply, starting ? u"Firmware Upload Initiated"_s : u"Firmware Upload Completed"_s,
+        u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(in.reply));
 }
 
-bool blnDetailsChangeSiteClock(const HandlerContext& context,
-                               legacy::link::ExchangeSession& session, QString& result,
-                               QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    if (direction == DetailsDirection::Out) {
-        result = link.inputs.newSiteClock;
-        return true;
-    }
-    if (hasResultWord(reply, "ACK"_L1)) {
-        session.Outcome.accepted = true;
-        result = u"Set New Site.Clock - "_s + link.ReplyMnemonic;
-        return true;
-    }
-    session.Outcome.accepted = false;
-    result = u"Set New Site.Clock not Available -"_s + link.ReplyMnemonic;
-    session.Outcome.endsRun = true;
-    markRefused(session);
-    return true;
+ReplyReading blnDetailsChangeSiteClock(const HandlerContext&, const ReplyInHand& in,
+                                       DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return textReading(in.command.inputs.newSiteClock);
+    ReplyReading reading =
+        acknowledgedOrRefused(in.reply, u"Set New Site.Clock - "_s + in.requestCode,
+                              u"Set New Site.Clock not Available -"_s + in.requestCode);
+    reading.verdict.endsRun = !*reading.verdict.accepted;
+    return reading;
 }
 
 } // namespace kl::legacy::commands

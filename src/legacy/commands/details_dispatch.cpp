@@ -10,76 +10,80 @@
 namespace kl::legacy::commands {
 
 namespace Command = model::Command;
+using legacy::link::InsertedRequest;
 
 DetailsDispatch::DetailsDispatch(const HandlerContext& context, DetailsTable table)
     : m_context(context), m_table(std::move(table)) {}
 
 QString DetailsDispatch::strGetExtraDetails(model::CommandCode command,
                                             const command_run::CommandInputs& inputs,
+                                            const QString& clockLabel,
                                             model::ClockFindings& learned, bool* endsRun) {
-    m_context.link.inputs = inputs;
-    m_context.link.learned = {};
-    QString payload;
-    QByteArray noReply;
-    legacy::link::ExchangeSession noExchange;
-    const legacy::link::ReplyMeaning meaning =
-        callHandler(command, noExchange, payload, noReply, DetailsDirection::Out);
-    learned = m_context.link.learned;
+    legacy::link::CommandInHand inHand;
+    inHand.command = command;
+    inHand.clockLabel = clockLabel;
+    inHand.inputs = inputs;
+    const QByteArray noReply;
+    legacy::link::IncomingTransfer noTransfer;
+    legacy::link::ArchivePlace noArchive;
+    const ReplyReading reading =
+        callHandler(command, {inHand, QString(), InsertedRequest::None, noReply},
+                    DetailsDirection::Out, {noTransfer, noArchive});
+    learned = reading.learned;
     if (endsRun)
-        *endsRun = noExchange.Outcome.endsRun;
-    if (meaning == legacy::link::ReplyMeaning::Failed)
+        *endsRun = reading.verdict.endsRun;
+    if (reading.meaning == ReplyMeaning::Failed)
         return QString();
-    return payload;
+    return reading.text;
 }
 
-QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,
-                                                  legacy::link::ExchangeSession& session) {
-    QString text;
-    QString line;
-    session.LastReply =
-        callHandler(routedCommand(command, session), session, text, reply, DetailsDirection::In);
+ReplyReading DetailsDispatch::readReply(const ReplyInHand& in,
+                                        legacy::link::IncomingTransfer& transfer,
+                                        legacy::link::ArchivePlace& archive) {
+    ReplyReading reading =
+        callHandler(routedCommand(in), in, DetailsDirection::In, {transfer, archive});
     // A reply that cannot be read is no success, whatever came before it. The end of a
     // transfer that says nothing yet gets its line once what it ends is done with (a
     // download's EOT, with the save).
-    const bool failed = session.LastReply == legacy::link::ReplyMeaning::Failed;
+    const bool failed = reading.meaning == ReplyMeaning::Failed;
     if (failed)
-        markRefused(session);
+        markRefused(reading);
     // A NACK is the clock's refusal, whatever the handler made of the reply.
-    if (isNackReply(reply) && !session.Outcome.carriedOut && session.Outcome.reason.isEmpty())
-        session.Outcome.reason = QStringLiteral("the clock refused the command (it answered NACK)");
-    if (!failed && (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End))
-        line = base::clockMessage(m_context.link.ClockLabel, clockTextForLine(text));
+    if (isNackReply(in.reply))
+        reading.verdict.reasonIfRefused =
+            QStringLiteral("the clock refused the command (it answered NACK)");
+    QString line;
+    if (!failed && (!reading.text.isEmpty() || reading.meaning != ReplyMeaning::End))
+        line = base::clockMessage(in.command.clockLabel, clockTextForLine(reading.text));
+    reading.text = line;
     emit replyReceived();
-    return line;
+    return reading;
 }
 
-model::CommandCode DetailsDispatch::routedCommand(model::CommandCode command,
-                                                  const legacy::link::ExchangeSession& session) {
-    if ((command == Command::SetRelayEvents && session.InsertedVerForRelay) ||
-        (command == Command::UploadEmployees && session.InsertedVerForEmployees))
+model::CommandCode DetailsDispatch::routedCommand(const ReplyInHand& in) {
+    const model::CommandCode command = in.command.command;
+    if ((command == Command::SetRelayEvents && in.inserted == InsertedRequest::VersionForRelay) ||
+        (command == Command::UploadEmployees &&
+         in.inserted == InsertedRequest::VersionForEmployees))
         return Command::GetVersion;
     if ((command == Command::DownloadNoClear || command == Command::DownloadWithClear) &&
-        session.InsertedDlsForDownload)
+        in.inserted == InsertedRequest::DaylightSavingForDownload)
         return Command::SetDaylightSaving;
     return command;
 }
 
-legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode command,
-                                                        legacy::link::ExchangeSession& session,
-                                                        QString& result, QByteArray& reply,
-                                                        DetailsDirection direction) {
+ReplyReading DetailsDispatch::callHandler(model::CommandCode command, const ReplyInHand& in,
+                                          DetailsDirection direction, const ExchangeParts& parts) {
     const auto row = m_table.find(command);
-    if (row != m_table.end()) {
-        const legacy::link::ReplyMeaning meaning =
-            row->second(m_context, session, result, reply, direction);
-        if (meaning != legacy::link::ReplyMeaning::Failed)
-            return meaning;
-    }
+    ReplyReading reading =
+        row != m_table.end() ? row->second(m_context, in, direction, parts) : reportedFailure({});
+    if (reading.meaning != ReplyMeaning::Failed)
+        return reading;
     // The handler has reported its own failure, if it had one; this names the consequence.
     const QString problem = QStringLiteral("Formating problem in setting extra command details");
     m_context.services.errors.subReportError(false, QStringLiteral("frmComms"), problem, QString(),
                                              0, problem);
-    return legacy::link::ReplyMeaning::Failed;
+    return reading;
 }
 
 } // namespace kl::legacy::commands

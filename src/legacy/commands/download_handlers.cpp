@@ -23,31 +23,28 @@ constexpr qint64 ResyncHoldSeconds = 30;
 constexpr qint16 SlowDownloadBlocks = 50;
 
 // The download is over, complete or not: no further request, nothing kept.
-void resetDownload(legacy::link::ExchangeSession& session) {
-    session.ExchangeDone = true;
-    session.EtpAttempts = 0;
-    session.DownloadBlockCount = 0;
-    session.DownloadBuffer.clear();
-    session.DownloadLines.clear();
-    session.DownloadLineCount = 0;
-    session.EndTransactionSent = false;
+void resetDownload(legacy::link::IncomingTransfer& transfer, ReplyReading& reading) {
+    reading.endsExchange = true;
+    transfer.clear();
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
-legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& session, QString& result,
-                                           const QString& why) {
-    result += why;
-    resetDownload(session);
-    markRefused(session);
-    return legacy::link::ReplyMeaning::Refusal;
+ReplyReading abandonDownload(legacy::link::IncomingTransfer& transfer, ReplyReading reading,
+                             const QString& why) {
+    reading.text += why;
+    resetDownload(transfer, reading);
+    markRefused(reading);
+    reading.meaning = ReplyMeaning::Refusal;
+    return reading;
 }
 
 // The download ends without the end transaction, told by `reason`, which is also the
 // command's.
-legacy::link::ReplyMeaning failDownload(legacy::link::ExchangeSession& session, QString& result,
-                                        const QString& reason) {
-    session.Outcome.reason = reason;
-    return abandonDownload(session, result, u"  "_s + reason + u": Terminated Download"_s);
+ReplyReading failDownload(legacy::link::IncomingTransfer& transfer, ReplyReading reading,
+                          const QString& reason) {
+    reading.verdict.reason = reason;
+    return abandonDownload(transfer, std::move(reading),
+                           u"  "_s + reason + u": Terminated Download"_s);
 }
 
 // A line of nothing but blanks is no clocking, as the export writer reads the lines.
@@ -86,8 +83,8 @@ namespace {
 // CR (the clock ran its lines together), or more text without a line end than any clocking
 // line holds. The line ends are found by their LF, a single character, as the search for the
 // pair cost a tenth of a long download's time.
-bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
-    const QString& text = session.DownloadBuffer;
+bool takeWholeLines(legacy::link::IncomingTransfer& transfer, QString& why) {
+    const QString& text = transfer.text();
     qsizetype start = 0;
     for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
         if (lf == start || text[lf - 1] != u'\r') {
@@ -95,14 +92,12 @@ bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
             return false;
         }
         const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
-        if (!isBlankLine(line)) {
-            session.DownloadLines.append(line.toString());
-            ++session.DownloadLineCount;
-        }
+        if (!isBlankLine(line))
+            transfer.takeLine(line.toString());
         start = lf + 1;
     }
-    session.DownloadBuffer.remove(0, start);
-    if (session.DownloadBuffer.size() > legacy::link::MaxUnterminatedCharacters) {
+    transfer.dropText(start);
+    if (transfer.text().size() > legacy::link::MaxUnterminatedCharacters) {
         why = tooLongWithoutLineEnd();
         return false;
     }
@@ -112,48 +107,49 @@ bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
 // Once the end transaction has gone only ACK ends the exchange: any other reply is a refused
 // end transaction, which the exchange sends again (within its limit); nothing of it is a
 // clocking.
-legacy::link::ReplyMeaning takeUnacknowledgedEnd(legacy::link::ExchangeSession& session,
-                                                 QString& result, const QByteArray& reply) {
+ReplyReading takeUnacknowledgedEnd(ReplyReading reading, const QByteArray& reply) {
     if (hasResultWord(reply, "EOT"_L1))
-        result += u"  Received EOT"_s;
+        reading.text += u"  Received EOT"_s;
     else if (isNackReply(reply))
-        result += u"  Received NACK"_s;
+        reading.text += u"  Received NACK"_s;
     else
-        result += u"  End Transaction Not Acknowledged"_s;
-    session.ExchangeDone = false;
-    return legacy::link::ReplyMeaning::Nack;
+        reading.text += u"  End Transaction Not Acknowledged"_s;
+    reading.meaning = ReplyMeaning::Nack;
+    return reading;
 }
 
 // Refusal when the block took the download past one of its bounds; it then ends, told.
-legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QString& result,
-                                     const QByteArray& reply) {
-    session.DownloadBuffer += replyPayload(reply);
-    ++session.DownloadBlockCount;
-    result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
+ReplyReading takeBlock(legacy::link::IncomingTransfer& transfer, ReplyReading reading,
+                       const QByteArray& reply) {
+    const qint32 blocks = transfer.takeBlock(replyPayload(reply));
+    reading.text += u"  Received Block "_s + QString::number(blocks);
     QString why;
-    if (!takeWholeLines(session, why))
-        return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
-    session.ExchangeDone = false;
+    if (!takeWholeLines(transfer, why))
+        return failDownload(transfer, std::move(reading),
+                            u"Reply Is No Clocking Text ("_s + why + u")"_s);
     // The download driver holds a download to its records and deadline between batches; a
     // batch takes many replies, so each reply is held to them here too. Its lines are counted
     // as received, repeats among them, as the clock announces no count: a clock that never
     // sends its EOT is told from one that holds many clockings only once it has sent more than
     // any clock may hold. A reply without a whole line ends its batch, so the driver counts it
     // as a block; the text held is a batch of lines and one unfinished line.
-    if (session.DownloadLineCount > device_common::ClockingSink::MaxRecords)
+    if (transfer.lineCount() > device_common::ClockingSink::MaxRecords)
         why = u"more than "_s + QString::number(device_common::ClockingSink::MaxRecords) +
               u" records"_s;
-    else if (session.pastDeadline())
+    else if (transfer.pastDeadline())
         why = u"past its time limit"_s;
-    else
-        return legacy::link::ReplyMeaning::Block;
-    return failDownload(session, result,
+    else {
+        reading.meaning = ReplyMeaning::Block;
+        return reading;
+    }
+    return failDownload(transfer, std::move(reading),
                         u"Clock Kept Sending Without Ending The Transfer ("_s + why + u")"_s);
 }
 
-void adviseClearingDownload(const HandlerContext& context) {
-    legacy::link::LinkSession& link = context.link;
-    if (!link.SlowDownloadFlag || context.services.flags.UnattendedMode ||
+// A download without clear that took many blocks was slow: the clearing download keeps the
+// clock's memory small, which the person at the dashboard is told.
+void adviseClearingDownload(const HandlerContext& context, qint32 blocks) {
+    if (blocks <= SlowDownloadBlocks || context.services.flags.UnattendedMode ||
         context.services.settings.RepeatEnabled)
         return;
     base::MsgBox(context.services.flags,
@@ -161,88 +157,79 @@ void adviseClearingDownload(const HandlerContext& context) {
                  u"time! \r\nWe suggest you use the 'Download Clockings' command instead to "
                  u"correct this problem."_s,
                  platform::MsgBoxStyle::Information, u"Slow downloading?"_s);
-    link.SlowDownloadFlag = false;
 }
 
 enum class DownloadKind { KeepsClockings, ClearsClockings };
 
 // The clock acknowledged the end transaction: the download is complete.
-legacy::link::ReplyMeaning completeDownload(const HandlerContext& context,
-                                            legacy::link::ExchangeSession& session, QString& result,
-                                            DownloadKind kind) {
-    legacy::link::LinkSession& link = context.link;
-    result += u"  Received ACK"_s;
-    resetDownload(session);
-    result += u"  Download Complete"_s;
-    link.learned.resyncHoldUntil = platform::Clock::nowUtc();
+ReplyReading completeDownload(const HandlerContext& context,
+                              legacy::link::IncomingTransfer& transfer, ReplyReading reading,
+                              DownloadKind kind) {
+    const qint32 blocks = transfer.blocks();
+    reading.text += u"  Received ACK"_s;
+    resetDownload(transfer, reading);
+    reading.text += u"  Download Complete"_s;
+    reading.learned.resyncHoldUntil = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
-        session.Outcome.accepted = true;
+        reading.verdict.accepted = true;
     else
-        adviseClearingDownload(context);
-    return legacy::link::ReplyMeaning::Ack;
+        adviseClearingDownload(context, blocks);
+    reading.meaning = ReplyMeaning::Ack;
+    return reading;
 }
 
 // The clock has sent its last block: the exchange ends here with the download's last lines
 // (what followed the last line end is a line too, when it is a clocking's: without a line end
 // of its own, text that is none is no line), which are saved before the end transaction goes.
 // The reply's line is shown with the save.
-legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& session,
-                                             QString& result) {
-    QString rest = std::exchange(session.DownloadBuffer, {});
+ReplyReading takeEndOfDownload(legacy::link::IncomingTransfer& transfer, ReplyReading reading) {
+    QString rest = transfer.takeText();
     const QString why = whyNoClockingLine(rest);
     if (!why.isEmpty())
-        return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
-    if (!isBlankLine(rest)) {
-        session.DownloadLines.append(std::move(rest));
-        ++session.DownloadLineCount;
-    }
-    session.EtpAttempts = 0;
-    session.ExchangeDone = true;
-    return legacy::link::ReplyMeaning::End;
+        return failDownload(transfer, std::move(reading),
+                            u"Reply Is No Clocking Text ("_s + why + u")"_s);
+    if (!isBlankLine(rest))
+        transfer.takeLine(std::move(rest));
+    reading.endsExchange = true;
+    reading.meaning = ReplyMeaning::End;
+    return reading;
 }
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings
 // watches for a slow download, and only the one that clears them counts as a success.
-legacy::link::ReplyMeaning takeDownloadReply(const HandlerContext& context,
-                                             legacy::link::ExchangeSession& session,
-                                             QString& result, const QByteArray& reply,
-                                             DetailsDirection direction, DownloadKind kind) {
-    legacy::link::LinkSession& link = context.link;
+ReplyReading takeDownloadReply(const HandlerContext& context, const ReplyInHand& in,
+                               DetailsDirection direction, legacy::link::IncomingTransfer& transfer,
+                               DownloadKind kind) {
+    ReplyReading reading;
     if (direction == DetailsDirection::Out)
-        return legacy::link::ReplyMeaning::Answer;
-    link.learned.resyncHoldUntil = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
+        return reading;
+    reading.learned.resyncHoldUntil = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
+    const QByteArray& reply = in.reply;
     if (isBlankReply(reply))
-        return abandonDownload(session, result, TransmissionFail);
+        return abandonDownload(transfer, std::move(reading), TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
-        return completeDownload(context, session, result, kind);
-    if (session.EndTransactionSent)
-        return takeUnacknowledgedEnd(session, result, reply);
+        return completeDownload(context, transfer, std::move(reading), kind);
+    if (transfer.endTransactionSent())
+        return takeUnacknowledgedEnd(std::move(reading), reply);
     if (hasResultWord(reply, "EOT"_L1))
-        return takeEndOfDownload(session, result);
+        return takeEndOfDownload(transfer, std::move(reading));
     if (isNackReply(reply))
-        return abandonDownload(session, result, u"  Received NACK"_s);
-    const legacy::link::ReplyMeaning meaning = takeBlock(session, result, reply);
-    if (meaning == legacy::link::ReplyMeaning::Block && kind == DownloadKind::KeepsClockings &&
-        session.DownloadBlockCount > SlowDownloadBlocks)
-        link.SlowDownloadFlag = true;
-    return meaning;
+        return abandonDownload(transfer, std::move(reading), u"  Received NACK"_s);
+    return takeBlock(transfer, std::move(reading), reply);
 }
 
 } // namespace
 
-legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
-                                            legacy::link::ExchangeSession& session, QString& result,
-                                            QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(context, session, result, reply, direction,
-                             DownloadKind::KeepsClockings);
+ReplyReading blnDetailsDwnReq(const HandlerContext& context, const ReplyInHand& in,
+                              DetailsDirection direction,
+                              legacy::link::IncomingTransfer& transfer) {
+    return takeDownloadReply(context, in, direction, transfer, DownloadKind::KeepsClockings);
 }
 
-legacy::link::ReplyMeaning blnDetailsDownClr(const HandlerContext& context,
-                                             legacy::link::ExchangeSession& session,
-                                             QString& result, QByteArray& reply,
-                                             DetailsDirection direction) {
-    return takeDownloadReply(context, session, result, reply, direction,
-                             DownloadKind::ClearsClockings);
+ReplyReading blnDetailsDownClr(const HandlerContext& context, const ReplyInHand& in,
+                               DetailsDirection direction,
+                               legacy::link::IncomingTransfer& transfer) {
+    return takeDownloadReply(context, in, direction, transfer, DownloadKind::ClearsClockings);
 }
 
 } // namespace kl::legacy::commands

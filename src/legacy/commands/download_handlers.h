@@ -10,23 +10,20 @@ namespace kl::legacy::commands {
 QString whyNoClockingLine(QStringView line);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
-// and "Download Clockings" (DLC). They put the whole lines of each block the clock sends in
-// the session's DownloadLines, for the exchange to gather into batches (what follows the last
-// line end waits in DownloadBuffer), and end the exchange at the clock's EOT with the End of
-// the download: its last lines are saved then, before the end transaction ETP goes, after which
-// a DLC clock clears its clockings. Once the end
-// transaction has gone, only ACK completes the download; any other reply is a Nack of it (the
-// exchange gives up after its third) and nothing of it is a clocking. A download past the
-// records one download takes (ClockingSink::MaxRecords, counted on every line received) or
-// past the session's deadline (ExchangeSession::DownloadDeadline), or whose text is not
-// lines, ends as a Refusal with its reason, so the clock keeps its clockings; a whole line
-// that is no clocking is handed over with the others, for the download's source to keep aside.
-legacy::link::ReplyMeaning blnDetailsDwnReq(const HandlerContext& context,
-                                            legacy::link::ExchangeSession& session, QString& result,
-                                            QByteArray& reply, DetailsDirection direction);
-legacy::link::ReplyMeaning blnDetailsDownClr(const HandlerContext& context,
-                                             legacy::link::ExchangeSession& session,
-                                             QString& result, QByteArray& reply,
-                                             DetailsDirection direction);
+// and "Download Clockings" (DLC). They take the whole lines of each block the clock sends into
+// the transfer, for the exchange to gather into batches (what follows the last line end waits
+// there too), and end the exchange at the clock's EOT with the End of the download: its last
+// lines are saved then, before the end transaction ETP goes, after which a DLC clock clears its
+// clockings. Once the end transaction has gone, only ACK completes the download; any other
+// reply is a Nack of it (the exchange gives up after its third) and nothing of it is a
+// clocking. A download past the records one download takes (ClockingSink::MaxRecords, counted
+// on every line received) or past its session's deadline, or whose text is not lines, ends as
+// a Refusal with its reason, so the clock keeps its clockings; a whole line that is no clocking
+// is handed over with the others, for the download's source to keep aside.
+ReplyReading blnDetailsDwnReq(const HandlerContext& context, const ReplyInHand& in,
+                              DetailsDirection direction, legacy::link::IncomingTransfer& transfer);
+ReplyReading blnDetailsDownClr(const HandlerContext& context, const ReplyInHand& in,
+                               DetailsDirection direction,
+                               legacy::link::IncomingTransfer& transfer);
 
 } // namespace kl::legacy::commands

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "base/value_helpers.h"
 
@@ -80,8 +81,19 @@ bool readFirstDigit(const QString& text, qint16& value) {
     return true;
 }
 
-void markRefused(legacy::link::ExchangeSession& session) {
-    session.Outcome.carriedOut = false;
+void markRefused(legacy::link::ReplyReading& reading) {
+    reading.verdict.carriedOut = false;
+}
+
+legacy::link::ReplyReading textReading(QString text) {
+    legacy::link::ReplyReading reading;
+    reading.text = std::move(text);
+    return reading;
+}
+
+legacy::link::ReplyReading reportedFailure(legacy::link::ReplyReading reading) {
+    reading.meaning = legacy::link::ReplyMeaning::Failed;
+    return reading;
 }
 
 } // namespace kl::legacy::commands

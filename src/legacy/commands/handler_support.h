@@ -2,7 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "device_common/comms_failures.h"
-#include "legacy/link/exchange_session.h"
+#include "legacy/link/reply_reading.h"
 
 #include <optional>
 
@@ -62,6 +62,13 @@ bool readFinding(bool (*read)(const QString&, T&), const QString& text, std::opt
 
 // The clock refused, or the command's data could not be kept: the clock's outcome is a
 // failure, which the command-line result file must say ("FAILED!", never "Success").
-void markRefused(legacy::link::ExchangeSession& session);
+void markRefused(legacy::link::ReplyReading& reading);
+
+// A reading that is the text `text` and nothing more (a payload, most often).
+legacy::link::ReplyReading textReading(QString text);
+
+// `reading` after a failure its handler has reported: what it made of the reply before the
+// failure stays.
+legacy::link::ReplyReading reportedFailure(legacy::link::ReplyReading reading);
 
 } // namespace kl::legacy::commands

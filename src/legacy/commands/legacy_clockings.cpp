@@ -15,6 +15,7 @@
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/held_repeats.h"
 #include "legacy/link/command_catalogue.h"
+#include "legacy/link/command_in_hand.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -232,15 +233,14 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears) {
     const legacy::link::CatalogueRow& row = request.row;
-    exchange.startDownload(row.Direction, row.WireCode, row.FollowOnCode, request.siteText,
-                           request.clockText, request.clockIndex, session.deadline);
-    const DownloadLines lines{errors, session, link.ClockLabel};
+    exchange.startDownload(request.command, row.Direction, row.WireCode, row.FollowOnCode,
+                           request.siteText, request.clockText, session.deadline);
+    const DownloadLines lines{errors, session, request.command.clockLabel};
     LegacyClockingSource source(lines, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, session, source,

@@ -16,17 +16,18 @@ class ErrorReporter;
 namespace kl::legacy::link {
 class LegacyExchange;
 struct CatalogueRow;
-struct LinkSession;
+struct CommandInHand;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
 
-// A legacy command as it goes to one clock: its catalogue row and the frame's address texts.
+// A legacy command as it goes to one clock: its catalogue row, the command in hand and the
+// frame's address texts.
 struct LegacyRequest {
     const legacy::link::CatalogueRow& row;
+    const legacy::link::CommandInHand& command;
     QString siteText;
     QString clockText;
-    qint16 clockIndex = 0;
 };
 
 // A legacy clock's clocking download, "Download Clockings" (DLC) when `clears`, else "Download
@@ -41,7 +42,6 @@ struct LegacyRequest {
 // The session's deadline ends the download at the exchange's next reply, as the driver's
 // ceilings are checked only between batches.
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              const legacy::link::LinkSession& link,
                                               device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,

@@ -12,6 +12,7 @@
 #include "legacy/commands/upload_file_handlers.h"
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
+#include "legacy/link/command_in_hand.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/request_packets.h"
 #include "legacy/link/result_lines.h"
@@ -80,11 +81,10 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
            frameAddressPart(clock.ClockNumber, clockText, failure);
 }
 
-// The clock in hand and the frame address its requests carry.
+// The command in hand as the exchange is handed it, and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
     const command_run::RunSession& session;
-    qint16 clockIndex = 0;
-    model::CommandCode command = Command::Poll;
+    legacy::link::CommandInHand inHand;
     QString siteText = {};
     QString clockText = {};
 };
@@ -108,20 +108,15 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
 }
 
 void LegacyFamilyBranch::startRun() {
-    m_exchange.link().startRun();
+    m_exchange.archive().startRun();
 }
 
 void LegacyFamilyBranch::endRun() {
-    m_exchange.link().endRun();
+    m_exchange.archive().endRun();
 }
 
 model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
     m_outcome = {};
-    // A records file's lines fill as many packets as their length takes.
-    const command_run::CommandInputs& inputs = session.inputs;
-    m_exchange.link().startCommand(
-        session.command, clockLabel(session.clock), session.clockIndex, inputs,
-        inputs.recordsFileMode ? lngFindNoOfPacketsToSend(inputs.payload) : 1);
     if (!serve(session))
         return m_outcome.asFailedRun();
     return m_outcome;
@@ -129,10 +124,18 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
 
 // False after a reported failure.
 bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
-    const qint16 clockIndex = session.clockIndex;
     const model::CommandCode command = session.command;
-    legacy::link::LinkSession& link = m_exchange.link();
-    Serving serving{session, clockIndex, command};
+    const command_run::CommandInputs& inputs = session.inputs;
+    // A records file's lines fill as many packets as their length takes.
+    Serving serving{
+        session,
+        {.command = command,
+         .clockLabel = clockLabel(session.clock),
+         .clockIndex = session.clockIndex,
+         .inputs = inputs,
+         .packets = inputs.recordsFileMode ? lngFindNoOfPacketsToSend(inputs.payload) : 1,
+         .clockSettingsText = {}}};
+    legacy::link::CommandInHand& inHand = serving.inHand;
     QString failure;
     if (!frameAddressTexts(session.clock, serving.siteText, serving.clockText, failure))
         return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
@@ -149,13 +152,19 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         session.reporter.progress(base::clockMessage(clockLabel(session.clock), m_outcome.reason));
         return true;
     }
-    case Command::WriteSettings:
-        // Each clock is sent its own settings file; without one the run ends here.
-        if (!blnLoadClockSettingsFor(m_services, link, session.clock, m_outcome.reason)) {
-            m_outcome.endsRun = true;
-            m_outcome.learned = link.learned;
-            return true;
-        }
+    case Command::WriteSettings: {
+        // Each clock is sent its own settings file; without one the run ends here. What the
+        // write sends is also the clock's reply text the program keeps.
+        const bool loaded = blnLoadClockSettingsFor(m_services, session.clock,
+                                                    inHand.clockSettingsText, m_outcome.reason);
+        if (loaded && !sendLegacyCommand(serving))
+            return false;
+        m_outcome.endsRun = m_outcome.endsRun || !loaded;
+        m_outcome.learned.replyText = inHand.clockSettingsText;
+        return true;
+    }
+    case Command::WriteMenuAccessKeys:
+        inHand.clockSettingsText = inputs.payload;
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
         siteClockChangeAddress(session.clock, session.inputs.siteClockBeforeChange,
@@ -163,7 +172,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
         if (!legacy::link::legacyDaylightSavingPayload(m_services.timeZones, session.clock,
-                                                       link.CurrentPayload, failure))
+                                                       inHand.inputs.payload, failure))
             return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
@@ -173,7 +182,8 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
                                                  failure))
             return failClockDispatch(m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
                                      failure);
-        if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, link.CurrentPayload))
+        if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift,
+                                                inHand.inputs.payload))
             return failClockDispatch(m_services.errors, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
@@ -210,23 +220,22 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
 // The exchange reports its own failures and hands back the command's outcome, so its result
 // does not end the dispatch.
 bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
-    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
+    const model::CommandCode command = serving.inHand.command;
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
     if (!row)
         return failClockDispatch(
             m_services.errors, base::ErrorNumber::SubscriptOutOfRange,
-            u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
-                serving.command));
-    const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
-    if (serving.command == Command::DownloadNoClear ||
-        serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_services.errors, m_exchange.link(), m_clockings,
-                                            serving.session, m_exchange, request,
-                                            serving.command == Command::DownloadWithClear);
+            u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(command));
+    const LegacyRequest request{*row, serving.inHand, serving.siteText, serving.clockText};
+    if (command == Command::DownloadNoClear || command == Command::DownloadWithClear) {
+        m_outcome =
+            downloadLegacyClockings(m_services.errors, m_clockings, serving.session, m_exchange,
+                                    request, command == Command::DownloadWithClear);
         return true;
     }
-    const bool sent = m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode,
-                                                request.siteText, request.clockText,
-                                                request.clockIndex, serving.session.deadline);
+    const bool sent =
+        m_exchange.blnSendCommand(serving.inHand, row->Direction, row->WireCode, row->FollowOnCode,
+                                  request.siteText, request.clockText, serving.session.deadline);
     m_outcome = m_exchange.outcome();
     m_outcome.brokenOff = !sent;
     if (serving.session.inputs.recordsFileMode)
@@ -242,7 +251,7 @@ void LegacyFamilyBranch::sayHowFarLinesWent(const Serving& serving, bool sent) {
         sayPartDone(serving);
         return;
     }
-    m_outcome.reason = uploadFileName(serving.command) + u" not sent: "_s + m_outcome.reason;
+    m_outcome.reason = uploadFileName(serving.inHand.command) + u" not sent: "_s + m_outcome.reason;
     serving.session.reporter.progress(
         base::clockMessage(clockLabel(serving.session.clock), m_outcome.reason));
 }
@@ -259,7 +268,8 @@ void LegacyFamilyBranch::sayPartDone(const Serving& serving) {
     if (accepted >= lines || (!stopped && (m_outcome.carriedOut || accepted == 0)))
         return;
     const QLocale counts(QLocale::English);
-    const QString noun = serving.command == Command::UploadEmployees ? u"employees"_s : u"lines"_s;
+    const QString noun =
+        serving.inHand.command == Command::UploadEmployees ? u"employees"_s : u"lines"_s;
     const QString howFar =
         u"%1 of %2 %3 sent"_s.arg(counts.toString(accepted), counts.toString(lines), noun);
     const QString text = stopped ? u"stopped after "_s + howFar : howFar;

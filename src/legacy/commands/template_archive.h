@@ -15,14 +15,11 @@ namespace kl::legacy::commands {
 // Every run, and every clock of a run, starts at state 1: a poll reply is always read as one.
 // A state that does not move on (refused templates, count replies without a count) ends the
 // exchange after ArchivePlace::MaxRepeats replies. The exchange as a whole is held to its replies,
-// its template characters and its session's deadline (ExchangeSession::DownloadDeadline), and
+// its template characters and its session's deadline (counted in the exchange's transfer), and
 // ends, as a failure, at them.
-// The registered user, its template cursor and count are the archive place's; the template
-// received and the exchange's counts are the exchange session's.
-legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(const HandlerContext& context,
-                                                         legacy::link::ExchangeSession& session,
-                                                         QString& result, QByteArray& reply,
-                                                         DetailsDirection direction);
+// The registered user, its template cursor and count are the archive place's.
+ReplyReading blnDetailsArchiveNewTemplates(const HandlerContext& context, const ReplyInHand& in,
+                                           DetailsDirection direction, const ExchangeParts& parts);
 
 // A clock holds some thousands of templates of some kilobytes each: only a clock that keeps
 // reporting new registrations, or sends templates without end, reaches these.

@@ -18,35 +18,34 @@ using namespace Qt::StringLiterals;
 struct Acknowledged {
     QString accepted;
     QString refused;
-    // TAR and SBS tell the caller through TemplateAvailable.
+    // TAR and SBS tell the caller through templateAvailable.
     bool setsAvailable;
 };
 
-bool readAcknowledgement(const HandlerContext& context, ExchangeSession& session,
-                         const Acknowledged& texts, QString& result, const QByteArray& reply) {
-    legacy::link::LinkSession& link = context.link;
-    if (hasResultWord(reply, "ACK"_L1)) {
+ReplyReading readAcknowledgement(const ReplyInHand& in, const Acknowledged& texts,
+                                 ReplyReading reading = {}) {
+    if (hasResultWord(in.reply, "ACK"_L1)) {
         if (texts.setsAvailable)
-            link.learned.templateAvailable = 1;
-        session.Outcome.accepted = true;
-        result = texts.accepted + link.ReplyMnemonic;
-        return true;
+            reading.learned.templateAvailable = 1;
+        reading.verdict.accepted = true;
+        reading.text = texts.accepted + in.requestCode;
+        return reading;
     }
-    result = texts.refused + link.ReplyMnemonic;
-    session.Outcome.endsRun = true;
-    markRefused(session);
-    return true;
+    reading.text = texts.refused + in.requestCode;
+    reading.verdict.endsRun = true;
+    markRefused(reading);
+    return reading;
 }
 
-QString userNumber(const legacy::link::LinkSession& link) {
-    return QString::number(link.inputs.templateUserId);
+QString userNumber(const ReplyInHand& in) {
+    return QString::number(in.command.inputs.templateUserId);
 }
 
-void endTemplateTransfer(legacy::link::ExchangeSession& session) {
-    session.ExchangeDone = true;
-    session.EtpAttempts = 0;
-    session.DownloadBlockCount = 0;
-    session.DownloadBuffer.clear();
+// Nothing the clock holds is known of until its answer says so.
+ReplyReading templateNotYetAvailable() {
+    ReplyReading reading;
+    reading.learned.templateAvailable = 0;
+    return reading;
 }
 
 } // namespace
@@ -57,176 +56,162 @@ QString receivedTemplateText(qsizetype digits) {
     return u" Received Template ("_s + bytes + u" bytes)"_s;
 }
 
-bool blnDetailsDeleteBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                              QString& result, QByteArray& reply, DetailsDirection direction) {
-    if (direction == DetailsDirection::Out) {
-        result = userNumber(context.link);
-        return true;
-    }
-    return readAcknowledgement(
-        context, session,
-        {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false}, result,
-        reply);
-}
-
-bool blnDetailsIsTemplateAvalible(const HandlerContext& context,
-                                  legacy::link::ExchangeSession& session, QString& result,
-                                  QByteArray& reply, DetailsDirection direction) {
-    context.link.learned.templateAvailable = 0;
-    if (direction == DetailsDirection::Out) {
-        result = userNumber(context.link);
-        return true;
-    }
-    return readAcknowledgement(context, session,
-                               {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true},
-                               result, reply);
-}
-
-bool blnDetailsSetBioStatus(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    link.learned.templateAvailable = 0;
-    if (direction == DetailsDirection::Out) {
-        const qint32 index = link.inputs.selectedEmployeeIndex;
-        if (index < 0 || index >= qint32(context.services.employeeTables.employees().size()))
-            return handlerFailure(context.services.errors, u"blnDetailsSetBioStatus"_s,
-                                  base::ErrorNumber::SubscriptOutOfRange,
-                                  u"Subscript out of range: there is no employee %1"_s.arg(index));
-        result = userNumber(link) + u',' +
-                 context.services.employeeTables.employees()[size_t(index)].Status;
-        return true;
-    }
-    return readAcknowledgement(context, session,
-                               {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true},
-                               result, reply);
-}
-
-bool blnDetailsSendBioNotAvailable(const HandlerContext& context,
-                                   legacy::link::ExchangeSession& session, QString& result,
-                                   QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsDeleteBioImage(const HandlerContext&, const ReplyInHand& in,
+                                      DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return true;
+        return textReading(userNumber(in));
     return readAcknowledgement(
-        context, session,
-        {u"Unavailable Biometric Image OK - "_s, u"Unavailable Biometric Image failed -"_s, false},
-        result, reply);
+        in, {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false});
 }
 
-bool blnDetailsAvailableBioNotValid(const HandlerContext& context,
-                                    legacy::link::ExchangeSession& session, QString& result,
-                                    QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsIsTemplateAvalible(const HandlerContext&, const ReplyInHand& in,
+                                          DetailsDirection direction) {
+    ReplyReading reading = templateNotYetAvailable();
     if (direction == DetailsDirection::Out) {
-        result = userNumber(context.link);
-        return true;
+        reading.text = userNumber(in);
+        return reading;
     }
-    return readAcknowledgement(
-        context, session,
-        {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false},
-        result, reply);
+    return readAcknowledgement(in,
+                               {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true},
+                               std::move(reading));
 }
 
-bool blnDetailsImageInfo(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                         QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    link.learned.templateAvailable = 0;
+ReplyReading blnDetailsSetBioStatus(const HandlerContext& context, const ReplyInHand& in,
+                                    DetailsDirection direction) {
+    ReplyReading reading = templateNotYetAvailable();
     if (direction == DetailsDirection::Out) {
-        result = userNumber(link);
-        link.learned.templateType = QString();
-        return true;
+        const qint32 index = in.command.inputs.selectedEmployeeIndex;
+        const auto& employees = context.services.employeeTables.employees();
+        if (index < 0 || index >= qint32(employees.size())) {
+            handlerFailure(context.services.errors, u"blnDetailsSetBioStatus"_s,
+                           base::ErrorNumber::SubscriptOutOfRange,
+                           u"Subscript out of range: there is no employee %1"_s.arg(index));
+            return reportedFailure(std::move(reading));
+        }
+        reading.text = userNumber(in) + u',' + employees[size_t(index)].Status;
+        return reading;
     }
-    for (const QString& item : replyPayload(reply).split(u'~')) {
+    return readAcknowledgement(in,
+                               {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true},
+                               std::move(reading));
+}
+
+ReplyReading blnDetailsSendBioNotAvailable(const HandlerContext&, const ReplyInHand& in,
+                                           DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return {};
+    return readAcknowledgement(in, {u"Unavailable Biometric Image OK - "_s,
+                                    u"Unavailable Biometric Image failed -"_s, false});
+}
+
+ReplyReading blnDetailsAvailableBioNotValid(const HandlerContext&, const ReplyInHand& in,
+                                            DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return textReading(userNumber(in));
+    return readAcknowledgement(
+        in, {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false});
+}
+
+ReplyReading blnDetailsImageInfo(const HandlerContext& context, const ReplyInHand& in,
+                                 DetailsDirection direction) {
+    ReplyReading reading = templateNotYetAvailable();
+    if (direction == DetailsDirection::Out) {
+        reading.text = userNumber(in);
+        reading.learned.templateType = QString();
+        return reading;
+    }
+    for (const QString& item : replyPayload(in.reply).split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
-            result = u"Unavailable Biometric Image - "_s + link.ReplyMnemonic;
-            markRefused(session);
+            reading.text = u"Unavailable Biometric Image - "_s + in.requestCode;
+            markRefused(reading);
             continue;
         }
         if (sameText(item, "ANSI378"_L1)) {
-            result += u"(ANSI378)"_s;
-            link.learned.templateType = u"ANSI378"_s;
+            reading.text += u"(ANSI378)"_s;
+            reading.learned.templateType = u"ANSI378"_s;
             continue;
         }
         const QStringList parts = item.split(u':');
         if (parts.size() != 2 || !base::blnIsNumericText(parts[1]))
             continue;
-        result += u"Biometric Images("_s + parts[1] + u") available "_s;
-        if (!readFinding(readInteger, parts[1], link.learned.templateCount))
-            return handlerFailure(context.services.errors, u"blnDetailsImageInfo"_s,
-                                  base::ErrorNumber::Overflow,
-                                  u"Overflow: template count "_s + parts[1]);
-        link.learned.templateAvailable = 1;
+        reading.text += u"Biometric Images("_s + parts[1] + u") available "_s;
+        if (!readFinding(readInteger, parts[1], reading.learned.templateCount)) {
+            handlerFailure(context.services.errors, u"blnDetailsImageInfo"_s,
+                           base::ErrorNumber::Overflow, u"Overflow: template count "_s + parts[1]);
+            return reportedFailure(std::move(reading));
+        }
+        reading.learned.templateAvailable = 1;
     }
-    return true;
+    return reading;
 }
 
-legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(const HandlerContext& context,
-                                                      legacy::link::ExchangeSession& session,
-                                                      QString& result, QByteArray& reply,
-                                                      DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
+// The template comes whole in one reply, which ends the exchange.
+ReplyReading blnDetailsRetrieveBioImage(const HandlerContext& context, const ReplyInHand& in,
+                                        DetailsDirection direction) {
+    const qint16 index = in.command.inputs.templateIndex;
     if (direction == DetailsDirection::Out) {
-        link.learned.templateAvailable = 0;
-        result = userNumber(link) + u':' + QString::number(link.inputs.templateIndex + 1);
-        return legacy::link::ReplyMeaning::Answer;
+        ReplyReading reading = templateNotYetAvailable();
+        reading.text = userNumber(in) + u':' + QString::number(index + 1);
+        return reading;
     }
-    if (isNackReply(reply)) {
-        result += u"  Received NACK"_s;
-        link.learned.templateAvailable = 0;
-        endTemplateTransfer(session);
-        markRefused(session);
-        return legacy::link::ReplyMeaning::Refusal;
+    ReplyReading reading;
+    reading.endsExchange = true;
+    if (isNackReply(in.reply)) {
+        reading.text = u"  Received NACK"_s;
+        reading.learned.templateAvailable = 0;
+        markRefused(reading);
+        reading.meaning = ReplyMeaning::Refusal;
+        return reading;
     }
-    session.EtpAttempts = 0;
-    session.ExchangeDone = true;
-    session.DownloadBuffer = replyPayload(reply);
-    result += receivedTemplateText(session.DownloadBuffer.size());
-    if (!context.services.templateFiles.writeTemplateFile(
-            userNumber(link), link.inputs.templateIndex, session.DownloadBuffer)) {
-        result += u"  Transmission Fail: Terminated Download"_s;
-        endTemplateTransfer(session);
-        markRefused(session);
-        return legacy::link::ReplyMeaning::Refusal;
+    const QString received = replyPayload(in.reply);
+    reading.text = receivedTemplateText(received.size());
+    if (!context.services.templateFiles.writeTemplateFile(userNumber(in), index, received)) {
+        reading.text += u"  Transmission Fail: Terminated Download"_s;
+        markRefused(reading);
+        reading.meaning = ReplyMeaning::Refusal;
+        return reading;
     }
-    link.learned.templateAvailable = 1;
+    reading.learned.templateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
     context.services.templateFiles.stampTemplatesChanged();
-    return legacy::link::ReplyMeaning::End;
+    reading.meaning = ReplyMeaning::End;
+    return reading;
 }
 
-bool blnDetailsSendBioImage(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    legacy::link::LinkSession& link = context.link;
-    const QString user = userNumber(link);
+ReplyReading blnDetailsSendBioImage(const HandlerContext& context, const ReplyInHand& in,
+                                    DetailsDirection direction) {
+    const command_run::CommandInputs& inputs = in.command.inputs;
+    const QString user = userNumber(in);
+    ReplyReading reading;
     if (direction == DetailsDirection::Out) {
         context.progress.show(base::clockMessage(
-            link.ClockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
-        result = user + u':' + QString::number(link.inputs.templateIndex + 1) + u'-' +
-                 QString::number(link.inputs.templateCount);
+            in.command.clockLabel, u"Uploading (ID#"_s + user + u") Biometric Template...."_s));
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         const command_run::FamilyServices& services = context.services;
         model::EmployeeRecord employee = services.employeeInTransfer.employee();
+        QString templateText;
         const bool read = device_common::blnReadPacketFromBioFile(
             services.settings, services.keys, services.errors,
-            {user, link.inputs.templateType, link.inputs.templateIndex}, employee,
-            link.TemplateText);
+            {user, inputs.templateType, inputs.templateIndex}, employee, templateText);
         services.employeeInTransfer.keepEmployee(std::move(employee));
         if (!read) {
-            session.Outcome.endsRun = true;
-            return false;
+            reading.verdict.endsRun = true;
+            return reportedFailure(std::move(reading));
         }
-        result += u',' + link.TemplateText;
-        return true;
+        reading.text = user + u':' + QString::number(inputs.templateIndex + 1) + u'-' +
+                       QString::number(inputs.templateCount) + u',' + templateText;
+        return reading;
     }
-    if (hasResultWord(reply, "ACK"_L1)) {
-        link.PollAnswered = true;
-        session.Outcome.accepted = true;
-        result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + link.ReplyMnemonic;
-        return true;
+    if (hasResultWord(in.reply, "ACK"_L1)) {
+        reading.verdict.accepted = true;
+        reading.text = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + in.requestCode;
+        return reading;
     }
-    result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + link.ReplyMnemonic;
-    session.Outcome.endsRun = true;
-    markRefused(session);
-    return true;
+    reading.text = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + in.requestCode;
+    reading.verdict.endsRun = true;
+    markRefused(reading);
+    return reading;
 }
 
 } // namespace kl::legacy::commands

@@ -14,10 +14,9 @@
 namespace kl::legacy::commands {
 
 bool NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFindings&) {
-    m_progress.show(base::clockMessage(m_link.ClockLabel,
-                                       QStringLiteral("The biometric template push is not built "
-                                                      "yet: templates not sent to clock index ") +
-                                           QString::number(clockIndex)));
+    m_progress.show(QStringLiteral("The biometric template push is not built yet: templates not "
+                                   "sent to clock index ") +
+                    QString::number(clockIndex));
     return false;
 }
 
@@ -72,11 +71,10 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
     if (!clock.Enabled)
         return true;
 
-    if (!runAnswered(clockIndex, Command::Poll, 0, {}))
+    const std::optional<QString> templateType = pollTemplateType(clockIndex);
+    if (!templateType)
         return false;
-    // The poll's reply (or, without one in it, the program) tells the clock's template format.
-    const auto countField =
-        countFieldFor(m_link.learned.templateType.value_or(m_link.inputs.templateType));
+    const auto countField = countFieldFor(*templateType);
     if (!countField)
         return true;
     bool allSent = true;
@@ -90,12 +88,13 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
     return allSent;
 }
 
-// Runs the command; true when the clock acknowledged it (its poll reply or its template).
-bool LegacyTemplatePush::runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
-                                     const model::ClockFindings& templateState) {
-    m_link.PollAnswered = false;
-    m_runCommand(clockIndex, command, employee, templateState);
-    return m_link.PollAnswered;
+// Polls the clock for the template format its reply tells (none when it holds no type); none
+// when the poll went unanswered. An answered poll always tells the format, if only as none.
+std::optional<QString> LegacyTemplatePush::pollTemplateType(qint16 clockIndex) {
+    const model::CommandOutcome poll = m_runCommand(clockIndex, Command::Poll, 0, {});
+    if (!poll.carriedOut)
+        return std::nullopt;
+    return poll.learned.templateType;
 }
 
 bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
@@ -133,7 +132,9 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
                                    u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
                                        QString::number(index + 1) + u" of "_s +
                                        QString::number(count));
-        if (!runAnswered(clockIndex, Command::UploadTemplate, qint32(employee), templateState))
+        // Only the clock's acknowledgement accepts a template.
+        if (!m_runCommand(clockIndex, Command::UploadTemplate, qint32(employee), templateState)
+                 .accepted)
             allSent = false;
     }
     learned.templateCount = templateState.templateCount;

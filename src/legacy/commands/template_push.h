@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "command_run/family_services.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_progress.h"
-#include "legacy/link/link_session.h"
 #include "model/clock_findings.h"
 #include "model/command_code.h"
 #include "model/command_outcome.h"
@@ -31,13 +31,10 @@ public:
 // as failed.
 class NotBuiltTemplatePush final : public TemplatePush {
 public:
-    NotBuiltTemplatePush(const legacy::link::LinkSession& link,
-                         legacy::link::LinkProgress& progress)
-        : m_link(link), m_progress(progress) {}
+    explicit NotBuiltTemplatePush(legacy::link::LinkProgress& progress) : m_progress(progress) {}
     bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
 
 private:
-    const legacy::link::LinkSession& m_link;
     legacy::link::LinkProgress& m_progress;
 };
 
@@ -65,12 +62,10 @@ using TemplateCommandRun = std::function<model::CommandOutcome(
 // lines.
 class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
-    // `link` is the legacy link's session, whose replies say whether each run was answered;
     // `clocks` is the program's clock table.
-    LegacyTemplatePush(const command_run::FamilyServices& services, legacy::link::LinkSession& link,
+    LegacyTemplatePush(const command_run::FamilyServices& services,
                        const legacy::link::LinkClockTable& clocks, TemplateCommandRun runCommand)
-        : m_services(services), m_link(link), m_clocks(clocks),
-          m_runCommand(std::move(runCommand)) {}
+        : m_services(services), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
 
     // Each poll and template is a run of its own, made through `runCommand`; inside a run over
     // several clocks, that runner lends them the run's busy state.
@@ -82,12 +77,10 @@ private:
     bool markEmployeesOf(const model::ClockRecord& clock);
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
                                model::ClockFindings& learned, bool& allSent);
-    bool runAnswered(qint16 clockIndex, model::CommandCode command, qint32 employee,
-                     const model::ClockFindings& templateState);
+    std::optional<QString> pollTemplateType(qint16 clockIndex);
     bool fail(qint64 number, const QString& description);
 
     const command_run::FamilyServices m_services;
-    legacy::link::LinkSession& m_link;
     const legacy::link::LinkClockTable& m_clocks;
     TemplateCommandRun m_runCommand;
     // The employee table as the push found it, marked for the clock in hand: who belongs to it

@@ -147,54 +147,59 @@ bool arrangeLines(const HandlerContext& context, const UploadFile& file, FileDet
     return true;
 }
 
-bool loadUploadFile(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
-                    const QString& path) {
+ReplyReading loadUploadFile(const HandlerContext& context, const UploadFile& file,
+                            const QString& path) {
+    ReplyReading reading;
     const command_run::UploadFileLoad load = context.services.uploadFiles.load(path);
     if (load != command_run::UploadFileLoad::Loaded) {
         const bool held = load == command_run::UploadFileLoad::HeldByAnotherProgram;
         if (held && file.namesHeldFile)
             context.progress.show(file.fileName + u" file has been locked by other application"_s);
-        session.Outcome.endsRun = true;
+        reading.verdict.endsRun = true;
         // A held file is a failure whatever the command: nothing of it may reach a clock.
-        return held ? false : file.resultWhenMissing;
+        if (held || !file.resultWhenMissing)
+            return reportedFailure(std::move(reading));
+        return reading;
     }
     FileDetailsTable table = context.services.uploadFiles.lines();
     const bool arranged = arrangeLines(context, file, table);
     context.services.uploadFiles.keepArrangedLines(std::move(table));
     if (arranged)
-        context.link.learned.recordsFileMode = true;
-    return true;
+        reading.learned.recordsFileMode = true;
+    return reading;
 }
 
-bool readAnswer(const HandlerContext& context, ExchangeSession& session,
-                const UploadAnswers& answers, QString& result, const QByteArray& reply) {
-    const QString mnemonic = answers.withMnemonic ? context.link.ReplyMnemonic : QString();
+ReplyReading readAnswer(const HandlerContext& context, const UploadAnswers& answers,
+                        const ReplyInHand& in) {
+    const QByteArray& reply = in.reply;
+    const QString mnemonic = answers.withMnemonic ? in.requestCode : QString();
+    ReplyReading reading;
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
-        result = u"  Transmission Fail: Terminated Download"_s;
-        session.Outcome.endsRun = true;
-        markRefused(session);
-        return true;
+        reading.text = u"  Transmission Fail: Terminated Download"_s;
+        reading.verdict.endsRun = true;
+        markRefused(reading);
+        return reading;
     }
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::Failed) {
-        result = answers.failed + mnemonic;
-        markRefused(session);
-        return true;
+        reading.text = answers.failed + mnemonic;
+        markRefused(reading);
+        return reading;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        result = answers.accepted + mnemonic;
-        return true;
+        reading.text = answers.accepted + mnemonic;
+        return reading;
     }
     if (!answers.partlyAccepted.isEmpty() && hasResultWord(reply, "NAC"_L1)) {
-        result = answers.partlyAccepted + mnemonic;
-        return true;
+        reading.text = answers.partlyAccepted + mnemonic;
+        return reading;
     }
-    result = answers.failed + mnemonic;
-    markRefused(session);
+    reading.text = answers.failed + mnemonic;
+    markRefused(reading);
     if (answers.refusalBoxTitle.isEmpty())
-        return true;
-    session.Outcome.endsRun = true;
+        return reading;
+    reading.verdict.endsRun = true;
     askBox(context, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
-    return true;
+    return reading;
 }
 
 const UploadFile RelayFile{
@@ -284,13 +289,13 @@ const UploadAnswers JobsAnswers{
     u"records."_s,
     u"strDetailsUploadJobCosting"_s};
 
-bool uploadHandler(const HandlerContext& context, ExchangeSession& session, const UploadFile& file,
-                   const UploadAnswers& answers, QString& result, const QByteArray& reply,
-                   DetailsDirection direction) {
+ReplyReading uploadHandler(const HandlerContext& context, const UploadFile& file,
+                           const UploadAnswers& answers, const ReplyInHand& in,
+                           DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(context, session, file,
+        return loadUploadFile(context, file,
                               settings::dataFilePath(context.services.settings, file.fileName));
-    return readAnswer(context, session, answers, result, reply);
+    return readAnswer(context, answers, in);
 }
 
 } // namespace
@@ -339,50 +344,47 @@ QString uploadFileName(model::CommandCode command) {
     }
 }
 
-bool blnDetailsSetRelay(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                        QString& result, QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(context, session, RelayFile, RelayAnswers, result, reply, direction);
+ReplyReading blnDetailsSetRelay(const HandlerContext& context, const ReplyInHand& in,
+                                DetailsDirection direction) {
+    return uploadHandler(context, RelayFile, RelayAnswers, in, direction);
 }
 
-bool blnDetailsUploadEmp(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                         QString& result, QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsUploadEmp(const HandlerContext& context, const ReplyInHand& in,
+                                 DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(context, session, EmployeeFile,
+        return loadUploadFile(context, EmployeeFile,
                               context.services.uploadFiles.employeeUploadPath());
-    return readAnswer(context, session, EmployeeAnswers, result, reply);
+    return readAnswer(context, EmployeeAnswers, in);
 }
 
-bool blnDetailsSetFunctionKeys(const HandlerContext& context,
-                               legacy::link::ExchangeSession& session, QString& result,
-                               QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(context, session, FunctionKeysFile, FunctionKeysAnswers, result, reply,
-                         direction);
+ReplyReading blnDetailsSetFunctionKeys(const HandlerContext& context, const ReplyInHand& in,
+                                       DetailsDirection direction) {
+    return uploadHandler(context, FunctionKeysFile, FunctionKeysAnswers, in, direction);
 }
 
-bool blnDetailsUploadLevels(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(context, session, LevelsFile, LevelsAnswers, result, reply, direction);
+ReplyReading blnDetailsUploadLevels(const HandlerContext& context, const ReplyInHand& in,
+                                    DetailsDirection direction) {
+    return uploadHandler(context, LevelsFile, LevelsAnswers, in, direction);
 }
 
-bool blnDetailsUploadDepartmentCodes(const HandlerContext& context,
-                                     legacy::link::ExchangeSession& session, QString& result,
-                                     QByteArray& reply, DetailsDirection direction) {
-    return uploadHandler(context, session, DepartmentsFile, DepartmentsAnswers, result, reply,
-                         direction);
+ReplyReading blnDetailsUploadDepartmentCodes(const HandlerContext& context, const ReplyInHand& in,
+                                             DetailsDirection direction) {
+    return uploadHandler(context, DepartmentsFile, DepartmentsAnswers, in, direction);
 }
 
-bool blnDetailsUploadJobCosting(const HandlerContext& context,
-                                legacy::link::ExchangeSession& session, QString& result,
-                                QByteArray& reply, DetailsDirection direction) {
+ReplyReading blnDetailsUploadJobCosting(const HandlerContext& context, const ReplyInHand& in,
+                                        DetailsDirection direction) {
     if (direction == DetailsDirection::In)
-        return readAnswer(context, session, JobsAnswers, result, reply);
+        return readAnswer(context, JobsAnswers, in);
     const QString path = settings::dataFilePath(context.services.settings, JobsFile.fileName);
-    if (!loadUploadFile(context, session, JobsFile, path))
-        return false;
+    ReplyReading reading = loadUploadFile(context, JobsFile, path);
+    if (reading.meaning == ReplyMeaning::Failed)
+        return reading;
     // The records file's lines, when this load arranged them, else as the program set.
-    const legacy::link::LinkSession& link = context.link;
-    return !link.learned.recordsFileMode.value_or(link.inputs.recordsFileMode) ||
-           copyJobs(context, JobsFile.handler);
+    if (reading.learned.recordsFileMode.value_or(in.command.inputs.recordsFileMode) &&
+        !copyJobs(context, JobsFile.handler))
+        return reportedFailure(std::move(reading));
+    return reading;
 }
 
 } // namespace kl::legacy::commands

@@ -9,28 +9,25 @@ namespace kl::legacy::commands {
 // (LevelMessages.txt), department codes (Department.txt) and jobs (JobCosting.txt).
 //
 // Out, once per run, they build no payload: they load the file as the program's upload table,
-// sort and number it and set RecordsFileMode, so the run sends each clock its own lines. A
-// file that is missing or held by another program ends the run (the session's outcome) and is
+// sort and number it and learn recordsFileMode, so the run sends each clock its own lines. A
+// file that is missing or held by another program ends the run (the handler's verdict) and is
 // never sent: a held file is named in a progress line and the handler fails. The job upload
 // also fills the program's job table for the cloud clocks.
 //
 // In, they turn the clock's answer to one packet into a result text; a refusal of employees,
 // level messages, departments or jobs ends the run.
-bool blnDetailsSetRelay(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                        QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadEmp(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                         QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsSetFunctionKeys(const HandlerContext& context,
-                               legacy::link::ExchangeSession& session, QString& result,
-                               QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadLevels(const HandlerContext& context, legacy::link::ExchangeSession& session,
-                            QString& result, QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadDepartmentCodes(const HandlerContext& context,
-                                     legacy::link::ExchangeSession& session, QString& result,
-                                     QByteArray& reply, DetailsDirection direction);
-bool blnDetailsUploadJobCosting(const HandlerContext& context,
-                                legacy::link::ExchangeSession& session, QString& result,
-                                QByteArray& reply, DetailsDirection direction);
+ReplyReading blnDetailsSetRelay(const HandlerContext& context, const ReplyInHand& in,
+                                DetailsDirection direction);
+ReplyReading blnDetailsUploadEmp(const HandlerContext& context, const ReplyInHand& in,
+                                 DetailsDirection direction);
+ReplyReading blnDetailsSetFunctionKeys(const HandlerContext& context, const ReplyInHand& in,
+                                       DetailsDirection direction);
+ReplyReading blnDetailsUploadLevels(const HandlerContext& context, const ReplyInHand& in,
+                                    DetailsDirection direction);
+ReplyReading blnDetailsUploadDepartmentCodes(const HandlerContext& context, const ReplyInHand& in,
+                                             DetailsDirection direction);
+ReplyReading blnDetailsUploadJobCosting(const HandlerContext& context, const ReplyInHand& in,
+                                        DetailsDirection direction);
 
 // The file name ("Employee.txt", ...) that `command` uploads; empty for any other command.
 QString uploadFileName(model::CommandCode command);

@@ -16,39 +16,37 @@ namespace kl::legacy::link {
 
 using namespace Qt::StringLiterals;
 
-LegacyExchange::LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
+LegacyExchange::LegacyExchange(const command_run::FamilyServices& services,
                                model::RunFlags& runFlags, LinkProgress& progress,
                                command_run::CancelToken cancel, LinkClockTable& clocks,
                                LinkServices& files, LegacyTransports& transports,
                                FrameSequence& sequence, ReplyHandlers& details,
                                command_run::FamilyBranches& families)
-    : m_services(services), m_link(link), m_runFlags(runFlags), m_progress(progress),
-      m_cancel(cancel), m_clocks(clocks), m_files(files), m_transports(transports),
-      m_sequence(sequence), m_details(details), m_families(families) {}
+    : m_services(services), m_runFlags(runFlags), m_progress(progress), m_cancel(cancel),
+      m_clocks(clocks), m_files(files), m_transports(transports), m_sequence(sequence),
+      m_details(details), m_families(families) {}
 
 LegacyExchange::~LegacyExchange() = default;
 
 model::CommandOutcome LegacyExchange::outcome() const {
-    model::CommandOutcome outcome = m_session.Outcome;
-    outcome.learned = m_link.learned;
-    return outcome;
+    return m_session.outcome;
 }
 
-bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
-                                    const QString& followOnCode, const QString& siteText,
-                                    const QString& clockText, qint16 clockIndex,
+bool LegacyExchange::blnSendCommand(const CommandInHand& command, const QString& direction,
+                                    const QString& requestCode, const QString& followOnCode,
+                                    const QString& siteText, const QString& clockText,
                                     const QDateTime& deadline) {
-    Call call(direction, requestCode, followOnCode, siteText, clockText, clockIndex);
+    Call call(command, direction, requestCode, followOnCode, siteText, clockText);
     call.deadline = deadline;
     return beginCall(call) && runPasses(call);
 }
 
-void LegacyExchange::startDownload(const QString& direction, const QString& requestCode,
-                                   const QString& followOnCode, const QString& siteText,
-                                   const QString& clockText, qint16 clockIndex,
+void LegacyExchange::startDownload(const CommandInHand& command, const QString& direction,
+                                   const QString& requestCode, const QString& followOnCode,
+                                   const QString& siteText, const QString& clockText,
                                    const QDateTime& deadline) {
-    m_download = std::make_unique<Call>(direction, requestCode, followOnCode, siteText, clockText,
-                                        clockIndex);
+    m_download =
+        std::make_unique<Call>(command, direction, requestCode, followOnCode, siteText, clockText);
     m_download->deadline = deadline;
     m_session = {};
 }
@@ -64,8 +62,8 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
-        const QStringList lines = std::exchange(m_session.DownloadLines, {});
-        if (m_session.LastReply == ReplyMeaning::Block && lines.isEmpty())
+        const QStringList lines = m_session.transfer.takeLines();
+        if (m_session.lastReply == ReplyMeaning::Block && lines.isEmpty())
             break;
         batch.lines.append(lines);
         if (bringsNew && !lines.isEmpty() && !bringsNew(lines))
@@ -74,7 +72,7 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
     batch.kind = batchKind(goesOn);
     if (batch.brokenOff()) {
         batch.lines.clear();
-        batch.failure = m_session.Outcome.reason;
+        batch.failure = m_session.outcome.reason;
     }
     return batch;
 }
@@ -82,7 +80,7 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
 // How the latest nextBatch ended, `goesOn` while the download's call is not over: it pauses only
 // with a batch in hand.
 ClockingBatch::Kind LegacyExchange::batchKind(bool goesOn) const {
-    if (m_session.LastReply == ReplyMeaning::End)
+    if (m_session.lastReply == ReplyMeaning::End)
         return ClockingBatch::Kind::End;
     if (goesOn)
         return ClockingBatch::Kind::Lines;
@@ -96,38 +94,34 @@ ClockingBatch::Kind LegacyExchange::batchKind(bool goesOn) const {
 bool LegacyExchange::sendEndTransaction() {
     if (!m_download)
         return false;
-    Call call(m_download->siteText, m_download->clockText, m_download->clockIndex);
-    call.direction = u"I"_s;
-    call.code = u"ETP"_s;
-    m_link.CurrentPayload.clear();
-    m_link.PacketCount = 1;
-    m_session.EndTransactionSent = true;
-    m_session.EtpAttempts = 1;
-    m_session.ExchangeDone = false;
-    return runPasses(call) && m_session.LastReply == ReplyMeaning::Ack;
+    Call call(m_download->command, u"I"_s, u"ETP"_s, QString(),
+              QString::fromLatin1(m_download->siteText),
+              QString::fromLatin1(m_download->clockText));
+    call.payload.clear();
+    call.packetCount = 1;
+    m_session.transfer.endTransactionGoes();
+    m_session.etpAttempts = 1;
+    m_session.done = false;
+    return runPasses(call) && m_session.lastReply == ReplyMeaning::Ack;
 }
 
 // Starts the call's session and readies its first request; false after a reported failure.
 bool LegacyExchange::beginCall(Call& call) {
-    LinkSession& link = m_link;
     call.begun = true;
-    link.SlowDownloadFlag = false;
-    link.learned.mainsFailed = false;
-    link.learned.uploadLinesAccepted = 0;
-    m_session.Outcome = {};
+    startSession(call);
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    startSession(call);
+    startArchive(call);
     // The command counts as carried out until a request fails or the clock refuses it.
-    m_session.Outcome.carriedOut = true;
+    m_session.outcome.carriedOut = true;
     if (m_services.flags.UnattendedMode)
-        writeClockResultLine(m_files, m_clocks, call.clockIndex, clock->ClockName,
-                             link.inputs.commandLineCommandName);
+        writeClockResultLine(m_files, m_clocks, call.command.clockIndex, clock->ClockName,
+                             call.command.inputs.commandLineCommandName);
     if (!insertRequests(call))
         return false;
 
-    m_session.ExchangeDone = false;
+    m_session.done = false;
     clock = clockOf(call);
     if (!clock)
         return false;
@@ -150,7 +144,7 @@ bool LegacyExchange::runPasses(Call& call) {
 // could not start), and after a request that failed; the call's result then says how it ended.
 bool LegacyExchange::sendNextRequest(Call& call) {
     if (call.requestsLeft == 0) {
-        if (m_session.ExchangeDone || !call.morePasses || !m_runFlags.CommsBusy || !startPass(call))
+        if (m_session.done || !call.morePasses || !m_runFlags.CommsBusy || !startPass(call))
             return false;
         if (call.requestsLeft == 0)
             return true;
@@ -164,14 +158,13 @@ bool LegacyExchange::sendNextRequest(Call& call) {
         call.result = false;
         return false;
     }
-    if (step == Step::EndPass || m_session.ExchangeDone)
+    if (step == Step::EndPass || m_session.done)
         call.requestsLeft = 0;
     return true;
 }
 
 // Readies the call's next pass; false when the call ends before it, with its result.
 bool LegacyExchange::startPass(Call& call) {
-    LinkSession& link = m_link;
     if (isCode(call.code, "DLS"_L1)) {
         const model::ClockRecord* clock = clockOf(call);
         if (!clock)
@@ -183,9 +176,8 @@ bool LegacyExchange::startPass(Call& call) {
     }
     if (!isCode(call.direction, "I"_L1))
         call.morePasses = false;
-    link.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                        m_session.InsertedDlsForDownload + link.archive.pending();
-    call.requestsLeft = link.PacketCount;
+    call.packetCount += (m_session.inserted != InsertedRequest::None) + m_archive.pending();
+    call.requestsLeft = call.packetCount;
     return true;
 }
 
@@ -193,11 +185,24 @@ bool LegacyExchange::startPass(Call& call) {
 // earlier clock or command left behind is saved, continued or ended here.
 void LegacyExchange::startSession(const Call& call) {
     m_session = {};
-    m_session.DownloadDeadline = call.deadline;
+    m_session.transfer = IncomingTransfer(call.deadline);
+    // Every command says whether the clock's mains failed and how many upload lines it
+    // accepted, if only not and none.
+    m_session.outcome.learned.mainsFailed = false;
+    m_session.outcome.learned.uploadLinesAccepted = 0;
+}
+
+// The archive of new templates goes on from the registration the program knows of; the first
+// archive command of a run starts it at the poll, and it goes on from clock to clock.
+void LegacyExchange::startArchive(const Call& call) {
+    const command_run::CommandInputs& inputs = call.command.inputs;
+    if (call.command.command == model::Command::ArchiveNewTemplates && !m_archive.pending())
+        m_archive.begin();
+    m_archive.startCommand(inputs.justRegistered, inputs.templateUserId);
 }
 
 const model::ClockRecord* LegacyExchange::clockOf(Call& call) {
-    if (const model::ClockRecord* clock = m_clocks.clockAt(call.clockIndex))
+    if (const model::ClockRecord* clock = m_clocks.clockAt(call.command.clockIndex))
         return clock;
     fail(call, base::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
@@ -207,17 +212,17 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
     m_services.errors.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
                                      description);
     call.result = false;
-    m_session.EndedOnReportedFailure = true;
+    m_session.endedOnReportedFailure = true;
     // Whatever was sent before it, a command whose exchange failed was not carried out.
-    m_session.Outcome.carriedOut = false;
-    m_session.Outcome.reason = description;
+    m_session.outcome.carriedOut = false;
+    m_session.outcome.reason = description;
     return false;
 }
 
 // An upload the clock cannot be given (its firmware version does not read, more lines than one
 // upload takes) joins the alarm error list like a request that failed, with its reason.
 bool LegacyExchange::failUpload(Call& call, qint64 number, const QString& description) {
-    if (const model::ClockRecord* clock = m_clocks.clockAt(call.clockIndex))
+    if (const model::ClockRecord* clock = m_clocks.clockAt(call.command.clockIndex))
         addErrorListLine(*clock, call.pendingCode.isEmpty() ? call.code : call.pendingCode,
                          u": "_s + description);
     return fail(call, number, description);

@@ -9,9 +9,12 @@
 
 #include "command_run/cancel_token.h"
 #include "command_run/family_services.h"
-#include "legacy/link/exchange_session.h"
+#include "legacy/link/archive_place.h"
+#include "legacy/link/command_in_hand.h"
+#include "legacy/link/incoming_transfer.h"
 #include "legacy/link/link_progress.h"
-#include "legacy/link/link_session.h"
+#include "legacy/link/reply_reading.h"
+#include "model/command_outcome.h"
 #include "model/run_flags.h"
 
 namespace kl::command_run {
@@ -61,50 +64,49 @@ struct ClockingBatch {
 // Runs one legacy command on one clock: the requests of the command (and the version or
 // daylight-saving request put ahead of it), each in packets of at most 1,024 characters,
 // each packet in up to three attempts, with the next request's code chosen from the replies
-// that the Details handlers have interpreted meanwhile. The exchange keeps its own session,
-// which the handlers of its replies work on, and chooses from what each reply meant the request
-// that goes next. A clocking download runs the same way, handing over a batch of the clock's
-// lines at a time.
+// that the Details handlers have read meanwhile. Each handler returns what it made of its
+// reply; the exchange keeps it privately, takes what it learned and said of the command into the
+// command's outcome, and builds the next request from it. A clocking download runs the same way,
+// handing over a batch of the clock's lines at a time.
 class LegacyExchange {
 public:
     static constexpr qint16 MaxAttempts = 3;
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    // `link` is the link's session: the command in hand, its payload and packet count and what
-    // the replies learned; `sequence` numbers the requests; `details` read every reply; `cancel`
-    // is STOP: it ends the wait for an attempt and the exchange at its next request, and then
-    // clears the CommsBusy flag of `runFlags`.
-    LegacyExchange(const command_run::FamilyServices& services, LinkSession& link,
-                   model::RunFlags& runFlags, LinkProgress& progress,
-                   command_run::CancelToken cancel, LinkClockTable& clocks, LinkServices& files,
-                   LegacyTransports& transports, FrameSequence& sequence, ReplyHandlers& details,
-                   command_run::FamilyBranches& families);
+    // `sequence` numbers the requests; `details` read every reply; `cancel` is STOP: it ends the
+    // wait for an attempt and the exchange at its next request, and then clears the CommsBusy
+    // flag of `runFlags`.
+    LegacyExchange(const command_run::FamilyServices& services, model::RunFlags& runFlags,
+                   LinkProgress& progress, command_run::CancelToken cancel, LinkClockTable& clocks,
+                   LinkServices& files, LegacyTransports& transports, FrameSequence& sequence,
+                   ReplyHandlers& details, command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
 
-    // `direction`, `requestCode` and `followOnCode` come from the command's catalogue row;
-    // `siteText` and `clockText` are the four-character address texts of the frame. Before
-    // the call the link session holds the command (startCommand), and CommsBusy is set. False
+    // Sends `command`: `direction`, `requestCode` and `followOnCode` come from its catalogue
+    // row; `siteText` and `clockText` are the four-character address texts of the frame.
+    // Before the call CommsBusy is set. False
     // after a reported failure, and in unattended mode after a request failed three times; true
     // otherwise, also when the command was skipped, refused or ended by STOP. The command's own
     // outcome, with what it learned of the clock (its alarm error lines among it), is in
     // outcome(); its lines are in the message log. A clocking download goes by startDownload and
     // nextBatch instead. `deadline`, the command's session's, ends a transfer the command
     // receives (the template archive); a command that receives none needs none.
-    bool blnSendCommand(const QString& direction, const QString& requestCode,
-                        const QString& followOnCode, const QString& siteText,
-                        const QString& clockText, qint16 clockIndex,
+    bool blnSendCommand(const CommandInHand& command, const QString& direction,
+                        const QString& requestCode, const QString& followOnCode,
+                        const QString& siteText, const QString& clockText,
                         const QDateTime& deadline = {});
 
     // Readies the clocking download of the catalogue row's DLC or DLR request, as
     // blnSendCommand takes its arguments, to end by `deadline` (the download's session's):
     // nothing goes to the clock before the first nextBatch, and outcome() says nothing until
     // then.
-    void startDownload(const QString& direction, const QString& requestCode,
-                       const QString& followOnCode, const QString& siteText,
-                       const QString& clockText, qint16 clockIndex, const QDateTime& deadline);
+    void startDownload(const CommandInHand& command, const QString& direction,
+                       const QString& requestCode, const QString& followOnCode,
+                       const QString& siteText, const QString& clockText,
+                       const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
     // brings no whole line or none that `bringsNew` (given each reply's lines in order, when
@@ -123,11 +125,11 @@ public:
     // The latest call ended on a failure of its own, which it reported (no such clock, a
     // firmware version that does not read, an upload that one request cannot carry): what
     // came of the command is none of the clock's doing.
-    bool endedOnReportedFailure() const { return m_session.EndedOnReportedFailure; }
+    bool endedOnReportedFailure() const { return m_session.endedOnReportedFailure; }
 
-    // The link's session, which the caller of the exchange readies for each command
-    // (LinkSession::startCommand) and each run (startRun, endRun).
-    LinkSession& link() { return m_link; }
+    // Where the archive of newly registered templates stands, which spans the commands of a
+    // run: the family's branch starts and ends it with each run.
+    ArchivePlace& archive() { return m_archive; }
 
 private:
     struct Call;
@@ -136,6 +138,7 @@ private:
 
     bool beginCall(Call& call);
     void startSession(const Call& call);
+    void startArchive(const Call& call);
     bool runPasses(Call& call);
     bool sendNextRequest(Call& call);
     ClockingBatch::Kind batchKind(bool goesOn) const;
@@ -147,7 +150,8 @@ private:
     void applyFamilyRules(Call& call, const model::ClockRecord& clock);
     Step sendRequest(Call& call);
     Step sendAttempts(Call& call, const LinkRequest& request);
-    void readReply(QByteArray reply, bool lineLater);
+    void readReply(const Call& call, const QByteArray& reply, bool lineLater);
+    void takeReading(const ReplyReading& reading);
     Step chooseNextRequest(Call& call);
     bool endTransactionDue() const;
     void chooseEndTransaction(Call& call);
@@ -164,7 +168,6 @@ private:
     void show(const QString& text);
 
     const command_run::FamilyServices m_services;
-    LinkSession& m_link;
     model::RunFlags& m_runFlags;
     LinkProgress& m_progress;
     const command_run::CancelToken m_cancel;
@@ -174,9 +177,34 @@ private:
     FrameSequence& m_sequence;
     ReplyHandlers& m_details;
     command_run::FamilyBranches& m_families;
-    // The state of the call under way; kept here, not in the call, as a serial reply may still
-    // arrive after the call returned.
-    ExchangeSession m_session;
+    // The state of the exchange under way, which the exchange starts afresh for every command.
+    struct Session {
+        // The version or daylight-saving request the exchange put ahead of the command, whose
+        // reply goes to that request's handler.
+        InsertedRequest inserted = InsertedRequest::None;
+        // What a clocking download (or the template archive) received, to end by its command's
+        // session's deadline.
+        IncomingTransfer transfer;
+        // End transactions sent for the download.
+        qint16 etpAttempts = 0;
+        // What the latest reply meant.
+        ReplyMeaning lastReply = ReplyMeaning::None;
+        // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.
+        bool done = false;
+        // What the replies said of the command and learned of the clock: carried out until a
+        // request failed or the clock refused, accepted once the clock acknowledged it. A reply
+        // that ends the run (or a request that could not be made) sets its endsRun: the
+        // exchange then asks nothing more of the clock, and the run ends when the outcome
+        // reaches comms.
+        model::CommandOutcome outcome;
+        // The exchange ended on a failure of its own, which it reported, rather than on the
+        // clock's answer or silence.
+        bool endedOnReportedFailure = false;
+        // The firmware version the version request put ahead of an upload read.
+        QString firmwareVersion;
+    };
+    Session m_session;
+    ArchivePlace m_archive;
     // The working values of the clocking download of the latest startDownload, which each
     // nextBatch goes on with.
     std::unique_ptr<Call> m_download;

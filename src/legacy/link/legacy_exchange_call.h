@@ -27,21 +27,24 @@ inline bool isAnyCode(const QString& code, std::initializer_list<QLatin1StringVi
                        [&](QLatin1StringView other) { return isCode(code, other); });
 }
 
-// The working values of one call.
+// The working values of one call: the command in hand, and the request under way, built from
+// the command's inputs and what the replies returned.
 struct LegacyExchange::Call {
-    Call(QByteArray site, QByteArray clock, qint16 index)
-        : siteText(std::move(site)), clockText(std::move(clock)), clockIndex(index) {}
-    Call(const QString& direction, const QString& code, const QString& followOn,
-         const QString& site, const QString& clock, qint16 index)
-        : direction(direction), code(code), followOn(followOn), siteText(site.toLatin1()),
-          clockText(clock.toLatin1()), clockIndex(index) {}
+    Call(const CommandInHand& command, const QString& direction, const QString& code,
+         const QString& followOn, const QString& site, const QString& clock)
+        : command(command), direction(direction), code(code), followOn(followOn),
+          siteText(site.toLatin1()), clockText(clock.toLatin1()), payload(command.inputs.payload),
+          packetCount(command.packets) {}
 
+    CommandInHand command;
     QString direction;
     QString code;
     QString followOn;
     QByteArray siteText;
     QByteArray clockText;
-    qint16 clockIndex = 0;
+    // The payload the requests of the pass are cut from, and how many requests a pass sends.
+    QString payload;
+    qint32 packetCount = 1;
     // When a transfer of the call (a clocking download, the template archive) must end.
     QDateTime deadline;
     // The requested command's code, follow-on code and payload while an inserted request runs.

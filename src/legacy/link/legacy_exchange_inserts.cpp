@@ -15,34 +15,33 @@ using namespace Qt::StringLiterals;
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides
 // the form of the upload; a clocking download started by hand first sets the clock's
-// daylight-saving changes. Each call sets or clears all three flags.
+// daylight-saving changes. Each call decides afresh which request, if any, goes ahead; the
+// version it reads is the call's own, so an upload's form never follows another clock's.
 bool LegacyExchange::insertRequests(Call& call) {
-    LinkSession& link = m_link;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     const bool legacyClock = clock->DeviceFamily == model::DeviceFamily::Legacy;
 
-    m_session.InsertedVerForRelay = legacyClock && isCode(call.code, "SRE"_L1);
-    m_session.InsertedVerForEmployees = legacyClock && isCode(call.code, "UED"_L1);
-    if (m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) {
-        // A version reply that cannot be read must not leave another clock's version behind:
-        // the upload's form would then follow that clock's firmware.
-        link.LegacyFirmwareVersion.clear();
+    m_session.inserted = InsertedRequest::None;
+    if (legacyClock && isCode(call.code, "SRE"_L1))
+        m_session.inserted = InsertedRequest::VersionForRelay;
+    else if (legacyClock && isCode(call.code, "UED"_L1))
+        m_session.inserted = InsertedRequest::VersionForEmployees;
+    if (m_session.inserted != InsertedRequest::None) {
         keepPending(call);
         call.code = u"VER"_s;
         call.followOn.clear();
-        link.CurrentPayload.clear();
+        call.payload.clear();
+        return true;
     }
 
-    m_session.InsertedDlsForDownload = false;
     if (m_services.settings.RepeatEnabled || !isAnyCode(call.code, {"DLR"_L1, "DLC"_L1}))
         return true;
     return insertDaylightSavingRequest(call, *clock);
 }
 
 bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock) {
-    LinkSession& link = m_link;
     if (isChangeDayOfZone(clock)) {
         show(u"Prune automatic DLS command..."_s);
         return true;
@@ -55,8 +54,8 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockR
     keepPending(call);
     call.code = u"DLS"_s;
     call.followOn.clear();
-    link.CurrentPayload = payload;
-    m_session.InsertedDlsForDownload = true;
+    call.payload = payload;
+    m_session.inserted = InsertedRequest::DaylightSavingForDownload;
     return true;
 }
 
@@ -79,23 +78,24 @@ bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
 void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
     using Takeover = command_run::FamilyBranch::Takeover;
     QString failure;
-    const Takeover takeover = m_families.branchOf(clock.DeviceFamily)
-                                  .takeOverLegacyRequest(call.clockIndex, call.code, failure);
+    const Takeover takeover =
+        m_families.branchOf(clock.DeviceFamily)
+            .takeOverLegacyRequest(call.command.clockIndex, call.code, failure);
     if (takeover == Takeover::NotTaken)
         return;
-    m_session.ExchangeDone = true;
+    m_session.done = true;
     if (takeover == Takeover::Served)
         return;
-    m_session.Outcome.carriedOut = false;
-    m_session.Outcome.skipped = takeover == Takeover::Skipped;
-    m_session.Outcome.reason = failure;
+    m_session.outcome.carriedOut = false;
+    m_session.outcome.skipped = takeover == Takeover::Skipped;
+    m_session.outcome.reason = failure;
 }
 
 bool LegacyExchange::readFirmware(Call& call) {
-    if (!firmwareNumber(m_link.LegacyFirmwareVersion, call.firmware))
+    if (!firmwareNumber(m_session.firmwareVersion, call.firmware))
         return failUpload(call, base::ErrorNumber::TypeMismatch,
                           u"Type mismatch: the clock's firmware version \""_s +
-                              m_link.LegacyFirmwareVersion + u"\" does not read as NNN.NNN.NNN"_s);
+                              m_session.firmwareVersion + u"\" does not read as NNN.NNN.NNN"_s);
     call.firmwareRead = true;
     return true;
 }
@@ -103,13 +103,13 @@ bool LegacyExchange::readFirmware(Call& call) {
 void LegacyExchange::keepPending(Call& call) {
     call.pendingCode = call.code;
     call.pendingFollowOn = call.followOn;
-    call.pendingPayload = m_link.CurrentPayload;
+    call.pendingPayload = call.payload;
 }
 
 void LegacyExchange::restorePending(Call& call) {
     call.code = call.pendingCode;
     call.followOn = call.pendingFollowOn;
-    m_link.CurrentPayload = call.pendingPayload;
+    call.payload = call.pendingPayload;
 }
 
 } // namespace kl::legacy::link

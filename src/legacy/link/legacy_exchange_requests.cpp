@@ -1,6 +1,7 @@
 #include "legacy/link/legacy_exchange.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
@@ -28,44 +29,42 @@ constexpr qint16 MaxEtpAttempts = 3;
 } // namespace
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
-    LinkSession& link = m_link;
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
-        if (!reformatPayloadForFirmware(link.CurrentPayload, call.firmware, failure)) {
+        if (!reformatPayloadForFirmware(call.payload, call.firmware, failure)) {
             failUpload(call, base::ErrorNumber::SubscriptOutOfRange, failure);
             return Step::Failed;
         }
         call.reformatted = true;
         // The shorter lines may need fewer packets; the last one is never sent twice.
-        link.PacketCount = countPackets(link.CurrentPayload);
-        call.requestsLeft = link.PacketCount - 1;
+        call.packetCount = countPackets(call.payload);
+        call.requestsLeft = call.packetCount - 1;
     }
 
     m_services.lamps.subShowClockSendLight();
-    link.ReplyMnemonic = call.code;
     const qsizetype packetFrom = call.packetStart;
-    QString data = nextPacketData(link.CurrentPayload, call.code, call.packetStart);
+    QString data = nextPacketData(call.payload, call.code, call.packetStart);
     if (isCode(call.code, "WCS"_L1))
-        data = link.ClockSettingsText;
+        data = call.command.clockSettingsText;
     if (isCode(call.code, "RLY"_L1) && data.size() > MaxRelayCharacters) {
         data.truncate(MaxRelayCharacters);
-        link.CurrentPayload = data;
+        call.payload = data;
     }
-    LinkRequest request{.command = link.CurrentCommand,
+    LinkRequest request{.command = call.command.command,
                         .code = call.code,
                         .frame = {},
                         .sequenceDigit = m_sequence.advance(),
-                        .clockIndex = call.clockIndex,
-                        .clockLabel = link.ClockLabel};
+                        .clockIndex = call.command.clockIndex,
+                        .clockLabel = call.command.clockLabel};
     request.frame = buildLegacyClockFrame(call.siteText, call.clockText, request.sequenceDigit,
                                           m_sequence.echo(), call.code.toLatin1(), data.toLatin1());
 
     const Step attempts = sendAttempts(call, request);
     // How far an upload got, for a run that stops or fails before its end to say.
-    if (attempts == Step::Next && call.answered && m_session.Outcome.carriedOut)
-        link.learned.uploadLinesAccepted =
-            std::max(link.learned.uploadLinesAccepted.value_or(0),
-                     linesWithin(link.CurrentPayload, packetFrom + data.size()));
+    std::optional<qint64>& linesAccepted = m_session.outcome.learned.uploadLinesAccepted;
+    if (attempts == Step::Next && call.answered && m_session.outcome.carriedOut)
+        linesAccepted = std::max(linesAccepted.value_or(0),
+                                 linesWithin(call.payload, packetFrom + data.size()));
     if (attempts != Step::Next)
         return attempts;
     return chooseNextRequest(call);
@@ -76,20 +75,20 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest& request) {
     for (qint16 attempts = 1;; ++attempts) {
         m_services.lamps.subShowClockSendLight();
-        m_session.LastReply = ReplyMeaning::None;
+        m_session.lastReply = ReplyMeaning::None;
         const AttemptResult result = m_transports.attempt(request);
         if (!clockOf(call))
             return Step::Failed;
         if (result.reply)
-            readReply(*result.reply, result.lineLater);
+            readReply(call, *result.reply, result.lineLater);
         call.answered = result.answered;
         if (m_cancel.stopped())
             return Step::Next;
         if (!result.answered && (attempts >= MaxAttempts || result.failedForGood))
             return requestFailed(call, result.failure);
-        if (m_session.Outcome.endsRun) {
+        if (m_session.outcome.endsRun) {
             // The clock's answer ends the run: nothing more is asked of it.
-            m_session.ExchangeDone = true;
+            m_session.done = true;
             return Step::EndPass;
         }
         if (!m_runFlags.CommsBusy)
@@ -101,11 +100,13 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest&
 
 // Has the command's handler read an accepted reply: the clock answered, and a reply that
 // refused the command becomes its reason. The handler's line is shown now, or a little later.
-void LegacyExchange::readReply(QByteArray reply, bool lineLater) {
-    model::CommandOutcome& outcome = m_session.Outcome;
+void LegacyExchange::readReply(const Call& call, const QByteArray& reply, bool lineLater) {
+    model::CommandOutcome& outcome = m_session.outcome;
     const bool carriedOutBefore = outcome.carriedOut;
-    const QString shown =
-        m_details.strFormatIncomingDetails(m_link.CurrentCommand, reply, m_session);
+    const ReplyReading reading = m_details.readReply(
+        {call.command, call.code, m_session.inserted, reply}, m_session.transfer, m_archive);
+    takeReading(reading);
+    const QString& shown = reading.text;
     outcome.answered = true;
     if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
         outcome.reason = shown.trimmed();
@@ -117,17 +118,28 @@ void LegacyExchange::readReply(QByteArray reply, bool lineLater) {
         m_progress.show(shown);
 }
 
+// What the reply's handler made of it: what it learned of the clock and said of the command go
+// into the command's outcome, and what the next request needs is kept for it.
+void LegacyExchange::takeReading(const ReplyReading& reading) {
+    m_session.lastReply = reading.meaning;
+    addFindings(m_session.outcome.learned, reading.learned);
+    applyVerdict(m_session.outcome, reading.verdict);
+    if (reading.endsExchange)
+        m_session.done = true;
+    if (reading.firmwareVersion)
+        m_session.firmwareVersion = *reading.firmwareVersion;
+}
+
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
-    LinkSession& link = m_link;
     if (isCode(call.code, "RLY"_L1)) {
-        m_session.ExchangeDone = true;
+        m_session.done = true;
         return Step::EndPass;
     }
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
     if (m_services.settings.RepeatEnabled && m_services.settings.EmailNotificationEnabled &&
-        isCode(call.code, "STA"_L1) && link.learned.mainsFailed.value_or(false))
+        isCode(call.code, "STA"_L1) && m_session.outcome.learned.mainsFailed.value_or(false))
         addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
 
     if (endTransactionDue()) {
@@ -138,56 +150,55 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         call.code = call.followOn;
     }
 
-    if ((m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) &&
-        !m_session.Outcome.carriedOut) {
+    const InsertedRequest inserted = std::exchange(m_session.inserted, InsertedRequest::None);
+    if ((inserted == InsertedRequest::VersionForRelay ||
+         inserted == InsertedRequest::VersionForEmployees) &&
+        !m_session.outcome.carriedOut) {
         // The clock refused the version read put ahead of the command: the command goes no
         // further, and the refusal is its reason.
-        m_session.ExchangeDone = true;
+        m_session.done = true;
         return Step::EndPass;
     }
-    if (m_session.InsertedVerForRelay) {
+    if (inserted == InsertedRequest::VersionForRelay) {
         if (!readFirmware(call))
             return Step::Failed;
         if (call.firmware <= LastRelayRequestFirmware) {
             call.code = u"RLY"_s;
             call.followOn.clear();
-            link.CurrentPayload = call.pendingPayload;
+            call.payload = call.pendingPayload;
         } else {
-            --link.PacketCount;
+            --call.packetCount;
             restorePending(call);
         }
-        m_session.InsertedVerForRelay = false;
     }
 
     bool lastOfPass = false;
-    if (link.archive.pending()) {
-        if (const std::optional<ArchivePlace::Request> next = link.archive.nextRequest()) {
+    if (m_archive.pending()) {
+        if (const std::optional<ArchivePlace::Request> next = m_archive.nextRequest()) {
             call.code = next->code;
-            link.CurrentPayload = next->payload;
+            call.payload = next->payload;
         } else {
-            m_session.ExchangeDone = true;
+            m_session.done = true;
             lastOfPass = true;
         }
     }
 
-    if (m_session.InsertedDlsForDownload) {
-        --link.PacketCount;
+    if (inserted == InsertedRequest::DaylightSavingForDownload) {
+        --call.packetCount;
         restorePending(call);
-        m_session.InsertedDlsForDownload = false;
     }
 
-    if (m_session.InsertedVerForEmployees) {
+    if (inserted == InsertedRequest::VersionForEmployees) {
         if (!readFirmware(call))
             return Step::Failed;
         if (call.firmware <= LastThreeFieldFirmware) {
             call.code = u"UED"_s;
             call.followOn = u"AED"_s;
-            link.CurrentPayload = call.pendingPayload;
+            call.payload = call.pendingPayload;
         } else {
-            --link.PacketCount;
+            --call.packetCount;
             restorePending(call);
         }
-        m_session.InsertedVerForEmployees = false;
     }
 
     if (m_cancel.stopped())
@@ -200,19 +211,18 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
 // The end transaction goes again after each reply that did not acknowledge it. A timed-out
 // end transaction is sent again by the attempts of its request.
 bool LegacyExchange::endTransactionDue() const {
-    return m_session.EndTransactionSent && m_session.LastReply == ReplyMeaning::Nack;
+    return m_session.transfer.endTransactionSent() && m_session.lastReply == ReplyMeaning::Nack;
 }
 
 void LegacyExchange::chooseEndTransaction(Call& call) {
-    LinkSession& link = m_link;
     call.code = u"ETP"_s;
-    if (++m_session.EtpAttempts <= MaxEtpAttempts)
+    if (++m_session.etpAttempts <= MaxEtpAttempts)
         return;
-    m_session.EtpAttempts = 0;
-    m_session.ExchangeDone = true;
+    m_session.etpAttempts = 0;
+    m_session.done = true;
     // The clockings are saved, but whether the clock let them go is not known.
-    m_session.Outcome.carriedOut = false;
-    show(base::clockMessage(link.ClockLabel, u" > End Transaction Not Acknowledged"_s));
+    m_session.outcome.carriedOut = false;
+    show(base::clockMessage(call.command.clockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends
@@ -220,16 +230,16 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 // Its last attempt's failure is the command's reason: what earlier replies said does not
 // explain why this request got no answer.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call, const QString& failure) {
-    m_session.Outcome.carriedOut = false;
+    m_session.outcome.carriedOut = false;
     if (!failure.isEmpty())
-        m_session.Outcome.reason = failure;
+        m_session.outcome.reason = failure;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
     addErrorListLine(*clock, call.code, QString());
     if (m_services.flags.UnattendedMode)
         call.result = false;
-    m_session.ExchangeDone = true;
+    m_session.done = true;
     return Step::EndPass;
 }
 
@@ -239,10 +249,9 @@ void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QSt
     const QString& method = m_services.settings.EmailNotificationMethod;
     if (method != u"0"_s && method != u"1"_s)
         return;
-    LinkSession& link = m_link;
-    link.learned.alarmErrorLines += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber +
-                                    u'(' + clock.ClockName + u')' + u" Command="_s + code +
-                                    u" -"_s + strWhatCommandInfo(code) + note + u"\r\n"_s;
+    m_session.outcome.learned.alarmErrorLines +=
+        u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' + clock.ClockName + u')' +
+        u" Command="_s + code + u" -"_s + strWhatCommandInfo(code) + note + u"\r\n"_s;
 }
 
 } // namespace kl::legacy::link

@@ -15,16 +15,14 @@ namespace kl::legacy::link {
 // to the program's clock table.
 class LegacyLink {
 public:
-    // `link` is the link's session, which its pieces and the Details handlers share, and
-    // `runFlags` the run state the link's requests drive (see LegacyExchange);
+    // `runFlags` is the run state the link's requests drive (see LegacyExchange);
     // `progress` shows its lines; `clocks` is the program's clock table; `runFiles` are the
     // command-line result files the link writes its lines into; `cancel` is STOP for every
     // wait of the link.
-    LegacyLink(const command_run::FamilyServices& services, LinkSession& link,
-               model::RunFlags& runFlags, LinkProgress& progress, LinkClockTable& clocks,
-               command_run::CancelToken cancel, ReplyHandlers& details,
-               command_run::FamilyBranches& families, RunFileLines& runFiles,
-               TransportOptions options = {});
+    LegacyLink(const command_run::FamilyServices& services, model::RunFlags& runFlags,
+               LinkProgress& progress, LinkClockTable& clocks, command_run::CancelToken cancel,
+               ReplyHandlers& details, command_run::FamilyBranches& families,
+               RunFileLines& runFiles, TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include "legacy/link/exchange_session.h"
-#include "model/command_code.h"
+#include "legacy/link/archive_place.h"
+#include "legacy/link/incoming_transfer.h"
+#include "legacy/link/reply_reading.h"
 
 namespace kl::legacy::link {
 
@@ -14,12 +12,12 @@ class ReplyHandlers {
 public:
     virtual ~ReplyHandlers() = default;
 
-    // "Clock # <ClockLabel> - " and the handler's text for one reply to `command` in the
-    // exchange `session`; empty when the handler has nothing to show of it yet, or when no
-    // handler took it (the failure is reported by then). What the reply meant is left in the
-    // session's LastReply. The handler may change `reply` as it reads it.
-    virtual QString strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,
-                                             ExchangeSession& session) = 0;
+    // What the handler of `reply` made of it, its text made the line shown for it: "Clock #
+    // <clockLabel> - " and the handler's text; empty when the handler has nothing to show of it
+    // yet, or when no handler took it (the failure is reported by then). The handlers of a
+    // transfer move `transfer` on, and those of the template archive `archive`.
+    virtual ReplyReading readReply(const ReplyInHand& reply, IncomingTransfer& transfer,
+                                   ArchivePlace& archive) = 0;
 };
 
 } // namespace kl::legacy::link

@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include "legacy/commands/clock_settings_handlers.h"
 #include "support/planted_files.h"
@@ -13,7 +13,7 @@ constexpr kl::model::CommandCode MenuKeys = 37;
 
 const QString SettingsFile = "Time Clock Settings/Clock0001-0002.ini";
 
-class ClockSettingsHandlers : public kl::test::HandlerTest {
+class ClockSettingsHandlers : public kl::test::ProgramHandlerTest {
 protected:
     ClockSettingsHandlers() {
         kl::model::ClockRecord clock;
@@ -22,10 +22,12 @@ protected:
         app.ClockTable.push_back(clock);
     }
 
+    // The clock's settings text, as the settings write sends it.
     bool loadSettingsOfClock0(QString& failure) {
-        return blnLoadClockSettingsFor(handlerContext.context().services, link, app.ClockTable[0],
-                                       failure);
+        return blnLoadClockSettingsFor(family.services(), app.ClockTable[0], settingsText, failure);
     }
+
+    QString settingsText;
 };
 
 TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial) {
@@ -45,27 +47,27 @@ TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        link.learned = {};
-        session.ExchangeDone = false;
+        learned = {};
+        last.endsExchange = false;
         EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
         EXPECT_EQ(folder.readFile(SettingsFile), c.file);
-        EXPECT_EQ(link.learned.serialNumber.value_or("unchanged"), c.serial);
-        EXPECT_EQ(link.learned.replyText.value_or(QString()), QString::fromLatin1(c.payload));
-        EXPECT_TRUE(session.Outcome.accepted);
-        EXPECT_TRUE(session.ExchangeDone);
+        EXPECT_EQ(learned.serialNumber.value_or("unchanged"), c.serial);
+        EXPECT_EQ(learned.replyText.value_or(QString()), QString::fromLatin1(c.payload));
+        EXPECT_TRUE(outcome.accepted);
+        EXPECT_TRUE(last.endsExchange);
     }
 }
 
 TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure) {
     // A file where the folder belongs: nothing can be written into it.
     folder.writeFile("Time Clock Settings", "in the way");
-    session.Outcome.carriedOut = true;
+    outcome.carriedOut = true;
     EXPECT_EQ(reply(ReadSettings, "SerialNumber=A123"),
               "Clock # 1.1 -   Clock Set Read Fail: settings file not written");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_FALSE(session.Outcome.accepted);
-    EXPECT_FALSE(session.Outcome.carriedOut);
-    EXPECT_TRUE(link.learned.serialNumber.value_or(QString()).isEmpty());
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_FALSE(outcome.carriedOut);
+    EXPECT_TRUE(learned.serialNumber.value_or(QString()).isEmpty());
 }
 
 // The kept file is the last good read: a refusal, or an answer that holds no settings, fails
@@ -87,16 +89,16 @@ TEST_F(ClockSettingsHandlers, AnAnswerWithoutSettingsFailsAndKeepsTheLastGoodRea
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        link.learned = {};
-        session.ExchangeDone = false;
-        session.Outcome = {};
-        session.Outcome.carriedOut = true;
+        learned = {};
+        last.endsExchange = false;
+        outcome = {};
+        outcome.carriedOut = true;
         EXPECT_EQ(reply(ReadSettings, c.payload), c.line);
-        EXPECT_EQ(session.Outcome.reason, c.reason);
-        EXPECT_FALSE(session.Outcome.carriedOut);
-        EXPECT_FALSE(session.Outcome.accepted);
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_FALSE(link.learned.serialNumber.has_value());
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_TRUE(last.endsExchange);
+        EXPECT_FALSE(learned.serialNumber.has_value());
         EXPECT_EQ(folder.readFile(SettingsFile), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
     }
 }
@@ -104,12 +106,11 @@ TEST_F(ClockSettingsHandlers, AnAnswerWithoutSettingsFailsAndKeepsTheLastGoodRea
 TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     folder.writeFile(SettingsFile, "A=1\r\nB=2");
     EXPECT_TRUE(payload(WriteSettings).isEmpty());
-    EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
+    EXPECT_TRUE(learned.replyText.value_or(QString()).isEmpty());
 
     QString failure;
     EXPECT_TRUE(loadSettingsOfClock0(failure));
-    EXPECT_EQ(link.learned.replyText.value_or(QString()), "A=1\r\nB=2\r\n");
-    EXPECT_EQ(link.ClockSettingsText, "A=1\r\nB=2\r\n");
+    EXPECT_EQ(settingsText, "A=1\r\nB=2\r\n");
     EXPECT_TRUE(app.flags.CommsBusy);
 }
 
@@ -121,24 +122,22 @@ TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
     for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
         SCOPED_TRACE(c.name);
         kl::test::plant(c.kind, path, folder.filePath("private.csv"), "Volume=9\r\n");
-        link.ClockSettingsText = "another clock's settings";
+        settingsText = "another clock's settings";
         QString failure;
         bool loaded = true;
         kl::test::readsPromptly(path, [&] { loaded = loadSettingsOfClock0(failure); });
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
-        EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
-        EXPECT_TRUE(link.ClockSettingsText.isEmpty());
+        EXPECT_TRUE(settingsText.isEmpty());
     }
 }
 
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
-    link.ClockSettingsText = "another clock's settings";
+    settingsText = "another clock's settings";
     QString failure;
     EXPECT_FALSE(loadSettingsOfClock0(failure));
     EXPECT_EQ(failure, "No Clock Settings data file was found at " + folder.filePath(SettingsFile));
-    EXPECT_TRUE(link.learned.replyText.value_or(QString()).isEmpty());
-    EXPECT_TRUE(link.ClockSettingsText.isEmpty());
+    EXPECT_TRUE(settingsText.isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "LoadEmployeeFileDetails");
     EXPECT_EQ(dialogs.asked()[0].text,
@@ -163,19 +162,18 @@ TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
     app.settings.SettingConfigKey = "C0nf1g";
     app.settings.SettingBioKey = "B10";
     EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
-    EXPECT_EQ(link.learned.replyText.value_or(QString()),
-              "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+    EXPECT_EQ(learned.replyText.value_or(QString()), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
 }
 
 TEST_F(ClockSettingsHandlers, SettingsWritesTellAcceptanceAndRefusal) {
     EXPECT_EQ(reply(WriteSettings, "ACK"), "Clock # 1.1 - Clock Set Upload OK");
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(reply(WriteSettings, "NACK"), "Clock # 1.1 - Clock Set Upload Fail");
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(outcome.accepted);
     EXPECT_EQ(reply(MenuKeys, "ACK"), "Clock # 1.1 - Clock Set Menu Keys OK");
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(reply(MenuKeys, "NACK"), "Clock # 1.1 - Clock Set Menu Keys Fail");
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(outcome.accepted);
 }
 
 } // namespace

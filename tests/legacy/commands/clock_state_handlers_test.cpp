@@ -28,14 +28,15 @@ TEST_P(PollReplies, GiveTheirLineAndPendingValues) {
 
     EXPECT_EQ(reply(0, c.payload), "Clock # 1.1 - " + c.line);
 
-    EXPECT_EQ(link.learned.templateType.value_or(QString()), c.templateType);
-    EXPECT_EQ(link.learned.templateRequired, c.templateRequired);
-    EXPECT_EQ(link.learned.clockingsPending, c.clockings);
-    EXPECT_EQ(link.learned.justRegistered, c.justRegistered);
-    EXPECT_EQ(link.learned.templateUserId.value_or(0), c.userId);
-    EXPECT_EQ(link.learned.templateIndex.value_or(0), c.index);
-    EXPECT_TRUE(link.PollAnswered);
-    EXPECT_TRUE(session.Outcome.carriedOut);
+    EXPECT_EQ(learned.templateType.value_or(QString()), c.templateType);
+    EXPECT_EQ(learned.templateRequired, c.templateRequired);
+    EXPECT_EQ(learned.clockingsPending, c.clockings);
+    EXPECT_EQ(learned.justRegistered, c.justRegistered);
+    EXPECT_EQ(learned.templateUserId.value_or(0), c.userId);
+    EXPECT_EQ(learned.templateIndex.value_or(0), c.index);
+    // What the template push reads of an answered poll: the format, if only that it has none.
+    EXPECT_TRUE(learned.templateType.has_value());
+    EXPECT_TRUE(outcome.carriedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,20 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
-    link.inputs.justRegistered = true;
-    link.inputs.templateType = "ANSI378";
+    inputs.justRegistered = true;
+    inputs.templateType = "ANSI378";
     EXPECT_TRUE(payload(0).isEmpty());
-    EXPECT_EQ(link.learned.templateRequired, false);
-    EXPECT_EQ(link.learned.clockingsPending, false);
-    EXPECT_EQ(link.learned.justRegistered, false);
-    EXPECT_EQ(link.learned.templateType, QString());
+    EXPECT_EQ(learned.templateRequired, false);
+    EXPECT_EQ(learned.clockingsPending, false);
+    EXPECT_EQ(learned.justRegistered, false);
+    EXPECT_EQ(learned.templateType, QString());
 }
 
 TEST_F(ClockStateHandlers, EmptyOrBlankPollReplyFailsAndLeavesTheOutcome) {
     for (const QByteArray& text : {QByteArray(), QByteArray("   ")}) {
         EXPECT_EQ(rawReply(0, text), "Clock # 1.1 - Poll request failed. ");
-        EXPECT_FALSE(session.Outcome.carriedOut);
-        EXPECT_FALSE(link.PollAnswered);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_FALSE(learned.templateType.has_value());
     }
 }
 
@@ -89,24 +90,24 @@ TEST_F(ClockStateHandlers, PollItemsThatAreNoNumbersAreReportedFailures) {
 TEST_F(ClockStateHandlers, SetTimeShowsTheTimeTheClockKeeps) {
     EXPECT_EQ(reply(1, "10:15:00~01/02/2024"),
               "Clock # 1.1 - Time is 10:15:00   Date is 01/02/2024");
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(outcome.accepted);
 }
 
 TEST_F(ClockStateHandlers, SetTimeAnsweredWithoutADateIsNotSet) {
-    session.Outcome.carriedOut = true;
+    outcome.carriedOut = true;
     // The frame characters the window runs into are dropped from the line.
     EXPECT_EQ(reply(1, "ACK"), "Clock # 1.1 - Time is ACK1234Time & Date has not been set. ");
-    EXPECT_FALSE(session.Outcome.accepted);
-    EXPECT_FALSE(session.Outcome.carriedOut);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_FALSE(outcome.carriedOut);
 }
 
 TEST_F(ClockStateHandlers, DaylightSavingReplyAheadOfADownloadGoesToItsOwnHandler) {
-    session.InsertedDlsForDownload = true;
-    session.Outcome.carriedOut = true;
+    inserted = kl::legacy::link::InsertedRequest::DaylightSavingForDownload;
+    outcome.carriedOut = true;
     EXPECT_EQ(reply(6, "ACK"), "Clock # 1.1 -  Day light saving has been set. ");
     EXPECT_EQ(reply(7, "NACK"), "Clock # 1.1 -  Day light saving has not been set. ");
     // The download's own outcome decides.
-    EXPECT_TRUE(session.Outcome.carriedOut);
+    EXPECT_TRUE(outcome.carriedOut);
 }
 
 TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
@@ -120,19 +121,19 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload.constData());
-        session.Outcome.accepted = false;
+        outcome.accepted = false;
         EXPECT_EQ(reply(3, c.payload), "Clock # 1.1 - " + c.line);
-        EXPECT_EQ(link.LegacyFirmwareVersion, "001.001.070");
-        EXPECT_EQ(link.learned.firmwareVersion.value_or(QString()), c.payload);
-        EXPECT_TRUE(session.Outcome.accepted);
+        EXPECT_EQ(last.firmwareVersion.value_or(QString()), "001.001.070");
+        EXPECT_EQ(learned.firmwareVersion.value_or(QString()), c.payload);
+        EXPECT_TRUE(outcome.accepted);
     }
 }
 
 TEST_F(ClockStateHandlers, VersionAheadOfARelayUploadAnswersAsAVersion) {
-    session.InsertedVerForRelay = true;
+    inserted = kl::legacy::link::InsertedRequest::VersionForRelay;
     EXPECT_EQ(reply(4, "FWV:001.001.070~VDT:20240115"),
               "Clock # 1.1 - FWV is 001.001.070   Ver Date is 15-01-2024");
-    session.InsertedVerForRelay = false;
+    inserted = kl::legacy::link::InsertedRequest::None;
     EXPECT_EQ(reply(4, "ACK"), "Clock # 1.1 - Relay Upload OK");
 }
 
@@ -149,52 +150,52 @@ TEST_F(ClockStateHandlers, ResetRefusalQuotesTheWholeReply) {
 
 TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
     EXPECT_EQ(reply(13, "A~B~MAINS FAIL~D"), "Clock # 1.1 - A B MAINS FAIL D");
-    EXPECT_TRUE(link.learned.mainsFailed.value_or(false));
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(learned.mainsFailed.value_or(false));
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(reply(13, "A~B"), "Clock # 1.1 - A B  ");
-    EXPECT_FALSE(link.learned.mainsFailed.value_or(false));
+    EXPECT_FALSE(learned.mainsFailed.value_or(false));
     EXPECT_TRUE(reply(13, "AB").isEmpty());
 }
 
 TEST_F(ClockStateHandlers, RemoteRelayPayloadNamesTheChannelOnlyWhenChosen) {
-    app.settings.RemoteRelayPeriodInMin = "05";
-    app.settings.RemoteRelayChannel = "0";
+    services.settings.RemoteRelayPeriodInMin = "05";
+    services.settings.RemoteRelayChannel = "0";
     EXPECT_EQ(payload(14), "05");
-    app.settings.RemoteRelayPeriodInMin = "10";
-    app.settings.RemoteRelayChannel = "2";
+    services.settings.RemoteRelayPeriodInMin = "10";
+    services.settings.RemoteRelayChannel = "2";
     EXPECT_EQ(payload(14), "10,2");
 }
 
 TEST_F(ClockStateHandlers, RemoteRelayAnswers) {
-    link.ReplyMnemonic = "RRO";
+    requestCode = "RRO";
     EXPECT_EQ(reply(14, "NACK"), "Clock # 1.1 - Activate Remote Relay FAILED! - RRO");
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(outcome.accepted);
     EXPECT_EQ(reply(14, "ACK"), "Clock # 1.1 - Activate Remote Relay OK - RRO");
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(reply(14, "BUSY"), "Clock # 1.1 - ");
 }
 
 TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
-    link.inputs.firmwareUploadStart = true;
+    inputs.firmwareUploadStart = true;
     EXPECT_EQ(payload(32), "1");
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Initiated");
-    link.inputs.firmwareUploadStart = false;
+    inputs.firmwareUploadStart = false;
     EXPECT_EQ(payload(32), "0");
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Completed");
     EXPECT_EQ(reply(32, "NACK"),
               "Clock # 1.1 - Firmware Problem (Possible in Use) 0001999900010002A1NACK1234");
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(outcome.accepted);
 }
 
 TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
-    link.inputs.newSiteClock = "00020003";
-    link.ReplyMnemonic = "CSC";
+    inputs.newSiteClock = "00020003";
+    requestCode = "CSC";
     EXPECT_EQ(payload(36), "00020003");
     EXPECT_EQ(reply(36, "ACK"), "Clock # 1.1 - Set New Site.Clock - CSC");
-    EXPECT_FALSE(session.Outcome.endsRun);
+    EXPECT_FALSE(outcome.endsRun);
     EXPECT_EQ(reply(36, "NACK"), "Clock # 1.1 - Set New Site.Clock not Available -CSC");
-    EXPECT_TRUE(session.Outcome.endsRun);
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_TRUE(outcome.endsRun);
+    EXPECT_FALSE(outcome.accepted);
 }
 
 // A clock that refuses leaves a failed outcome behind, so that an unattended run writes
@@ -204,12 +205,12 @@ TEST_F(ClockStateHandlers, EveryRefusalLeavesAFailedOutcome) {
                                                 16, 26, 28, 30, 31, 32, 33, 34, 36, 37};
     for (const auto command : refusable) {
         SCOPED_TRACE(command);
-        session.Outcome.carriedOut = true;
+        outcome.carriedOut = true;
         reply(command, "ACK");
-        EXPECT_EQ(session.Outcome.carriedOut, command != 1) << "accepted";
-        session.Outcome.carriedOut = true;
+        EXPECT_EQ(outcome.carriedOut, command != 1) << "accepted";
+        outcome.carriedOut = true;
         reply(command, "NACK");
-        EXPECT_EQ(session.Outcome.carriedOut, command == 12) << "refused";
+        EXPECT_EQ(outcome.carriedOut, command == 12) << "refused";
     }
 }
 

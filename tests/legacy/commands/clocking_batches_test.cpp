@@ -36,7 +36,8 @@ protected:
     ClockingBatches() {
         // No daylight-saving request ahead of the download.
         services.settings.RepeatEnabled = true;
-        link.ClockLabel = "1.2";
+        download.command = WithClear;
+        download.clockLabel = "1.2";
     }
 
     kl::legacy::link::LegacyExchange& exchange = legacyLink.exchange();
@@ -44,15 +45,14 @@ protected:
     // The clearing download of clock 0 (site 1, clock 2), as its branch starts it.
     void startDownload() {
         const kl::legacy::link::CatalogueRow* row = kl::legacy::link::catalogueRow(WithClear);
-        link.CurrentCommand = WithClear;
-        link.CurrentPayload.clear();
-        link.PacketCount = 1;
         services.flags.CommsBusy = true;
         kl::test::FakeRunSession& session =
             sessions.emplace_back(services, clockTable, 0, WithClear);
-        exchange.startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002", 0,
-                               session->deadline);
+        exchange.startDownload(download, row->Direction, row->WireCode, row->FollowOnCode, "0001",
+                               "0002", session->deadline);
     }
+
+    kl::legacy::link::CommandInHand download;
 };
 
 // 10,000 lines at 300 a block: a batch is the first 14 blocks that make DownloadBatchLines

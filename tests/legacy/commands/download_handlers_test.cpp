@@ -16,12 +16,9 @@ const QString TransmissionFail = "Clock # 1.1 -   Transmission Fail: Terminated 
 
 class DownloadHandlers : public kl::test::HandlerTest {
 protected:
-    // The clock whose clockings are downloaded.
-    DownloadHandlers() { app.ClockTable.emplace_back(); }
-
     // One reply to the request `code`, as the exchange hands it over.
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
-        link.ReplyMnemonic = code;
+        requestCode = code;
         return reply(command, payload);
     }
 
@@ -36,9 +33,8 @@ protected:
     }
     // The download's lines saved, the exchange sends the end transaction.
     void endTransactionSent() {
-        session.DownloadLines.clear();
-        session.EndTransactionSent = true;
-        session.ExchangeDone = false;
+        transfer.takeLines();
+        transfer.endTransactionGoes();
     }
 
     QStringList clockings(int blocks) {
@@ -52,16 +48,15 @@ protected:
 TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "DLC", "A"), "Clock # 1.1 -   Received Block 1");
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
-    EXPECT_EQ(session.DownloadBuffer, "AB");
-    EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()),
+    EXPECT_EQ(transfer.text(), "AB");
+    EXPECT_FALSE(last.endsExchange);
+    EXPECT_EQ(learned.resyncHoldUntil.value_or(QDateTime()),
               kl::platform::Clock::now().addSecs(30));
 }
 
 TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
     const QStringList lines = blocksThenEnd(NoClear, 51);
     EXPECT_EQ(lines[50], "Clock # 1.1 -   Received Block 51");
-    EXPECT_TRUE(link.SlowDownloadFlag);
     endTransactionSent();
     EXPECT_TRUE(dialogs.asked().empty());
 
@@ -72,8 +67,10 @@ TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
               "Kestrelink has noticed 'Download Clockings With No Clear' is taking a long time! "
               "\r\nWe suggest you use the 'Download Clockings' command instead to correct this "
               "problem.");
-    EXPECT_FALSE(link.SlowDownloadFlag);
-    EXPECT_EQ(link.learned.resyncHoldUntil.value_or(QDateTime()), kl::platform::Clock::now());
+    EXPECT_EQ(learned.resyncHoldUntil.value_or(QDateTime()), kl::platform::Clock::now());
+    endTransactionSent();
+    answer(NoClear, "ETP", "ACK");
+    EXPECT_EQ(dialogs.asked().size(), 1u);
 }
 
 TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
@@ -82,12 +79,11 @@ TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
 
-    app.settings.RepeatEnabled = true;
+    services.settings.RepeatEnabled = true;
     blocksThenEnd(NoClear, 60);
     endTransactionSent();
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
-    EXPECT_TRUE(link.SlowDownloadFlag);
 }
 
 // At the clock's EOT the exchange ends with the download's lines, and the EOT's line waits
@@ -95,17 +91,17 @@ TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
 TEST_F(DownloadHandlers, TheClocksEotEndsTheExchangeWithItsLines) {
     const QStringList lines = blocksThenEnd(WithClear, 2);
     EXPECT_EQ(lines.last(), QString());
-    EXPECT_EQ(session.DownloadLines, clockings(2));
-    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_EQ(transfer.takeLines(), clockings(2));
+    EXPECT_EQ(last.meaning, ReplyMeaning::End);
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_FALSE(outcome.accepted);
 
     endTransactionSent();
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
-    EXPECT_FALSE(session.EndTransactionSent);
-    EXPECT_TRUE(session.Outcome.accepted);
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_EQ(last.meaning, ReplyMeaning::Ack);
+    EXPECT_FALSE(transfer.endTransactionSent());
+    EXPECT_TRUE(outcome.accepted);
 }
 
 // The lines as received, CR LF apart, blank ones left out. A line, or its CR LF, may run on
@@ -116,8 +112,8 @@ TEST_F(DownloadHandlers, TheDownloadHoldsEachLineAsReceived) {
     answer(WithClear, "NBR", "\nA");
     answer(WithClear, "NBR", "4\r\n\r\nA5");
     answer(WithClear, "NBR", "EOT");
-    EXPECT_EQ(session.DownloadLines, clockings(5));
-    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
+    EXPECT_EQ(transfer.takeLines(), clockings(5));
+    EXPECT_TRUE(transfer.text().isEmpty());
 }
 
 // The exchange takes each reply's lines into its batch (LegacyExchange::nextBatch), and the
@@ -126,20 +122,18 @@ TEST_F(DownloadHandlers, EachReplysLinesAreTakenAndEveryLineIsCounted) {
     using kl::legacy::link::DownloadBatchLines;
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     answer(WithClear, "DLC", line.repeated(DownloadBatchLines - 1));
-    EXPECT_EQ(session.DownloadLines.size(), DownloadBatchLines - 1);
-    session.DownloadLines.clear();
+    EXPECT_EQ(transfer.takeLines().size(), DownloadBatchLines - 1);
     answer(WithClear, "NBR", line.repeated(2));
-    EXPECT_EQ(session.DownloadLines.size(), 2);
-    session.DownloadLines.clear();
+    EXPECT_EQ(transfer.takeLines().size(), 2);
     answer(WithClear, "NBR", line);
-    EXPECT_EQ(session.DownloadLines.size(), 1);
-    EXPECT_EQ(session.DownloadLineCount, DownloadBatchLines + 2);
+    EXPECT_EQ(transfer.takeLines().size(), 1);
+    EXPECT_EQ(transfer.lineCount(), DownloadBatchLines + 2);
 }
 
 TEST_F(DownloadHandlers, ClockWithoutClockingsEndsWithNoLines) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"), QString());
-    EXPECT_TRUE(session.DownloadLines.isEmpty());
-    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
+    EXPECT_TRUE(transfer.takeLines().isEmpty());
+    EXPECT_EQ(last.meaning, ReplyMeaning::End);
 }
 
 // Once the end transaction has gone, any reply but ACK is a refused end transaction: it goes
@@ -156,20 +150,18 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckAreNoClockings) {
             SCOPED_TRACE(std::to_string(command) + r.reply);
             blocksThenEnd(command, 2);
             endTransactionSent();
-            session.EtpAttempts = 1;
 
             EXPECT_EQ(answer(command, "ETP", r.reply), "Clock # 1.1 - " + QString(r.line));
             // Even a reply to a block request after the save is no new download.
             answer(command, "NBR", "EOT");
 
-            EXPECT_TRUE(session.DownloadLines.isEmpty());
-            EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-            EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
-            EXPECT_FALSE(session.ExchangeDone);
-            EXPECT_EQ(session.EtpAttempts, 1);
+            EXPECT_TRUE(transfer.takeLines().isEmpty());
+            EXPECT_TRUE(transfer.text().isEmpty());
+            EXPECT_EQ(last.meaning, ReplyMeaning::Nack);
+            EXPECT_FALSE(last.endsExchange);
             EXPECT_EQ(answer(command, "ETP", "ACK"),
                       "Clock # 1.1 -   Received ACK  Download Complete");
-            EXPECT_TRUE(session.ExchangeDone);
+            EXPECT_TRUE(last.endsExchange);
         }
     }
 }
@@ -181,22 +173,24 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
-        session.Outcome.carriedOut = true;
-        session.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
+        outcome.carriedOut = true;
+        transfer = kl::legacy::link::IncomingTransfer(kl::platform::Clock::now().addSecs(3600));
         answer(command, "DLC", line);
         // The bound counts the download's records, those its batches handed over too.
-        session.DownloadLineCount = kl::device_common::ClockingSink::MaxRecords;
+        while (transfer.lineCount() < kl::device_common::ClockingSink::MaxRecords)
+            transfer.takeLine(QString());
+        transfer.takeLines();
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 2  Clock Kept Sending Without Ending The "
                   "Transfer (more than 1000000 records): Terminated Download");
         EXPECT_EQ(
-            session.Outcome.reason,
+            outcome.reason,
             QStringLiteral("Clock Kept Sending Without Ending The Transfer (more than 1000000 "
                            "records)"));
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
-        EXPECT_TRUE(session.DownloadLines.isEmpty());
-        EXPECT_FALSE(session.Outcome.carriedOut);
+        EXPECT_TRUE(last.endsExchange);
+        EXPECT_EQ(last.meaning, ReplyMeaning::Refusal);
+        EXPECT_TRUE(transfer.takeLines().isEmpty());
+        EXPECT_FALSE(outcome.carriedOut);
 
         answer(command, "DLC", line);
         pinned.advance(std::chrono::hours(1));
@@ -205,32 +199,32 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 3  Clock Kept Sending Without Ending The "
                   "Transfer (past its time limit): Terminated Download");
-        EXPECT_TRUE(session.DownloadLines.isEmpty());
+        EXPECT_TRUE(transfer.takeLines().isEmpty());
     }
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     answer(WithClear, "DLC", "A1\r\n");
-    session.Outcome.carriedOut = true;
+    outcome.carriedOut = true;
     EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-    EXPECT_FALSE(session.Outcome.carriedOut);
-    EXPECT_TRUE(session.DownloadLines.isEmpty());
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_TRUE(transfer.text().isEmpty());
+    EXPECT_FALSE(outcome.carriedOut);
+    EXPECT_TRUE(transfer.takeLines().isEmpty());
 
     blocksThenEnd(NoClear, 1);
     endTransactionSent();
     EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
-    EXPECT_FALSE(session.ExchangeDone);
+    EXPECT_EQ(last.meaning, ReplyMeaning::Nack);
+    EXPECT_FALSE(last.endsExchange);
 }
 
 TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     answer(WithClear, "DLC", "A1\r\n");
     EXPECT_EQ(rawReply(WithClear, QByteArray()), TransmissionFail);
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-    EXPECT_EQ(session.DownloadBlockCount, 0);
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_TRUE(transfer.text().isEmpty());
+    EXPECT_EQ(transfer.blocks(), 0);
 }
 
 } // namespace

@@ -10,12 +10,12 @@
 
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"
-#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
+#include "support/recording_link_progress.h"
 #include "support/scripted_dialogs.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_handler_context.h"
 
 namespace kl::test {
 
@@ -29,50 +29,76 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
            "1234";
 }
 
-// The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted
-// boxes in a program folder of their own, whose "data" folder is export destination 0; the
-// clock's reply says it is 0001.0002.
-class HandlerTest : public ::testing::Test {
+// One command's payload and replies through the Details dispatch, for clock "1.1", read as the
+// exchange reads them: what each reply's handler made of it goes into the command's outcome.
+class HandlerCalls {
+public:
+    // The command's payload as the engine builds it, from `inputs`; what the builder learned
+    // is left in `learned`.
+    QString payload(model::CommandCode command, bool* endsRun = nullptr) {
+        return m_dispatch->strGetExtraDetails(command, inputs, ClockLabel, learned, endsRun);
+    }
+    // The line of the reply with `payload` to `command`'s request `requestCode`.
+    QString reply(model::CommandCode command, const QByteArray& payload) {
+        return rawReply(command, clockReply(payload));
+    }
+    QString rawReply(model::CommandCode command, const QByteArray& text) {
+        legacy::link::CommandInHand inHand;
+        inHand.command = command;
+        inHand.clockLabel = ClockLabel;
+        inHand.inputs = inputs;
+        last = m_dispatch->readReply({inHand, requestCode, inserted, text}, transfer, archive);
+        legacy::link::addFindings(outcome.learned, last.learned);
+        legacy::link::applyVerdict(outcome, last.verdict);
+        return last.text;
+    }
+
+    static constexpr const char* ClockLabel = "1.1";
+
+    // What the program set for the command.
+    command_run::CommandInputs inputs;
+    // The request the replies answer, and the request put ahead of the command they answer.
+    QString requestCode;
+    legacy::link::InsertedRequest inserted = legacy::link::InsertedRequest::None;
+    // What the exchange's transfer received, and where the template archive stands.
+    legacy::link::IncomingTransfer transfer;
+    legacy::link::ArchivePlace archive;
+    // The command's outcome as the exchange keeps it, and what its replies learned of the clock.
+    model::CommandOutcome outcome;
+    model::ClockFindings& learned = outcome.learned;
+    // What the handler made of the latest reply.
+    legacy::link::ReplyReading last;
+
+protected:
+    void readThrough(legacy::commands::DetailsDispatch& dispatch) { m_dispatch = &dispatch; }
+
+private:
+    legacy::commands::DetailsDispatch* m_dispatch = nullptr;
+};
+
+// The handlers behind the Details dispatch over fakes of what the program lends them: settings
+// and the program's data of the test's own, an audit log and scripted boxes in a program folder
+// of its own, whose "data" folder is export destination 0; the clock's reply says it is
+// 0001.0002.
+class HandlerTest : public ::testing::Test, public HandlerCalls {
 protected:
     HandlerTest() {
         QDir().mkpath(folder.filePath("data"));
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        link.ClockLabel = "1.1";
-        app.flags.CommsBusy = true;
+        services.settings.ClockImportExportDir[0] = folder.filePath("data");
+        services.settings.AuditLogEnabled = true;
+        services.settings.LogGeneralErrors = true;
+        services.flags.CommsBusy = true;
+        readThrough(dispatch);
     }
 
-    // The command's payload as the engine builds it, from the session's inputs; what the
-    // builder learned is left in the session's `learned`.
-    QString payload(model::CommandCode command, bool* endsRun = nullptr) {
-        model::ClockFindings learned;
-        return dispatch.strGetExtraDetails(command, command_run::CommandInputs(link.inputs),
-                                           learned, endsRun);
-    }
-    QString reply(model::CommandCode command, const QByteArray& payload) {
-        QByteArray text = clockReply(payload);
-        return dispatch.strFormatIncomingDetails(command, text, session);
-    }
-    QString rawReply(model::CommandCode command, QByteArray text) {
-        return dispatch.strFormatIncomingDetails(command, text, session);
-    }
-    void writeData(const QString& name, const QByteArray& bytes) const {
-        folder.writeFile("data/" + name, bytes);
-    }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
-    state::AppContext app;
-    // The session of the exchange the replies come in.
-    legacy::link::ExchangeSession session;
-    TestHandlerContext handlerContext{app};
-    // The link session the handlers work on: what was set for the command (inputs), what its
-    // replies learned (learned) and the request's own fields.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch dispatch{handlerContext.context()};
+    StandaloneFamilyServices services;
+    RecordingLinkProgress progress;
+    legacy::commands::DetailsDispatch dispatch{{services.services(), progress}};
 };
 
 } // namespace kl::test

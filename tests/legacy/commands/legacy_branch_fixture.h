@@ -119,7 +119,11 @@ protected:
         command_run::CommandInputs commandInputs = inputs;
         model::ClockFindings built;
         progress.detach();
-        commandInputs.payload = details.strGetExtraDetails(command, commandInputs, built);
+        const QString label = clockIndex < qint16(clockTable.size())
+                                  ? clockTable[size_t(clockIndex)].SiteNumber + '.' +
+                                        clockTable[size_t(clockIndex)].ClockNumber
+                                  : QString();
+        commandInputs.payload = details.strGetExtraDetails(command, commandInputs, label, built);
         return sessionWith(command, std::move(commandInputs), clockIndex);
     }
     // A session for the upload `command` that carries `lines` (each ending CR LF) to the
@@ -195,13 +199,10 @@ protected:
     RecordingResultFiles resultFiles;
     SessionLinkProgress progress;
     legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb, services.errors};
-    // The link's session, which the exchange, the handlers and the push share.
-    legacy::link::LinkSession link;
-    legacy::commands::DetailsDispatch details{{services.services(), link, progress}};
+    legacy::commands::DetailsDispatch details{{services.services(), progress}};
 
     LegacyFamilyOnly families{branch};
     legacy::link::LegacyLink legacyLink{services.services(),
-                                        link,
                                         services.flags,
                                         progress,
                                         clocks,
@@ -210,7 +211,7 @@ protected:
                                         families,
                                         resultFiles};
     // The template push is the comms engine's; these cases send no templates.
-    legacy::commands::NotBuiltTemplatePush push{link, progress};
+    legacy::commands::NotBuiltTemplatePush push{progress};
     legacy::commands::LegacyFamilyBranch branch{services.services(), clockings,
                                                 legacyLink.exchange(), push};
 };

@@ -58,4 +58,15 @@ TEST_F(LegacyBranchTest, MenuKeysReachTheClockButNotTheAuditLog) {
     EXPECT_FALSE(auditLog().contains("Bio4410"));
 }
 
+// A menu keys write whose keys were not built (an unattended run builds none) sends no keys,
+// never the settings file an earlier command sent the clock.
+TEST_F(LegacyBranchTest, MenuKeysNeverCarryAnEarlierCommandsSettings) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    services.data.clockSettingsFiles[clockSettingsPath("0001-0002")] = QStringList{"Volume=2"};
+    EXPECT_TRUE(run(8).carriedOut);
+    run(sessionWith(37, inputs, 0));
+    EXPECT_EQ(received(), (QStringList{"0001.0002 WCS Volume=2\r\n", "0001.0002 WCS "}));
+}
+
 } // namespace

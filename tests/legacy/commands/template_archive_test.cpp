@@ -43,7 +43,7 @@ TEST_F(TemplateArchiveTest, ArchiveKeepsEveryTemplateOfANewRegistration) {
     EXPECT_EQ(services.data.templateFiles[1].fingerIndex, 1);
     EXPECT_EQ(services.data.templateFiles[1].templateText, SecondTemplate);
     EXPECT_TRUE(outcome.carriedOut);
-    EXPECT_FALSE(link.archive.registered());
+    EXPECT_FALSE(legacyLink.exchange().archive().registered());
     expectNoTemplateInTheAuditLog();
 }
 
@@ -57,7 +57,7 @@ TEST_F(TemplateArchiveTest, ClockThatKeepsRefusingATemplateEndsTheArchive) {
     EXPECT_EQ(received(), (QStringList{"0001.0002 HYG ", "0001.0002 FIR 30", "0001.0002 DFT 30:1",
                                        "0001.0002 DFT 30:1", "0001.0002 DFT 30:1"}));
     EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received NACK  Archive request abandoned");
-    EXPECT_FALSE(link.archive.registered());
+    EXPECT_FALSE(legacyLink.exchange().archive().registered());
     EXPECT_FALSE(outcome.carriedOut);
 }
 

@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include <unistd.h>
 
@@ -16,16 +16,6 @@ using kl::legacy::link::ArchivePlace;
 using kl::model::CommandCode;
 using Step = ArchivePlace::Step;
 
-// The read as the legacy handlers make it, on the run's current employee, for the template the
-// link session is about.
-bool blnReadPacketFromBioFile(kl::state::AppContext& app, kl::legacy::link::LinkSession& link,
-                              const QString& userNumber) {
-    return kl::device_common::blnReadPacketFromBioFile(
-        app.settings, app.keys, app.reporter,
-        {userNumber, link.inputs.templateType, link.inputs.templateIndex}, app.CurrentEmployee,
-        link.TemplateText);
-}
-
 constexpr CommandCode Archive = 17;
 constexpr CommandCode Delete = 26;
 constexpr CommandCode Retrieve = 27;
@@ -41,10 +31,10 @@ QByteArray plainTemplate(char digit) {
     return QByteArray(696, digit);
 }
 
-class TemplateHandlers : public kl::test::HandlerTest {
+class TemplateHandlers : public kl::test::ProgramHandlerTest {
 protected:
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
-        link.ReplyMnemonic = code;
+        requestCode = code;
         return reply(command, payload);
     }
     void writeTemplate(const QString& name, const QByteArray& bytes) const {
@@ -53,13 +43,23 @@ protected:
     QByteArray readTemplate(const QString& name) const {
         return folder.readFile("data/BioImages/" + name);
     }
+    // The read as the legacy handlers make it, on the run's current employee, for the template
+    // the command is about, into `templateText`.
+    bool blnReadPacketFromBioFile(const QString& userNumber) {
+        return kl::device_common::blnReadPacketFromBioFile(
+            app.settings, app.keys, app.reporter,
+            {userNumber, inputs.templateType, inputs.templateIndex}, app.CurrentEmployee,
+            templateText);
+    }
+
+    QString templateText;
 };
 
 TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
-    link.inputs.templateUserId = 30;
+    inputs.templateUserId = 30;
     app.EmployeeTable.resize(2);
     app.EmployeeTable[1].Status = "1";
-    link.inputs.selectedEmployeeIndex = 1;
+    inputs.selectedEmployeeIndex = 1;
     const struct {
         CommandCode command;
         const char* code;
@@ -80,47 +80,47 @@ TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(payload(c.command), c.payload);
-        session = {};
-        link.learned = {};
+        outcome = {};
+        learned = {};
         EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
-        EXPECT_EQ(link.learned.templateAvailable.value_or(0), c.availableWhenAccepted);
-        EXPECT_FALSE(session.Outcome.endsRun);
+        EXPECT_EQ(learned.templateAvailable.value_or(0), c.availableWhenAccepted);
+        EXPECT_FALSE(outcome.endsRun);
         EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
-        EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
-        EXPECT_TRUE(session.Outcome.endsRun);
+        EXPECT_EQ(learned.templateAvailable.value_or(0), 0);
+        EXPECT_TRUE(outcome.endsRun);
     }
 }
 
 TEST_F(TemplateHandlers, ImageInfoGivesCountAndFormat) {
-    link.inputs.templateType = "old";
-    link.inputs.templateUserId = 30;
+    inputs.templateType = "old";
+    inputs.templateUserId = 30;
     EXPECT_EQ(payload(Info), "30");
-    EXPECT_EQ(link.learned.templateType, QString());
+    EXPECT_EQ(learned.templateType, QString());
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~ANSI378:2"),
               "Clock # 1.1 - (ANSI378)Biometric Images(2) available ");
-    EXPECT_EQ(link.learned.templateType, QStringLiteral("ANSI378"));
-    EXPECT_EQ(link.learned.templateCount, 2);
-    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 1);
+    EXPECT_EQ(learned.templateType, QStringLiteral("ANSI378"));
+    EXPECT_EQ(learned.templateCount, 2);
+    EXPECT_EQ(learned.templateAvailable.value_or(0), 1);
 
-    link.learned.templateType = QString();
+    learned.templateType = QString();
     EXPECT_EQ(answer(Info, "FIR", "ANSI378:3"), "Clock # 1.1 - Biometric Images(3) available ");
-    EXPECT_EQ(link.learned.templateType, QString());
-    EXPECT_EQ(link.learned.templateCount, 3);
+    EXPECT_EQ(learned.templateType, QString());
+    EXPECT_EQ(learned.templateCount, 3);
 
     EXPECT_EQ(answer(Info, "FIR", "ANSI378~NACK"),
               "Clock # 1.1 - Unavailable Biometric Image - FIR");
 }
 
 TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
-    link.inputs.templateUserId = 30;
-    link.inputs.templateIndex = 1;
+    inputs.templateUserId = 30;
+    inputs.templateIndex = 1;
     EXPECT_EQ(payload(Retrieve), "30:2");
     EXPECT_EQ(answer(Retrieve, "DFT", plainTemplate('A')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
-    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 1);
-    EXPECT_TRUE(session.ExchangeDone);
+    EXPECT_EQ(learned.templateAvailable.value_or(0), 1);
+    EXPECT_TRUE(last.endsExchange);
     EXPECT_TRUE(
         folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
 }
@@ -134,36 +134,36 @@ TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
 
 TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
     EXPECT_EQ(answer(Retrieve, "DFT", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_EQ(learned.templateAvailable.value_or(0), 0);
 
     // A plain template must be 348 or 2,488 bytes; nothing else is kept.
     EXPECT_EQ(answer(Retrieve, "DFT", "0FA3"),
               "Clock # 1.1 -  Received Template (2 bytes)  Transmission Fail: Terminated Download");
-    EXPECT_EQ(link.learned.templateAvailable.value_or(0), 0);
+    EXPECT_EQ(learned.templateAvailable.value_or(0), 0);
     EXPECT_FALSE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics"));
 }
 
 TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
-    link.inputs.templateUserId = 30;
-    link.inputs.templateIndex = 0;
-    link.inputs.templateCount = 2;
-    link.inputs.templateType = "ANSI378";
+    inputs.templateUserId = 30;
+    inputs.templateIndex = 0;
+    inputs.templateCount = 2;
+    inputs.templateType = "ANSI378";
     writeTemplate("30_0_ANSI378.tem", QByteArray("\x0F\xA3", 2));
     EXPECT_EQ(payload(Send), "30:1-2,0FA3");
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.1 - Uploading (ID#30) Biometric Template...."));
 
-    link.ReplyMnemonic = "UFD";
+    requestCode = "UFD";
     EXPECT_EQ(reply(Send, "ACK"), "Clock # 1.1 - Sent Biometric Template (ID#30) OK - UFD");
-    EXPECT_TRUE(link.PollAnswered);
+    EXPECT_TRUE(outcome.accepted);
     EXPECT_EQ(reply(Send, "NACK"), "Clock # 1.1 - Sending Biometric Template (ID#30) failed -UFD");
-    EXPECT_TRUE(session.Outcome.endsRun);
+    EXPECT_TRUE(outcome.endsRun);
 }
 
 TEST_F(TemplateHandlers, TemplateWithoutItsFileIsNotSent) {
-    link.inputs.templateUserId = 30;
-    link.inputs.templateType = "ANSI378";
+    inputs.templateUserId = 30;
+    inputs.templateType = "ANSI378";
     writeTemplate("30_1_ANSI378.tem", "\x01");
     bool endsRun = false;
     EXPECT_TRUE(payload(Send, &endsRun).isEmpty());
@@ -172,10 +172,10 @@ TEST_F(TemplateHandlers, TemplateWithoutItsFileIsNotSent) {
 }
 
 TEST_F(TemplateHandlers, TemplateFileIsFoundByTheBeginningOfItsName) {
-    link.inputs.templateIndex = 1;
+    inputs.templateIndex = 1;
     writeTemplate("30_1.TEM.old", "\x12\x34");
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
-    EXPECT_EQ(link.TemplateText, "1234");
+    ASSERT_TRUE(blnReadPacketFromBioFile("30"));
+    EXPECT_EQ(templateText, "1234");
 }
 
 // The archive lies in the data folder, which others may write in when it is shared: a
@@ -209,16 +209,16 @@ TEST_F(TemplateHandlers, OnlyTheUsersOwnTemplateFileIsRead) {
          },
          "hard link"},
     };
-    link.inputs.templateUserId = 30;
-    link.inputs.templateIndex = 0;
+    inputs.templateUserId = 30;
+    inputs.templateIndex = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         QFile::remove(folder.filePath("private.csv"));
-        link.TemplateText = "before";
+        templateText = "before";
         c.plant();
-        EXPECT_FALSE(blnReadPacketFromBioFile(app, link, "30"));
-        EXPECT_EQ(link.TemplateText, "before");
+        EXPECT_FALSE(blnReadPacketFromBioFile("30"));
+        EXPECT_EQ(templateText, "before");
         const QString audit = QString::fromLatin1(auditLog());
         EXPECT_TRUE(audit.contains("Refused " + path) && audit.contains(c.why))
             << audit.toStdString();
@@ -227,7 +227,7 @@ TEST_F(TemplateHandlers, OnlyTheUsersOwnTemplateFileIsRead) {
 }
 
 TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
-    link.inputs.templateType = "ANSI378+";
+    inputs.templateType = "ANSI378+";
     app.CurrentEmployee.Pin = "old pin";
     app.CurrentEmployee.BioTemplateImage[3] = "another employee's";
     const QString profile =
@@ -238,7 +238,7 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
         kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1() +
             "\r\n");
 
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
+    ASSERT_TRUE(blnReadPacketFromBioFile("30"));
 
     const kl::model::EmployeeRecord& employee = app.CurrentEmployee;
     EXPECT_EQ(employee.CardId, "30");
@@ -248,64 +248,66 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
     EXPECT_EQ(employee.Ansi378PlusCount, 2);
     EXPECT_EQ(employee.BioTemplateImage, (std::array<QString, 6>{"A", "B", "", "", "", ""}));
     EXPECT_EQ(employee.ProfileText, profile);
-    EXPECT_EQ(link.TemplateText, profile);
+    EXPECT_EQ(templateText, profile);
 }
 
 TEST_F(TemplateHandlers, ProfileThatIsNoObjectLeavesTheEmployee) {
-    link.inputs.templateType = "ANSI378+";
+    inputs.templateType = "ANSI378+";
     app.CurrentEmployee.CardId = "77";
     writeTemplate(
         "30_ANSI378+.tem",
         kl::settings::strProfileEncryption(app.keys, app.reporter, "not json", true).toLatin1());
-    ASSERT_TRUE(blnReadPacketFromBioFile(app, link, "30"));
+    ASSERT_TRUE(blnReadPacketFromBioFile("30"));
     EXPECT_EQ(app.CurrentEmployee.CardId, "77");
-    EXPECT_EQ(link.TemplateText, "not json");
+    EXPECT_EQ(templateText, "not json");
 }
 
 TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
-    link.inputs.templateType = "ANSI378+";
-    link.TemplateText = "before";
+    inputs.templateType = "ANSI378+";
+    templateText = "before";
     const QString profile = R"({"CardID":"30","RegisteredFingers":7,"BioTemplates":[)"
                             R"({"Image":"1"},{"Image":"2"},{"Image":"3"},{"Image":"4"},)"
                             R"({"Image":"5"},{"Image":"6"},{"Image":"7"}]})";
     writeTemplate(
         "30_ANSI378+.tem",
         kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1());
-    EXPECT_FALSE(blnReadPacketFromBioFile(app, link, "30"));
-    EXPECT_EQ(link.TemplateText, "before");
+    EXPECT_FALSE(blnReadPacketFromBioFile("30"));
+    EXPECT_EQ(templateText, "before");
     EXPECT_TRUE(auditLog().contains("blnReadPacketFromBioFile()"));
 }
 
 class ArchiveExchange : public TemplateHandlers {
 protected:
     ArchiveExchange() {
-        link.archive.moveTo(Step::FinalNotice);
+        // The exchange starts the archive at its poll, whatever an earlier clock left.
+        archive.moveTo(Step::FinalNotice);
+        archive.begin();
         EXPECT_TRUE(payload(Archive).isEmpty());
     }
 };
 
 TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
-    EXPECT_TRUE(link.archive.pending());
+    EXPECT_TRUE(archive.pending());
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2)");
-    EXPECT_EQ(link.archive.step(), Step::Count);
+    EXPECT_EQ(archive.step(), Step::Count);
     EXPECT_EQ(answer(Archive, "FIR", "ANSI378:2"),
               "Clock # 1.1 - Biometric Images(2) available - FIR");
-    EXPECT_EQ(link.archive.step(), Step::Templates);
+    EXPECT_EQ(archive.step(), Step::Templates);
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('1')),
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(answer(Archive, "DFT", plainTemplate('2')),
               "Clock # 1.1 -  Received Template (348 bytes)");
-    EXPECT_EQ(link.archive.step(), Step::FinalNotice);
+    EXPECT_EQ(archive.step(), Step::FinalNotice);
     EXPECT_EQ(answer(Archive, "INV", "ACK"), "Clock # 1.1 - ");
-    EXPECT_EQ(link.archive.step(), Step::Poll);
-    EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.justRegistered, false);
+    EXPECT_EQ(archive.step(), Step::Poll);
+    EXPECT_FALSE(last.endsExchange);
+    EXPECT_EQ(learned.justRegistered, false);
     // The exchange asks the next poll.
-    EXPECT_EQ(link.archive.nextRequest()->code, "HYG");
+    EXPECT_EQ(archive.nextRequest()->code, "HYG");
     EXPECT_EQ(answer(Archive, "HYG", "ACK"), "Clock # 1.1 - Archive Request ()");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_FALSE(link.archive.nextRequest());
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_FALSE(archive.nextRequest());
 
     EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0x22)));
@@ -313,36 +315,36 @@ TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
 
 TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
     EXPECT_EQ(answer(Archive, "HYG", "NACK"), "Clock # 1.1 - Archive Request (NOT SUPPORTED)");
-    EXPECT_TRUE(session.ExchangeDone);
+    EXPECT_TRUE(last.endsExchange);
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30"),
               "Clock # 1.1 - Archive Request (Template Error ID:30)");
-    EXPECT_TRUE(session.ExchangeDone);
-    EXPECT_EQ(link.learned.justRegistered, false);
-    EXPECT_FALSE(link.archive.registered());
+    EXPECT_TRUE(last.endsExchange);
+    EXPECT_EQ(learned.justRegistered, false);
+    EXPECT_FALSE(archive.registered());
 }
 
 TEST_F(ArchiveExchange, LastOfSeveralRegistrationsIsFetched) {
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2~WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:30_2, Template Available "
               "ID:31_1)");
-    EXPECT_EQ(link.learned.templateUserId, 31);
-    EXPECT_EQ(link.archive.nextRequest()->payload, "31");
-    EXPECT_FALSE(session.ExchangeDone);
+    EXPECT_EQ(learned.templateUserId, 31);
+    EXPECT_EQ(archive.nextRequest()->payload, "31");
+    EXPECT_FALSE(last.endsExchange);
 }
 
 TEST_F(ArchiveExchange, CountWithATrailingSeparatorFetchesOneTemplate) {
     answer(Archive, "HYG", "WJR:30:2");
     answer(Archive, "FIR", "ANSI378:2~");
-    EXPECT_EQ(link.archive.step(), Step::Templates);
+    EXPECT_EQ(archive.step(), Step::Templates);
     answer(Archive, "DFT", plainTemplate('1'));
-    EXPECT_EQ(link.archive.step(), Step::FinalNotice);
+    EXPECT_EQ(archive.step(), Step::FinalNotice);
 }
 
 TEST_F(ArchiveExchange, EmptyReplyChangesNothing) {
     answer(Archive, "HYG", "WJR:30:2");
     EXPECT_EQ(rawReply(Archive, {}), "Clock # 1.1 - Archive request failed. ");
-    EXPECT_EQ(link.archive.step(), Step::Count);
-    EXPECT_TRUE(link.archive.registered());
+    EXPECT_EQ(archive.step(), Step::Count);
+    EXPECT_TRUE(archive.registered());
 }
 
 // A clock that keeps refusing a template, or never gives a count, cannot hold the exchange
@@ -362,14 +364,14 @@ TEST_F(ArchiveExchange, RepeatedRefusalsEndTheExchange) {
             answer(Archive, "FIR", "ANSI378:2");
         for (int repeat = 1; repeat < ArchivePlace::MaxRepeats; ++repeat) {
             answer(Archive, c.code, c.payload);
-            EXPECT_EQ(link.archive.step(), c.step);
-            EXPECT_EQ(link.learned.justRegistered, true);
+            EXPECT_EQ(archive.step(), c.step);
+            EXPECT_EQ(learned.justRegistered, true);
         }
         EXPECT_TRUE(answer(Archive, c.code, c.payload).endsWith("  Archive request abandoned"));
-        EXPECT_EQ(link.learned.justRegistered, false);
-        EXPECT_FALSE(link.archive.nextRequest());
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_EQ(link.archive.step(), Step::Poll);
+        EXPECT_EQ(learned.justRegistered, false);
+        EXPECT_FALSE(archive.nextRequest());
+        EXPECT_TRUE(last.endsExchange);
+        EXPECT_EQ(archive.step(), Step::Poll);
     }
 }
 
@@ -378,22 +380,22 @@ TEST_F(ArchiveExchange, RefusedFinalNoticeEndsItReadyForTheNextClock) {
     answer(Archive, "FIR", "ANSI378:1");
     answer(Archive, "DFT", plainTemplate('1'));
     EXPECT_EQ(answer(Archive, "INV", "NACK"), "Clock # 1.1 - ");
-    EXPECT_EQ(link.learned.justRegistered, false);
-    EXPECT_FALSE(link.archive.nextRequest());
-    EXPECT_EQ(link.archive.step(), Step::Poll);
+    EXPECT_EQ(learned.justRegistered, false);
+    EXPECT_FALSE(archive.nextRequest());
+    EXPECT_EQ(archive.step(), Step::Poll);
 }
 
 TEST_F(ArchiveExchange, PollReplyIsReadAsOneWhateverStateWasLeft) {
-    link.archive.moveTo(Step::Templates);
+    archive.moveTo(Step::Templates);
     EXPECT_EQ(answer(Archive, "HYG", "WJR:31:1"),
               "Clock # 1.1 - Archive Request (Template Available ID:31_1)");
-    EXPECT_EQ(link.archive.step(), Step::Count);
+    EXPECT_EQ(archive.step(), Step::Count);
 }
 
 // What a reply recorded for the program is no place the next request or file is taken from.
 TEST_F(ArchiveExchange, AFindingRecordedAfterTheRegistrationDoesNotSteerTheArchive) {
     answer(Archive, "HYG", "WJR:30:1");
-    link.learned.templateUserId = 77;
+    learned.templateUserId = 77;
     answer(Archive, "FIR", "ANSI378:1");
     answer(Archive, "DFT", plainTemplate('1'));
     EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));

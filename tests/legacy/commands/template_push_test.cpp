@@ -1,6 +1,8 @@
 #include "handler_test_support.h"
 
 #include "legacy/commands/template_push.h"
+#include "legacy/link/settings_clock_table.h"
+#include "model/ext_db_settings.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ protected:
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
-        app.ClockTable.push_back(clock);
+        clockTable.push_back(clock);
     }
 
     void addEmployee(const QString& mask, const QString& card, const QString& name, qint32 images) {
@@ -24,12 +26,15 @@ protected:
         employee.CardId = card;
         employee.Name = name;
         employee.ImageCount = images;
-        app.EmployeeTable.push_back(employee);
+        services.data.employeeList.push_back(employee);
     }
 
-    kl::legacy::link::SettingsClockTable clocks = kl::comms::linkClockTable(app);
+    std::vector<kl::model::ClockRecord> clockTable;
+    kl::model::ExtDbSettingsRecord extDb;
+    kl::legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb,
+                                                services.errors};
     kl::legacy::commands::LegacyTemplatePush push{
-        handlerContext.context().services, link, clocks,
+        services.services(), clocks,
         [this](qint16 clockIndex, CommandCode command, qint32 employee,
                const kl::model::ClockFindings& templateState) {
             runs << QString("%1 %2 %3:%4-%5")
@@ -39,21 +44,23 @@ protected:
                             .arg(templateState.templateIndex.value_or(0) + 1)
                             .arg(templateState.templateCount.value_or(0)) +
                         (command == 28 ? QString(" #%1").arg(employee) : QString());
-            if (command == 0) {
-                link.PollAnswered = true;
-                link.learned.templateType = pollFormat;
-            } else {
-                link.PollAnswered = !refused.contains(runs.size() - 1);
-            }
-            return kl::model::CommandOutcome();
+            // What the legacy branch gives back for an answered poll and template.
+            kl::model::CommandOutcome outcome;
+            outcome.carriedOut = command != 0 || pollAnswered;
+            if (command == 0 && pollAnswered)
+                outcome.learned.templateType = pollFormat;
+            else if (command != 0)
+                outcome.accepted = !refused.contains(runs.size() - 1);
+            return outcome;
         }};
     // Pushes the templates to clock 0; true when every one was acknowledged.
-    bool pushAll() { return push.subSendAllBioImages(0, learned); }
+    bool pushAll() { return push.subSendAllBioImages(0, pushed); }
 
     // The template state the push leaves.
-    kl::model::ClockFindings learned;
+    kl::model::ClockFindings pushed;
     QStringList runs;
     QString pollFormat;
+    bool pollAnswered = true;
     QList<qsizetype> refused;
 };
 
@@ -65,8 +72,8 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
     EXPECT_TRUE(pushAll());
     EXPECT_EQ(runs,
               (QStringList{"0 0 0:1-0", "0 28 30:1-2 #0", "0 28 30:2-2 #0", "0 28 40:1-1 #1"}));
-    EXPECT_TRUE(app.EmployeeTable[3].MarkedForClock);
-    EXPECT_FALSE(app.EmployeeTable[2].Selected);
+    EXPECT_TRUE(services.data.employeeList[3].MarkedForClock);
+    EXPECT_FALSE(services.data.employeeList[2].Selected);
     const QByteArray log = auditLog();
     EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 1 of 2"));
     EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 2 of 2"));
@@ -74,10 +81,10 @@ TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
 
 TEST_F(TemplatePushRuns, DisabledClockIsNeitherPolledNorFailed) {
     addEmployee("****.****", "30", "Ann Lee", 1);
-    app.ClockTable[0].Enabled = false;
+    clockTable[0].Enabled = false;
     EXPECT_TRUE(pushAll());
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_TRUE(app.EmployeeTable[0].Selected);
+    EXPECT_TRUE(services.data.employeeList[0].Selected);
 }
 
 TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
@@ -85,12 +92,19 @@ TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
     refused = {2};
     EXPECT_FALSE(pushAll());
     EXPECT_EQ(runs.size(), 4);
-    EXPECT_EQ(learned.templateIndex, 3);
+    EXPECT_EQ(pushed.templateIndex, 3);
+}
+
+TEST_F(TemplatePushRuns, UnansweredPollSendsNoTemplate) {
+    addEmployee("****.****", "30", "Ann Lee", 1);
+    pollAnswered = false;
+    EXPECT_FALSE(pushAll());
+    EXPECT_EQ(runs, QStringList{"0 0 0:1-0"});
 }
 
 TEST_F(TemplatePushRuns, AnsiTemplatesUseTheirOwnCount) {
     addEmployee("****.****", "30", "Ann Lee", 4);
-    app.EmployeeTable[0].Ansi378Count = 1;
+    services.data.employeeList[0].Ansi378Count = 1;
     pollFormat = "ANSI378";
     pushAll();
     EXPECT_EQ(runs, (QStringList{"0 0 0:1-0", "0 28 30:1-1 #0"}));

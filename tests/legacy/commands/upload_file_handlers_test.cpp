@@ -1,4 +1,4 @@
-#include "handler_test_support.h"
+#include "program_handler_test.h"
 
 #include "settings/data_files_fixture.h"
 
@@ -13,13 +13,13 @@ constexpr CommandCode LevelMessages = 12;
 constexpr CommandCode Departments = 15;
 constexpr CommandCode Jobs = 16;
 
-using UploadFileHandlers = kl::test::HandlerTest;
+using UploadFileHandlers = kl::test::ProgramHandlerTest;
 
 TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
     bool endsRun = true;
     EXPECT_TRUE(payload(LevelMessages, &endsRun).isEmpty());
-    EXPECT_EQ(link.learned.recordsFileMode, true);
+    EXPECT_EQ(learned.recordsFileMode, true);
     EXPECT_FALSE(endsRun);
     QStringList keys;
     for (const auto& record : app.FileDetailsTable)
@@ -55,7 +55,7 @@ TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
 TEST_F(UploadFileHandlers, JobLineWithoutANameStopsTheCopyWithAReport) {
     writeData("JobCosting.txt", "****.****,J1,Welding\r\n0001.0002,J7\r\n");
     EXPECT_TRUE(payload(Jobs).isEmpty());
-    EXPECT_EQ(link.learned.recordsFileMode, true);
+    EXPECT_EQ(learned.recordsFileMode, true);
     ASSERT_EQ(app.JobTable.size(), 1u);
     EXPECT_TRUE(auditLog().contains("blnDetailsUploadJobCosting()"));
 }
@@ -81,7 +81,7 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
         bool endsRun = false;
         EXPECT_TRUE(payload(c.command, &endsRun).isEmpty());
         EXPECT_TRUE(endsRun);
-        EXPECT_FALSE(link.learned.recordsFileMode.value_or(false));
+        EXPECT_FALSE(learned.recordsFileMode.value_or(false));
         EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
                                                  " file has been locked by other application"),
                   c.named);
@@ -135,12 +135,12 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        session = {};
+        outcome = {};
         const size_t boxes = dialogs.asked().size();
-        link.ReplyMnemonic = c.code;
+        requestCode = c.code;
         EXPECT_EQ(reply(c.command, c.payload), "Clock # 1.1 - " + c.line);
         // The handler asks for the run's end in the outcome; ending it is the run's own step.
-        EXPECT_EQ(!session.Outcome.endsRun, c.runGoesOn);
+        EXPECT_EQ(!outcome.endsRun, c.runGoesOn);
         EXPECT_TRUE(app.flags.CommsBusy);
         if (*c.box) {
             ASSERT_EQ(dialogs.asked().size(), boxes + 1);
@@ -152,22 +152,22 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
 }
 
 TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
-    link.ReplyMnemonic = "AED";
+    requestCode = "AED";
     EXPECT_EQ(rawReply(Employees, {}), "Clock # 1.1 -   Transmission Fail: Terminated Download");
-    EXPECT_TRUE(session.Outcome.endsRun);
+    EXPECT_TRUE(outcome.endsRun);
 
-    session = {};
-    link.ReplyMnemonic = "ULM";
+    outcome = {};
+    requestCode = "ULM";
     EXPECT_EQ(rawReply(LevelMessages, {}), "Clock # 1.1 - Level Messages Upload Fail - ULM");
-    EXPECT_FALSE(session.Outcome.endsRun);
+    EXPECT_FALSE(outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST_F(UploadFileHandlers, RefusalBoxesWaitForNobodyOnTheRepeatSchedule) {
     app.settings.RepeatEnabled = true;
-    link.ReplyMnemonic = "UED";
+    requestCode = "UED";
     reply(Employees, "NACK");
-    EXPECT_TRUE(session.Outcome.endsRun);
+    EXPECT_TRUE(outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());
 }
 

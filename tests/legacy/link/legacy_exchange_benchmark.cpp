@@ -2,15 +2,27 @@
 
 #include <QTemporaryDir>
 
-#include "comms/family_registry.h"
-#include "comms/link_program_views.h"
-#include "comms/run_files.h"
+#include "command_run/family_branch.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
-#include "state/app_context.h"
+#include "legacy/link/settings_clock_table.h"
+#include "model/ext_db_settings.h"
 #include "support/legacy_clock_sim.h"
-#include "support/test_family_services.h"
-#include "support/test_handler_context.h"
+#include "support/recording_link_progress.h"
+#include "support/recording_result_files.h"
+#include "support/standalone_family_services.h"
+
+namespace {
+
+// Every clock is a legacy clock.
+class LegacyOnly final : public kl::command_run::FamilyBranches,
+                         public kl::command_run::FamilyBranch {
+public:
+    kl::command_run::FamilyBranch& branchOf(kl::model::DeviceFamily) override { return *this; }
+    kl::model::CommandOutcome sendCommand(kl::command_run::RunSession&) override { return {}; }
+};
+
+} // namespace
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
 // TCP connection, the frame, the reply assembled, checked and interpreted, the connection
@@ -23,9 +35,9 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
         state.SkipWithError(qPrintable(sim.errorText()));
         return;
     }
-    kl::state::AppContext app;
-    app.settings.AuditLogEnabled = true;
-    app.settings.CommsIntegrityCheckEbabled = true;
+    kl::test::StandaloneFamilyServices family;
+    family.settings.AuditLogEnabled = true;
+    family.settings.CommsIntegrityCheckEbabled = true;
     kl::model::ClockRecord clock;
     clock.SiteNumber = "1";
     clock.ClockNumber = "1";
@@ -33,33 +45,37 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     clock.IPAddress = "127.0.0.1";
     clock.RemotePort = QString::number(sim.port());
     clock.TimeoutSeconds = 5;
-    app.ClockTable.push_back(clock);
+    std::vector<kl::model::ClockRecord> clockTable{clock};
+    kl::model::ExtDbSettingsRecord extDb;
+    kl::legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
 
-    kl::test::TestHandlerContext handlerContext{app};
-    kl::legacy::link::LinkSession& session = handlerContext.link();
-    session.ClockLabel = "1.1";
+    kl::legacy::link::CommandInHand status;
+    status.command = 13;
+    status.clockLabel = "1.1";
+    LegacyOnly families;
+    kl::test::RecordingResultFiles runFiles;
+    kl::test::RecordingLinkProgress progress;
     kl::legacy::commands::DetailsDispatch details{
-        handlerContext.context(),
+        {family.services(), progress},
         {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
-                                                    QString& result, QByteArray& reply,
+                                                    const kl::legacy::link::ReplyInHand& in,
                                                     kl::legacy::commands::DetailsDirection) {
-              result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
-              return true;
+              kl::legacy::link::ReplyReading reading;
+              reading.text = QString::fromLatin1(in.reply.mid(19, in.reply.size() - 24));
+              return reading;
           })}}};
-    kl::comms::FamilyRegistry families{app};
-    kl::comms::RunFiles runFiles{app};
-    kl::test::TestFamilyServices family{app};
-    kl::comms::LinkProgramViews views{app};
-    kl::legacy::link::LegacyLink link{
-        family.services(), session,      app.flags,
-        views.progress,    views.clocks, kl::command_run::CancelToken(app.flags),
-        details,           families,     runFiles};
+    kl::legacy::link::LegacyLink link{family.services(),
+                                      family.flags,
+                                      progress,
+                                      clocks,
+                                      kl::command_run::CancelToken(family.flags),
+                                      details,
+                                      families,
+                                      runFiles};
 
     for (auto _ : state) {
-        app.flags.CommsBusy = true;
-        session.CurrentCommand = 13;
-        session.PacketCount = 1;
-        if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
+        family.flags.CommsBusy = true;
+        if (!link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001") ||
             !link.exchange().outcome().carriedOut) {
             state.SkipWithError("the status exchange failed");
             break;

@@ -37,8 +37,8 @@ TEST_F(Exchange, FirstStatusRequestReachesTheClockAsTheExactFrame) {
     EXPECT_TRUE(frames[0].crcValid);
     EXPECT_TRUE(frames[0].layoutValid);
     EXPECT_TRUE(exchange().outcome().answered);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, SequenceDigitCyclesAndEveryRequestEchoesTheLastReply) {
@@ -61,7 +61,7 @@ TEST_F(Exchange, SequenceDigitCyclesAndEveryRequestEchoesTheLastReply) {
 }
 
 TEST_F(Exchange, RetryResendsTheIdenticalFrame) {
-    app.ClockTable[0].TimeoutSeconds = 1;
+    clockTable[0].TimeoutSeconds = 1;
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"silent": true}, {"payload": "OK"}]}})"));
     EXPECT_TRUE(run(13));
 
@@ -70,7 +70,7 @@ TEST_F(Exchange, RetryResendsTheIdenticalFrame) {
     EXPECT_EQ(frames[0].frame, FirstStatusRequest);
     EXPECT_EQ(frames[1].frame, FirstStatusRequest);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
@@ -78,27 +78,26 @@ TEST_F(Exchange, ReplyWithABadChecksumIsRetried) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
-    app.ClockTable[0].ClockNumber = "1";
-    link.ClockLabel = "1.1";
-    app.ClockTable[0].TimeoutSeconds = 1;
+    clockTable[0].ClockNumber = "1";
+    clockLabel = "1.1";
+    clockTable[0].TimeoutSeconds = 1;
     ASSERT_TRUE(startSim(R"({"default": {"silent": true}})"));
     for (const bool unattended : {false, true}) {
         SCOPED_TRACE(unattended ? "unattended" : "attended");
-        app.flags.UnattendedMode = unattended;
-        link.learned.alarmErrorLines.clear();
+        family.flags.UnattendedMode = unattended;
         const qsizetype before = sim.frames().size();
 
         EXPECT_EQ(run(13), !unattended);
         EXPECT_EQ(framesAfter(before + 3).size(), before + 3);
-        EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
+        EXPECT_EQ(learned().alarmErrorLines, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
         EXPECT_FALSE(exchange().outcome().carriedOut);
         EXPECT_FALSE(exchange().outcome().answered);
     }
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
+    EXPECT_EQ(shown().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
     EXPECT_EQ(services.calls,
               (QStringList{"result: 0001.0001,Front door,IP:127.0.0.1,",
@@ -108,10 +107,10 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
 }
 
 TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {
-    app.settings.EmailNotificationMethod = "2";
+    family.settings.EmailNotificationMethod = "2";
     ASSERT_TRUE(startSim(R"({"default": {"close": true}})"));
     EXPECT_TRUE(run(13));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
     EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
@@ -176,7 +175,6 @@ TEST_P(FirmwareVersions, VersionReplyDecidesTheFormOfTheUpload) {
     ASSERT_EQ(frames.size(), c.codes.size());
     EXPECT_EQ(frames[0].data, "");
     EXPECT_EQ(frames[1].data, c.data) << frames[1].data.toStdString();
-    EXPECT_EQ(link.LegacyFirmwareVersion, c.firmware);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirmwareVersions,
@@ -227,7 +225,7 @@ TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
 }
 
 TEST_F(Exchange, ClockWithoutAZoneIsToldTodayWithoutAChange) {
-    app.ClockTable[0].TimeZoneIndex = 5;
+    clockTable[0].TimeZoneIndex = 5;
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(6));
     const QList<SimFrame> frames = framesAfter(2);
@@ -241,9 +239,9 @@ TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2024, 10, 6), QTime(9, 0)));
     EXPECT_TRUE(download(7));
-    EXPECT_TRUE(app.messageLog.text().contains("Prune automatic DLS command..."));
+    EXPECT_TRUE(shown().contains("Prune automatic DLS command..."));
     kl::platform::Clock::pin(QDateTime(QDate(2024, 9, 20), QTime(9, 0)));
-    app.settings.RepeatEnabled = true;
+    family.settings.RepeatEnabled = true;
     EXPECT_TRUE(download(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "DLC", "ETP"}));
 }
@@ -252,18 +250,17 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2025, 4, 6), QTime(9, 0)));
     EXPECT_TRUE(run(2, "06/10 02:00 03:00"));
-    EXPECT_TRUE(app.messageLog.text().contains("Sorry DLS command is disable today..."));
+    EXPECT_TRUE(shown().contains("Sorry DLS command is disable today..."));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
 TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails) {
-    app.settings.RepeatEnabled = true;
+    family.settings.RepeatEnabled = true;
     ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
     EXPECT_FALSE(download(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
     EXPECT_FALSE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(
-        app.messageLog.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
 }
 
 // Hostile or confused replies over TCP: a stale frame ahead of the awaited one in the same
@@ -274,14 +271,14 @@ TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
                                                   {"site": "0009", "payload": "THEIRS"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
 
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(4).size(), 4);
-    EXPECT_FALSE(app.messageLog.text().contains("THEIRS"));
+    EXPECT_FALSE(shown().contains("THEIRS"));
     EXPECT_FALSE(exchange().outcome().answered);
-    EXPECT_TRUE(link.learned.alarmErrorLines.contains("Command=STA"));
+    EXPECT_TRUE(learned().alarmErrorLines.contains("Command=STA"));
 }
 
 // Firmware that shortens the lines shortens the upload: every packet goes once.
@@ -303,8 +300,11 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim());
-    link.archive.begin();
-    link.archive.registration(30, 0);
+    // The program knows of user 30's registration, which the archive has counted on.
+    inputs.justRegistered = true;
+    inputs.templateUserId = 30;
+    exchange().archive().begin();
+    exchange().archive().registration(30, 0);
     EXPECT_TRUE(run(17, ":1"));
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
@@ -312,43 +312,47 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     EXPECT_EQ(frames[1].data, "30");
 }
 
-TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
-    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::Cloud;
+// A request another family takes over sends no frame: the family's own failure is the
+// command's reason.
+TEST_F(Exchange, ARequestAnotherFamilyTakesOverSendsNothing) {
+    families.takeover = kl::command_run::FamilyBranch::Takeover::Failed;
+    families.failure = "Error Code400 Bad Request";
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(16, "J1,Job one\r\n"));
-    // No cloud integration mode is set, so the cloud fails it without a request.
-    EXPECT_TRUE(app.messageLog.text().contains(
-        "Tempovant Cloud API  -  > Error Code400 Bad Request. Check API documentation"));
     EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(exchange().outcome().carriedOut);
+    EXPECT_FALSE(exchange().outcome().skipped);
+    EXPECT_EQ(exchange().outcome().reason, "Error Code400 Bad Request");
+
+    families.takeover = kl::command_run::FamilyBranch::Takeover::Served;
+    EXPECT_TRUE(run(16, "J1,Job one\r\n"));
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
 TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     ASSERT_TRUE(startSim(R"({"default": {"silent": true}})"));
-    QTimer::singleShot(200ms, [&] { app.flags.StopRequested = true; });
+    QTimer::singleShot(200ms, [&] { family.flags.StopRequested = true; });
     EXPECT_TRUE(run(13));
-    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_FALSE(family.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
     // The connection was still open, so the attempt ends without another, with nothing to show.
-    EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
-    EXPECT_TRUE(link.learned.alarmErrorLines.isEmpty());
+    EXPECT_FALSE(shown().contains("Timed Out"));
+    EXPECT_TRUE(learned().alarmErrorLines.isEmpty());
 }
 
 // Skipped is not carried out: the clock never received the lines, which its outcome says.
-TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
-    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::ZkTeco;
-    // The ZKTeco branch says its skip under the program's clock label.
-    app.run.ClockLabel = "1.1";
+TEST_F(Exchange, UploadAnotherFamilySkipsIsNotCarriedOut) {
+    families.takeover = kl::command_run::FamilyBranch::Takeover::Skipped;
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(10, UploadLines));
-    EXPECT_TRUE(app.messageLog.text().contains(
-        "Clock # 1.1 - Skipped command not supported on ZKTeco VF-Series"));
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_TRUE(exchange().outcome().skipped);
     EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
 TEST_F(Exchange, ClockIndexOutsideTheTableIsAReportedFailure) {
-    app.ClockTable.clear();
+    clockTable.clear();
     EXPECT_FALSE(run(13));
     EXPECT_TRUE(auditLog().contains("frmComms:blnSendCommand()\r\nSubscript out of range"));
 }

@@ -6,7 +6,6 @@
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
 #include "support/socat_pty_pair.h"
-#include "support/test_handler_context.h"
 
 using kl::test::SimFrame;
 
@@ -18,8 +17,8 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
     kl::test::SocatPtyPair pair;
     ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
     ASSERT_TRUE(startSim({}, {false, pair.firstPath()}));
-    app.ClockTable[0].ConnectionType = "s";
-    app.ClockTable[0].CommPort = "3";
+    clockTable[0].ConnectionType = "s";
+    clockTable[0].CommPort = "3";
     options.SerialDevices.Overrides[3] = pair.secondPath();
 
     EXPECT_TRUE(run(13));
@@ -32,7 +31,7 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
                                           "896F\x04"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
     EXPECT_FALSE(timeout.isRunning());
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
     // The port stays open after a good reply, until the next request or a time-out.
     EXPECT_TRUE(comTimeClock.isOpen());
     services.closeSerialPort();
@@ -44,17 +43,17 @@ TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
     ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"silent": true}, {"payload": "OK"}]}})",
                          {false, pair.firstPath()}));
-    app.ClockTable[0].ConnectionType = "S";
-    app.ClockTable[0].CommPort = "1";
-    app.ClockTable[0].TimeoutSeconds = 0;
+    clockTable[0].ConnectionType = "S";
+    clockTable[0].CommPort = "1";
+    clockTable[0].TimeoutSeconds = 0;
     options.SerialDevices.Overrides[1] = pair.secondPath();
 
     EXPECT_TRUE(run(13));
     const QList<SimFrame> frames = framesAfter(2);
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0].frame, frames[1].frame);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > Timed Out"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
     EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
@@ -64,44 +63,43 @@ TEST_F(Transports, SerialReplyReceivedTwiceIsTakenOnce) {
     ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"duplicate": true, "payload": "OK"}, {}]}})",
                          {false, pair.firstPath()}));
-    app.ClockTable[0].ConnectionType = "S";
-    app.ClockTable[0].CommPort = "1";
+    clockTable[0].ConnectionType = "S";
+    clockTable[0].CommPort = "1";
     options.SerialDevices.Overrides[1] = pair.secondPath();
 
     EXPECT_TRUE(run(13));
     // Both copies have come in, whether with the reply or after it.
     ASSERT_TRUE(kl::test::waitGenerously(
         [&] { return auditLog().count("Serial packet received CLOCK -> HOST") >= 2; }));
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 - OK"), 1);
+    EXPECT_EQ(shown().count("Clock # 1.2 - OK"), 1);
     // The next request takes its own reply.
     EXPECT_TRUE(run(13));
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - ACK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - ACK"));
     EXPECT_EQ(framesAfter(2).size(), 2);
 }
 
 // A time-out of 0 seconds still gives a TCP clock a second to answer, as on the serial line.
 TEST_F(Transports, TcpClockWithATimeOutOfZeroGetsASecond) {
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"delayMs": 300, "payload": "OK"}]}})"));
-    app.ClockTable[0].TimeoutSeconds = 0;
+    clockTable[0].TimeoutSeconds = 0;
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 // A serial clock whose port was never set ("NA") is no clock on port 1: nothing is opened, and
 // the request fails at once with the reason.
 TEST_F(Transports, SerialClockWithoutAPortNumberOpensNothing) {
-    app.ClockTable[0].ConnectionType = "S";
-    app.ClockTable[0].CommPort = "NA";
+    clockTable[0].ConnectionType = "S";
+    clockTable[0].CommPort = "NA";
     options.SerialDevices.Overrides[1] = folder.filePath("no-such-tty");
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(app.ClockTable[0].CommPort, "NA");
+    EXPECT_EQ(clockTable[0].CommPort, "NA");
     EXPECT_FALSE(auditLog().contains(folder.filePath("no-such-tty").toLatin1()));
     EXPECT_FALSE(auditLog().contains("Serial sent HOST -> CLOCK"));
-    EXPECT_TRUE(
-        app.messageLog.text().contains("Clock # 1.2 -  > no serial port is set for this clock"))
-        << app.messageLog.text().toStdString();
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > no serial port is set for this clock"))
+        << shown().toStdString();
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
@@ -110,16 +108,16 @@ TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(exchange().outcome().carriedOut);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle"));
 }
 
 TEST_F(Transports, ClockThatHangsUpWithoutAReplyFailsTheAttempt) {
-    app.ClockTable[0].TimeoutSeconds = 2;
+    clockTable[0].TimeoutSeconds = 2;
     ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"close": true}, {"payload": "OK"}]}})"));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Failed Error Code 1"));
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > Failed Error Code 1"));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Transports, ReplyInPiecesIsAssembled) {
@@ -133,8 +131,8 @@ TEST_F(Transports, ReplyInPiecesIsAssembled) {
 
 TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
     ASSERT_TRUE(startSim());
-    app.ClockTable[0].RemotePort.clear();
-    app.settings.RemoteIPPort = QString::number(sim.port());
+    clockTable[0].RemotePort.clear();
+    family.settings.RemoteIPPort = QString::number(sim.port());
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(1).size(), 1);
     EXPECT_TRUE(exchange().outcome().carriedOut);
@@ -142,9 +140,8 @@ TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
 
 TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     ASSERT_TRUE(startSim());
-    link.ClockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
+    clockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
     EXPECT_TRUE(run(37));
-    link.CurrentCommand = 28;
     const QString templateText = "30:1-2," + QString(696, QLatin1Char('C'));
     EXPECT_TRUE(run(28, templateText));
 
@@ -165,12 +162,12 @@ TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
 TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
     // 0.0.0.0 would reach the simulator listening on this machine.
     ASSERT_TRUE(startSim());
-    app.ClockTable[0].IPAddress = "0.0.0.0";
+    clockTable[0].IPAddress = "0.0.0.0";
     EXPECT_TRUE(run(13));
     // Said once as what it is: no attempt could fare better.
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
-        << app.messageLog.text().toStdString();
-    EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
+        << shown().toStdString();
+    EXPECT_FALSE(shown().contains("Timed Out"));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
@@ -179,12 +176,12 @@ TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
 TEST_F(Transports, ARefusedConnectionIsSaidAsSuch) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    app.ClockTable[0].RemotePort = QString::number(closed.serverPort());
+    clockTable[0].RemotePort = QString::number(closed.serverPort());
     closed.close();
     EXPECT_TRUE(run(13));
     // Nothing listens there: asking again would only be refused again.
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > Connection refused"), 1);
-    EXPECT_FALSE(app.messageLog.text().contains("TCP Timed Out"));
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > Connection refused"), 1);
+    EXPECT_FALSE(shown().contains("TCP Timed Out"));
     EXPECT_FALSE(exchange().outcome().carriedOut);
     EXPECT_EQ(exchange().outcome().reason, "Connection refused");
 }
@@ -197,12 +194,12 @@ TEST_F(Transports, EveryUnattendedAttemptSaysItIsProcessingBeforeItsOutcome) {
     const QString refusingPort = QString::number(closed.serverPort());
     closed.close();
     ASSERT_TRUE(startSim());
-    const QString simPort = app.ClockTable[0].RemotePort;
-    app.flags.UnattendedMode = true;
+    const QString simPort = clockTable[0].RemotePort;
+    family.flags.UnattendedMode = true;
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "answered");
         services.calls.clear();
-        app.ClockTable[0].RemotePort = refused ? refusingPort : simPort;
+        clockTable[0].RemotePort = refused ? refusingPort : simPort;
         run(13);
         QStringList messages;
         for (const QString& call : services.calls.filter("result: "))
@@ -213,10 +210,10 @@ TEST_F(Transports, EveryUnattendedAttemptSaysItIsProcessingBeforeItsOutcome) {
 }
 
 TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
-    app.ClockTable[0].ConnectionType = "M";
+    clockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
     EXPECT_TRUE(auditLog().contains("No transport for the connection type \"M\""));
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 class HostNameClock : public kl::test::SimLinkFixture {
@@ -225,8 +222,8 @@ protected:
         ASSERT_TRUE(dns.running()) << dns.failure().toStdString();
         options.DnsServerList = "127.0.0.1";
         options.DnsPort = dns.port();
-        app.ClockTable[0].ConnectionType = "D";
-        app.ClockTable[0].TimeoutSeconds = 1;
+        clockTable[0].ConnectionType = "D";
+        clockTable[0].TimeoutSeconds = 1;
     }
 
     kl::test::DnsmasqServer dns{"127.0.0.1", 0, {"--host-record=clock.test,127.0.0.1"}};
@@ -234,12 +231,12 @@ protected:
 
 TEST_F(HostNameClock, NameIsLookedUpOnEveryAttemptAndItsAddressStored) {
     ASSERT_TRUE(startSim());
-    app.ClockTable[0].HostName = "clock.test";
-    app.ClockTable[0].IPAddress = "10.9.9.9";
+    clockTable[0].HostName = "clock.test";
+    clockTable[0].IPAddress = "10.9.9.9";
     EXPECT_TRUE(run(13));
     EXPECT_TRUE(run(13));
     EXPECT_EQ(framesAfter(2).size(), 2);
-    EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
+    EXPECT_EQ(clockTable[0].IPAddress, "127.0.0.1");
     EXPECT_EQ(dns.queriesFor("clock.test", 2), 2);
 }
 
@@ -247,17 +244,15 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
     // The stored address leads to a clock, but a name that does not resolve must not be
     // replaced by it, nor by 0.0.0.0.
     ASSERT_TRUE(startSim());
-    app.ClockTable[0].HostName = "gone.test";
+    clockTable[0].HostName = "gone.test";
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
+    EXPECT_EQ(clockTable[0].IPAddress, "127.0.0.1");
     // A typing error in the name is said as one, once, not as three time-outs.
-    EXPECT_EQ(
-        app.messageLog.text().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"),
-        1)
-        << app.messageLog.text().toStdString();
+    EXPECT_EQ(shown().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"), 1)
+        << shown().toStdString();
     EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
-    EXPECT_EQ(link.learned.alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }
 
 TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
@@ -268,25 +263,23 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     kl::test::LegacyClockSim sim;
     ASSERT_TRUE(sim.start({}, {false, pair.firstPath()})) << sim.errorText().toStdString();
 
-    kl::state::AppContext app;
-    app.settings.AuditLogEnabled = true;
-    app.settings.LogGeneralErrors = true;
-    app.flags.CommsBusy = true;
+    kl::test::StandaloneFamilyServices family;
+    family.settings.AuditLogEnabled = true;
+    family.settings.LogGeneralErrors = true;
+    family.flags.CommsBusy = true;
     kl::model::ClockRecord clock;
     clock.SiteNumber = "1";
     clock.ClockNumber = "1";
     clock.ConnectionType = "S";
     clock.CommPort = "2";
     clock.TimeoutSeconds = 3;
-    app.ClockTable.push_back(clock);
-    kl::test::TestHandlerContext handlerContext{app};
-    kl::legacy::link::LinkSession& linkSession = handlerContext.link();
-    linkSession.ClockLabel = "1.1";
-    linkSession.CurrentCommand = 13;
-    linkSession.PacketCount = 1;
-    kl::legacy::commands::DetailsDispatch details{handlerContext.context(),
-                                                  kl::test::payloadEchoHandlers()};
-    kl::comms::FamilyRegistry families{app};
+    std::vector<kl::model::ClockRecord> clockTable{clock};
+    kl::model::ExtDbSettingsRecord extDb;
+    kl::legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
+    kl::legacy::link::CommandInHand status;
+    status.command = 13;
+    status.clockLabel = "1.1";
+    kl::test::TakeoverFamilies families;
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
     struct : kl::legacy::link::RunFileLines {
@@ -297,17 +290,22 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::test::TestFamilyServices family{app};
-    kl::comms::LinkProgramViews views{app};
-    kl::legacy::link::LegacyLink link{family.services(), linkSession,
-                                      app.flags,         views.progress,
-                                      views.clocks,      kl::command_run::CancelToken(app.flags),
-                                      details,           families,
-                                      runFiles,          options};
+    kl::test::RecordingLinkProgress progress;
+    kl::legacy::commands::DetailsDispatch details{{family.services(), progress},
+                                                  kl::test::payloadEchoHandlers()};
+    kl::legacy::link::LegacyLink link{family.services(),
+                                      family.flags,
+                                      progress,
+                                      clocks,
+                                      kl::command_run::CancelToken(family.flags),
+                                      details,
+                                      families,
+                                      runFiles,
+                                      options};
 
-    EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
+    EXPECT_TRUE(link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001"));
     EXPECT_TRUE(link.exchange().outcome().carriedOut);
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(progress.lines.contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 
     // The link's result-file lines go to the run files it was given.
@@ -331,13 +329,13 @@ TEST_F(Transports, EachEndOfAnAttemptIsSaidAsWhatItWas) {
         {"out of step", R"({"wrongSequence": true, "payload": "Online~Idle"})",
          "a reply out of step (it carries another request's sequence digit)"},
     };
-    app.ClockTable[0].TimeoutSeconds = 1;
-    app.flags.UnattendedMode = true;
+    clockTable[0].TimeoutSeconds = 1;
+    family.flags.UnattendedMode = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(startSim(QString(R"({"replies": {"STA": [%1]}})").arg(c.step).toLatin1()));
         const qsizetype before = sim.frames().size();
-        app.messageLog.clear();
+        progress.lines.clear();
         services.calls.clear();
         run(13);
 
@@ -346,7 +344,7 @@ TEST_F(Transports, EachEndOfAnAttemptIsSaidAsWhatItWas) {
         EXPECT_EQ(exchange().outcome().reason, c.reason);
         // Each attempt's lines say what ended it; the words of the request's failure are its
         // reason, which the run's summary and its run log give once.
-        const QString said = app.messageLog.text() + services.calls.join('\n');
+        const QString said = shown() + services.calls.join('\n');
         EXPECT_EQ(said.count(c.reason), 0) << said.toStdString();
         EXPECT_FALSE(said.contains("no answer")) << said.toStdString();
         sim.stop();

@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/tempovant_cloud_api.h"
-#include "comms/family_registry.h"
-#include "comms/link_program_views.h"
-#include "comms/program_clocking_store.h"
-#include "comms/program_services.h"
+#include "command_run/family_branch.h"
 #include "legacy/commands/details_dispatch.h"
-#include "legacy/commands/template_push.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/frame_sequence.h"
 #include "legacy/link/legacy_exchange.h"
@@ -18,15 +13,16 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
+#include "legacy/link/settings_clock_table.h"
+#include "model/ext_db_settings.h"
 #include "platform/io/serial_channel.h"
-#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
+#include "support/recording_link_progress.h"
 #include "support/recording_result_files.h"
+#include "support/standalone_family_services.h"
 #include "support/temp_program_folder.h"
-#include "support/test_family_services.h"
-#include "support/test_handler_context.h"
 
 namespace kl::test {
 
@@ -43,58 +39,74 @@ inline QString replyPayload(const QByteArray& reply) {
 // the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
+    using legacy::commands::ExchangeParts;
+    using legacy::commands::HandlerContext;
     using legacy::commands::plainHandler;
-    using legacy::link::ExchangeSession;
+    using legacy::link::ReplyInHand;
     using legacy::link::ReplyMeaning;
-    const auto echo = [](const legacy::commands::HandlerContext&, QString& result,
-                         QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        return true;
+    using legacy::link::ReplyReading;
+    const auto echo = [](const HandlerContext&, const ReplyInHand& in, DetailsDirection) {
+        ReplyReading reading;
+        reading.text = replyPayload(in.reply);
+        return reading;
     };
     legacy::commands::DetailsTable table;
     for (const model::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
         table[command] = plainHandler(echo);
-    table[3] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
-                               QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        context.link.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
-        return true;
-    });
-    table[7] = [](const legacy::commands::HandlerContext& context, ExchangeSession& session,
-                  QString& result, QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        if (context.link.ReplyMnemonic != "ETP") {
-            session.ExchangeDone = true;
-            return ReplyMeaning::End;
-        }
-        if (result != "ACK")
-            return ReplyMeaning::Nack;
-        session.ExchangeDone = true;
-        return ReplyMeaning::Ack;
-    };
+    table[3] = plainHandler(
+        [echo](const HandlerContext& context, const ReplyInHand& in, DetailsDirection direction) {
+            ReplyReading reading = echo(context, in, direction);
+            reading.firmwareVersion = reading.text.section(QLatin1Char('~'), 0, 0).mid(4);
+            return reading;
+        });
+    table[7] = plainHandler(
+        [echo](const HandlerContext& context, const ReplyInHand& in, DetailsDirection direction) {
+            ReplyReading reading = echo(context, in, direction);
+            reading.endsExchange = in.requestCode != "ETP" || reading.text == "ACK";
+            if (in.requestCode != "ETP")
+                reading.meaning = ReplyMeaning::End;
+            else
+                reading.meaning = reading.text == "ACK" ? ReplyMeaning::Ack : ReplyMeaning::Nack;
+            return reading;
+        });
     table[6] = table[7];
-    table[17] = plainHandler([](const legacy::commands::HandlerContext& context, QString& result,
-                                QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        if (context.link.ReplyMnemonic == "FIR")
-            context.link.archive.end();
-        return true;
-    });
+    table[17] = [echo](const HandlerContext& context, const ReplyInHand& in,
+                       DetailsDirection direction, const ExchangeParts& parts) {
+        if (in.requestCode == "FIR")
+            parts.archive.end();
+        return echo(context, in, direction);
+    };
     return table;
 }
 
-// The legacy link wired as the program wires it, with recording result files, against one
-// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
-// zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
+// Every clock served as a legacy clock, whose requests another family takes over as the test
+// says (`takeover`, with `failure` for one that failed).
+class TakeoverFamilies final : public command_run::FamilyBranches,
+                               public command_run::FamilyBranch {
+public:
+    command_run::FamilyBranch& branchOf(model::DeviceFamily) override { return *this; }
+    model::CommandOutcome sendCommand(command_run::RunSession&) override { return {}; }
+    Takeover takeOverLegacyRequest(qint16, const QString&, QString& why) override {
+        why = failure;
+        return takeover;
+    }
+
+    Takeover takeover = Takeover::NotTaken;
+    QString failure;
+};
+
+// The legacy link wired as the program wires it, over fakes of what the program lends it, with
+// recording result files, against one simulated clock: clock 0 of the table is site "1", clock
+// "2", named "Front door", in the zone of table entry 0, Melbourne, whose season runs from
+// 06-Oct-2024 to 06-Apr-2025.
 class SimLinkFixture : public ::testing::Test {
 protected:
     SimLinkFixture() {
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.settings.CommsIntegrityCheckEbabled = true;
-        app.settings.EmailNotificationMethod = "1";
-        app.flags.CommsBusy = true;
-        link.ClockLabel = "1.2";
+        family.settings.AuditLogEnabled = true;
+        family.settings.LogGeneralErrors = true;
+        family.settings.CommsIntegrityCheckEbabled = true;
+        family.settings.EmailNotificationMethod = "1";
+        family.flags.CommsBusy = true;
         model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
@@ -103,8 +115,8 @@ protected:
         clock.ConnectionType = "N";
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
-        app.ClockTable.push_back(clock);
-        app.TimeZoneTable.push_back(melbourneZone());
+        clockTable.push_back(clock);
+        family.timeZones.push_back(melbourneZone());
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
@@ -113,7 +125,7 @@ protected:
             ADD_FAILURE() << sim.errorText().toStdString();
             return false;
         }
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        clockTable[0].RemotePort = QString::number(sim.port());
         return true;
     }
 
@@ -123,33 +135,40 @@ protected:
                 family.services(), progress, cancel, clocks, comTimeClock, reception, timeout,
                 services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                family.services(), link, app.flags, progress, cancel, clocks, services,
-                *m_transports, sequence, details, families);
-            comms::registerFamilyBranches(app, families,
-                                          {data, clockings, *m_exchange, cloud, templates});
+                family.services(), family.flags, progress, cancel, clocks, services, *m_transports,
+                sequence, details, families);
         }
         return *m_exchange;
     }
 
+    // Catalogue row `command` on clock 0 as its branch hands it to the exchange, with
+    // `payload` in `packets` requests a pass.
+    legacy::link::CommandInHand inHand(model::CommandCode command, const QString& payload = {},
+                                       qint32 packets = 1) const {
+        legacy::link::CommandInHand made;
+        made.command = command;
+        made.clockLabel = clockLabel;
+        made.inputs = inputs;
+        made.inputs.payload = payload;
+        made.packets = packets;
+        made.clockSettingsText = clockSettingsText;
+        return made;
+    }
     // Runs catalogue row `command` on clock 0 addressed as 0001.0002.
     bool run(model::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        link.CurrentCommand = command;
-        link.CurrentPayload = payload;
-        link.PacketCount = packets;
-        return exchange().blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001",
-                                         "0002", 0);
+        return exchange().blnSendCommand(inHand(command, payload, packets), row->Direction,
+                                         row->WireCode, row->FollowOnCode, "0001", "0002");
     }
+    // What the latest command's replies learned of the clock.
+    model::ClockFindings learned() { return exchange().outcome().learned; }
     // Runs a clocking download (catalogue row `command`) on clock 0 as far as the clock's last
     // block, then its end transaction.
     bool download(model::CommandCode command) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
-        link.CurrentCommand = command;
-        link.CurrentPayload.clear();
-        link.PacketCount = 1;
         // The stand-in download handler ends at no deadline.
-        exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
-                                 0, {});
+        exchange().startDownload(inHand(command), row->Direction, row->WireCode, row->FollowOnCode,
+                                 "0001", "0002", {});
         legacy::link::ClockingBatch batch;
         do
             batch = exchange().nextBatch();
@@ -163,25 +182,27 @@ protected:
         return sim.frames();
     }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+    // Every line the link showed so far, one after the other.
+    QString shown() const { return progress.lines.join("\r\n"); }
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    state::AppContext app;
+    StandaloneFamilyServices family;
+    std::vector<model::ClockRecord> clockTable;
+    model::ExtDbSettingsRecord extDb;
     // STOP as the program's waits see it.
-    command_run::CancelToken cancel{app.flags};
-    TestHandlerContext handlerContext{app};
-    // The link's session, which the exchange and the handlers share.
-    legacy::link::LinkSession& link = handlerContext.link();
-    legacy::commands::DetailsDispatch details{handlerContext.context(), payloadEchoHandlers()};
-    comms::ProgramDataStore data{app};
-    comms::ProgramClockingStore clockings{app};
-    TestFamilyServices family{app};
-    cloud::TempovantCloudApi cloud{family.services(), comms::cloudApiPeers(app)};
-    comms::LinkProgressLines progress{app};
-    legacy::commands::NotBuiltTemplatePush templates{link, progress};
-    comms::FamilyRegistry families{app};
+    command_run::CancelToken cancel{family.flags};
+    // What the program set for the commands run next, the label their lines name the clock by,
+    // and what a settings write sends.
+    command_run::CommandInputs inputs;
+    QString clockLabel = "1.2";
+    QString clockSettingsText;
+    // The lines the link shows.
+    RecordingLinkProgress progress;
+    legacy::commands::DetailsDispatch details{{family.services(), progress}, payloadEchoHandlers()};
+    TakeoverFamilies families;
     platform::io::SerialChannel comTimeClock;
-    legacy::link::SettingsClockTable clocks = comms::linkClockTable(app);
+    legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
     RecordingResultFiles services{&comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), progress, clocks, services};
     legacy::link::FrameSequence sequence;
