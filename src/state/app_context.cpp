@@ -22,8 +22,9 @@ void AppContext::setProgressWindow(base::ProgressWindow* window) {
     m_progressWindow = window ? window : &m_noProgressWindow;
 }
 
-void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
-    showDueProgressInfo(app);
+namespace {
+
+void writeProgressLine(AppContext& app, const QString& text, bool clockResponse) {
     // A download shows a line for every request: with the log off, its line is not even made.
     if (app.log.writesLines()) {
         const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
@@ -32,6 +33,20 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
     }
     app.messageLog.prepend(base::strTimeOfDay(platform::Clock::localReading().time) +
                            QLatin1Char(' ') + text);
+}
+
+bool writeDueProgressLine(AppContext& app) {
+    const std::optional<QString> due = std::exchange(app.dueProgressInfo, std::nullopt);
+    if (due)
+        writeProgressLine(app, *due, false);
+    return due.has_value();
+}
+
+} // namespace
+
+void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
+    writeDueProgressLine(app);
+    writeProgressLine(app, text, clockResponse);
     platform::pumpEvents();
 }
 
@@ -45,8 +60,10 @@ void deferProgressInfo(AppContext& app, const QString& text) {
 }
 
 void showDueProgressInfo(AppContext& app) {
-    if (const std::optional<QString> due = std::exchange(app.dueProgressInfo, std::nullopt))
-        subShowProgressInfo(app, *due, false);
+    // A download's lines come a few hundred a second: a turn of the events for each would cost
+    // more than the request; a few each second keep the window answering and STOP heard.
+    if (writeDueProgressLine(app))
+        platform::pumpEventsWhenDue();
 }
 
 } // namespace kl::state

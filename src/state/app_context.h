@@ -161,7 +161,8 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
 // to work out its next reply. With the audit log on it is shown at once, keeping its place
 // among the audit lines.
 void deferProgressInfo(AppContext& app, const QString& text);
-// Shows the line deferProgressInfo() left, if any.
+// Shows the line deferProgressInfo() left, if any, and then lets pending events run unless
+// they ran within the last few milliseconds.
 void showDueProgressInfo(AppContext& app);
 
 } // namespace kl::state
