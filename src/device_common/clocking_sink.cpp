@@ -102,7 +102,7 @@ QList<IdentityKey> identityKeys(const QList<SinkRecord>& block) {
     QList<IdentityKey> keys;
     keys.reserve(block.size());
     for (const SinkRecord& record : block)
-        keys.append(identityKey(record.identity));
+        keys.append(record.key ? *record.key : identityKey(record.identity));
     return keys;
 }
 

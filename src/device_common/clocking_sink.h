@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
 #include <QList>
@@ -50,6 +51,9 @@ struct SinkRecord {
     // as the identity is, and written beside it whenever the record is saved or met, so that
     // neither this version nor such an earlier one takes the record for new.
     QString earlierIdentity = {};
+    // The key of `identity` (identityKey), when the family made it already to count the
+    // record's repeats: the sink makes it no second time.
+    std::optional<IdentityKey> key = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.

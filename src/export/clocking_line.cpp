@@ -48,6 +48,21 @@ bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) 
 // The common form "d/m/yyyy", read without the general date reader's cost. False when the
 // text does not have this form at all, so other forms can still go to the general reader.
 bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
+    // Nearly every clocking's date has the clocks' own form, "dd/mm/yyyy", read at once.
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' &&
+        std::all_of(text.begin(), text.begin() + 2, isDigit) &&
+        std::all_of(text.begin() + 3, text.begin() + 5, isDigit) &&
+        std::all_of(text.begin() + 6, text.end(), isDigit)) {
+        const auto number = [&text](qsizetype from, qsizetype to) {
+            int value = 0;
+            for (qsizetype at = from; at < to; ++at)
+                value = value * 10 + (text[at] - '0');
+            return value;
+        };
+        date = {false, number(6, 10), number(3, 5), number(0, 2)};
+        date.valid = QDate::isValid(date.year, date.month, date.day);
+        return true;
+    }
     qsizetype pos = 0;
     if (!readDigits(text, pos, 2, date.day) || pos >= text.size() || text[pos++] != '/')
         return false;
@@ -60,7 +75,17 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     return true;
 }
 
+// The clocks' own form of a time, "hh:mm:ss" in digits.
+bool isDigitTime(QByteArrayView time) {
+    return time.size() == 8 && time[2] == ':' && time[5] == ':' && isDigit(time[0]) &&
+           isDigit(time[1]) && isDigit(time[3]) && isDigit(time[4]) && isDigit(time[6]) &&
+           isDigit(time[7]);
+}
+
 TimeShape timeShapeOf(QByteArrayView time) {
+    // Nearly every clocking's time has the clocks' own form, told at once.
+    if (isDigitTime(time))
+        return TimeShape::AllNumeric;
     qsizetype colons[2] = {};
     int count = 0;
     for (qsizetype i = 0; i < time.size(); ++i) {
@@ -195,8 +220,8 @@ QString ClockingLine::forLog() const {
 }
 
 ClockingText::ClockingText(const QString& text) {
-    m_bytes.reserve(text.size());
-    appendInCodePage(text);
+    m_bytes.resize(text.size());
+    putInCodePage(text, m_bytes.data());
     readText(m_bytes.count('\n') + 1);
 }
 
@@ -204,10 +229,14 @@ ClockingText::ClockingText(const QStringList& lines) {
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
-    m_bytes.reserve(size);
+    // Sized once and written in place: a download's block has thousands of lines.
+    m_bytes.resize(size);
+    char* out = m_bytes.data();
     for (const QString& line : lines) {
-        appendInCodePage(line);
-        m_bytes += "\r\n";
+        putInCodePage(line, out);
+        out += line.size();
+        *out++ = '\r';
+        *out++ = '\n';
     }
     readText(lines.size());
 }
@@ -216,10 +245,8 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     readText(m_bytes.count('\n') + 1);
 }
 
-void ClockingText::appendInCodePage(QStringView text) {
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + text.size());
-    char* out = m_bytes.data() + at;
+void ClockingText::putInCodePage(QStringView text, char* out) {
+    const qsizetype at = out - m_bytes.constData();
     // Narrowed in a pass without branches, which the compiler turns into vector code; only a
     // text with a unit outside the code page is looked at again.
     char16_t allUnits = 0;

@@ -132,7 +132,8 @@ private:
         qsizetype at = 0;
         char16_t unit = 0;
     };
-    void appendInCodePage(QStringView text);
+    // Writes `text` in the code page to `out`, a place in m_bytes with room for it.
+    void putInCodePage(QStringView text, char* out);
     // Reads the lines of the text, about `lines` of them.
     void readText(qsizetype lines);
 

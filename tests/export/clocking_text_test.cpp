@@ -56,6 +56,51 @@ TEST(ClockingTextTest, FieldsAreTheLineSplitAtEachComma) {
     }
 }
 
+// A time's shape is that of its three parts, the clocks' own "hh:mm:ss" and every other form
+// alike.
+TEST(ClockingTextTest, ATimesShapeIsThatOfItsThreeParts) {
+    using kl::exporting::TimeShape;
+    const struct {
+        const char* time;
+        TimeShape shape;
+    } cases[] = {
+        {"08:30:00", TimeShape::AllNumeric},      {"8:30:00", TimeShape::AllNumeric},
+        {"08:30:0.5", TimeShape::AllNumeric},     {"08:30:0x", TimeShape::HourMinuteNumeric},
+        {"08:30:", TimeShape::HourMinuteNumeric}, {"08:3x:00", TimeShape::Other},
+        {"0x:30:00", TimeShape::Other},           {"08:30", TimeShape::Other},
+        {"08:30:00:00", TimeShape::Other},        {"08/30/00", TimeShape::Other},
+        {"08:30:00 ", TimeShape::AllNumeric},     {":30:00", TimeShape::Other},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.time);
+        const kl::exporting::ClockingLine line("0001.0002,I,1234,20/09/2024," +
+                                               QByteArray(each.time));
+        EXPECT_EQ(line.timeShape(), each.shape);
+    }
+}
+
+// A day-first date reads as its day, month and year, valid only when the calendar has it, in
+// the clocks' own two-digit form and with single digits alike.
+TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {
+    const struct {
+        const char* date;
+        kl::exporting::ClockingDate read;
+    } cases[] = {
+        {"20/09/2024", {true, 2024, 9, 20}},  {"01/12/1999", {true, 1999, 12, 1}},
+        {"1/2/2024", {true, 2024, 2, 1}},     {"29/02/2024", {true, 2024, 2, 29}},
+        {"29/02/2023", {false, 2023, 2, 29}}, {"31/13/2024", {false, 2024, 13, 31}},
+        {"00/09/2024", {false, 2024, 9, 0}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.date);
+        const kl::exporting::ClockingLine line("0001.0002,I,1234," + QByteArray(each.date) +
+                                               ",08:30:00");
+        const kl::exporting::ClockingDate& read = line.date();
+        EXPECT_EQ(QList<int>({read.valid, read.year, read.month, read.day}),
+                  QList<int>({each.read.valid, each.read.year, each.read.month, each.read.day}));
+    }
+}
+
 // A character the code page lacks is carried in no field: the line tells which field held it,
 // and the others are written as they came.
 TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {

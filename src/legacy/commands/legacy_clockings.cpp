@@ -1,5 +1,6 @@
 #include "legacy/commands/legacy_clockings.h"
 
+#include <optional>
 #include <utility>
 
 #include <QHash>
@@ -57,27 +58,40 @@ QString lineIdentity(const QString& line, quint32 place, QString& former) {
     return device_common::recordIdentity({line, QString::number(place)});
 }
 
+// A downloaded line's place among the equal lines of the download, and the line's key.
+struct LinePlace {
+    quint32 place = 0;
+    device_common::IdentityKey key;
+};
+
 // Counts the equal lines of one download, over all its batches: each line is kept as its key,
 // not as its text, so that a million lines cost tens of megabytes.
 class LinePlaces {
 public:
     // The place of `line` among the equal lines of the download so far, itself counted.
-    quint32 placeOf(const QString& line) { return ++m_seen[device_common::identityKey(line)]; }
+    LinePlace placeOf(const QString& line) {
+        const device_common::IdentityKey key = device_common::identityKey(line);
+        return {++m_seen[key], key};
+    }
 
 private:
     QHash<device_common::IdentityKey, quint32> m_seen;
 };
 
 // A whole line that is no clocking goes to the reject file with its reason; the clock is still
-// emptied behind it.
-SinkRecord recordOf(QString line, quint32 place) {
+// emptied behind it. `lineKey`, the line's key when it was made, is the identity's key too when
+// the line is its own identity: the first of its equals, without a character to escape.
+SinkRecord recordOf(QString line, quint32 place,
+                    std::optional<device_common::IdentityKey> lineKey = {}) {
     QString former;
     QString identity = lineIdentity(line, place, former);
     QString why = whyNoClockingLine(line);
+    const bool ownIdentity = place == 1 && former.isEmpty();
     return {.identity = std::move(identity),
             .line = std::move(line),
             .rejectReason = std::move(why),
-            .formerIdentity = std::move(former)};
+            .formerIdentity = std::move(former),
+            .key = ownIdentity ? lineKey : std::nullopt};
 }
 
 // Where the download says what came of it: the clock's progress lines and the error report.
@@ -143,12 +157,12 @@ private:
     // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
     // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        QList<quint32> places;
+        QList<LinePlace> places;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             bool fresh = false;
             for (const QString& line : lines) {
                 places.append(m_places.placeOf(line));
-                fresh = fresh || places.last() == 1;
+                fresh = fresh || places.last().place == 1;
             }
             return fresh;
         });
@@ -160,14 +174,14 @@ private:
         return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, const QList<quint32>& places, QList<SinkRecord>& records,
+    bool identify(QStringList lines, const QList<LinePlace>& places, QList<SinkRecord>& records,
                   QString& failure) {
         records.reserve(records.size() + lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
-            const quint32 place = places[at];
+            const quint32 place = places[at].place;
             if (place == 1)
-                records.append(recordOf(std::move(line), place));
+                records.append(recordOf(std::move(line), place, places[at].key));
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
         }

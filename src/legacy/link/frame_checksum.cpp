@@ -21,6 +21,18 @@ QByteArrayView trimBlanks(QByteArrayView text) {
     return text;
 }
 
+// The check digits received, in either case, are `expected`, in upper case.
+bool sameDigits(QByteArrayView received, QByteArrayView expected) {
+    if (received.size() != expected.size())
+        return false;
+    for (qsizetype at = 0; at < received.size(); ++at) {
+        const char digit = received[at];
+        if ((digit >= 'a' && digit <= 'z' ? char(digit - 'a' + 'A') : digit) != expected[at])
+            return false;
+    }
+    return true;
+}
+
 void reportCheckFailure(base::ErrorReporter& reporter, qint64 number, const QString& description) {
     reporter.subReportError(false, QStringLiteral("frmComms"), QStringLiteral("cmdCheckCRC()"),
                             QString(), number, description);
@@ -41,7 +53,7 @@ bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 c
 
     // The assembler dropped the SOH, but the sender's checksum covers it.
     const quint16 crc = crc16Modbus(body, crc16Modbus(QByteArrayView(&Soh, 1)));
-    if (receivedDigits.toByteArray().toUpper() != crcHexDigits(crc))
+    if (!sameDigits(receivedDigits, crcHexDigits(crc)))
         return false;
     if (!clocks.reloadWatchdog(clockIndex)) {
         reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,

@@ -1,5 +1,8 @@
 #include "legacy/link/legacy_clock_frame.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "legacy/link/crc16.h"
 
 namespace kl::legacy::link {
@@ -10,26 +13,36 @@ constexpr char Soh = '\x01';
 constexpr char Stx = '\x02';
 constexpr char Etx = '\x03';
 constexpr char Eot = '\x04';
+constexpr qsizetype CrcDigitCount = 4;
 
 } // namespace
 
 QByteArray buildLegacyClockFrame(QByteArrayView siteText, QByteArrayView clockText,
                                  qint16 sequenceDigit, QByteArrayView echoChar, QByteArrayView code,
                                  QByteArrayView data) {
-    QByteArray frame;
-    frame.reserve(29 + data.size());
-    frame += Soh;
-    frame += siteText;
-    frame += clockText;
-    frame += HostAddressText;
-    frame += QByteArray::number(sequenceDigit);
-    frame += echoChar;
-    frame += code;
-    frame += Stx;
-    frame += data;
-    frame += Etx;
-    frame += crcHexDigits(crc16Modbus(frame));
-    frame += Eot;
+    char sequence[8];
+    const char* const sequenceEnd =
+        std::to_chars(sequence, sequence + sizeof sequence, sequenceDigit).ptr;
+    const QByteArrayView address[] = {
+        siteText, clockText, HostAddressText, QByteArrayView(sequence, sequenceEnd - sequence),
+        echoChar, code};
+    // Sized once and written in place: a download sends a request for every block.
+    qsizetype size = 1 + 1 + data.size() + 1 + CrcDigitCount + 1;
+    for (const QByteArrayView part : address)
+        size += part.size();
+    QByteArray frame(size, Qt::Uninitialized);
+    char* out = frame.data();
+    const auto put = [&out](QByteArrayView bytes) {
+        out = std::copy(bytes.begin(), bytes.end(), out);
+    };
+    *out++ = Soh;
+    for (const QByteArrayView part : address)
+        put(part);
+    *out++ = Stx;
+    put(data);
+    *out++ = Etx;
+    put(crcHexDigits(crc16Modbus(QByteArrayView(frame.constData(), out - frame.constData()))));
+    *out = Eot;
     return frame;
 }
 

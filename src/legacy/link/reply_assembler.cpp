@@ -1,6 +1,7 @@
 #include "legacy/link/reply_assembler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kl::legacy::link {
@@ -16,6 +17,19 @@ constexpr qsizetype EtxDistanceFromEnd = 5;
 void repairMissingEtx(QByteArray& frame) {
     if (!frame.contains(Etx))
         frame.insert(qMax<qsizetype>(0, frame.size() - EtxDistanceFromEnd), Etx);
+}
+
+// Where the first SOH or EOT at or after `from` stands; the end of `received` when none does.
+// Searched for one at a time by the library's search, which a frame of a thousand characters
+// gets through many times faster than a loop over them.
+qsizetype nextMarker(QByteArrayView received, qsizetype from) {
+    const char* const start = received.data() + from;
+    qsizetype left = received.size() - from;
+    const auto* eot = static_cast<const char*>(std::memchr(start, Eot, std::size_t(left)));
+    if (eot)
+        left = eot - start;
+    const auto* soh = static_cast<const char*>(std::memchr(start, Soh, std::size_t(left)));
+    return (soh ? soh : eot ? eot : received.end()) - received.data();
 }
 
 } // namespace
@@ -52,9 +66,8 @@ ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
             continue;
         }
         // Everything up to and including the next SOH or EOT joins the frame in one piece.
-        const auto* marker = std::find_if(received.begin() + at, received.end(),
-                                          [](char c) { return c == Soh || c == Eot; });
-        const qsizetype end = marker - received.begin();
+        const qsizetype end = nextMarker(received, at);
+        const char* const marker = received.begin() + end;
         const qsizetype piece = std::min(end + 1, received.size()) - at;
         const qsizetype room = MaxTcpFrameLength - m_rxBuffer.size();
         if (piece > room) {
