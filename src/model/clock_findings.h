@@ -49,6 +49,10 @@ struct ClockFindings {
     // The time a set-time command sent the clock ("HH:mm:ss dd/MM/yyyy"), which the program
     // keeps as the command's payload.
     std::optional<QString> timeSent;
+
+    // What `later` learned, taken over these: each value it holds replaces the one before, and
+    // its alarm error lines follow those before.
+    void add(const ClockFindings& later);
 };
 
 } // namespace kl::model

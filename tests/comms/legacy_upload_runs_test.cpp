@@ -125,4 +125,33 @@ TEST_F(LegacyProgramTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaim
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
+// Upload requests reach clocks of every family through the upload record matching; a family
+// that serves them its own way takes them over, says so, and no legacy frame goes out. (No
+// cloud integration mode is set, so the cloud fails the job upload without a request.)
+TEST_F(LegacyProgramTest, AnUploadAnotherFamilyTakesOverSendsNoLegacyFrame) {
+    using kl::model::DeviceFamily;
+    const struct {
+        DeviceFamily family;
+        kl::model::CommandCode command;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {DeviceFamily::Cloud, 16, "JobCosting.txt",
+         "Tempovant Cloud API  -  > Error Code400 Bad Request. Check API documentation"},
+        {DeviceFamily::ZkTeco, 10, "Employee.txt",
+         "Clock # 1.2 - Skipped command not supported on ZKTeco VF-Series"},
+    };
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        app.ClockTable[0].DeviceFamily = c.family;
+        folder.writeFile(QStringLiteral("data/") + c.file, "****.****,30,Ann Lee\r\n");
+        lines.clear();
+        engine.subStartComms(c.command);
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join('\n').toStdString();
+        EXPECT_TRUE(received().isEmpty());
+    }
+}
+
 } // namespace

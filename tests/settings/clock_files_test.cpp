@@ -37,10 +37,12 @@ TEST_F(ClockFiles, LegacyReplyPiecesBecomeLines) {
     EXPECT_EQ(settingsFile("Clock0001-0002.ini"), "A=1\r\nB=2\r\nC=3\r\n");
     ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0003", "Only")));
     EXPECT_EQ(settingsFile("Clock0001-0003.ini"), "Only\r\n");
+    ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0005", "A=1\r\nB = 2~C=3")));
+    EXPECT_EQ(settingsFile("Clock0001-0005.ini"), "A=1\r\nB = 2\r\nC=3\r\n");
     ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0004", "")));
     EXPECT_EQ(settingsFile("Clock0001-0004.ini"), "");
-    EXPECT_EQ(settingsFiles(),
-              QStringList({"Clock0001-0002.ini", "Clock0001-0003.ini", "Clock0001-0004.ini"}));
+    EXPECT_EQ(settingsFiles(), QStringList({"Clock0001-0002.ini", "Clock0001-0003.ini",
+                                            "Clock0001-0004.ini", "Clock0001-0005.ini"}));
 }
 
 TEST_F(ClockFiles, WritingAgainReplacesTheFileAndLeavesItPrivate) {

@@ -62,8 +62,10 @@ public:
     std::optional<std::vector<model::EmployeeRecord>> rosteringContacts =
         std::vector<model::EmployeeRecord>();
     bool templateFilesPresent = false;
-    // Every profile file a family writes fails, as on a full disk.
+    // Every profile, template or clock file a family writes fails, as on a full disk.
     bool refuseProfileFiles = false;
+    bool refuseTemplateFiles = false;
+    bool refuseClockFiles = false;
 
     // What the family wrote.
     std::map<qint16, QString> keptFirmware;
@@ -92,6 +94,8 @@ public:
     QString employeeUploadPath() override { return employeeUploadFile; }
 
     bool writeClockFile(const QString& name, const QString& reply) override {
+        if (refuseClockFiles)
+            return false;
         clockFiles.push_back({name, reply});
         return true;
     }
@@ -141,6 +145,8 @@ public:
 
     bool writeTemplateFile(const QString& cardNumber, qint16 fingerIndex,
                            const QString& templateText) override {
+        if (refuseTemplateFiles)
+            return false;
         templateFiles.push_back({cardNumber, fingerIndex, templateText});
         return true;
     }

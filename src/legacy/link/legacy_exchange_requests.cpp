@@ -122,7 +122,7 @@ void LegacyExchange::readReply(const Call& call, const QByteArray& reply, bool l
 // into the command's outcome, and what the next request needs is kept for it.
 void LegacyExchange::takeReading(const ReplyReading& reading) {
     m_session.lastReply = reading.meaning;
-    addFindings(m_session.outcome.learned, reading.learned);
+    m_session.outcome.learned.add(reading.learned);
     applyVerdict(m_session.outcome, reading.verdict);
     if (reading.endsExchange)
         m_session.done = true;

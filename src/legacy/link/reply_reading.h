@@ -79,10 +79,6 @@ struct ReplyReading {
     std::optional<QString> firmwareVersion;
 };
 
-// What `found` learned, taken over `learned`: each value it holds replaces the one before, and
-// its alarm error lines follow those before.
-void addFindings(model::ClockFindings& learned, const model::ClockFindings& found);
-
 // The outcome `outcome` as `verdict` leaves it.
 void applyVerdict(model::CommandOutcome& outcome, const CommandVerdict& verdict);
 

@@ -1,7 +1,6 @@
-#include "program_handler_test.h"
+#include "handler_test_support.h"
 
 #include "legacy/commands/clock_settings_handlers.h"
-#include "support/planted_files.h"
 
 namespace {
 
@@ -13,44 +12,49 @@ constexpr kl::model::CommandCode MenuKeys = 37;
 
 const QString SettingsFile = "Time Clock Settings/Clock0001-0002.ini";
 
-class ClockSettingsHandlers : public kl::test::ProgramHandlerTest {
+class ClockSettingsHandlers : public kl::test::HandlerTest {
 protected:
     ClockSettingsHandlers() {
-        kl::model::ClockRecord clock;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
-        app.ClockTable.push_back(clock);
     }
 
     // The clock's settings text, as the settings write sends it.
-    bool loadSettingsOfClock0(QString& failure) {
-        return blnLoadClockSettingsFor(family.services(), app.ClockTable[0], settingsText, failure);
+    bool loadSettingsOfClock(QString& failure) {
+        return blnLoadClockSettingsFor(services, clock, settingsText, failure);
+    }
+    // The settings files the program kept, each as the reply it was made of.
+    QStringList keptReplies() const {
+        QStringList replies;
+        for (const auto& file : services.data.clockFiles)
+            replies << file.reply;
+        return replies;
     }
 
+    kl::model::ClockRecord clock;
     QString settingsText;
 };
 
-TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial) {
+// The whole reply goes to the program's settings file, which splits it into lines.
+TEST_F(ClockSettingsHandlers, SettingsReadIsKeptWholeAndNamesTheSerial) {
     const struct {
         const char* name;
         QByteArray payload;
-        QByteArray file;
         QString serial;
     } cases[] = {
-        {"SerialAlone", "SerialNumber=A123", "SerialNumber=A123\r\n", "A123"},
-        {"KeyInAnyCase", "serialnumber=A123", "serialnumber=A123\r\n", "A123"},
-        {"BlankBeforeEquals", "SerialNumber = A123", "SerialNumber = A123\r\n", "unchanged"},
-        {"FieldsWithoutLineEnds", "Volume=3~SerialNumber=A123", "Volume=3\r\nSerialNumber=A123\r\n",
-         "unchanged"},
-        {"LinesInOneField", "Volume=3\r\nSerialNumber=A123", "Volume=3\r\nSerialNumber=A123\r\n",
-         "A123"},
+        {"SerialAlone", "SerialNumber=A123", "A123"},
+        {"KeyInAnyCase", "serialnumber=A123", "A123"},
+        {"BlankBeforeEquals", "SerialNumber = A123", "unchanged"},
+        {"FieldsWithoutLineEnds", "Volume=3~SerialNumber=A123", "unchanged"},
+        {"LinesInOneField", "Volume=3\r\nSerialNumber=A123", "A123"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         learned = {};
         last.endsExchange = false;
+        services.data.clockFiles.clear();
         EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
-        EXPECT_EQ(folder.readFile(SettingsFile), c.file);
+        EXPECT_EQ(keptReplies(), QStringList{QString::fromLatin1(kl::test::clockReply(c.payload))});
         EXPECT_EQ(learned.serialNumber.value_or("unchanged"), c.serial);
         EXPECT_EQ(learned.replyText.value_or(QString()), QString::fromLatin1(c.payload));
         EXPECT_TRUE(outcome.accepted);
@@ -59,8 +63,7 @@ TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial
 }
 
 TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure) {
-    // A file where the folder belongs: nothing can be written into it.
-    folder.writeFile("Time Clock Settings", "in the way");
+    services.data.refuseClockFiles = true;
     outcome.carriedOut = true;
     EXPECT_EQ(reply(ReadSettings, "SerialNumber=A123"),
               "Clock # 1.1 -   Clock Set Read Fail: settings file not written");
@@ -99,43 +102,40 @@ TEST_F(ClockSettingsHandlers, AnAnswerWithoutSettingsFailsAndKeepsTheLastGoodRea
         EXPECT_FALSE(outcome.accepted);
         EXPECT_TRUE(last.endsExchange);
         EXPECT_FALSE(learned.serialNumber.has_value());
-        EXPECT_EQ(folder.readFile(SettingsFile), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
+        EXPECT_EQ(keptReplies(), QStringList{QString::fromLatin1(
+                                     kl::test::clockReply("SerialNumber=LEGSER2~Volume=4"))});
     }
 }
 
 TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
-    folder.writeFile(SettingsFile, "A=1\r\nB=2");
+    services.data.clockSettingsFiles[folder.filePath(SettingsFile)] = {"A=1", "B=2"};
     EXPECT_TRUE(payload(WriteSettings).isEmpty());
     EXPECT_TRUE(learned.replyText.value_or(QString()).isEmpty());
 
     QString failure;
-    EXPECT_TRUE(loadSettingsOfClock0(failure));
+    EXPECT_TRUE(loadSettingsOfClock(failure));
     EXPECT_EQ(settingsText, "A=1\r\nB=2\r\n");
-    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_TRUE(services.flags.CommsBusy);
 }
 
-// A clock settings file is the program's own, written by a settings read: a link (which
-// would send a private file to the clock), another user's file, a pipe or a folder in its
-// place is refused at once and named, and the clock is sent nothing.
-TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
+// A settings file the program's reader refuses (held, or not the user's own plain file) is
+// never sent: the reader's reason is the failure, and the clock gets no settings.
+TEST_F(ClockSettingsHandlers, ASettingsFileTheReaderRefusesIsNeverSent) {
     const QString path = folder.filePath(SettingsFile);
-    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
-        SCOPED_TRACE(c.name);
-        kl::test::plant(c.kind, path, folder.filePath("private.csv"), "Volume=9\r\n");
-        settingsText = "another clock's settings";
-        QString failure;
-        bool loaded = true;
-        kl::test::readsPromptly(path, [&] { loaded = loadSettingsOfClock0(failure); });
-        EXPECT_FALSE(loaded);
-        EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
-        EXPECT_TRUE(settingsText.isEmpty());
-    }
+    services.data.clockSettingsFiles[path] = {"Volume=9"};
+    services.data.heldFiles << path;
+    settingsText = "another clock's settings";
+    QString failure;
+    EXPECT_FALSE(loadSettingsOfClock(failure));
+    EXPECT_EQ(failure, path + " is held by another program");
+    EXPECT_TRUE(settingsText.isEmpty());
+    EXPECT_TRUE(auditLog().contains("blnLoadFileDetailsFromAllFile()"));
 }
 
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
     settingsText = "another clock's settings";
     QString failure;
-    EXPECT_FALSE(loadSettingsOfClock0(failure));
+    EXPECT_FALSE(loadSettingsOfClock(failure));
     EXPECT_EQ(failure, "No Clock Settings data file was found at " + folder.filePath(SettingsFile));
     EXPECT_TRUE(settingsText.isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -144,23 +144,23 @@ TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIs
               "No Clock Settings data files were found.  The file path it was looking for was :" +
                   folder.filePath(SettingsFile));
 
-    app.settings.RepeatEnabled = true;
-    EXPECT_FALSE(loadSettingsOfClock0(failure));
+    services.settings.RepeatEnabled = true;
+    EXPECT_FALSE(loadSettingsOfClock(failure));
     EXPECT_EQ(dialogs.asked().size(), 1u);
 }
 
 TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
-    app.ClockTable[0].SiteNumber = "one";
+    clock.SiteNumber = "one";
     QString failure;
-    EXPECT_FALSE(loadSettingsOfClock0(failure));
+    EXPECT_FALSE(loadSettingsOfClock(failure));
     EXPECT_FALSE(failure.isEmpty());
     EXPECT_TRUE(auditLog().contains("blnDetailsClkWriteSets()"));
 }
 
 TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
     EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=\rBioKey=\r");
-    app.settings.SettingConfigKey = "C0nf1g";
-    app.settings.SettingBioKey = "B10";
+    services.settings.SettingConfigKey = "C0nf1g";
+    services.settings.SettingBioKey = "B10";
     EXPECT_EQ(payload(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
     EXPECT_EQ(learned.replyText.value_or(QString()), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
 }

@@ -48,7 +48,7 @@ public:
         inHand.clockLabel = ClockLabel;
         inHand.inputs = inputs;
         last = m_dispatch->readReply({inHand, requestCode, inserted, text}, transfer, archive);
-        legacy::link::addFindings(outcome.learned, last.learned);
+        outcome.learned.add(last.learned);
         legacy::link::applyVerdict(outcome, last.verdict);
         return last.text;
     }

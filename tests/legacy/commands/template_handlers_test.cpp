@@ -1,4 +1,4 @@
-#include "program_handler_test.h"
+#include "handler_test_support.h"
 
 #include <unistd.h>
 
@@ -31,34 +31,42 @@ QByteArray plainTemplate(char digit) {
     return QByteArray(696, digit);
 }
 
-class TemplateHandlers : public kl::test::ProgramHandlerTest {
+class TemplateHandlers : public kl::test::HandlerTest {
 protected:
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
         requestCode = code;
         return reply(command, payload);
     }
     void writeTemplate(const QString& name, const QByteArray& bytes) const {
-        writeData("BioImages/" + name, bytes);
+        folder.writeFile("data/BioImages/" + name, bytes);
     }
-    QByteArray readTemplate(const QString& name) const {
-        return folder.readFile("data/BioImages/" + name);
+    // The templates handed to the program's template files, each as "<card>_<finger>:<text>".
+    QStringList keptTemplates() const {
+        QStringList kept;
+        for (const auto& file : services.data.templateFiles)
+            kept << file.cardNumber + "_" + QString::number(file.fingerIndex) + ":" +
+                        file.templateText;
+        return kept;
     }
-    // The read as the legacy handlers make it, on the run's current employee, for the template
+    QString encryptedProfile(const QString& profile) {
+        return kl::settings::strProfileEncryption(services.keys, services.errors, profile, true);
+    }
+    // The read as the legacy handlers make it, on the employee in transfer, for the template
     // the command is about, into `templateText`.
     bool blnReadPacketFromBioFile(const QString& userNumber) {
         return kl::device_common::blnReadPacketFromBioFile(
-            app.settings, app.keys, app.reporter,
-            {userNumber, inputs.templateType, inputs.templateIndex}, app.CurrentEmployee,
-            templateText);
+            services.settings, services.keys, services.errors,
+            {userNumber, inputs.templateType, inputs.templateIndex}, employee, templateText);
     }
 
+    kl::model::EmployeeRecord employee;
     QString templateText;
 };
 
 TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
     inputs.templateUserId = 30;
-    app.EmployeeTable.resize(2);
-    app.EmployeeTable[1].Status = "1";
+    services.data.employeeList.resize(2);
+    services.data.employeeList[1].Status = "1";
     inputs.selectedEmployeeIndex = 1;
     const struct {
         CommandCode command;
@@ -118,16 +126,13 @@ TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
     EXPECT_EQ(payload(Retrieve), "30:2");
     EXPECT_EQ(answer(Retrieve, "DFT", plainTemplate('A')),
               "Clock # 1.1 -  Received Template (348 bytes)");
-    EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
+    EXPECT_EQ(keptTemplates(), QStringList{"30_1:" + QString(696, 'A')});
     EXPECT_EQ(learned.templateAvailable.value_or(0), 1);
     EXPECT_TRUE(last.endsExchange);
-    EXPECT_TRUE(
-        folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
+    EXPECT_EQ(services.data.templateStamps, 1);
 }
 
 TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
-    // The program's template file writer names the file by the program's template type.
-    app.run.TemplateType = "ANSI378";
     EXPECT_EQ(answer(Retrieve, "DFT", QByteArray(697, '1')),
               "Clock # 1.1 -  Received Template (348.5 bytes)");
 }
@@ -137,11 +142,12 @@ TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
     EXPECT_TRUE(last.endsExchange);
     EXPECT_EQ(learned.templateAvailable.value_or(0), 0);
 
-    // A plain template must be 348 or 2,488 bytes; nothing else is kept.
+    // A template the program's files do not keep (a plain one must be 348 or 2,488 bytes).
+    services.data.refuseTemplateFiles = true;
     EXPECT_EQ(answer(Retrieve, "DFT", "0FA3"),
               "Clock # 1.1 -  Received Template (2 bytes)  Transmission Fail: Terminated Download");
     EXPECT_EQ(learned.templateAvailable.value_or(0), 0);
-    EXPECT_FALSE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics"));
+    EXPECT_EQ(services.data.templateStamps, 0);
 }
 
 TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
@@ -151,8 +157,7 @@ TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
     inputs.templateType = "ANSI378";
     writeTemplate("30_0_ANSI378.tem", QByteArray("\x0F\xA3", 2));
     EXPECT_EQ(payload(Send), "30:1-2,0FA3");
-    EXPECT_TRUE(
-        app.messageLog.text().contains("Clock # 1.1 - Uploading (ID#30) Biometric Template...."));
+    EXPECT_TRUE(progress.lines.contains("Clock # 1.1 - Uploading (ID#30) Biometric Template...."));
 
     requestCode = "UFD";
     EXPECT_EQ(reply(Send, "ACK"), "Clock # 1.1 - Sent Biometric Template (ID#30) OK - UFD");
@@ -228,19 +233,15 @@ TEST_F(TemplateHandlers, OnlyTheUsersOwnTemplateFileIsRead) {
 
 TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
     inputs.templateType = "ANSI378+";
-    app.CurrentEmployee.Pin = "old pin";
-    app.CurrentEmployee.BioTemplateImage[3] = "another employee's";
+    employee.Pin = "old pin";
+    employee.BioTemplateImage[3] = "another employee's";
     const QString profile =
         R"({"CardID":"30","SpecialUser":"Y","Type":"1",)"
         R"("RegisteredFingers":2,"BioTemplates":[{"Image":"A"},{"Image":"B"}]})";
-    writeTemplate(
-        "30_ANSI378+.tem",
-        kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1() +
-            "\r\n");
+    writeTemplate("30_ANSI378+.tem", encryptedProfile(profile).toLatin1() + "\r\n");
 
     ASSERT_TRUE(blnReadPacketFromBioFile("30"));
 
-    const kl::model::EmployeeRecord& employee = app.CurrentEmployee;
     EXPECT_EQ(employee.CardId, "30");
     EXPECT_EQ(employee.Pin, "");
     EXPECT_TRUE(employee.SpecialUser);
@@ -253,12 +254,10 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
 
 TEST_F(TemplateHandlers, ProfileThatIsNoObjectLeavesTheEmployee) {
     inputs.templateType = "ANSI378+";
-    app.CurrentEmployee.CardId = "77";
-    writeTemplate(
-        "30_ANSI378+.tem",
-        kl::settings::strProfileEncryption(app.keys, app.reporter, "not json", true).toLatin1());
+    employee.CardId = "77";
+    writeTemplate("30_ANSI378+.tem", encryptedProfile("not json").toLatin1());
     ASSERT_TRUE(blnReadPacketFromBioFile("30"));
-    EXPECT_EQ(app.CurrentEmployee.CardId, "77");
+    EXPECT_EQ(employee.CardId, "77");
     EXPECT_EQ(templateText, "not json");
 }
 
@@ -268,9 +267,7 @@ TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
     const QString profile = R"({"CardID":"30","RegisteredFingers":7,"BioTemplates":[)"
                             R"({"Image":"1"},{"Image":"2"},{"Image":"3"},{"Image":"4"},)"
                             R"({"Image":"5"},{"Image":"6"},{"Image":"7"}]})";
-    writeTemplate(
-        "30_ANSI378+.tem",
-        kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1());
+    writeTemplate("30_ANSI378+.tem", encryptedProfile(profile).toLatin1());
     EXPECT_FALSE(blnReadPacketFromBioFile("30"));
     EXPECT_EQ(templateText, "before");
     EXPECT_TRUE(auditLog().contains("blnReadPacketFromBioFile()"));
@@ -309,8 +306,8 @@ TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
     EXPECT_TRUE(last.endsExchange);
     EXPECT_FALSE(archive.nextRequest());
 
-    EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
-    EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0x22)));
+    EXPECT_EQ(keptTemplates(),
+              (QStringList{"30_0:" + QString(696, '1'), "30_1:" + QString(696, '2')}));
 }
 
 TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
@@ -398,8 +395,7 @@ TEST_F(ArchiveExchange, AFindingRecordedAfterTheRegistrationDoesNotSteerTheArchi
     learned.templateUserId = 77;
     answer(Archive, "FIR", "ANSI378:1");
     answer(Archive, "DFT", plainTemplate('1'));
-    EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
-    EXPECT_TRUE(readTemplate("77_0.tem").isEmpty());
+    EXPECT_EQ(keptTemplates(), QStringList{"30_0:" + QString(696, '1')});
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-#include "program_handler_test.h"
-
-#include "settings/data_files_fixture.h"
+#include "handler_test_support.h"
 
 namespace {
 
 using kl::model::CommandCode;
+using kl::model::FileDetailsRecord;
 
 constexpr CommandCode Relay = 4;
 constexpr CommandCode Employees = 10;
@@ -13,55 +12,74 @@ constexpr CommandCode LevelMessages = 12;
 constexpr CommandCode Departments = 15;
 constexpr CommandCode Jobs = 16;
 
-using UploadFileHandlers = kl::test::ProgramHandlerTest;
+class UploadFileHandlers : public kl::test::HandlerTest {
+protected:
+    // The lines a load of the data file `name` finds, each as "<key>,<payload>".
+    void writeData(const QString& name, const QStringList& lines) {
+        std::vector<FileDetailsRecord>& records =
+            services.data.uploadFiles[folder.filePath("data/" + name)];
+        for (const QString& line : lines) {
+            FileDetailsRecord record;
+            record.Key = line.section(',', 0, 0);
+            record.Payload = line.section(',', 1);
+            records.push_back(record);
+        }
+    }
+    QStringList keptLines() const {
+        QStringList lines;
+        for (const auto& record : services.data.uploadLines)
+            lines << record.Key + "|" + record.Payload;
+        return lines;
+    }
+    QStringList jobs() const {
+        QStringList jobs;
+        for (const auto& job : services.data.jobList)
+            jobs << job.JobNumber + "|" + job.Name;
+        return jobs;
+    }
+};
 
 TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
-    writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
+    writeData("LevelMessages.txt", {"0001.0002,Hello", "****.****,Welcome", "0001.0002,Bye"});
     bool endsRun = true;
     EXPECT_TRUE(payload(LevelMessages, &endsRun).isEmpty());
     EXPECT_EQ(learned.recordsFileMode, true);
     EXPECT_FALSE(endsRun);
-    QStringList keys;
-    for (const auto& record : app.FileDetailsTable)
-        keys << record.Key;
-    EXPECT_EQ(keys, (QStringList{"", "****.****-1", "0001.0002-1", "0001.0002-2"}));
+    EXPECT_EQ(keptLines(),
+              (QStringList{"|", "****.****-1|Welcome", "0001.0002-1|Hello", "0001.0002-2|Bye"}));
 }
 
 // A line holding a control character could make a frame of its own: it is refused and
 // logged, and the other lines go.
 TEST_F(UploadFileHandlers, LinesWithControlCharactersAreRefusedAndLogged) {
-    writeData("LevelMessages.txt", "0001.0002,Hello\r\n0001.0002,Bad\x01"
-                                   "00010002000199991\x30RSC\x02\x03"
-                                   "ABCD\x04\r\n****.****,Tab\there\r\n");
+    writeData("LevelMessages.txt", {"0001.0002,Hello",
+                                    "0001.0002,Bad\x01"
+                                    "00010002000199991\x30RSC\x02\x03"
+                                    "ABCD\x04",
+                                    "****.****,Tab\there"});
     payload(LevelMessages);
-    QStringList payloads;
-    for (const auto& record : app.FileDetailsTable)
-        payloads << record.Payload;
-    EXPECT_EQ(payloads, (QStringList{"", "Hello"}));
+    EXPECT_EQ(keptLines(), (QStringList{"|", "0001.0002-1|Hello"}));
     EXPECT_EQ(auditLog().count("LevelMessages.txt line refused, it holds a control character"), 2);
 }
 
 TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
-    writeData("JobCosting.txt", "0001.0002,J7,Painting,x\r\n****.****,J1, Welding\r\n"
-                                "0009.0009,J2,Sanding\r\n");
+    writeData("JobCosting.txt",
+              {"0001.0002,J7,Painting,x", "****.****,J1, Welding", "0009.0009,J2,Sanding"});
     EXPECT_TRUE(payload(Jobs).isEmpty());
-    ASSERT_EQ(app.JobTable.size(), 3u);
-    QStringList jobs;
-    for (const auto& job : app.JobTable)
-        jobs << job.JobNumber + "|" + job.Name;
-    EXPECT_EQ(jobs, (QStringList{"J1| Welding", "J7|Painting", "J2|Sanding"}));
+    EXPECT_EQ(jobs(), (QStringList{"J1| Welding", "J7|Painting", "J2|Sanding"}));
 }
 
 TEST_F(UploadFileHandlers, JobLineWithoutANameStopsTheCopyWithAReport) {
-    writeData("JobCosting.txt", "****.****,J1,Welding\r\n0001.0002,J7\r\n");
+    writeData("JobCosting.txt", {"****.****,J1,Welding", "0001.0002,J7"});
     EXPECT_TRUE(payload(Jobs).isEmpty());
     EXPECT_EQ(learned.recordsFileMode, true);
-    ASSERT_EQ(app.JobTable.size(), 1u);
+    EXPECT_EQ(jobs(), QStringList{"J1|Welding"});
     EXPECT_TRUE(auditLog().contains("blnDetailsUploadJobCosting()"));
 }
 
 // A file that another program is writing is never sent, whatever the command: the run ends
-// with the file named, and the payload stays empty.
+// with the file named, and the payload stays empty. (Which file is held is the program's
+// loader's to tell.)
 TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
     const struct {
         CommandCode command;
@@ -75,36 +93,38 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
                  {Jobs, "JobCosting.txt", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        writeData(c.file, "****.****,line one\r\n");
-        const kl::test::HeldLock lock(folder.filePath(QStringLiteral("data/") + c.file));
-        app.messageLog.clear();
+        const QString path = folder.filePath(QStringLiteral("data/") + c.file);
+        writeData(c.file, {"****.****,line one"});
+        services.data.heldFiles = QStringList{path};
+        services.data.employeeUploadFile = path;
+        progress.lines.clear();
         bool endsRun = false;
         EXPECT_TRUE(payload(c.command, &endsRun).isEmpty());
         EXPECT_TRUE(endsRun);
         EXPECT_FALSE(learned.recordsFileMode.value_or(false));
-        EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
-                                                 " file has been locked by other application"),
-                  c.named);
+        EXPECT_EQ(
+            progress.lines.contains(QString(c.file) + " file has been locked by other application"),
+            c.named);
     }
 }
 
 TEST_F(UploadFileHandlers, MissingFunctionKeysFileEndsTheRunSilently) {
-    app.settings.RepeatEnabled = true;
+    services.settings.RepeatEnabled = true;
     bool endsRun = false;
     EXPECT_TRUE(payload(FunctionKeys, &endsRun).isEmpty());
     EXPECT_TRUE(endsRun);
-    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_TRUE(progress.lines.isEmpty());
     EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
 }
 
-TEST_F(UploadFileHandlers, KronosEmployeesAreConvertedIntoTheProgramFolder) {
-    app.settings.TransFileFormat[0] = "KRONOS";
-    writeData("Employee.txt", "0009.0009,99,Data folder\r\n");
-    writeData("TC-Employees.txt", "Number,First,Last,Region\r\n30,Ann,Lee,North\r\n");
+// The employees go from the file the program names for the upload (a converted one for some
+// payroll formats), not from the data folder's.
+TEST_F(UploadFileHandlers, EmployeesComeFromTheProgramsUploadFile) {
+    writeData("Employee.txt", {"0009.0009,99,Data folder"});
+    services.data.employeeUploadFile = folder.filePath("Employee.txt");
+    services.data.uploadFiles[services.data.employeeUploadFile] = {{"****.****", "30,Ann Lee"}};
     EXPECT_TRUE(payload(Employees).isEmpty());
-    ASSERT_EQ(app.FileDetailsTable.size(), 2u);
-    EXPECT_EQ(app.FileDetailsTable[1].Key, "****.****-1");
-    EXPECT_TRUE(app.FileDetailsTable[1].Payload.startsWith("30,"));
+    EXPECT_EQ(keptLines(), (QStringList{"|", "****.****-1|30,Ann Lee"}));
 }
 
 TEST_F(UploadFileHandlers, AnswersToAPacket) {
@@ -141,7 +161,7 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
         EXPECT_EQ(reply(c.command, c.payload), "Clock # 1.1 - " + c.line);
         // The handler asks for the run's end in the outcome; ending it is the run's own step.
         EXPECT_EQ(!outcome.endsRun, c.runGoesOn);
-        EXPECT_TRUE(app.flags.CommsBusy);
+        EXPECT_TRUE(services.flags.CommsBusy);
         if (*c.box) {
             ASSERT_EQ(dialogs.asked().size(), boxes + 1);
             EXPECT_EQ(dialogs.asked().back().title, c.box);
@@ -164,7 +184,7 @@ TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
 }
 
 TEST_F(UploadFileHandlers, RefusalBoxesWaitForNobodyOnTheRepeatSchedule) {
-    app.settings.RepeatEnabled = true;
+    services.settings.RepeatEnabled = true;
     requestCode = "UED";
     reply(Employees, "NACK");
     EXPECT_TRUE(outcome.endsRun);

@@ -3,14 +3,9 @@
 #include <QTemporaryDir>
 
 #include "command_run/family_branch.h"
-#include "legacy/commands/details_dispatch.h"
-#include "legacy/link/legacy_link.h"
-#include "legacy/link/settings_clock_table.h"
-#include "model/ext_db_settings.h"
 #include "support/legacy_clock_sim.h"
-#include "support/recording_link_progress.h"
 #include "support/recording_result_files.h"
-#include "support/standalone_family_services.h"
+#include "wired_legacy_link.h"
 
 namespace {
 
@@ -39,24 +34,17 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     family.settings.AuditLogEnabled = true;
     family.settings.CommsIntegrityCheckEbabled = true;
     kl::model::ClockRecord clock;
-    clock.SiteNumber = "1";
-    clock.ClockNumber = "1";
     clock.ConnectionType = "N";
     clock.IPAddress = "127.0.0.1";
     clock.RemotePort = QString::number(sim.port());
     clock.TimeoutSeconds = 5;
-    std::vector<kl::model::ClockRecord> clockTable{clock};
-    kl::model::ExtDbSettingsRecord extDb;
-    kl::legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
-
-    kl::legacy::link::CommandInHand status;
-    status.command = 13;
-    status.clockLabel = "1.1";
     LegacyOnly families;
     kl::test::RecordingResultFiles runFiles;
-    kl::test::RecordingLinkProgress progress;
-    kl::legacy::commands::DetailsDispatch details{
-        {family.services(), progress},
+    kl::test::WiredLegacyLink wired{
+        family,
+        clock,
+        families,
+        runFiles,
         {{13, kl::legacy::commands::plainHandler([](const kl::legacy::commands::HandlerContext&,
                                                     const kl::legacy::link::ReplyInHand& in,
                                                     kl::legacy::commands::DetailsDirection) {
@@ -64,19 +52,10 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
               reading.text = QString::fromLatin1(in.reply.mid(19, in.reply.size() - 24));
               return reading;
           })}}};
-    kl::legacy::link::LegacyLink link{family.services(),
-                                      family.flags,
-                                      progress,
-                                      clocks,
-                                      kl::command_run::CancelToken(family.flags),
-                                      details,
-                                      families,
-                                      runFiles};
 
     for (auto _ : state) {
         family.flags.CommsBusy = true;
-        if (!link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001") ||
-            !link.exchange().outcome().carriedOut) {
+        if (!wired.sendStatus() || !wired.link().exchange().outcome().carriedOut) {
             state.SkipWithError("the status exchange failed");
             break;
         }

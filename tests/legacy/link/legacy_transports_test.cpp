@@ -6,6 +6,7 @@
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
 #include "support/socat_pty_pair.h"
+#include "wired_legacy_link.h"
 
 using kl::test::SimFrame;
 
@@ -268,17 +269,9 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     family.settings.LogGeneralErrors = true;
     family.flags.CommsBusy = true;
     kl::model::ClockRecord clock;
-    clock.SiteNumber = "1";
-    clock.ClockNumber = "1";
     clock.ConnectionType = "S";
     clock.CommPort = "2";
     clock.TimeoutSeconds = 3;
-    std::vector<kl::model::ClockRecord> clockTable{clock};
-    kl::model::ExtDbSettingsRecord extDb;
-    kl::legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
-    kl::legacy::link::CommandInHand status;
-    status.command = 13;
-    status.clockLabel = "1.1";
     kl::test::TakeoverFamilies families;
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
@@ -290,22 +283,13 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::test::RecordingLinkProgress progress;
-    kl::legacy::commands::DetailsDispatch details{{family.services(), progress},
-                                                  kl::test::payloadEchoHandlers()};
-    kl::legacy::link::LegacyLink link{family.services(),
-                                      family.flags,
-                                      progress,
-                                      clocks,
-                                      kl::command_run::CancelToken(family.flags),
-                                      details,
-                                      families,
-                                      runFiles,
-                                      options};
+    kl::test::WiredLegacyLink wired{
+        family, clock, families, runFiles, kl::test::payloadEchoHandlers(), options};
+    kl::legacy::link::LegacyLink& link = wired.link();
 
-    EXPECT_TRUE(link.exchange().blnSendCommand(status, "N", "STA", "", "0001", "0001"));
+    EXPECT_TRUE(wired.sendStatus());
     EXPECT_TRUE(link.exchange().outcome().carriedOut);
-    EXPECT_TRUE(progress.lines.contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(wired.shown().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 
     // The link's result-file lines go to the run files it was given.
