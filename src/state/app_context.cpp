@@ -60,8 +60,8 @@ void deferProgressInfo(AppContext& app, const QString& text) {
 }
 
 void showDueProgressInfo(AppContext& app) {
-    // A download's lines come a few hundred a second: a turn of the events for each would cost
-    // more than the request; a few each second keep the window answering and STOP heard.
+    // A download's lines come hundreds a second: a turn of the events for each would cost more
+    // than the request, one every few milliseconds keeps the window answering and STOP heard.
     if (writeDueProgressLine(app))
         platform::pumpEventsWhenDue();
 }
