@@ -5,7 +5,13 @@
 namespace kl::base {
 
 QString clockMessage(const QString& clockLabel, const QString& text) {
-    return QStringLiteral("Clock # ") + clockLabel + QStringLiteral(" - ") + text;
+    // Made once for every reply of a download: put together in one allocation.
+    constexpr QLatin1StringView Head("Clock # ");
+    constexpr QLatin1StringView Separator(" - ");
+    QString message;
+    message.reserve(Head.size() + clockLabel.size() + Separator.size() + text.size());
+    message.append(Head).append(clockLabel).append(Separator).append(text);
+    return message;
 }
 
 QString clockMessage(const model::ClockRecord& clock, const QString& text) {

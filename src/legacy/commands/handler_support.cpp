@@ -1,6 +1,7 @@
 #include "legacy/commands/handler_support.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -32,7 +33,7 @@ QString replyPayload(const QByteArray& reply) {
     const qsizetype length = reply.size() - ReplyFrameCharacters;
     if (length <= 0)
         return QString();
-    return QString::fromLatin1(reply.mid(ResultWordStart, length));
+    return QString::fromLatin1(QByteArrayView(reply).sliced(ResultWordStart, length));
 }
 
 bool isBlankReply(const QByteArray& reply) {
@@ -40,12 +41,15 @@ bool isBlankReply(const QByteArray& reply) {
 }
 
 QString clockTextForLine(const QString& text, bool dropCommas) {
+    const auto keeps = [dropCommas](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() != 0x7F && !(dropCommas && c == u',');
+    };
+    // Nearly every text has nothing to drop: it is shared, not copied.
+    if (std::all_of(text.begin(), text.end(), keeps))
+        return text;
     QString kept;
     kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(dropCommas && c == QLatin1Char(',')))
-            kept += c;
-    }
+    std::copy_if(text.begin(), text.end(), std::back_inserter(kept), keeps);
     return kept;
 }
 

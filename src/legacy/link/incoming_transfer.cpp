@@ -15,17 +15,15 @@ qint32 IncomingTransfer::takeBlock(QStringView text) {
     return ++m_blocks;
 }
 
-void IncomingTransfer::takeLine(QString line) {
-    m_lines.append(std::move(line));
-    ++m_lineCount;
-}
-
 QString IncomingTransfer::takeText() {
     return std::exchange(m_text, {});
 }
 
 QStringList IncomingTransfer::takeLines() {
-    return std::exchange(m_lines, {});
+    QStringList taken = std::exchange(m_lines, {});
+    // The next reply brings about as many lines: room for them is made once, not line by line.
+    m_lines.reserve(taken.size());
+    return taken;
 }
 
 void IncomingTransfer::clear() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,10 @@ public:
     // The text received that no whole line has taken yet.
     const QString& text() const { return m_text; }
     // `line` is a whole line of the download.
-    void takeLine(QString line);
+    void takeLine(QString line) {
+        m_lines.append(std::move(line));
+        ++m_lineCount;
+    }
     // The text's first `count` characters are taken into lines.
     void dropText(qsizetype count) { m_text.remove(0, count); }
     // The text after the last line end, taken out: the clock's last block ended it.
