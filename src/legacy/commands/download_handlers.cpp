@@ -121,7 +121,7 @@ ReplyReading takeUnacknowledgedEnd(ReplyReading reading, const QByteArray& reply
 // Refusal when the block took the download past one of its bounds; it then ends, told.
 ReplyReading takeBlock(legacy::link::IncomingTransfer& transfer, ReplyReading reading,
                        const QByteArray& reply) {
-    const qint32 blocks = transfer.takeBlock(replyPayload(reply));
+    const qint32 blocks = transfer.takeBlock(replyPayloadView(reply));
     reading.text += u"  Received Block "_s + QString::number(blocks);
     QString why;
     if (!takeWholeLines(transfer, why))

@@ -30,10 +30,14 @@ bool isNackReply(const QByteArray& reply) {
 }
 
 QString replyPayload(const QByteArray& reply) {
+    return replyPayloadView(reply);
+}
+
+QLatin1StringView replyPayloadView(const QByteArray& reply) {
     const qsizetype length = reply.size() - ReplyFrameCharacters;
     if (length <= 0)
-        return QString();
-    return QString::fromLatin1(QByteArrayView(reply).sliced(ResultWordStart, length));
+        return {};
+    return QLatin1StringView(QByteArrayView(reply).sliced(ResultWordStart, length));
 }
 
 bool isBlankReply(const QByteArray& reply) {

@@ -25,6 +25,8 @@ bool hasResultWord(const QByteArray& reply, QLatin1StringView word);
 bool isNackReply(const QByteArray& reply);
 // The payload as Latin-1 text; empty when the reply is too short to hold one.
 QString replyPayload(const QByteArray& reply);
+// The same payload, read in place within `reply`.
+QLatin1StringView replyPayloadView(const QByteArray& reply);
 // Empty, or blanks only.
 bool isBlankReply(const QByteArray& reply);
 

@@ -10,7 +10,7 @@ bool IncomingTransfer::pastDeadline() const {
     return m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline;
 }
 
-qint32 IncomingTransfer::takeBlock(QStringView text) {
+qint32 IncomingTransfer::takeBlock(QLatin1StringView text) {
     m_text += text;
     return ++m_blocks;
 }

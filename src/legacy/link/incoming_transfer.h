@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 namespace kl::legacy::link {
 
@@ -23,7 +22,7 @@ public:
     bool pastDeadline() const;
 
     // A block came: its text follows what came before. Returns the blocks received.
-    qint32 takeBlock(QStringView text);
+    qint32 takeBlock(QLatin1StringView text);
     // A reply of the template archive came, and `characters` template characters with it.
     void countReply() { ++m_blocks; }
     void addCharacters(qsizetype characters) { m_characters += characters; }
