@@ -135,8 +135,10 @@ QString strGeneralDateTime(const QDateTime& at) {
 void appendDigits(QString& text, int value, int width) {
     const qsizetype at = text.size();
     text.resize(at + width);
-    for (qsizetype place = at + width - 1; place >= at; --place, value /= 10)
-        text[place] = QLatin1Char(char('0' + value % 10));
+    // Written through one pointer: indexing the text checks its sharing at every digit.
+    QChar* const digits = text.data() + at;
+    for (int place = width - 1; place >= 0; --place, value /= 10)
+        digits[place] = QLatin1Char(char('0' + value % 10));
 }
 
 QString strTimeOfDay(const QTime& time) {

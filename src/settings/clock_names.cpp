@@ -51,6 +51,8 @@ bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& f
         !readWhole16(clock.ClockNumber, number, fault))
         return false;
     address.clear();
+    // Room for two signed five-digit numbers and their point, made once.
+    address.reserve(13);
     appendFourDigits(address, site);
     address += u'.';
     appendFourDigits(address, number);

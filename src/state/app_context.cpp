@@ -31,8 +31,11 @@ void writeProgressLine(AppContext& app, const QString& text, bool clockResponse)
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             marker + QLatin1Char(' ') + text);
     }
-    app.messageLog.prepend(base::strTimeOfDay(platform::Clock::localReading().time) +
-                           QLatin1Char(' ') + text);
+    // Put together in one allocation: a download shows a line for every request.
+    QString line = base::strTimeOfDay(platform::Clock::localReading().time);
+    line.reserve(line.size() + 1 + text.size());
+    line.append(u' ').append(text);
+    app.messageLog.prepend(line);
 }
 
 bool writeDueProgressLine(AppContext& app) {
