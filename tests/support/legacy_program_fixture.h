@@ -9,6 +9,7 @@
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/legacy_network_clock.h"
+#include "support/legacy_site_settings.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
@@ -29,13 +30,8 @@ class LegacyProgramTest : public ::testing::Test {
 protected:
     LegacyProgramTest() {
         QDir().mkpath(folder.filePath("data"));
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.TransFileFormat[0] = "TXT";
-        app.settings.AuditLogEnabled = true;
-        app.settings.LogGeneralErrors = true;
-        app.settings.CommsIntegrityCheckEbabled = true;
+        useLegacySiteSettings(app.settings, folder.filePath("data"));
         app.TimeZoneTable.push_back(melbourneZone());
-        app.settings.LocalTimeZone = "0";
         wiring.runFiles().setPaths(folder.filePath("data"));
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {

@@ -22,6 +22,7 @@
 #include "support/folder_clocking_store.h"
 #include "support/legacy_clock_sim.h"
 #include "support/legacy_network_clock.h"
+#include "support/legacy_site_settings.h"
 #include "support/melbourne_zone.h"
 #include "support/pinned_clock.h"
 #include "support/qt_text_printers.h"
@@ -89,12 +90,7 @@ class LegacyBranchTest : public ::testing::Test {
 protected:
     LegacyBranchTest() {
         QDir().mkpath(folder.filePath("data"));
-        services.settings.ClockImportExportDir[0] = folder.filePath("data");
-        services.settings.TransFileFormat[0] = "TXT";
-        services.settings.AuditLogEnabled = true;
-        services.settings.LogGeneralErrors = true;
-        services.settings.CommsIntegrityCheckEbabled = true;
-        services.settings.LocalTimeZone = "0";
+        useLegacySiteSettings(services.settings, folder.filePath("data"));
         services.timeZones.push_back(melbourneZone());
     }
 
