@@ -9,7 +9,6 @@
 #include "platform/atomic_file.h"
 #include "platform/file_in_use.h"
 #include "platform/own_file.h"
-#include "platform/text_lines.h"
 #include "settings/data_paths.h"
 
 namespace kl::comms {
@@ -39,25 +38,24 @@ bool AppendedRunFile::isHeldByAnotherProgram(const QString& path) const {
     return platform::isLockedElsewhere(m_fd);
 }
 
-bool AppendedRunFile::appendLine(const QString& path, const QString& text, QString& failure) {
+bool AppendedRunFile::appendLine(const QString& path, const QByteArray& line, QString& failure) {
     if (isHeldByAnotherProgram(path)) {
         failure = path + u": the file is in use by another program"_s;
         return false;
     }
-    const QByteArray line = platform::latin1CrlfLines({text});
     m_locksLookedAt = std::chrono::steady_clock::now();
     if (m_fd >= 0 && path == m_path && openFileInPlace())
         return appendToOpenFile(line, failure);
     return replaceWith(path, line, failure);
 }
 
-bool AppendedRunFile::appendFrequentLine(const QString& path, const QString& text,
+bool AppendedRunFile::appendFrequentLine(const QString& path, const QByteArray& line,
                                          QString& failure) {
     if (m_fd >= 0 && path == m_path &&
         std::chrono::steady_clock::now() - m_locksLookedAt < LocksLookedAtLeastEvery &&
         openFileInPlace())
-        return appendToOpenFile(platform::latin1CrlfLines({text}), failure);
-    return appendLine(path, text, failure);
+        return appendToOpenFile(line, failure);
+    return appendLine(path, line, failure);
 }
 
 // False once another program removed the open file or put another in its place: lines

@@ -63,6 +63,8 @@ struct LegacyExchange::Call {
     bool result = true;
     // The call's session has started (beginCall): a download starts it at its first batch.
     bool begun = false;
+    // The call's number among the exchange's calls, given at its first request.
+    quint64 number = 0;
 };
 
 } // namespace kl::legacy::link

@@ -50,11 +50,14 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         data.truncate(MaxRelayCharacters);
         call.payload = data;
     }
+    if (call.number == 0)
+        call.number = ++m_callsMade;
     LinkRequest request{.command = call.command.command,
                         .code = call.code,
                         .frame = {},
                         .sequenceDigit = m_sequence.advance(),
                         .clockIndex = call.command.clockIndex,
+                        .call = call.number,
                         .clockLabel = call.command.clockLabel};
     request.frame = buildLegacyClockFrame(call.siteText, call.clockText, request.sequenceDigit,
                                           m_sequence.echo(), call.code.toLatin1(), data.toLatin1());

@@ -411,7 +411,20 @@ void LegacyTransports::writeProcessingLine() {
     if (!m_processingLineDue)
         return;
     const auto [clockIndex, clockName] = *std::exchange(m_processingLineDue, std::nullopt);
-    writeClockResultLine(m_files, m_clocks, clockIndex, clockName, QStringLiteral("Processing..."));
+    writeClockResultLine(m_files, resultNamesOfCall(clockIndex), clockName,
+                         QStringLiteral("Processing..."));
+}
+
+// A download writes the line for each of its requests: the clock's names are made once a call.
+// Names that could not be made (a fault of the clock's numbers, reported) are tried again.
+ClockResultNames LegacyTransports::resultNamesOfCall(qint16 clockIndex) {
+    const quint64 call = m_attempt.request().call;
+    if (call != 0 && m_callResultNames && m_callResultNames->first == call)
+        return m_callResultNames->second;
+    ClockResultNames names = clockResultNames(m_clocks, clockIndex);
+    if (call != 0 && !names.clockId.isEmpty())
+        m_callResultNames = {call, names};
+    return names;
 }
 
 model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
