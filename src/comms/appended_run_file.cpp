@@ -1,5 +1,6 @@
 #include "comms/appended_run_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,9 +61,11 @@ bool AppendedRunFile::appendFrequentLine(const QString& path, const QByteArray& 
 
 // False once another program removed the open file or put another in its place: lines
 // appended to it would reach no reader, so the next line writes the run's lines anew.
+// Only the link count is asked for: a look that asks for the file's times makes the system
+// stamp the next write with a finer time, which costs more than the look itself.
 bool AppendedRunFile::openFileInPlace() const {
-    struct stat onDisk {};
-    return ::fstat(m_fd, &onDisk) == 0 && onDisk.st_nlink > 0;
+    struct statx onDisk {};
+    return ::statx(m_fd, "", AT_EMPTY_PATH, STATX_NLINK, &onDisk) == 0 && onDisk.stx_nlink > 0;
 }
 
 bool AppendedRunFile::replaceWith(const QString& path, const QByteArray& line, QString& failure) {
