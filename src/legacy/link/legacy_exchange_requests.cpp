@@ -41,7 +41,6 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         call.requestsLeft = call.packetCount - 1;
     }
 
-    m_services.lamps.subShowClockSendLight();
     const qsizetype packetFrom = call.packetStart;
     QString data = nextPacketData(call.payload, call.code, call.packetStart);
     if (isCode(call.code, "WCS"_L1))
@@ -77,6 +76,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 // when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest& request) {
     for (qint16 attempts = 1;; ++attempts) {
+        // Lit once an attempt, the request's first included.
         m_services.lamps.subShowClockSendLight();
         m_session.lastReply = ReplyMeaning::None;
         const AttemptResult result = m_transports.attempt(request);
