@@ -51,9 +51,9 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
     const AbandonableWait abandoning(std::move(abandonWhen));
     bool lookupTimedOut = false;
-    const QList<net::IpAddress> addresses =
-        addressesOf(host.trimmed(), wait, abandoning, lookupTimedOut);
-    m_connectFailure = host.trimmed().isEmpty() ? net::ConnectFailure::BadAddress
+    const QString name = host.trimmed();
+    const QList<net::IpAddress> addresses = addressesOf(name, wait, abandoning, lookupTimedOut);
+    m_connectFailure = name.isEmpty() ? net::ConnectFailure::BadAddress
                        : addresses.isEmpty() && !lookupTimedOut
                            ? net::ConnectFailure::NameNotResolved
                            : net::ConnectFailure::TimedOut;
