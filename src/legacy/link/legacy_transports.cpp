@@ -103,8 +103,10 @@ void LegacyTransports::subSendCommandByType() {
     // The frame is shown only in the audit log; with the log off it is not even prepared.
     const QString shown =
         m_services.log.writesLines() ? auditFrameText(request.frame, request.code) : QString();
-    const QString letter = clock->ConnectionType.toUpper();
-    if (letter == QLatin1String("S")) {
+    const auto isLetter = [clock](QLatin1StringView letter) {
+        return clock->ConnectionType.compare(letter, Qt::CaseInsensitive) == 0;
+    };
+    if (isLetter(QLatin1String("S"))) {
         writeProcessingLine();
         if (const QString unset = unsetSerialPortReason(clock->CommPort); !unset.isEmpty()) {
             m_comTimeClock.close();
@@ -113,10 +115,10 @@ void LegacyTransports::subSendCommandByType() {
         }
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
         subSendCommandSerial(clockIndex);
-    } else if (letter == QLatin1String("N")) {
+    } else if (isLetter(QLatin1String("N"))) {
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
         subSendCommandIP(clockIndex, clock->IPAddress);
-    } else if (letter == QLatin1String("D")) {
+    } else if (isLetter(QLatin1String("D"))) {
         // Looked up on every attempt. A name that does not resolve leaves the stored address
         // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
         // STOP ends a lookup that waits on a silent name server.

@@ -59,12 +59,13 @@ ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
     qsizetype at = 0;
     while (at < received.size()) {
         if (m_rxState == RxState::WaitingForSoh) {
-            const qsizetype soh = received.indexOf(Soh, at);
-            if (soh < 0)
+            const auto* soh = static_cast<const char*>(
+                std::memchr(received.data() + at, Soh, std::size_t(received.size() - at)));
+            if (!soh)
                 break;
             m_rxBuffer.clear();
             m_rxState = RxState::Collecting;
-            at = soh + 1;
+            at = soh - received.data() + 1;
             continue;
         }
         // Everything up to and including the next SOH or EOT joins the frame in one piece.
