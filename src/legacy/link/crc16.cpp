@@ -50,7 +50,7 @@ quint16 slicedCrc16(const uchar* next, qsizetype left, quint16 crc) {
 // the bits of each byte taken lowest first. A remainder modulo P * x^16 (a 32-bit polynomial)
 // keeps the one modulo P, so the message can be folded 16 bytes at a time with carry-less
 // multiplications by x^n modulo P * x^16, as for the 32-bit checksums, and what is left summed
-// up by the tables. The factors in the bit order the multiplication takes.
+// up by the tables.
 constexpr quint64 FoldingPolynomial = (quint64(1) << 32) | 0x80050000;
 
 constexpr quint64 xToThePowerModulo(int power) {
@@ -70,6 +70,7 @@ constexpr quint64 reflected(quint64 value) {
     return mirrored;
 }
 
+// x^power modulo P * x^16 in the bit order the multiplication takes: mirrored, one place on.
 constexpr quint64 foldingFactor(int power) {
     return reflected(xToThePowerModulo(power) << 32) << 1;
 }
