@@ -3,8 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include <QHash>
-
 #include "base/clock_message.h"
 #include "base/error_reporter.h"
 #include "command_run/run_session.h"
@@ -14,6 +12,7 @@
 #include "export/clocking_save.h"
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/held_repeats.h"
+#include "legacy/commands/line_places.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/command_in_hand.h"
 #include "legacy/link/legacy_exchange.h"
@@ -57,26 +56,6 @@ QString lineIdentity(const QString& line, quint32 place, QString& former) {
     }
     return device_common::recordIdentity({line, QString::number(place)});
 }
-
-// A downloaded line's place among the equal lines of the download, and the line's key.
-struct LinePlace {
-    quint32 place = 0;
-    device_common::IdentityKey key;
-};
-
-// Counts the equal lines of one download, over all its batches: each line is kept as its key,
-// not as its text, so that a million lines cost tens of megabytes.
-class LinePlaces {
-public:
-    // The place of `line` among the equal lines of the download so far, itself counted.
-    LinePlace placeOf(const QString& line) {
-        const device_common::IdentityKey key = device_common::identityKey(line);
-        return {++m_seen[key], key};
-    }
-
-private:
-    QHash<device_common::IdentityKey, quint32> m_seen;
-};
 
 // A whole line that is no clocking goes to the reject file with its reason; the clock is still
 // emptied behind it. `lineKey`, the line's key when it was made, is the identity's key too when
@@ -158,6 +137,7 @@ private:
     // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         QList<LinePlace> places;
+        places.reserve(legacy::link::DownloadBatchLines);
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             bool fresh = false;
             for (const QString& line : lines) {
