@@ -59,17 +59,27 @@ QString tooLongWithoutLineEnd() {
 
 } // namespace
 
-QString whyNoClockingLine(QStringView line) {
+ClockingLineMarks clockingLineMarks(QStringView line) {
+    // Looked for over the units without a branch, in counters as wide as a unit: a loop the
+    // compiler turns into vector code eight units a step. A line of more commas than the count
+    // holds is no clocking by its length alone.
+    const char16_t* const units = line.utf16();
+    quint16 commas = 0;
+    quint16 escapes = 0;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char16_t unit = units[at];
+        commas += unit == u',';
+        escapes |= quint16((unit == u'\\') | (unit == u'|'));
+    }
+    return {commas, escapes != 0};
+}
+
+QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks) {
     constexpr qsizetype MostCommas = 11;
     if (line.size() > legacy::link::MaxClockingLineCharacters)
         return u"a line of more than "_s +
                QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
-    // Counted over the units without a branch, a loop the compiler turns into vector code.
-    const char16_t* const units = line.utf16();
-    qint32 commas = 0;
-    for (qsizetype at = 0; at < line.size(); ++at)
-        commas += units[at] == u',';
-    if (commas > MostCommas)
+    if (marks.commas > MostCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
 }

@@ -31,25 +31,15 @@ using device_common::SinkRecord;
 using device_common::SinkResult;
 using legacy::link::ClockingBatch;
 
-// `line` holds a character an identity escapes: looked for in one pass over the units without a
-// branch, a loop the compiler turns into vector code.
-bool holdsEscapedCharacter(QStringView line) {
-    const char16_t* const units = line.utf16();
-    unsigned found = 0;
-    for (qsizetype at = 0; at < line.size(); ++at)
-        found |= unsigned(units[at] == u'\\') | unsigned(units[at] == u'|');
-    return found != 0;
-}
-
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
 // The first is known by the line alone, as pending records of the earlier form know it; a
 // line without a character to escape is its own identity, shared rather than copied. One with
-// such a character was known, before identities were escaped, by the line as it stands: its
-// `former` identity then.
-QString lineIdentity(const QString& line, quint32 place, QString& former) {
+// such a character (`escapes`) was known, before identities were escaped, by the line as it
+// stands: its `former` identity then.
+QString lineIdentity(const QString& line, quint32 place, bool escapes, QString& former) {
     if (place == 1) {
-        if (!holdsEscapedCharacter(line))
+        if (!escapes)
             return line;
         former = line;
         return device_common::recordIdentity({line});
@@ -57,20 +47,19 @@ QString lineIdentity(const QString& line, quint32 place, QString& former) {
     return device_common::recordIdentity({line, QString::number(place)});
 }
 
-// A whole line that is no clocking goes to the reject file with its reason; the clock is still
-// emptied behind it. `lineKey`, the line's key when it was made, is the identity's key too when
-// the line is its own identity: the first of its equals, without a character to escape.
-SinkRecord recordOf(QString line, quint32 place,
-                    std::optional<device_common::IdentityKey> lineKey = {}) {
-    QString former;
-    QString identity = lineIdentity(line, place, former);
-    QString why = whyNoClockingLine(line);
-    const bool ownIdentity = place == 1 && former.isEmpty();
-    return {.identity = std::move(identity),
-            .line = std::move(line),
-            .rejectReason = std::move(why),
-            .formerIdentity = std::move(former),
-            .key = ownIdentity ? lineKey : std::nullopt};
+// Appends the record of a whole line of the download, made in its place. A line that is no
+// clocking goes to the reject file with its reason; the clock is still emptied behind it.
+// `lineKey`, the line's key when it was made, is the identity's key too when the line is its
+// own identity: the first of its equals, without a character to escape.
+void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
+                  std::optional<device_common::IdentityKey> lineKey = {}) {
+    const ClockingLineMarks marks = clockingLineMarks(line);
+    SinkRecord& record = records.emplaceBack();
+    record.identity = lineIdentity(line, place, marks.escapes, record.formerIdentity);
+    record.rejectReason = whyNoClockingLine(line, marks);
+    if (place == 1 && !marks.escapes)
+        record.key = lineKey;
+    record.line = std::move(line);
 }
 
 // Where the download says what came of it: the clock's progress lines and the error report.
@@ -161,7 +150,7 @@ private:
             QString& line = lines[at];
             const quint32 place = places[at].place;
             if (place == 1)
-                records.append(recordOf(std::move(line), place, places[at].key));
+                appendRecord(records, std::move(line), place, places[at].key);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
         }
@@ -174,7 +163,7 @@ private:
         if (!m_held.take(legacy::link::DownloadBatchLines - block.records.size(), taken, failure))
             return false;
         for (RepeatedLine& repeated : taken)
-            block.records.append(recordOf(std::move(repeated.line), repeated.place));
+            appendRecord(block.records, std::move(repeated.line), repeated.place);
         return true;
     }
 
