@@ -48,8 +48,8 @@ ReplyReading failDownload(legacy::link::IncomingTransfer& transfer, ReplyReading
 }
 
 // A line of nothing but blanks is no clocking, as the export writer reads the lines.
-bool isBlankLine(QStringView line) {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; });
+bool isBlankLine(QLatin1StringView line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
 QString tooLongWithoutLineEnd() {
@@ -91,19 +91,21 @@ namespace {
 // taken whatever it holds, as one that is no clocking goes to the reject file alone and the
 // download goes on behind it. False, with `why`, once the text is not lines: a LF without its
 // CR (the clock ran its lines together), or more text without a line end than any clocking
-// line holds. The line ends are found by their LF, a single character, as the search for the
-// pair cost a tenth of a long download's time.
+// line holds. The line ends are found by their LF, a single byte the library's byte search
+// finds, as the search for the pair cost a tenth of a long download's time; each line is
+// converted to text on its own, once it is whole.
 bool takeWholeLines(legacy::link::IncomingTransfer& transfer, QString& why) {
-    const QString& text = transfer.text();
+    const QLatin1StringView text = transfer.text();
+    const QByteArrayView bytes(text.data(), text.size());
     qsizetype start = 0;
-    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
-        if (lf == start || text[lf - 1] != u'\r') {
+    for (qsizetype lf = bytes.indexOf('\n'); lf >= 0; lf = bytes.indexOf('\n', lf + 1)) {
+        if (lf == start || bytes[lf - 1] != '\r') {
             why = u"a line feed without its carriage return"_s;
             return false;
         }
-        const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
+        const QLatin1StringView line = text.sliced(start, lf - 1 - start);
         if (!isBlankLine(line))
-            transfer.takeLine(line.toString());
+            transfer.takeLine(QString(line));
         start = lf + 1;
     }
     transfer.dropText(start);
@@ -193,12 +195,13 @@ ReplyReading completeDownload(const HandlerContext& context,
 // of its own, text that is none is no line), which are saved before the end transaction goes.
 // The reply's line is shown with the save.
 ReplyReading takeEndOfDownload(legacy::link::IncomingTransfer& transfer, ReplyReading reading) {
+    const bool blank = isBlankLine(transfer.text());
     QString rest = transfer.takeText();
     const QString why = whyNoClockingLine(rest);
     if (!why.isEmpty())
         return failDownload(transfer, std::move(reading),
                             u"Reply Is No Clocking Text ("_s + why + u")"_s);
-    if (!isBlankLine(rest))
+    if (!blank)
         transfer.takeLine(std::move(rest));
     reading.endsExchange = true;
     reading.meaning = ReplyMeaning::End;
