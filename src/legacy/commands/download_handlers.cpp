@@ -1,6 +1,7 @@
 #include "legacy/commands/download_handlers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/dashboard_message_box.h"
@@ -86,29 +87,37 @@ QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks) {
 
 namespace {
 
+// The first LF from `from` on, before `end`; null when none is.
+const char* nextLineFeed(const char* from, const char* end) {
+    if (from == end)
+        return nullptr;
+    return static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+}
+
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
 // line end, which the next block continues. Lines are separated by CR LF; a whole line is
 // taken whatever it holds, as one that is no clocking goes to the reject file alone and the
 // download goes on behind it. False, with `why`, once the text is not lines: a LF without its
 // CR (the clock ran its lines together), or more text without a line end than any clocking
-// line holds. The line ends are found by their LF, a single byte the library's byte search
+// line holds. The line ends are found by their LF, a single byte the C library's byte search
 // finds, as the search for the pair cost a tenth of a long download's time; each line is
 // converted to text on its own, once it is whole.
 bool takeWholeLines(legacy::link::IncomingTransfer& transfer, QString& why) {
     const QLatin1StringView text = transfer.text();
-    const QByteArrayView bytes(text.data(), text.size());
-    qsizetype start = 0;
-    for (qsizetype lf = bytes.indexOf('\n'); lf >= 0; lf = bytes.indexOf('\n', lf + 1)) {
-        if (lf == start || bytes[lf - 1] != '\r') {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = begin;
+    for (const char* lf = nextLineFeed(start, end); lf; lf = nextLineFeed(start, end)) {
+        if (lf == start || lf[-1] != '\r') {
             why = u"a line feed without its carriage return"_s;
             return false;
         }
-        const QLatin1StringView line = text.sliced(start, lf - 1 - start);
+        const QLatin1StringView line(start, lf - 1);
         if (!isBlankLine(line))
             transfer.takeLine(QString(line));
         start = lf + 1;
     }
-    transfer.dropText(start);
+    transfer.dropText(start - begin);
     if (transfer.text().size() > legacy::link::MaxUnterminatedCharacters) {
         why = tooLongWithoutLineEnd();
         return false;

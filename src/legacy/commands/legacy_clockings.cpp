@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/clock_message.h"
 #include "base/error_reporter.h"
@@ -125,13 +126,14 @@ private:
     // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
     // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        QList<LinePlace> places;
-        places.reserve(legacy::link::DownloadBatchLines);
+        std::vector<LinePlace> places;
+        // A batch ends with the reply that brought its last lines, a few more than a batch.
+        places.reserve(2 * legacy::link::DownloadBatchLines);
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             bool fresh = false;
             for (const QString& line : lines) {
-                places.append(m_places.placeOf(line));
-                fresh = fresh || places.last().place == 1;
+                places.push_back(m_places.placeOf(line));
+                fresh = fresh || places.back().place == 1;
             }
             return fresh;
         });
@@ -143,14 +145,15 @@ private:
         return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, const QList<LinePlace>& places, QList<SinkRecord>& records,
-                  QString& failure) {
+    bool identify(QStringList lines, const std::vector<LinePlace>& places,
+                  QList<SinkRecord>& records, QString& failure) {
         records.reserve(records.size() + lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
-            const quint32 place = places[at].place;
+            const LinePlace& placed = places[std::size_t(at)];
+            const quint32 place = placed.place;
             if (place == 1)
-                appendRecord(records, std::move(line), place, places[at].key);
+                appendRecord(records, std::move(line), place, placed.key);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
         }
