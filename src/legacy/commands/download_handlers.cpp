@@ -62,8 +62,7 @@ QString tooLongWithoutLineEnd() {
 
 ClockingLineMarks clockingLineMarks(QStringView line) {
     // Looked for over the units without a branch, in counters as wide as a unit: a loop the
-    // compiler turns into vector code eight units a step. A line of more commas than the count
-    // holds is no clocking by its length alone.
+    // compiler turns into vector code eight units a step.
     const char16_t* const units = line.utf16();
     quint16 commas = 0;
     quint16 escapes = 0;

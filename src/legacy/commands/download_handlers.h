@@ -4,9 +4,9 @@
 
 namespace kl::legacy::commands {
 
-// What one pass over a whole line of a clocking download finds: its commas (up to 65,535, more
-// than any line of a clocking's length holds), and whether it holds a character an identity
-// escapes ("\" or "|").
+// What one pass over a whole line of a clocking download finds: its commas (counted to 65,535
+// and round again, as a line of more is no clocking by its length alone), and whether it holds
+// a character an identity escapes ("\" or "|").
 struct ClockingLineMarks {
     qint32 commas = 0;
     bool escapes = false;
