@@ -15,8 +15,8 @@ struct LinePlace {
 };
 
 // Counts the equal lines of one download, over all its batches. Each line is kept as 96 bits of
-// its key, not as its text, in an open-addressed table kept at most half full: a
-// million lines take a few tens of megabytes, and counting one is a look-up of a few steps.
+// its key, not as its text, in an open-addressed table kept at most half full: a million lines
+// take a few tens of megabytes, and counting one is a look-up of a few steps.
 class LinePlaces {
 public:
     // The place of `line` among the equal lines of the download so far, itself counted: 1 for
