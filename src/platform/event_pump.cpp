@@ -20,6 +20,14 @@ namespace {
 // program clock's second) is looked at again after this long.
 constexpr std::chrono::milliseconds LongestSleep(10);
 
+constexpr qint64 LongestSleepNanoseconds =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(LongestSleep).count();
+
+// The monotonic clock the deadlines here are set on.
+qint64 monotonicNanoseconds() {
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+}
+
 thread_local int turnDepth = 0;
 
 // Since pending events last ran on this thread.
@@ -106,20 +114,27 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 }
 
 DescriptorWait::DescriptorWait(int descriptor, short events, std::chrono::milliseconds timeout)
-    : m_descriptor(descriptor), m_events(events), m_deadline(timeout, Qt::PreciseTimer) {
-    m_sinceTurn.start();
-}
+    : m_descriptor(descriptor), m_events(events), m_deadline(timeout, Qt::PreciseTimer),
+      m_turnDue(monotonicNanoseconds() + LongestSleepNanoseconds) {}
 
 bool DescriptorWait::sleep() {
-    if (m_sinceTurn.hasExpired(LongestSleep.count())) {
+    // The clock is read once a sleep (and again after events ran): a download sleeps a few times
+    // for every request, and each reading costs as much as the rest of the sleep's own work.
+    qint64 now = monotonicNanoseconds();
+    if (now >= m_turnDue) {
         pumpEvents();
-        m_sinceTurn.restart();
+        now = monotonicNanoseconds();
+        m_turnDue = now + LongestSleepNanoseconds;
     }
-    qint64 sleep = std::max<qint64>(0, LongestSleep.count() - m_sinceTurn.elapsed());
+    qint64 sleep = m_turnDue - now;
     if (!m_deadline.isForever())
-        sleep = std::min(sleep, m_deadline.remainingTime());
+        sleep = std::min(sleep, m_deadline.deadlineNSecs() - now);
+    // Whole milliseconds, rounded up: poll() is not woken before the turn or the deadline.
+    constexpr qint64 NanosecondsPerMillisecond = 1'000'000;
+    const int milliseconds = int((std::max<qint64>(0, sleep) + NanosecondsPerMillisecond - 1) /
+                                 NanosecondsPerMillisecond);
     pollfd watched{m_descriptor, m_events, 0};
-    m_readyEvents = ::poll(&watched, 1, int(sleep)) > 0 ? watched.revents : 0;
+    m_readyEvents = ::poll(&watched, 1, milliseconds) > 0 ? watched.revents : 0;
     return m_readyEvents != 0;
 }
 

@@ -87,7 +87,8 @@ private:
     short m_events;
     short m_readyEvents = 0;
     QDeadlineTimer m_deadline;
-    QElapsedTimer m_sinceTurn;
+    // When pending events are next due to run, in nanoseconds of the monotonic clock.
+    qint64 m_turnDue;
 };
 
 // Lets pending events run now and then from inside a long piece of work that cannot wait for
