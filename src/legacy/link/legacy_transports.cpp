@@ -1,6 +1,7 @@
 #include "legacy/link/legacy_transports.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -291,36 +292,38 @@ bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port
 
 void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                                        const model::ClockRecord& clock) {
-    const bool ended = channel.waitFor(
-        [&] {
-            // Hand over only what is new, so that each delivery is assembled and logged once.
-            const QByteArray received = channel.readAvailable();
-            if (!received.isEmpty())
-                m_reception.subProcessIPReceivedData(
-                    received, m_services.settings.CommsIntegrityCheckEbabled);
-            if (m_attempt.replySettled() || m_cancel.stopped())
-                return true;
-            if (!channel.isOpen()) {
-                // Closed or broken before a whole reply came: everything that had arrived
-                // was read above.
-                if (channel.failureCode() == platform::io::TcpChannel::TimedOut) {
-                    failTcpAttempt(clockIndex, clock, timedOut(), true);
-                    return true;
-                }
-                // Its kind (closed or reset, as the system tells them apart) is the request's
-                // reason, said once should the request fail, not at every attempt.
-                failTcpAttempt(clockIndex, clock,
-                               {QStringLiteral(" > Failed Error Code ") +
-                                    QString::number(channel.failureCode()),
-                                {},
-                                platform::net::connectFailureText(channel.endFailure(),
-                                                                  clock.IPAddress, m_replySeconds)},
-                               true);
+    const auto replySettled = [&] {
+        // Hand over only what is new, so that each delivery is assembled and logged once.
+        const QByteArray received = channel.readAvailable();
+        if (!received.isEmpty())
+            m_reception.subProcessIPReceivedData(received,
+                                                 m_services.settings.CommsIntegrityCheckEbabled);
+        if (m_attempt.replySettled() || m_cancel.stopped())
+            return true;
+        if (!channel.isOpen()) {
+            // Closed or broken before a whole reply came: everything that had arrived
+            // was read above.
+            if (channel.failureCode() == platform::io::TcpChannel::TimedOut) {
+                failTcpAttempt(clockIndex, clock, timedOut(), true);
                 return true;
             }
-            return false;
-        },
-        secondsToMilliseconds(m_replySeconds));
+            // Its kind (closed or reset, as the system tells them apart) is the request's
+            // reason, said once should the request fail, not at every attempt.
+            failTcpAttempt(
+                clockIndex, clock,
+                {QStringLiteral(" > Failed Error Code ") + QString::number(channel.failureCode()),
+                 {},
+                 platform::net::connectFailureText(channel.endFailure(), clock.IPAddress,
+                                                   m_replySeconds)},
+                true);
+            return true;
+        }
+        return false;
+    };
+    // Handed over by reference, which the wait's std::function holds without a heap copy of
+    // the lambda's captures: a download waits so for every request.
+    const bool ended =
+        channel.waitFor(std::ref(replySettled), secondsToMilliseconds(m_replySeconds));
     if (!ended)
         failTcpAttempt(clockIndex, clock, timedOut(), false);
 }
