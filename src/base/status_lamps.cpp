@@ -1,5 +1,7 @@
 #include "base/status_lamps.h"
 
+#include <chrono>
+
 #include "platform/event_pump.h"
 
 namespace kl::base {
@@ -16,14 +18,21 @@ StatusLamps::StatusLamps() {
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(LitMilliseconds);
     }
-    connectDarkening(m_tmrSendLights, m_serverLit, m_clockSendShown);
-    connectDarkening(m_tmrRecLights, m_clockLit, m_receiveShown);
-    connectDarkening(m_tmrCloudTx, m_serverLit, m_serverToCloudShown);
-    connectDarkening(m_tmrCloudRx, m_cloudLit, m_cloudToServerShown);
+    connectDarkening(m_tmrSendLights, m_serverLit, m_clockSendShown, m_sendLitUntil);
+    connectDarkening(m_tmrRecLights, m_clockLit, m_receiveShown, m_recLitUntil);
+    connectDarkening(m_tmrCloudTx, m_serverLit, m_serverToCloudShown, m_cloudTxLitUntil);
+    connectDarkening(m_tmrCloudRx, m_cloudLit, m_cloudToServerShown, m_cloudRxLitUntil);
 }
 
-void StatusLamps::connectDarkening(QTimer& timer, bool& image, bool& arrow) {
-    connect(&timer, &QTimer::timeout, this, [this, &timer, &image, &arrow] {
+void StatusLamps::connectDarkening(QTimer& timer, bool& image, bool& arrow,
+                                   const QDeadlineTimer& litUntil) {
+    connect(&timer, &QTimer::timeout, this, [this, &timer, &image, &arrow, &litUntil] {
+        // Lit again since its timer started: it stays lit for what is left of its time.
+        if (!litUntil.hasExpired()) {
+            timer.start(std::chrono::ceil<std::chrono::milliseconds>(
+                std::chrono::nanoseconds(litUntil.remainingTimeNSecs())));
+            return;
+        }
         timer.stop();
         image = false;
         arrow = false;
@@ -31,12 +40,18 @@ void StatusLamps::connectDarkening(QTimer& timer, bool& image, bool& arrow) {
     });
 }
 
-void StatusLamps::light(QTimer& timer, bool& image, bool& arrow) {
-    timer.stop();
-    image = true;
-    arrow = true;
-    emit changed();
-    timer.start();
+void StatusLamps::light(QTimer& timer, bool& image, bool& arrow, QDeadlineTimer& litUntil) {
+    litUntil.setRemainingTime(LitMilliseconds, Qt::PreciseTimer);
+    // A lamp already lit whose timer runs only has its time moved on, which its timer finds
+    // when it fires: a download lights the lamps twice a request, and restarting a timer cost
+    // more than the rest of the request's work here. Its look is unchanged: nothing to redraw.
+    if (!image || !arrow || !timer.isActive()) {
+        timer.stop();
+        image = true;
+        arrow = true;
+        emit changed();
+        timer.start(LitMilliseconds);
+    }
     // Let the change be drawn in the middle of the exchange that lit it. A download lights the
     // lamps twice a request, more often than a turn of the events is worth: its progress line
     // lets them run at every request anyway.
@@ -44,19 +59,19 @@ void StatusLamps::light(QTimer& timer, bool& image, bool& arrow) {
 }
 
 void StatusLamps::subShowClockSendLight() {
-    light(m_tmrSendLights, m_serverLit, m_clockSendShown);
+    light(m_tmrSendLights, m_serverLit, m_clockSendShown, m_sendLitUntil);
 }
 
 void StatusLamps::subShowClockReceiveLight() {
-    light(m_tmrRecLights, m_clockLit, m_receiveShown);
+    light(m_tmrRecLights, m_clockLit, m_receiveShown, m_recLitUntil);
 }
 
 void StatusLamps::subShowCloudSendLight() {
-    light(m_tmrCloudTx, m_serverLit, m_serverToCloudShown);
+    light(m_tmrCloudTx, m_serverLit, m_serverToCloudShown, m_cloudTxLitUntil);
 }
 
 void StatusLamps::subShowCloudReceiveLight() {
-    light(m_tmrCloudRx, m_cloudLit, m_cloudToServerShown);
+    light(m_tmrCloudRx, m_cloudLit, m_cloudToServerShown, m_cloudRxLitUntil);
 }
 
 } // namespace kl::base

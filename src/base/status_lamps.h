@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -37,13 +38,18 @@ signals:
     void changed();
 
 private:
-    void light(QTimer& timer, bool& image, bool& arrow);
-    void connectDarkening(QTimer& timer, bool& image, bool& arrow);
+    void light(QTimer& timer, bool& image, bool& arrow, QDeadlineTimer& litUntil);
+    void connectDarkening(QTimer& timer, bool& image, bool& arrow, const QDeadlineTimer& litUntil);
 
     QTimer m_tmrSendLights;
     QTimer m_tmrRecLights;
     QTimer m_tmrCloudTx;
     QTimer m_tmrCloudRx;
+    // When each lamp is due to go out, 100 ms after it was last lit.
+    QDeadlineTimer m_sendLitUntil;
+    QDeadlineTimer m_recLitUntil;
+    QDeadlineTimer m_cloudTxLitUntil;
+    QDeadlineTimer m_cloudRxLitUntil;
     bool m_serverLit = false;
     bool m_clockLit = false;
     bool m_cloudLit = false;

@@ -81,6 +81,12 @@ TEST(StatusLamps, TheFirstSendTimerDarkensTheSharedServerImageButOnlyItsOwnArrow
     lamps.subShowCloudSendLight();
     auto* clockSendTimer = lamps.findChild<QTimer*>("tmrSendLights");
     ASSERT_NE(clockSendTimer, nullptr);
+    // Both lamps' time passes; without events turning neither timer fires on its own, so the
+    // clock send timer is the first.
+    QElapsedTimer sinceLit;
+    sinceLit.start();
+    while (sinceLit.elapsed() <= kl::base::StatusLamps::LitMilliseconds)
+        std::this_thread::sleep_for(5ms);
     QMetaObject::invokeMethod(clockSendTimer, "timeout");
     EXPECT_FALSE(lamps.serverLit());
     EXPECT_FALSE(lamps.clockSendShown());
