@@ -60,13 +60,16 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
     const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     ClockingBatch batch;
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
+    // Room for a batch made once; each reply's lines are moved in, not copied.
+    batch.lines.reserve(DownloadBatchLines);
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
-        const QStringList lines = m_session.transfer.takeLines();
+        QStringList lines = m_session.transfer.takeLines();
         if (m_session.lastReply == ReplyMeaning::Block && lines.isEmpty())
             break;
-        batch.lines.append(lines);
-        if (bringsNew && !lines.isEmpty() && !bringsNew(lines))
+        const bool fresh = !bringsNew || lines.isEmpty() || bringsNew(lines);
+        batch.lines.append(std::move(lines));
+        if (!fresh)
             break;
     }
     batch.kind = batchKind(goesOn);
