@@ -68,20 +68,26 @@ AttemptResult LegacyTransports::attempt(const LinkRequest& request) {
     subSendCommandByType();
     if (!m_attempt.ended())
         waitForSerialReply();
-    return resultOf();
+    return takeResult();
 }
 
 // A TCP reply that was kept is answered only once its connection is over; a STOP that ended the
 // wait while the connection was still open leaves the attempt answered, with nothing to read.
-AttemptResult LegacyTransports::resultOf() const {
+AttemptResult LegacyTransports::takeResult() {
     AttemptResult result;
     result.failure = m_attempt.failure();
     result.failedForGood = m_attempt.failedForGood();
     result.lineLater = m_overTcp;
     if (m_overTcp) {
         result.answered = m_tcpAnswered;
-        if (m_tcpAnswered && !m_attempt.frame().isEmpty() && !m_cancel.stopped())
-            result.reply = m_attempt.frame().mid(1, m_attempt.frame().size() - 2);
+        if (m_tcpAnswered && !m_attempt.frame().isEmpty() && !m_cancel.stopped()) {
+            // The frame's own bytes, without SOH and EOT: taken out of the attempt, they are
+            // held by nothing else, so the ends go without a copy of the reply.
+            QByteArray reply = m_attempt.takeFrame();
+            reply.remove(0, 1);
+            reply.chop(1);
+            result.reply = std::move(reply);
+        }
     } else if (m_attempt.answered()) {
         result.answered = true;
         result.reply = m_attempt.reply();

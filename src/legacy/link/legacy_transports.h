@@ -63,7 +63,8 @@ private:
     void subSendCommandSerial(qint16 clockIndex);
     void subSendCommandIP(qint16 clockIndex, const QString& host);
     void waitForSerialReply();
-    AttemptResult resultOf() const;
+    // What the attempt brought; the TCP reply frame leaves the attempt with it.
+    AttemptResult takeResult();
     void comTimeClock_OnComm();
 
     bool remotePort(const model::ClockRecord& clock, quint16& port) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QByteArray>
 #include <QString>
@@ -63,6 +64,8 @@ public:
     bool replyRefused() const { return m_refused; }
     // The TCP reply frame kept; empty when none was.
     const QByteArray& frame() const { return m_frame; }
+    // The TCP reply frame kept, taken out of the attempt, which then holds none.
+    QByteArray takeFrame() { return std::exchange(m_frame, {}); }
     // The serial reply taken.
     const QByteArray& reply() const { return m_reply; }
     const QString& failure() const { return m_failure; }
