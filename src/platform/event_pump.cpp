@@ -114,8 +114,14 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 }
 
 DescriptorWait::DescriptorWait(int descriptor, short events, std::chrono::milliseconds timeout)
-    : m_descriptor(descriptor), m_events(events), m_deadline(timeout, Qt::PreciseTimer),
-      m_turnDue(monotonicNanoseconds() + LongestSleepNanoseconds) {}
+    : m_descriptor(descriptor), m_events(events) {
+    // One reading of the clock sets both the deadline and the first turn of the events.
+    const QDeadlineTimer now = QDeadlineTimer::current(Qt::PreciseTimer);
+    m_deadline = timeout == std::chrono::milliseconds::max()
+                     ? QDeadlineTimer(QDeadlineTimer::Forever, Qt::PreciseTimer)
+                     : QDeadlineTimer::addNSecs(now, std::chrono::nanoseconds(timeout).count());
+    m_turnDue = now.deadlineNSecs() + LongestSleepNanoseconds;
+}
 
 bool DescriptorWait::sleep() {
     // The clock is read once a sleep (and again after events ran): a download sleeps a few times
