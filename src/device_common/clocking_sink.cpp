@@ -207,7 +207,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
                                         const QList<IdentityKey>& keys) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
-    m_thisDownload.reserve(m_thisDownload.size() + block.size());
+    m_thisDownload.reserve(block.size());
     const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
