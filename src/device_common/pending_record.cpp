@@ -367,8 +367,9 @@ void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
     for (qsizetype unit = 0; unit < size; ++unit) {
         const char16_t code = units[unit];
         out[unit] = char(code);
-        special |= unsigned(code >= 0x80) | unsigned(code == u'\\') | unsigned(code == u'\n') |
-                   unsigned(code == u'\r');
+        // Below 0x0E (a line feed or a carriage return among them) or beyond ASCII in one
+        // comparison: a unit taken for special wrongly is only escaped as it needs.
+        special |= unsigned(char16_t(code - 0x0E) >= 0x80 - 0x0E) | unsigned(code == u'\\');
     }
     out[size] = '\n';
     if (special == 0)
