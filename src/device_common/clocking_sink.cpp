@@ -53,8 +53,8 @@ exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
 }
 
 // The export lines of the block's records at `fresh`, but those the family keeps out.
-QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
-    QStringList lines;
+QList<QStringView> exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    QList<QStringView> lines;
     lines.reserve(fresh.size());
     for (const qsizetype index : fresh) {
         if (!block[index].line.isEmpty() && !isKeptOut(block[index]))

@@ -225,14 +225,14 @@ ClockingText::ClockingText(const QString& text) {
     readText(m_bytes.count('\n') + 1);
 }
 
-ClockingText::ClockingText(const QStringList& lines) {
+ClockingText::ClockingText(const QList<QStringView>& lines) {
     qsizetype size = 0;
-    for (const QString& line : lines)
+    for (const QStringView line : lines)
         size += line.size() + 2;
     // Sized once and written in place: a download's block has thousands of lines.
     m_bytes.resize(size);
     char* out = m_bytes.data();
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         putInCodePage(line, out);
         out += line.size();
         *out++ = '\r';

@@ -104,8 +104,8 @@ TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {
 // A character the code page lacks is carried in no field: the line tells which field held it,
 // and the others are written as they came.
 TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
-    const ClockingText text(QStringList{u"0001.0002,I,12\u20AC4,20/09/2024,08:00:00"_s,
-                                        u"0001.0002,I,1234,20/09/2024,08:00:00"_s});
+    const ClockingText text(QList<QStringView>{u"0001.0002,I,12\u20AC4,20/09/2024,08:00:00",
+                                               u"0001.0002,I,1234,20/09/2024,08:00:00"});
     ASSERT_EQ(text.lines().size(), 2u);
     const kl::exporting::ClockingLine& marked = text.lines()[0];
     EXPECT_TRUE(marked.hasUncarriedCharacterIn(kl::exporting::fieldBit(3)));
