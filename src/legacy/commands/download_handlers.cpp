@@ -1,6 +1,7 @@
 #include "legacy/commands/download_handlers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/dashboard_message_box.h"
@@ -48,8 +49,8 @@ ReplyReading failDownload(legacy::link::IncomingTransfer& transfer, ReplyReading
 }
 
 // A line of nothing but blanks is no clocking, as the export writer reads the lines.
-bool isBlankLine(QStringView line) {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; });
+bool isBlankLine(QLatin1StringView line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
 QString tooLongWithoutLineEnd() {
@@ -59,44 +60,63 @@ QString tooLongWithoutLineEnd() {
 
 } // namespace
 
-QString whyNoClockingLine(QStringView line) {
+ClockingLineMarks clockingLineMarks(QStringView line) {
+    // Looked for over the units without a branch, in counters as wide as a unit: a loop the
+    // compiler turns into vector code eight units a step.
+    const char16_t* const units = line.utf16();
+    quint16 commas = 0;
+    quint16 escapes = 0;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char16_t unit = units[at];
+        commas += unit == u',';
+        escapes |= quint16((unit == u'\\') | (unit == u'|'));
+    }
+    return {commas, escapes != 0};
+}
+
+QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks) {
     constexpr qsizetype MostCommas = 11;
     if (line.size() > legacy::link::MaxClockingLineCharacters)
         return u"a line of more than "_s +
                QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
-    // Counted over the units without a branch, a loop the compiler turns into vector code.
-    const char16_t* const units = line.utf16();
-    qint32 commas = 0;
-    for (qsizetype at = 0; at < line.size(); ++at)
-        commas += units[at] == u',';
-    if (commas > MostCommas)
+    if (marks.commas > MostCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
 }
 
 namespace {
 
+// The first LF from `from` on, before `end`; null when none is.
+const char* nextLineFeed(const char* from, const char* end) {
+    if (from == end)
+        return nullptr;
+    return static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+}
+
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
 // line end, which the next block continues. Lines are separated by CR LF; a whole line is
 // taken whatever it holds, as one that is no clocking goes to the reject file alone and the
 // download goes on behind it. False, with `why`, once the text is not lines: a LF without its
 // CR (the clock ran its lines together), or more text without a line end than any clocking
-// line holds. The line ends are found by their LF, a single character, as the search for the
-// pair cost a tenth of a long download's time.
+// line holds. The line ends are found by their LF, a single byte the C library's byte search
+// finds, as the search for the pair cost a tenth of a long download's time; each line is
+// converted to text on its own, once it is whole.
 bool takeWholeLines(legacy::link::IncomingTransfer& transfer, QString& why) {
-    const QString& text = transfer.text();
-    qsizetype start = 0;
-    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
-        if (lf == start || text[lf - 1] != u'\r') {
+    const QLatin1StringView text = transfer.text();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = begin;
+    for (const char* lf = nextLineFeed(start, end); lf; lf = nextLineFeed(start, end)) {
+        if (lf == start || lf[-1] != '\r') {
             why = u"a line feed without its carriage return"_s;
             return false;
         }
-        const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
+        const QLatin1StringView line(start, lf - 1);
         if (!isBlankLine(line))
-            transfer.takeLine(line.toString());
+            transfer.takeLine(QString(line));
         start = lf + 1;
     }
-    transfer.dropText(start);
+    transfer.dropText(start - begin);
     if (transfer.text().size() > legacy::link::MaxUnterminatedCharacters) {
         why = tooLongWithoutLineEnd();
         return false;
@@ -183,12 +203,13 @@ ReplyReading completeDownload(const HandlerContext& context,
 // of its own, text that is none is no line), which are saved before the end transaction goes.
 // The reply's line is shown with the save.
 ReplyReading takeEndOfDownload(legacy::link::IncomingTransfer& transfer, ReplyReading reading) {
+    const bool blank = isBlankLine(transfer.text());
     QString rest = transfer.takeText();
     const QString why = whyNoClockingLine(rest);
     if (!why.isEmpty())
         return failDownload(transfer, std::move(reading),
                             u"Reply Is No Clocking Text ("_s + why + u")"_s);
-    if (!isBlankLine(rest))
+    if (!blank)
         transfer.takeLine(std::move(rest));
     reading.endsExchange = true;
     reading.meaning = ReplyMeaning::End;

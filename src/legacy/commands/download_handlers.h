@@ -4,10 +4,23 @@
 
 namespace kl::legacy::commands {
 
+// What one pass over a whole line of a clocking download finds: its commas (counted to 65,535
+// and round again, as a line of more is no clocking by its length alone), and whether it holds
+// a character an identity escapes ("\" or "|").
+struct ClockingLineMarks {
+    qint32 commas = 0;
+    bool escapes = false;
+};
+ClockingLineMarks clockingLineMarks(QStringView line);
+
 // Why a whole line of a clocking download cannot be one clocking, or nothing: it is longer than
 // any clocking line, or has more fields than one (12). A line of too few fields is one odd
-// clocking, which the export keeps in its reject file.
-QString whyNoClockingLine(QStringView line);
+// clocking, which the export keeps in its reject file. `marks` are the line's, when looked for
+// already.
+QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks);
+inline QString whyNoClockingLine(QStringView line) {
+    return whyNoClockingLine(line, clockingLineMarks(line));
+}
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They take the whole lines of each block the clock sends into

@@ -2,8 +2,7 @@
 
 #include <optional>
 #include <utility>
-
-#include <QHash>
+#include <vector>
 
 #include "base/clock_message.h"
 #include "base/error_reporter.h"
@@ -14,6 +13,7 @@
 #include "export/clocking_save.h"
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/held_repeats.h"
+#include "legacy/commands/line_places.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/command_in_hand.h"
 #include "legacy/link/legacy_exchange.h"
@@ -32,25 +32,15 @@ using device_common::SinkRecord;
 using device_common::SinkResult;
 using legacy::link::ClockingBatch;
 
-// `line` holds a character an identity escapes: looked for in one pass over the units without a
-// branch, a loop the compiler turns into vector code.
-bool holdsEscapedCharacter(QStringView line) {
-    const char16_t* const units = line.utf16();
-    unsigned found = 0;
-    for (qsizetype at = 0; at < line.size(); ++at)
-        found |= unsigned(units[at] == u'\\') | unsigned(units[at] == u'|');
-    return found != 0;
-}
-
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
 // The first is known by the line alone, as pending records of the earlier form know it; a
 // line without a character to escape is its own identity, shared rather than copied. One with
-// such a character was known, before identities were escaped, by the line as it stands: its
-// `former` identity then.
-QString lineIdentity(const QString& line, quint32 place, QString& former) {
+// such a character (`escapes`) was known, before identities were escaped, by the line as it
+// stands: its `former` identity then.
+QString lineIdentity(const QString& line, quint32 place, bool escapes, QString& former) {
     if (place == 1) {
-        if (!holdsEscapedCharacter(line))
+        if (!escapes)
             return line;
         former = line;
         return device_common::recordIdentity({line});
@@ -58,40 +48,19 @@ QString lineIdentity(const QString& line, quint32 place, QString& former) {
     return device_common::recordIdentity({line, QString::number(place)});
 }
 
-// A downloaded line's place among the equal lines of the download, and the line's key.
-struct LinePlace {
-    quint32 place = 0;
-    device_common::IdentityKey key;
-};
-
-// Counts the equal lines of one download, over all its batches: each line is kept as its key,
-// not as its text, so that a million lines cost tens of megabytes.
-class LinePlaces {
-public:
-    // The place of `line` among the equal lines of the download so far, itself counted.
-    LinePlace placeOf(const QString& line) {
-        const device_common::IdentityKey key = device_common::identityKey(line);
-        return {++m_seen[key], key};
-    }
-
-private:
-    QHash<device_common::IdentityKey, quint32> m_seen;
-};
-
-// A whole line that is no clocking goes to the reject file with its reason; the clock is still
-// emptied behind it. `lineKey`, the line's key when it was made, is the identity's key too when
-// the line is its own identity: the first of its equals, without a character to escape.
-SinkRecord recordOf(QString line, quint32 place,
-                    std::optional<device_common::IdentityKey> lineKey = {}) {
-    QString former;
-    QString identity = lineIdentity(line, place, former);
-    QString why = whyNoClockingLine(line);
-    const bool ownIdentity = place == 1 && former.isEmpty();
-    return {.identity = std::move(identity),
-            .line = std::move(line),
-            .rejectReason = std::move(why),
-            .formerIdentity = std::move(former),
-            .key = ownIdentity ? lineKey : std::nullopt};
+// Appends the record of a whole line of the download, made in its place. A line that is no
+// clocking goes to the reject file with its reason; the clock is still emptied behind it.
+// `lineKey`, the line's key when it was made, is the identity's key too when the line is its
+// own identity: the first of its equals, without a character to escape.
+void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
+                  std::optional<device_common::IdentityKey> lineKey = {}) {
+    const ClockingLineMarks marks = clockingLineMarks(line);
+    SinkRecord& record = records.emplaceBack();
+    record.identity = lineIdentity(line, place, marks.escapes, record.formerIdentity);
+    record.rejectReason = whyNoClockingLine(line, marks);
+    if (place == 1 && !marks.escapes)
+        record.key = lineKey;
+    record.line = std::move(line);
 }
 
 // Where the download says what came of it: the clock's progress lines and the error report.
@@ -157,12 +126,14 @@ private:
     // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
     // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        QList<LinePlace> places;
+        std::vector<LinePlace> places;
+        // A batch ends with the reply that brought its last lines, a few more than a batch.
+        places.reserve(2 * legacy::link::DownloadBatchLines);
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             bool fresh = false;
             for (const QString& line : lines) {
-                places.append(m_places.placeOf(line));
-                fresh = fresh || places.last().place == 1;
+                places.push_back(m_places.placeOf(line));
+                fresh = fresh || places.back().place == 1;
             }
             return fresh;
         });
@@ -174,14 +145,15 @@ private:
         return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, const QList<LinePlace>& places, QList<SinkRecord>& records,
-                  QString& failure) {
+    bool identify(QStringList lines, const std::vector<LinePlace>& places,
+                  QList<SinkRecord>& records, QString& failure) {
         records.reserve(records.size() + lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
-            const quint32 place = places[at].place;
+            const LinePlace& placed = places[std::size_t(at)];
+            const quint32 place = placed.place;
             if (place == 1)
-                records.append(recordOf(std::move(line), place, places[at].key));
+                appendRecord(records, std::move(line), place, placed.key);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
         }
@@ -194,7 +166,7 @@ private:
         if (!m_held.take(legacy::link::DownloadBatchLines - block.records.size(), taken, failure))
             return false;
         for (RepeatedLine& repeated : taken)
-            block.records.append(recordOf(std::move(repeated.line), repeated.place));
+            appendRecord(block.records, std::move(repeated.line), repeated.place);
         return true;
     }
 

@@ -11,12 +11,12 @@ bool IncomingTransfer::pastDeadline() const {
 }
 
 qint32 IncomingTransfer::takeBlock(QLatin1StringView text) {
-    m_text += text;
+    m_text.append(text.data(), text.size());
     return ++m_blocks;
 }
 
 QString IncomingTransfer::takeText() {
-    return std::exchange(m_text, {});
+    return QString::fromLatin1(std::exchange(m_text, {}));
 }
 
 QStringList IncomingTransfer::takeLines() {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,8 @@ public:
     qint32 blocks() const { return m_blocks; }
     qint64 characters() const { return m_characters; }
 
-    // The text received that no whole line has taken yet.
-    const QString& text() const { return m_text; }
+    // The text received that no whole line has taken yet, as the clock sent it.
+    QLatin1StringView text() const { return QLatin1StringView(m_text); }
     // `line` is a whole line of the download.
     void takeLine(QString line) {
         m_lines.append(std::move(line));
@@ -56,7 +57,8 @@ public:
 
 private:
     QDateTime m_deadline;
-    QString m_text;
+    // Kept as the clock's bytes: a line is converted to text once it is whole.
+    QByteArray m_text;
     QStringList m_lines;
     qint64 m_lineCount = 0;
     qint32 m_blocks = 0;

@@ -209,6 +209,18 @@ TEST_F(LegacyBranchTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
     EXPECT_EQ(received().filter(" DLC ").size(), 2);
 }
 
+// A line holding a "|" is told apart from the repeat of a line whose identity would read the
+// same unescaped: each of the clock's three clockings is written.
+TEST_F(LegacyBranchTest, ALineHoldingABarIsToldApartFromARepeatedLine) {
+    ASSERT_TRUE(startSim(oneClockingABlock({Clocking + "|2", Clocking, Clocking})));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    run(WithClear);
+
+    EXPECT_EQ(exportedCount(), 3);
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+}
+
 // A clock whose text is no clocking lines ends its download at once with the reason, before
 // it would run for hours or fill the memory: nothing of that text is saved, and the clock is
 // not cleared.

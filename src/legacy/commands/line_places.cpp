@@ -1,0 +1,46 @@
+#include "legacy/commands/line_places.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+constexpr std::size_t FirstSlots = 1024;
+
+} // namespace
+
+// The slot of the key `high` and `low`, its count 0 when no line of it came yet. The key is a
+// hash already: its first half picks the first slot looked at.
+inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = std::size_t(high) & mask;; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.count == 0) {
+            slot.high = high;
+            slot.low = low;
+            return slot;
+        }
+        if (slot.high == high && slot.low == low)
+            return slot;
+    }
+}
+
+LinePlace LinePlaces::placeOf(QStringView line) {
+    const device_common::IdentityKey key = device_common::identityKey(line);
+    if (2 * (m_used + 1) > qsizetype(m_slots.size()))
+        grow();
+    Slot& slot = slotOf(key.high, quint32(key.low));
+    if (slot.count == 0)
+        ++m_used;
+    return {++slot.count, key};
+}
+
+// Twice the slots, each counted line moved to its place among them.
+void LinePlaces::grow() {
+    std::vector<Slot> counted(m_slots.empty() ? FirstSlots : 2 * m_slots.size());
+    counted.swap(m_slots);
+    for (const Slot& slot : counted)
+        if (slot.count != 0)
+            slotOf(slot.high, slot.low).count = slot.count;
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "legacy/commands/line_places.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using kl::legacy::commands::LinePlaces;
+
+QString lineNumber(int n) {
+    return QString::number(n) + u",20260101,0800,IN"_s;
+}
+
+// Each line's place counts the equal lines sent before it in the download, however many lines
+// came between them: thousands of lines, enough for the counts to be moved several times.
+TEST(LinePlaces, EachLineCountsItsEqualsAcrossTheWholeDownload) {
+    constexpr int Lines = 20'000;
+    LinePlaces places;
+    const auto expectPlace = [&places](int n, quint32 place) {
+        const auto placed = places.placeOf(lineNumber(n));
+        ASSERT_EQ(placed.place, place) << "line " << n;
+        ASSERT_EQ(placed.key, kl::device_common::identityKey(lineNumber(n)));
+    };
+    for (int n = 0; n < Lines; ++n) {
+        expectPlace(n, 1);
+        expectPlace(n, 2);
+    }
+    for (int n = 0; n < Lines; ++n)
+        expectPlace(n, 3);
+    EXPECT_EQ(places.placeOf(u"another line"_s).place, 1u);
+    EXPECT_EQ(places.placeOf(QString()).place, 1u);
+    EXPECT_EQ(places.placeOf(QString()).place, 2u);
+}
+
+} // namespace
