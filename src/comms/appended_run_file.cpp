@@ -1,5 +1,6 @@
 #include "comms/appended_run_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include "platform/atomic_file.h"
 #include "platform/file_in_use.h"
 #include "platform/own_file.h"
-#include "platform/text_lines.h"
 #include "settings/data_paths.h"
 
 namespace kl::comms {
@@ -39,32 +39,33 @@ bool AppendedRunFile::isHeldByAnotherProgram(const QString& path) const {
     return platform::isLockedElsewhere(m_fd);
 }
 
-bool AppendedRunFile::appendLine(const QString& path, const QString& text, QString& failure) {
+bool AppendedRunFile::appendLine(const QString& path, const QByteArray& line, QString& failure) {
     if (isHeldByAnotherProgram(path)) {
         failure = path + u": the file is in use by another program"_s;
         return false;
     }
-    const QByteArray line = platform::latin1CrlfLines({text});
     m_locksLookedAt = std::chrono::steady_clock::now();
     if (m_fd >= 0 && path == m_path && openFileInPlace())
         return appendToOpenFile(line, failure);
     return replaceWith(path, line, failure);
 }
 
-bool AppendedRunFile::appendFrequentLine(const QString& path, const QString& text,
+bool AppendedRunFile::appendFrequentLine(const QString& path, const QByteArray& line,
                                          QString& failure) {
     if (m_fd >= 0 && path == m_path &&
         std::chrono::steady_clock::now() - m_locksLookedAt < LocksLookedAtLeastEvery &&
         openFileInPlace())
-        return appendToOpenFile(platform::latin1CrlfLines({text}), failure);
-    return appendLine(path, text, failure);
+        return appendToOpenFile(line, failure);
+    return appendLine(path, line, failure);
 }
 
 // False once another program removed the open file or put another in its place: lines
 // appended to it would reach no reader, so the next line writes the run's lines anew.
+// Only the link count is asked for: a look that asks for the file's times makes the system
+// stamp the next write with a finer time, which costs more than the look itself.
 bool AppendedRunFile::openFileInPlace() const {
-    struct stat onDisk {};
-    return ::fstat(m_fd, &onDisk) == 0 && onDisk.st_nlink > 0;
+    struct statx onDisk {};
+    return ::statx(m_fd, "", AT_EMPTY_PATH, STATX_NLINK, &onDisk) == 0 && onDisk.stx_nlink > 0;
 }
 
 bool AppendedRunFile::replaceWith(const QString& path, const QByteArray& line, QString& failure) {

@@ -23,16 +23,16 @@ public:
 
     // Starts a new run: nothing written, no file open.
     void restart();
-    // Appends `text` as one Latin-1 line ending in CR LF to the file at `path`. False with
+    // Appends `line`, one line in Latin-1 ending in CR LF, to the file at `path`. False with
     // `failure` set when the line did not reach the file, also when another program holds the
     // file locked.
-    bool appendLine(const QString& path, const QString& text, QString& failure);
-    // Appends `text` as appendLine does, but to the file kept open at `path`, still in its
+    bool appendLine(const QString& path, const QByteArray& line, QString& failure);
+    // Appends `line` as appendLine does, but to the file kept open at `path`, still in its
     // place, without looking again at its locks when they were looked at less than
     // LocksLookedAtLeastEvery ago: for a line that comes many times a second, such as a download's
     // one for each request, which then costs two system calls rather than five. A lock taken
     // meanwhile is seen by the first line after that.
-    bool appendFrequentLine(const QString& path, const QString& text, QString& failure);
+    bool appendFrequentLine(const QString& path, const QByteArray& line, QString& failure);
     static constexpr std::chrono::milliseconds LocksLookedAtLeastEvery{1000};
     // Whether another program holds the file at `path` locked; asked of the open file when
     // it is the one at `path`.

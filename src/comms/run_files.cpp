@@ -14,6 +14,7 @@
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
 #include "platform/file_in_use.h"
+#include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
@@ -88,6 +89,11 @@ std::optional<MessageLogLine> messageLogLine(QStringView line) {
     return MessageLogLine{place.left(dot), afterDot.left(blank), text};
 }
 
+// `text` as a line of a run file.
+QByteArray latin1Line(const QString& text) {
+    return platform::latin1CrlfLines({text});
+}
+
 } // namespace
 
 QString RunFiles::runFilePath(const QString& folder, const QString& name) {
@@ -102,7 +108,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_app.run.StatusFilePath = runFilePath(dataFolder, StatusFileName);
     m_statusFile.restart();
     m_runLog.restart();
-    m_lastRepeatable.clear();
+    m_lastLine = {};
     m_writeFailures.clear();
     m_clockFailed = false;
     m_notCarriedOut.clear();
@@ -134,35 +140,46 @@ void RunFiles::subClearRunFiles() {
     }
 }
 
+// The fields are joined and written out only when they differ from the last line's: a
+// download writes a line for every request, the same but for its time.
 void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
                                      const QString& clockId, const QString& clockName,
                                      const QString& connection, const QString& message) {
     // Every clock's result comes through here, whichever part of the program writes it.
     if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
         m_clockFailed = true;
-    QString line;
-    line.reserve(date.size() + time.size() + clockId.size() + clockName.size() + connection.size() +
-                 message.size() + 5);
-    appendResultField(line, date);
-    line += u',';
-    appendResultField(line, time);
-    const qsizetype afterTime = line.size() + 1;
-    for (const QString* field : {&clockId, &clockName, &connection, &message}) {
-        line += u',';
-        appendResultField(line, *field);
+    LastResultLine& last = m_lastLine;
+    if (date != last.date || time != last.time || last.stampBytes.isEmpty()) {
+        QString stamp;
+        appendResultField(stamp, date);
+        stamp += u',';
+        appendResultField(stamp, time);
+        last.stampBytes = stamp.toLatin1();
+        last.date = date;
+        last.time = time;
     }
-    // A line that repeats the one before but for its date and time (a download's line for
-    // each request) comes many times a second.
-    const QStringView repeatable = QStringView(line).sliced(afterTime);
-    const bool repeated = repeatable == m_lastRepeatable;
-    if (!repeated)
-        m_lastRepeatable = repeatable.toString();
-    writeStatusLine(line, repeated);
+    const std::array<const QString*, 4> fields{&clockId, &clockName, &connection, &message};
+    // A line that repeats the one before but for its date and time comes many times a second.
+    const bool repeated = !last.clockFieldBytes.isEmpty() &&
+                          std::equal(fields.begin(), fields.end(), last.clockFields.begin(),
+                                     [](const QString* field, const QString& lastField) {
+                                         return *field == lastField;
+                                     });
+    if (!repeated) {
+        QString text;
+        for (std::size_t at = 0; at < fields.size(); ++at) {
+            text += u',';
+            appendResultField(text, *fields[at]);
+            last.clockFields[at] = *fields[at];
+        }
+        last.clockFieldBytes = latin1Line(text);
+    }
+    writeStatusLine(last.stampBytes + last.clockFieldBytes, repeated);
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
-    if (!appendLine(m_runLog, m_app.run.RunLogPath, namedClockLine(text), failure))
+    if (!appendLine(m_runLog, m_app.run.RunLogPath, latin1Line(namedClockLine(text)), failure))
         lineLost(failure);
 }
 
@@ -206,7 +223,7 @@ void RunFiles::subFinishRunLog() {
 }
 
 void RunFiles::writeStatusHeader() {
-    writeStatusLine(StatusHeader);
+    writeStatusLine(latin1Line(StatusHeader));
 }
 
 void RunFiles::writeRunLine(const QString& message) {
@@ -215,7 +232,7 @@ void RunFiles::writeRunLine(const QString& message) {
 
 // The append itself refuses a file another program holds, so the lock is looked at once a
 // line (a `frequent` one at most once a second), and again only when the line was refused.
-void RunFiles::writeStatusLine(const QString& line, bool frequent) {
+void RunFiles::writeStatusLine(const QByteArray& line, bool frequent) {
     QString failure;
     if (appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure, frequent))
         return;
@@ -245,14 +262,14 @@ bool RunFiles::takeFreeStatusFile(QString& failure) {
     return true;
 }
 
-bool RunFiles::appendLine(AppendedRunFile& file, const QString& path, const QString& text,
+bool RunFiles::appendLine(AppendedRunFile& file, const QString& path, const QByteArray& line,
                           QString& failure, bool frequent) {
     if (path.isEmpty()) {
         failure = u"No data folder is set, so the command-line run files cannot be written"_s;
         return false;
     }
-    return frequent ? file.appendFrequentLine(path, text, failure)
-                    : file.appendLine(path, text, failure);
+    return frequent ? file.appendFrequentLine(path, line, failure)
+                    : file.appendLine(path, line, failure);
 }
 
 void RunFiles::lineLost(const QString& failure) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -102,10 +105,11 @@ public:
 
 private:
     QString namedClockLine(const QString& text) const;
-    // `frequent`: the line comes many times a second (AppendedRunFile::appendFrequentLine).
-    void writeStatusLine(const QString& line, bool frequent = false);
+    // `line`: Latin-1, ending in CR LF. `frequent`: the line comes many times a second
+    // (AppendedRunFile::appendFrequentLine).
+    void writeStatusLine(const QByteArray& line, bool frequent = false);
     bool takeFreeStatusFile(QString& failure);
-    static bool appendLine(AppendedRunFile& file, const QString& path, const QString& text,
+    static bool appendLine(AppendedRunFile& file, const QString& path, const QByteArray& line,
                            QString& failure, bool frequent = false);
     void lineLost(const QString& failure);
     void noteWriteFailure(const QString& failure);
@@ -113,8 +117,19 @@ private:
     state::AppContext& m_app;
     QString m_folder;
     AppendedRunFile m_statusFile;
-    // The last result line without its date and time.
-    QString m_lastRepeatable;
+    // The parts of the last result line as they were given and as they were written: a
+    // download's line for each request repeats them, but for its time once a second.
+    struct LastResultLine {
+        QString date;
+        QString time;
+        // The date and time fields, joined by their comma.
+        QByteArray stampBytes;
+        std::array<QString, 4> clockFields;
+        // The clock's fields and the message, each after its comma, and the line's end; empty
+        // before the run's first result line.
+        QByteArray clockFieldBytes;
+    };
+    LastResultLine m_lastLine;
     AppendedRunFile m_runLog;
     QStringList m_writeFailures;
     bool m_clockFailed = false;

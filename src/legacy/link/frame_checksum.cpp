@@ -21,13 +21,13 @@ QByteArrayView trimBlanks(QByteArrayView text) {
     return text;
 }
 
-// The check digits received, in either case, are `expected`, in upper case.
-bool sameDigits(QByteArrayView received, QByteArrayView expected) {
-    if (received.size() != expected.size())
-        return false;
-    for (qsizetype at = 0; at < received.size(); ++at) {
+// The four check digits received, in either case, are those of `crc`. Compared in place: every
+// reply of a download is checked.
+bool sameDigits(QByteArrayView received, quint16 crc) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (qsizetype at = CrcDigitCount - 1; at >= 0; --at, crc >>= 4) {
         const char digit = received[at];
-        if ((digit >= 'a' && digit <= 'z' ? char(digit - 'a' + 'A') : digit) != expected[at])
+        if ((digit >= 'a' && digit <= 'z' ? char(digit - 'a' + 'A') : digit) != Digits[crc & 0xF])
             return false;
     }
     return true;
@@ -41,7 +41,7 @@ void reportCheckFailure(base::ErrorReporter& reporter, qint64 number, const QStr
 } // namespace
 
 bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 clockIndex,
-                 const QByteArray& received) {
+                 QByteArrayView received) {
     const QByteArrayView text = trimBlanks(received);
     if (text.size() < CrcDigitCount) {
         reportCheckFailure(reporter, base::ErrorNumber::InvalidArgument,
@@ -52,8 +52,8 @@ bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 c
     const QByteArrayView receivedDigits = text.last(CrcDigitCount);
 
     // The assembler dropped the SOH, but the sender's checksum covers it.
-    const quint16 crc = crc16Modbus(body, crc16Modbus(QByteArrayView(&Soh, 1)));
-    if (!sameDigits(receivedDigits, crcHexDigits(crc)))
+    static const quint16 afterSoh = crc16Modbus(QByteArrayView(&Soh, 1));
+    if (!sameDigits(receivedDigits, crc16Modbus(body, afterSoh)))
         return false;
     if (!clocks.reloadWatchdog(clockIndex)) {
         reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,

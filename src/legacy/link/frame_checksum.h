@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 namespace kl::base {
 class ErrorReporter;
@@ -15,6 +15,6 @@ class LinkClockTable;
 // also reloads the watchdog of the clock at `clockIndex`. A text shorter than four characters,
 // or a clock index outside the table, is reported without a box and fails the check.
 bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 clockIndex,
-                 const QByteArray& received);
+                 QByteArrayView received);
 
 } // namespace kl::legacy::link

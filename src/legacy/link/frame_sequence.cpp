@@ -11,7 +11,7 @@ qint16 FrameSequence::advance() {
 
 void FrameSequence::takeEcho(QByteArrayView echo) {
     if (echo.size() == 1 && echo[0] >= ' ' && echo[0] < '\x7f')
-        m_echo = echo.toByteArray();
+        m_echo = echo[0];
 }
 
 } // namespace kl::legacy::link

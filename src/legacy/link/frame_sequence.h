@@ -15,14 +15,14 @@ public:
     // The digit of the next request, which from now on is the request under way.
     qint16 advance();
     // The character the next request echoes back; wire bytes, so never text.
-    QByteArrayView echo() const { return m_echo; }
+    QByteArrayView echo() const { return QByteArrayView(&m_echo, 1); }
     // Keeps `echo` when it is a single printable character; anything else leaves the last good
     // one in place.
     void takeEcho(QByteArrayView echo);
 
 private:
     qint16 m_digit = 0;
-    QByteArray m_echo = QByteArrayLiteral("0");
+    char m_echo = '0';
 };
 
 } // namespace kl::legacy::link

@@ -208,6 +208,8 @@ private:
     // The working values of the clocking download of the latest startDownload, which each
     // nextBatch goes on with.
     std::unique_ptr<Call> m_download;
+    // The calls that have made a request so far.
+    quint64 m_callsMade = 0;
 };
 
 } // namespace kl::legacy::link

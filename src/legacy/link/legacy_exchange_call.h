@@ -17,9 +17,23 @@
 
 namespace kl::legacy::link {
 
-// Request codes are compared without regard to case.
+// Request codes are compared without regard to case. Every request compares its code a few
+// times: a code in ASCII, as codes are, is compared without the library's case folding.
 inline bool isCode(const QString& code, QLatin1StringView other) {
-    return code.compare(other, Qt::CaseInsensitive) == 0;
+    if (code.size() != other.size())
+        return false;
+    const auto lower = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit;
+    };
+    for (qsizetype at = 0; at < code.size(); ++at) {
+        const char16_t unit = code[at].unicode();
+        const char16_t otherUnit = other[at].unicode();
+        if (unit > 0x7f || otherUnit > 0x7f)
+            return code.compare(other, Qt::CaseInsensitive) == 0;
+        if (lower(unit) != lower(otherUnit))
+            return false;
+    }
+    return true;
 }
 
 inline bool isAnyCode(const QString& code, std::initializer_list<QLatin1StringView> others) {
@@ -63,6 +77,8 @@ struct LegacyExchange::Call {
     bool result = true;
     // The call's session has started (beginCall): a download starts it at its first batch.
     bool begun = false;
+    // The call's number among the exchange's calls, given at its first request.
+    quint64 number = 0;
 };
 
 } // namespace kl::legacy::link

@@ -41,7 +41,6 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         call.requestsLeft = call.packetCount - 1;
     }
 
-    m_services.lamps.subShowClockSendLight();
     const qsizetype packetFrom = call.packetStart;
     QString data = nextPacketData(call.payload, call.code, call.packetStart);
     if (isCode(call.code, "WCS"_L1))
@@ -50,11 +49,14 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
         data.truncate(MaxRelayCharacters);
         call.payload = data;
     }
+    if (call.number == 0)
+        call.number = ++m_callsMade;
     LinkRequest request{.command = call.command.command,
                         .code = call.code,
                         .frame = {},
                         .sequenceDigit = m_sequence.advance(),
                         .clockIndex = call.command.clockIndex,
+                        .call = call.number,
                         .clockLabel = call.command.clockLabel};
     request.frame = buildLegacyClockFrame(call.siteText, call.clockText, request.sequenceDigit,
                                           m_sequence.echo(), call.code.toLatin1(), data.toLatin1());
@@ -74,6 +76,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 // when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest& request) {
     for (qint16 attempts = 1;; ++attempts) {
+        // Lit once an attempt, the request's first included.
         m_services.lamps.subShowClockSendLight();
         m_session.lastReply = ReplyMeaning::None;
         const AttemptResult result = m_transports.attempt(request);

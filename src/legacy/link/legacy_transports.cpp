@@ -103,8 +103,10 @@ void LegacyTransports::subSendCommandByType() {
     // The frame is shown only in the audit log; with the log off it is not even prepared.
     const QString shown =
         m_services.log.writesLines() ? auditFrameText(request.frame, request.code) : QString();
-    const QString letter = clock->ConnectionType.toUpper();
-    if (letter == QLatin1String("S")) {
+    const auto isLetter = [clock](QLatin1StringView letter) {
+        return clock->ConnectionType.compare(letter, Qt::CaseInsensitive) == 0;
+    };
+    if (isLetter(QLatin1String("S"))) {
         writeProcessingLine();
         if (const QString unset = unsetSerialPortReason(clock->CommPort); !unset.isEmpty()) {
             m_comTimeClock.close();
@@ -113,10 +115,10 @@ void LegacyTransports::subSendCommandByType() {
         }
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
         subSendCommandSerial(clockIndex);
-    } else if (letter == QLatin1String("N")) {
+    } else if (isLetter(QLatin1String("N"))) {
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
         subSendCommandIP(clockIndex, clock->IPAddress);
-    } else if (letter == QLatin1String("D")) {
+    } else if (isLetter(QLatin1String("D"))) {
         // Looked up on every attempt. A name that does not resolve leaves the stored address
         // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
         // STOP ends a lookup that waits on a silent name server.
@@ -411,7 +413,20 @@ void LegacyTransports::writeProcessingLine() {
     if (!m_processingLineDue)
         return;
     const auto [clockIndex, clockName] = *std::exchange(m_processingLineDue, std::nullopt);
-    writeClockResultLine(m_files, m_clocks, clockIndex, clockName, QStringLiteral("Processing..."));
+    writeClockResultLine(m_files, resultNamesOfCall(clockIndex), clockName,
+                         QStringLiteral("Processing..."));
+}
+
+// A download writes the line for each of its requests: the clock's names are made once a call.
+// Names that could not be made (a fault of the clock's numbers, reported) are tried again.
+ClockResultNames LegacyTransports::resultNamesOfCall(qint16 clockIndex) {
+    const quint64 call = m_attempt.request().call;
+    if (call != 0 && m_callResultNames && m_callResultNames->first == call)
+        return m_callResultNames->second;
+    ClockResultNames names = clockResultNames(m_clocks, clockIndex);
+    if (call != 0 && !names.clockId.isEmpty())
+        m_callResultNames = {call, names};
+    return names;
 }
 
 model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {

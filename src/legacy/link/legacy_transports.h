@@ -10,6 +10,7 @@
 #include "command_run/family_services.h"
 #include "legacy/link/link_attempt.h"
 #include "legacy/link/link_progress.h"
+#include "legacy/link/link_services.h"
 #include "platform/io/serial_channel.h"
 #include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
@@ -24,7 +25,6 @@ class TcpChannel;
 namespace kl::legacy::link {
 
 class LinkClockTable;
-class LinkServices;
 class ReplyReception;
 class ReplyTimeout;
 
@@ -88,6 +88,7 @@ private:
     void endAttemptWithoutReply();
     // The calling program's result file says that the clock is being served, once an attempt.
     void writeProcessingLine();
+    ClockResultNames resultNamesOfCall(qint16 clockIndex);
 
     model::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
     QString clockMessage(const QString& text) const;
@@ -113,6 +114,9 @@ private:
     bool m_tcpAnswered = false;
     // The clock of the attempt under way, while its "Processing..." line is still to be written.
     std::optional<std::pair<qint16, QString>> m_processingLineDue;
+    // How the result lines name the clock of a call, and the call's number: the same for each of
+    // its requests.
+    std::optional<std::pair<quint64, ClockResultNames>> m_callResultNames;
 };
 
 } // namespace kl::legacy::link

@@ -20,6 +20,9 @@ struct LinkRequest {
     // The frame's sequence digit, which a reply to it carries back.
     qint16 sequenceDigit = 0;
     qint16 clockIndex = 0;
+    // The exchange's call the request belongs to, numbered from 1 (0: none): the requests of one
+    // call go to one clock for one command.
+    quint64 call = 0;
     // Site and clock number joined by "."; every line about the clock starts "Clock # " and
     // this label.
     QString clockLabel;

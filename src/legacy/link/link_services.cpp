@@ -11,18 +11,34 @@ void RunFileLines::writeStampedResultLine(const QString& clockId, const QString&
                                           const QString& connection, const QString& message) {
     // A download writes a line for every block: the reading consults the zone once a second.
     const platform::Clock::Reading now = platform::Clock::localReading();
-    QString date;
-    base::appendDigits(date, now.date.day(), 2);
-    base::appendDigits(date, now.date.month(), 2);
-    base::appendDigits(date, now.date.year(), 4);
-    subWriteResultCsvLine(date, base::strTimeOfDay(now.time), clockId, clockName, connection,
-                          message);
+    const int second = now.time.msecsSinceStartOfDay() / 1000;
+    if (now.date != m_stampDate || second != m_stampSecond) {
+        m_stampDate = now.date;
+        m_stampSecond = second;
+        m_stampDateText.clear();
+        base::appendDigits(m_stampDateText, now.date.day(), 2);
+        base::appendDigits(m_stampDateText, now.date.month(), 2);
+        base::appendDigits(m_stampDateText, now.date.year(), 4);
+        m_stampTimeText = base::strTimeOfDay(now.time);
+    }
+    // Copies: the line is written while events may run.
+    const QString date = m_stampDateText;
+    const QString time = m_stampTimeText;
+    subWriteResultCsvLine(date, time, clockId, clockName, connection, message);
+}
+
+ClockResultNames clockResultNames(const LinkClockTable& clocks, qint32 clockIndex) {
+    return {clocks.getClockNetworkID(clockIndex), clocks.getClockNetworkInfo(clockIndex)};
 }
 
 void writeClockResultLine(RunFileLines& files, const LinkClockTable& clocks, qint32 clockIndex,
                           const QString& clockName, const QString& message) {
-    files.writeStampedResultLine(clocks.getClockNetworkID(clockIndex), clockName,
-                                 clocks.getClockNetworkInfo(clockIndex), message);
+    writeClockResultLine(files, clockResultNames(clocks, clockIndex), clockName, message);
+}
+
+void writeClockResultLine(RunFileLines& files, const ClockResultNames& names,
+                          const QString& clockName, const QString& message) {
+    files.writeStampedResultLine(names.clockId, clockName, names.connection, message);
 }
 
 void DashboardLinkServices::closeSerialPort() {

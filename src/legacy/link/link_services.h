@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace kl::platform::io {
@@ -25,11 +26,30 @@ public:
     // Appends a result line stamped with now's date ("ddMMyyyy") and time ("HH:mm:ss").
     void writeStampedResultLine(const QString& clockId, const QString& clockName,
                                 const QString& connection, const QString& message);
+
+private:
+    // The stamp's texts, made anew when the second has changed: a download writes a line for
+    // every request.
+    QDate m_stampDate;
+    int m_stampSecond = -1;
+    QString m_stampDateText;
+    QString m_stampTimeText;
 };
+
+// How the result lines name a clock, beside its name: its address and its connection text.
+struct ClockResultNames {
+    QString clockId;
+    QString connection;
+};
+// The names of the clock at `clockIndex` as `clocks` gives them.
+ClockResultNames clockResultNames(const LinkClockTable& clocks, qint32 clockIndex);
 
 // Appends the result line about the clock at `clockIndex`: now's date and time, the clock's
 // address and connection text as `clocks` names them, `clockName` and `message`.
 void writeClockResultLine(RunFileLines& files, const LinkClockTable& clocks, qint32 clockIndex,
+                          const QString& clockName, const QString& message);
+// The same for a clock named `names`.
+void writeClockResultLine(RunFileLines& files, const ClockResultNames& names,
                           const QString& clockName, const QString& message);
 
 // What the link asks of the serial transport and of the command-line result files, which

@@ -53,40 +53,50 @@ QList<QByteArray> ReplyAssembler::feedSerial(QByteArrayView received, bool& tooL
     return frames;
 }
 
+// The frame collected is kept without its SOH, which is put back when the frame is whole: a reply
+// that arrives in one delivery, as a download's do, is then copied once.
 ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
     qsizetype at = 0;
     while (at < received.size()) {
         if (m_rxState == RxState::WaitingForSoh) {
-            const qsizetype soh = received.indexOf(Soh, at);
-            if (soh < 0)
+            const auto* soh = static_cast<const char*>(
+                std::memchr(received.data() + at, Soh, std::size_t(received.size() - at)));
+            if (!soh)
                 break;
-            m_rxBuffer = QByteArray(1, Soh);
+            m_rxBuffer.clear();
             m_rxState = RxState::Collecting;
-            at = soh + 1;
+            at = soh - received.data() + 1;
             continue;
         }
         // Everything up to and including the next SOH or EOT joins the frame in one piece.
         const qsizetype end = nextMarker(received, at);
         const char* const marker = received.begin() + end;
         const qsizetype piece = std::min(end + 1, received.size()) - at;
-        const qsizetype room = MaxTcpFrameLength - m_rxBuffer.size();
+        // The SOH counts.
+        const qsizetype room = MaxTcpFrameLength - 1 - m_rxBuffer.size();
         if (piece > room) {
             m_rxBuffer.clear();
             m_rxState = RxState::WaitingForSoh;
             return {TcpStatus::TooLong, {}, at + room + 1};
         }
-        m_rxBuffer.append(received.sliced(at, piece));
+        const QByteArrayView pieceText = received.sliced(at, piece);
         at += piece;
-        if (end == received.size())
+        if (end == received.size()) {
+            m_rxBuffer.append(pieceText);
             break;
-        if (*marker == Soh) {
-            m_rxBuffer = QByteArray(1, Soh);
-        } else {
-            QByteArray frame = std::exchange(m_rxBuffer, QByteArray());
-            m_rxState = RxState::WaitingForSoh;
-            repairMissingEtx(frame);
-            return {TcpStatus::Frame, frame, at};
         }
+        if (*marker == Soh) {
+            m_rxBuffer.clear();
+            continue;
+        }
+        QByteArray frame(1 + m_rxBuffer.size() + piece, Qt::Uninitialized);
+        frame[0] = Soh;
+        std::memcpy(frame.data() + 1, m_rxBuffer.constData(), std::size_t(m_rxBuffer.size()));
+        std::memcpy(frame.data() + 1 + m_rxBuffer.size(), pieceText.data(), std::size_t(piece));
+        m_rxBuffer.clear();
+        m_rxState = RxState::WaitingForSoh;
+        repairMissingEtx(frame);
+        return {TcpStatus::Frame, frame, at};
     }
     return {TcpStatus::NeedMore, {}, received.size()};
 }

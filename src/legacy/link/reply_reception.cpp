@@ -1,5 +1,7 @@
 #include "legacy/link/reply_reception.h"
 
+#include <algorithm>
+
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
@@ -33,16 +35,29 @@ constexpr qsizetype MinReplyLength = 24;
 constexpr qsizetype EtxDistanceFromEnd = 5;
 constexpr char Etx = '\x03';
 
-QByteArray characterAt(const QByteArray& text, qsizetype index) {
-    return text.mid(index, 1);
+// The `length` characters of `text` from `index` on, fewer where it ends sooner; looked at in
+// place, since every reply of a download is.
+QByteArrayView partAt(QByteArrayView text, qsizetype index, qsizetype length) {
+    if (index >= text.size())
+        return {};
+    return text.sliced(index, std::min(length, text.size() - index));
 }
 
-bool isWellFormed(const QByteArray& body) {
+QByteArrayView characterAt(QByteArrayView text, qsizetype index) {
+    return partAt(text, index, 1);
+}
+
+// A TCP frame without its SOH and EOT.
+QByteArrayView bodyOf(const QByteArray& frame) {
+    return QByteArrayView(frame).sliced(1, frame.size() - 2);
+}
+
+bool isWellFormed(QByteArrayView body) {
     return body.size() >= MinReplyLength && body[body.size() - EtxDistanceFromEnd] == Etx;
 }
 
 // "****" asks any site or clock, "9999" is the broadcast: any clock may answer those.
-bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
+bool addressPartMatches(QByteArrayView asked, QByteArrayView answered) {
     return asked == "****" || asked == "9999" || asked == answered;
 }
 
@@ -97,18 +112,19 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
 
 // "****" and "9999" requests may be answered by any clock; every other reply must come from
 // the clock asked, so another clock's settings or clockings are never taken for its own.
-bool ReplyReception::fromClockAsked(const QByteArray& body) const {
-    const QByteArray& request = m_attempt->request().frame;
-    const QByteArray site = request.mid(RequestSiteIndex, AddressPartLength);
-    const QByteArray clock = request.mid(RequestSiteIndex + AddressPartLength, AddressPartLength);
-    return addressPartMatches(site, body.mid(ReplySiteIndex, AddressPartLength)) &&
+bool ReplyReception::fromClockAsked(QByteArrayView body) const {
+    const QByteArrayView request = m_attempt->request().frame;
+    const QByteArrayView site = partAt(request, RequestSiteIndex, AddressPartLength);
+    const QByteArrayView clock =
+        partAt(request, RequestSiteIndex + AddressPartLength, AddressPartLength);
+    return addressPartMatches(site, partAt(body, ReplySiteIndex, AddressPartLength)) &&
            addressPartMatches(clock,
-                              body.mid(ReplySiteIndex + AddressPartLength, AddressPartLength));
+                              partAt(body, ReplySiteIndex + AddressPartLength, AddressPartLength));
 }
 
 // Whether the reply `body` is whole and from the clock asked; when it is not, the attempt's
 // failure says why.
-bool ReplyReception::acceptable(const QByteArray& body) {
+bool ReplyReception::acceptable(QByteArrayView body) {
     if (!cmdCheckCRC(m_services.errors, m_clocks, m_attempt->request().clockIndex, body))
         m_attempt->fail(QStringLiteral("a damaged reply (its check digits do not match its text)"));
     else if (!fromClockAsked(body))
@@ -127,7 +143,7 @@ void ReplyReception::dropOutOfStep() {
 
 // A request must carry exactly one printable echo character; anything else leaves the last
 // good one in place.
-void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
+void ReplyReception::takeEchoCharacter(QByteArrayView body, qsizetype index) {
     if (isWellFormed(body))
         m_sequence.takeEcho(characterAt(body, index));
 }
@@ -167,7 +183,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
     if (!m_attempt)
         return true;
-    const QByteArray body = frame.mid(1, frame.size() - 2);
+    const QByteArrayView body = bodyOf(frame);
     if (!acceptable(body)) {
         m_attempt->refuseReply();
         return true;
@@ -189,8 +205,8 @@ bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) 
     return true;
 }
 
-ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsizetype index) const {
-    const QByteArray character = characterAt(text, index);
+ReplyReception::Sequence ReplyReception::sequenceAt(QByteArrayView text, qsizetype index) const {
+    const QByteArrayView character = characterAt(text, index);
     if (character.isEmpty() || character[0] < '0' || character[0] > '9')
         return Sequence::NotADigit;
     return character[0] - '0' == m_attempt->request().sequenceDigit ? Sequence::Current

@@ -39,11 +39,11 @@ public:
 
 private:
     enum class Sequence { Current, Other, NotADigit };
-    Sequence sequenceAt(const QByteArray& text, qsizetype index) const;
-    bool fromClockAsked(const QByteArray& body) const;
-    bool acceptable(const QByteArray& body);
+    Sequence sequenceAt(QByteArrayView text, qsizetype index) const;
+    bool fromClockAsked(QByteArrayView body) const;
+    bool acceptable(QByteArrayView body);
     void dropOutOfStep();
-    void takeEchoCharacter(const QByteArray& body, qsizetype index);
+    void takeEchoCharacter(QByteArrayView body, qsizetype index);
     bool takeSerialFrame(const QByteArray& body, bool integrityCheck);
     bool takeTcpFrame(const QByteArray& frame, bool integrityCheck);
     void reportNotADigit(const QString& procedure);

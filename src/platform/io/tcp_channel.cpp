@@ -1,6 +1,7 @@
 #include "platform/io/tcp_channel.h"
 
 #include <cerrno>
+#include <span>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,16 +20,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The addresses to try for `host`: itself when it is an address, else what the system's
-// resolver answers within `wait` (the lookup runs on a thread of its own while events run here).
-// Nothing when the name was not found or the answer did not come; `timedOut` tells which.
-QList<net::IpAddress> addressesOf(const QString& host, milliseconds wait,
-                                  const AbandonableWait& abandoning, bool& timedOut) {
-    timedOut = false;
-    if (host.isEmpty())
-        return {};
-    if (const std::optional<net::IpAddress> literal = net::IpAddress::fromText(host))
-        return {*literal};
+// The addresses the system's resolver answers for the name `host` within `wait` (the lookup
+// runs on a thread of its own while events run here). Nothing when the name was not found or
+// the answer did not come; `timedOut` tells which.
+QList<net::IpAddress> lookedUpAddresses(const QString& host, milliseconds wait,
+                                        const AbandonableWait& abandoning, bool& timedOut) {
     const net::HostLookup lookup =
         net::lookUpHostBySystem(host, wait, [&abandoning] { return abandoning.abandoned(); });
     timedOut = lookup.abandoned;
@@ -51,12 +47,18 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
     const AbandonableWait abandoning(std::move(abandonWhen));
     bool lookupTimedOut = false;
-    const QList<net::IpAddress> addresses =
-        addressesOf(host.trimmed(), wait, abandoning, lookupTimedOut);
-    m_connectFailure = host.trimmed().isEmpty() ? net::ConnectFailure::BadAddress
-                       : addresses.isEmpty() && !lookupTimedOut
-                           ? net::ConnectFailure::NameNotResolved
-                           : net::ConnectFailure::TimedOut;
+    const QString name = host.trimmed();
+    // An address is tried as it is, a name for each address it stands for. Held in place rather
+    // than in a list: a download connects for every request.
+    const std::optional<net::IpAddress> literal = net::IpAddress::fromText(name);
+    const QList<net::IpAddress> found =
+        literal || name.isEmpty() ? QList<net::IpAddress>()
+                                  : lookedUpAddresses(name, wait, abandoning, lookupTimedOut);
+    const std::span<const net::IpAddress> addresses =
+        literal ? std::span(&*literal, 1) : std::span(found.constData(), found.size());
+    m_connectFailure = name.isEmpty()                         ? net::ConnectFailure::BadAddress
+                       : addresses.empty() && !lookupTimedOut ? net::ConnectFailure::NameNotResolved
+                                                              : net::ConnectFailure::TimedOut;
     for (const net::IpAddress& address : addresses) {
         if (deadline.hasExpired() || abandoning.abandoned())
             break;

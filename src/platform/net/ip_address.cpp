@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kl::platform::net {
@@ -26,9 +27,48 @@ quint32 scopeOf(const QString& scope) {
     return numbered ? number : ::if_nametoindex(scope.toLatin1().constData());
 }
 
+// "a.b.c.d", each part a decimal number below 256 written without a leading zero, as nearly
+// every clock's address is: read in place, since a download connects for every request. Anything
+// else (blanks, the short, octal and hexadecimal forms, IPv6, names) is for the system's readers.
+std::optional<in_addr> plainDottedQuad(QStringView text) {
+    std::array<quint8, 4> parts{};
+    std::size_t part = 0;
+    int digits = 0;
+    unsigned value = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= u'0' && unit <= u'9') {
+            if (digits == 1 && value == 0)
+                return std::nullopt;
+            value = value * 10 + (unit - u'0');
+            if (++digits > 3 || value > 255)
+                return std::nullopt;
+        } else if (unit == u'.' && digits > 0 && part < parts.size() - 1) {
+            parts[part++] = quint8(value);
+            value = 0;
+            digits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != parts.size() - 1 || digits == 0)
+        return std::nullopt;
+    parts[part] = quint8(value);
+    in_addr address{};
+    std::memcpy(&address.s_addr, parts.data(), parts.size());
+    return address;
+}
+
 } // namespace
 
 std::optional<IpAddress> IpAddress::fromText(const QString& text) {
+    if (const std::optional<in_addr> quad = plainDottedQuad(text)) {
+        IpAddress parsed;
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(parsed.m_storage);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_addr = *quad;
+        return parsed;
+    }
     const QString address = text.simplified();
     // Only ASCII, no blank inside: inet_aton would take what follows a blank for a comment.
     if (address.isEmpty() || address.contains(u' ') ||

@@ -45,11 +45,11 @@ TEST(CrcTables, HoldTheStandardEntries) {
     }
 }
 
-// Checked bit by bit from the definition, over every length up to a few steps of the fast
-// reading, and continuing from another checksum.
+// Checked bit by bit from the definition, over every length up to many steps of either fast
+// reading (folding 16 bytes a step, the tables 8), and continuing from another checksum.
 TEST(Crc16Modbus, MatchesTheBitByBitChecksumAtEveryLength) {
     QByteArray bytes;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 300; ++i)
         bytes += char(i * 37 + 11);
     for (const quint16 start : {quint16(0xFFFF), quint16(0x1234)}) {
         for (qsizetype length = 0; length <= bytes.size(); ++length) {
