@@ -53,8 +53,8 @@ exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
 }
 
 // The export lines of the block's records at `fresh`, but those the family keeps out.
-QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
-    QStringList lines;
+QList<QStringView> exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    QList<QStringView> lines;
     lines.reserve(fresh.size());
     for (const qsizetype index : fresh) {
         if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
@@ -68,24 +68,29 @@ QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
 // is marked as kept aside.
 QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
                         const QList<qsizetype>& aside) {
-    // The identity with its save time: "\\@", up to 19 digits, the aside mark and a space.
-    constexpr qsizetype Stamped = 30;
-    qsizetype size = 0;
-    for (const qsizetype index : indexes)
-        size += block[index].identity.size() + block[index].earlierIdentity.size() + Stamped;
-    QByteArray lines;
-    lines.reserve(size);
     const QDateTime now = platform::Clock::nowUtc();
     const QByteArray savedStamp = PendingRecord::savedStamp(now);
     const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
+    // Sized once for the most the lines can take, and written in place.
+    qsizetype size = 0;
     for (const qsizetype index : indexes) {
-        const bool keptAside =
-            isKeptOut(block[index]) || std::binary_search(aside.begin(), aside.end(), index);
-        const QByteArray& stamp = keptAside ? asideStamp : savedStamp;
-        PendingRecord::appendLine(lines, block[index].identity, stamp);
-        if (!block[index].earlierIdentity.isEmpty())
-            PendingRecord::appendLine(lines, block[index].earlierIdentity, stamp);
+        const SinkRecord& record = block[index];
+        size += asideStamp.size() + PendingRecord::mostLineBytes(record.identity);
+        if (!record.earlierIdentity.isEmpty())
+            size += asideStamp.size() + PendingRecord::mostLineBytes(record.earlierIdentity);
     }
+    QByteArray lines(size, Qt::Uninitialized);
+    char* out = lines.data();
+    for (const qsizetype index : indexes) {
+        const SinkRecord& record = block[index];
+        const bool keptAside =
+            isKeptOut(record) || std::binary_search(aside.begin(), aside.end(), index);
+        const QByteArray& stamp = keptAside ? asideStamp : savedStamp;
+        out = PendingRecord::writeLine(out, record.identity, stamp);
+        if (!record.earlierIdentity.isEmpty())
+            out = PendingRecord::writeLine(out, record.earlierIdentity, stamp);
+    }
+    lines.truncate(out - lines.constData());
     return lines;
 }
 
@@ -207,7 +212,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
                                         const QList<IdentityKey>& keys) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
-    m_thisDownload.reserve(m_thisDownload.size() + block.size());
+    m_thisDownload.reserve(block.size());
     const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];

@@ -5,11 +5,11 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include "command_run/run_session.h"
 #include "device_common/clocking_store.h"
+#include "device_common/identity_key_set.h"
 #include "device_common/pending_record.h"
 #include "device_common/record_identity.h"
 
@@ -219,10 +219,10 @@ private:
     // marked.
     PendingIdentities m_earlier;
     // Saved, or met again and cleared, in this download, as keys: a download of a million
-    // records keeps sixteen bytes of each.
-    QSet<IdentityKey> m_thisDownload;
+    // records keeps a slot of sixteen bytes for each.
+    IdentityKeySet m_thisDownload;
     // Of those, the ones kept in the reject file.
-    QSet<IdentityKey> m_keptAsideThisDownload;
+    IdentityKeySet m_keptAsideThisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
     // The pending record is yet to say that the clock holds what this download serves, and

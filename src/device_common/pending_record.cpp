@@ -354,28 +354,35 @@ QByteArray PendingRecord::savedStamp(const QDateTime& savedAt, bool keptAside) {
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
                                QByteArrayView savedStamp) {
+    const qsizetype start = lines.size();
+    lines.resize(start + savedStamp.size() + mostLineBytes(identity));
+    lines.truncate(writeLine(lines.data() + start, identity, savedStamp) - lines.constData());
+}
+
+char* PendingRecord::writeLine(char* out, const QString& identity, QByteArrayView savedStamp) {
+    out = std::copy_n(savedStamp.data(), savedStamp.size(), out);
     // Most identities are plain ASCII with nothing to escape, and are copied as they are, in
     // the same pass that looks: one without branches, which the compiler turns into vector
     // code.
-    const qsizetype start = lines.size() + savedStamp.size();
     const qsizetype size = identity.size();
-    lines.resize(start + size + 1);
-    std::copy_n(savedStamp.data(), savedStamp.size(), lines.data() + start - savedStamp.size());
-    char* const out = lines.data() + start;
     const char16_t* const units = QStringView(identity).utf16();
     unsigned special = 0;
     for (qsizetype unit = 0; unit < size; ++unit) {
         const char16_t code = units[unit];
         out[unit] = char(code);
-        special |= unsigned(code >= 0x80) | unsigned(code == u'\\') | unsigned(code == u'\n') |
-                   unsigned(code == u'\r');
+        // Below 0x0E (a line feed or a carriage return among them) or beyond ASCII in one
+        // comparison: a unit taken for special wrongly is only escaped as it needs.
+        special |= unsigned(char16_t(code - 0x0E) >= 0x80 - 0x0E) | unsigned(code == u'\\');
     }
-    out[size] = '\n';
-    if (special == 0)
-        return;
-    lines.truncate(start);
-    appendEscaped(lines, identity);
-    lines += '\n';
+    if (special != 0) {
+        QByteArray escaped;
+        appendEscaped(escaped, identity);
+        out = std::copy(escaped.cbegin(), escaped.cend(), out);
+    } else {
+        out += size;
+    }
+    *out++ = '\n';
+    return out;
 }
 
 } // namespace kl::device_common

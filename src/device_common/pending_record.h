@@ -154,6 +154,12 @@ public:
     static QByteArray savedStamp(const QDateTime& savedAt, bool keptAside = false);
     // Appends to `lines` the line that adds `identity`, saved at `savedStamp`, to the file.
     static void appendLine(QByteArray& lines, const QString& identity, QByteArrayView savedStamp);
+    // The most bytes the line of `identity` takes after its stamp: three for each of its units
+    // (a unit's UTF-8, or an escape), and the line end.
+    static qsizetype mostLineBytes(const QString& identity) { return 3 * identity.size() + 1; }
+    // Writes the line of appendLine to `out`, which has room for `savedStamp` and
+    // mostLineBytes(identity); returns where the line ends.
+    static char* writeLine(char* out, const QString& identity, QByteArrayView savedStamp);
 
 private:
     QString m_path;

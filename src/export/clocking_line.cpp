@@ -116,10 +116,17 @@ ClockingDate readClockingDate(QByteArrayView text) {
 }
 
 // Writes where each field after the first starts (one past each comma of `text`) to `starts`,
-// eight bytes at a time: a word's commas are found at once and only they are visited.
-void markFieldStarts(QByteArrayView text, qint32* starts) {
+// `room` of them at most, and returns how many there are: eight bytes at a time, a word's commas
+// found at once and only they visited.
+qsizetype markFieldStarts(QByteArrayView text, qint32* starts, qsizetype room) {
     constexpr quint64 Commas = 0x2C2C2C2C2C2C2C2C;
     constexpr quint64 LowBits = 0x7F7F7F7F7F7F7F7F;
+    qsizetype count = 0;
+    const auto mark = [&](qsizetype start) {
+        if (count < room)
+            starts[count] = qint32(start);
+        ++count;
+    };
     qsizetype at = 0;
     for (; at + 8 <= text.size(); at += 8) {
         quint64 word = 0;
@@ -128,12 +135,37 @@ void markFieldStarts(QByteArrayView text, qint32* starts) {
         // The top bit of each byte that was a comma, and of no other.
         quint64 found = ~(((difference & LowBits) + LowBits) | difference | LowBits);
         for (; found != 0; found &= found - 1)
-            *starts++ = qint32(at + std::countr_zero(found) / 8 + 1);
+            mark(at + std::countr_zero(found) / 8 + 1);
     }
     for (; at < text.size(); ++at) {
         if (text[at] == ',')
-            *starts++ = qint32(at + 1);
+            mark(at + 1);
     }
+    return count;
+}
+
+// Bytes looked at together for a double quote or a control character: a loop of this fixed
+// count becomes one step of vector code, and a line's last block ends with the line, over bytes
+// looked at already, so no byte is left to a loop of its own.
+constexpr qsizetype UnsafeBlock = 16;
+
+bool isUnsafeByte(uchar c) {
+    return c == '"' || isControl(c);
+}
+
+// Not zero when one of the UnsafeBlock bytes at `bytes` is a double quote or a control
+// character.
+uchar unsafeInBlock(const uchar* bytes) {
+    // A byte, so that the vector code needs no wider lanes.
+    uchar unsafe = 0;
+    // Kept a loop, so that it becomes one step of vector code rather than one for each byte.
+#pragma GCC unroll 1
+    for (qsizetype i = 0; i < UnsafeBlock; ++i) {
+        const uchar c = bytes[i];
+        unsafe |=
+            uchar(c < 0x20) | uchar(c == 0x7F) | uchar(uchar(c - 0x80) < 0x20) | uchar(c == '"');
+    }
+    return unsafe;
 }
 
 // Where the line at `start` ends: at the next CR that a LF follows (a lone CR stays inside the
@@ -170,30 +202,28 @@ void readLines(const char* start, const char* pieceEnd, const char* end,
 } // namespace
 
 ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
-    // Two passes without branches on the bytes (the compiler turns the first into vector
-    // code): a backlog of a hundred thousand clockings goes through here once per call.
+    // A backlog of a hundred thousand clockings goes through here once per call: the commas
+    // are marked on the stack, and counted again only for a line with more of them.
     const auto* bytes = reinterpret_cast<const uchar*>(text.data());
     const qsizetype length = text.size();
-    unsigned commas = 0;
-    unsigned unsafe = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const uchar c = bytes[i];
-        commas += c == ',';
-        unsafe |= unsigned(c < 0x20) | unsigned(c == 0x7F) | unsigned(uchar(c - 0x80) < 0x20) |
-                  unsigned(c == '"');
-    }
+    constexpr qsizetype MarkedOnStack = 64;
+    qint32 marked[MarkedOnStack];
+    const qsizetype commas = markFieldStarts(text, marked, MarkedOnStack);
     m_fieldStarts.resize(commas + 2);
     qint32* starts = m_fieldStarts.data();
     starts[0] = 0;
-    markFieldStarts(text, starts + 1);
+    if (commas <= MarkedOnStack)
+        std::copy_n(marked, commas, starts + 1);
+    else
+        markFieldStarts(text, starts + 1, commas);
     starts[commas + 1] = qint32(length + 1);
     // Rare: only a line with such a character is walked again to find its fields.
-    if (unsafe != 0) {
+    if (hasUnsafeCharacter(text)) {
         qsizetype number = 1;
         for (qsizetype i = 0; i < length; ++i) {
             if (bytes[i] == ',')
                 ++number;
-            else if (bytes[i] == '"' || isControl(bytes[i]))
+            else if (isUnsafeByte(bytes[i]))
                 m_unsafeFields |= fieldBit(number);
         }
     }
@@ -225,14 +255,14 @@ ClockingText::ClockingText(const QString& text) {
     readText(m_bytes.count('\n') + 1);
 }
 
-ClockingText::ClockingText(const QStringList& lines) {
+ClockingText::ClockingText(const QList<QStringView>& lines) {
     qsizetype size = 0;
-    for (const QString& line : lines)
+    for (const QStringView line : lines)
         size += line.size() + 2;
     // Sized once and written in place: a download's block has thousands of lines.
     m_bytes.resize(size);
     char* out = m_bytes.data();
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         putInCodePage(line, out);
         out += line.size();
         *out++ = '\r';
@@ -329,11 +359,17 @@ QString fieldText(QString value) {
 }
 
 bool hasUnsafeCharacter(QByteArrayView text) {
-    for (char c : text) {
-        if (c == '"' || isControl(static_cast<uchar>(c)))
-            return true;
+    const auto* bytes = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype length = text.size();
+    if (length < UnsafeBlock)
+        return std::any_of(bytes, bytes + length, isUnsafeByte);
+    uchar unsafe = 0;
+    for (qsizetype at = 0;; at += UnsafeBlock) {
+        const qsizetype from = std::min(at, length - UnsafeBlock);
+        unsafe |= unsafeInBlock(bytes + from);
+        if (from == length - UnsafeBlock)
+            return unsafe != 0;
     }
-    return false;
 }
 
 bool isUnsafeFieldValue(QByteArrayView text) {

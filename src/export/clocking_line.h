@@ -7,8 +7,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <QVarLengthArray>
 
 namespace kl::exporting {
@@ -113,7 +114,7 @@ class ClockingText {
 public:
     explicit ClockingText(const QString& text);
     // The lines given, each followed by CR LF.
-    explicit ClockingText(const QStringList& lines);
+    explicit ClockingText(const QList<QStringView>& lines);
     // The same text as Latin-1 bytes.
     explicit ClockingText(QByteArray latin1);
 

@@ -377,8 +377,8 @@ TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) 
 }
 
 TEST_F(ClockingSinkTest, IdentitiesSurviveTheFileWhateverTheyHold) {
-    const QStringList odd{u"a\\nb"_s, u"line\nbreak"_s, u"cr\r"_s, u"ü|1700000000000"_s,
-                          u"\\@1 x"_s};
+    const QStringList odd{u"a\\nb"_s,           u"line\nbreak"_s, u"cr\r"_s,
+                          u"ü|1700000000000"_s, u"\\@1 x"_s,      u"tab\t|bell\a"_s};
     auto sink = open();
     QList<SinkRecord> block;
     for (const QString& identity : odd)

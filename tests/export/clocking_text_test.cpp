@@ -54,6 +54,44 @@ TEST(ClockingTextTest, FieldsAreTheLineSplitAtEachComma) {
                 EXPECT_EQ(read.field(field + 1), expected[field]);
         }
     }
+    // More commas than a line usually has.
+    const QByteArray many = QByteArray("ab,").repeated(150) + "end";
+    const kl::exporting::ClockingLine read(many);
+    ASSERT_EQ(read.fieldCount(), 151);
+    EXPECT_EQ(read.field(150), "ab");
+    EXPECT_EQ(read.field(151), "end");
+}
+
+// A double quote or a control character (C0, DEL, C1) marks the field that holds it, and no
+// other, wherever it stands in a line of any length; its neighbours in the code page mark none.
+TEST(ClockingTextTest, AnUnsafeCharacterMarksItsFieldWhereverItStands) {
+    using kl::exporting::fieldBit;
+    const struct {
+        char byte;
+        bool unsafe;
+    } cases[] = {{'\x00', true}, {'\x1F', true},  {'"', true},     {'\x7F', true},
+                 {'\x80', true}, {'\x9F', true},  {' ', false},    {'!', false},
+                 {'#', false},   {'\x7E', false}, {'\xA0', false}, {'\xFF', false}};
+    for (const auto& each : cases) {
+        for (int length = 1; length <= 40; ++length) {
+            for (int at = 0; at < length; ++at) {
+                // Fields of three characters: "ab,cd,ef,...".
+                QByteArray line(length, 'x');
+                for (int comma = 2; comma < length; comma += 3)
+                    line[comma] = ',';
+                if (line[at] == ',')
+                    continue;
+                line[at] = each.byte;
+                SCOPED_TRACE(QByteArray::number(uchar(each.byte), 16).toStdString() + " at " +
+                             std::to_string(at) + " of " + std::to_string(length));
+                const kl::exporting::ClockingLine read(line);
+                const kl::exporting::FieldSet field = fieldBit(at / 3 + 1);
+                EXPECT_EQ(read.hasUnsafeCharacterIn(field), each.unsafe);
+                EXPECT_FALSE(read.hasUnsafeCharacterIn(~field));
+                EXPECT_EQ(read.fieldCount(), length / 3 + 1);
+            }
+        }
+    }
 }
 
 // A time's shape is that of its three parts, the clocks' own "hh:mm:ss" and every other form
@@ -104,8 +142,8 @@ TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {
 // A character the code page lacks is carried in no field: the line tells which field held it,
 // and the others are written as they came.
 TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
-    const ClockingText text(QStringList{u"0001.0002,I,12\u20AC4,20/09/2024,08:00:00"_s,
-                                        u"0001.0002,I,1234,20/09/2024,08:00:00"_s});
+    const ClockingText text(QList<QStringView>{u"0001.0002,I,12\u20AC4,20/09/2024,08:00:00",
+                                               u"0001.0002,I,1234,20/09/2024,08:00:00"});
     ASSERT_EQ(text.lines().size(), 2u);
     const kl::exporting::ClockingLine& marked = text.lines()[0];
     EXPECT_TRUE(marked.hasUncarriedCharacterIn(kl::exporting::fieldBit(3)));

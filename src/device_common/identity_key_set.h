@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "device_common/record_identity.h"
+
+namespace kl::device_common {
+
+// A set of identity keys, as a download keeps what it met: the keys themselves in an
+// open-addressed table, sixteen bytes a slot and at most half full. A look-up or an
+// insertion compares a few slots, where a general hash set spends a hundred instructions and
+// an allocation now and then on each of a backlog's records.
+class IdentityKeySet {
+public:
+    bool contains(const IdentityKey& key) const {
+        if (isFree(key))
+            return m_holdsZero;
+        return !m_slots.empty() && !isFree(m_slots[slotOf(key)]);
+    }
+    // Adds `key`; false when the set holds it already.
+    bool insert(const IdentityKey& key) {
+        if (isFree(key))
+            return insertZero();
+        reserve(1);
+        IdentityKey& slot = m_slots[slotOf(key)];
+        if (!isFree(slot))
+            return false;
+        slot = key;
+        ++m_size;
+        return true;
+    }
+    void remove(const IdentityKey& key);
+    // Makes room for `count` keys more, so that adding them moves none.
+    void reserve(qsizetype count) {
+        if (std::size_t(m_size + count) * 2 > m_slots.size())
+            grow(std::size_t(m_size + count));
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    // A free slot holds the zero key, so the zero key itself is held apart.
+    static bool isFree(const IdentityKey& key) { return key.high == 0 && key.low == 0; }
+    // The key is a hash already: its low bits pick its first slot.
+    std::size_t homeOf(const IdentityKey& key) const {
+        return std::size_t(key.high) & (m_slots.size() - 1);
+    }
+    std::size_t after(std::size_t slot) const { return (slot + 1) & (m_slots.size() - 1); }
+    // The slot holding `key`, or the free slot where its search ends; the table has one.
+    std::size_t slotOf(const IdentityKey& key) const {
+        std::size_t slot = homeOf(key);
+        while (!isFree(m_slots[slot]) && !(m_slots[slot] == key))
+            slot = after(slot);
+        return slot;
+    }
+    bool insertZero();
+    // Moves the keys to a table with room for `count` of them.
+    void grow(std::size_t count);
+
+    std::vector<IdentityKey> m_slots;
+    qsizetype m_size = 0;
+    bool m_holdsZero = false;
+};
+
+} // namespace kl::device_common
