@@ -366,13 +366,14 @@ char* PendingRecord::writeLine(char* out, const QString& identity, QByteArrayVie
     // code.
     const qsizetype size = identity.size();
     const char16_t* const units = QStringView(identity).utf16();
-    unsigned special = 0;
+    // Kept as wide as a unit, so that the vector code needs no wider lanes.
+    char16_t special = 0;
     for (qsizetype unit = 0; unit < size; ++unit) {
         const char16_t code = units[unit];
         out[unit] = char(code);
         // Below 0x0E (a line feed or a carriage return among them) or beyond ASCII in one
         // comparison: a unit taken for special wrongly is only escaped as it needs.
-        special |= unsigned(char16_t(code - 0x0E) >= 0x80 - 0x0E) | unsigned(code == u'\\');
+        special |= char16_t(char16_t(code - 0x0E) >= 0x80 - 0x0E) | char16_t(code == u'\\');
     }
     if (special != 0) {
         QByteArray escaped;

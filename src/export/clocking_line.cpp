@@ -203,20 +203,18 @@ void readLines(const char* start, const char* pieceEnd, const char* end,
 
 ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
     // A backlog of a hundred thousand clockings goes through here once per call: the commas
-    // are marked on the stack, and counted again only for a line with more of them.
+    // are marked in the array's own room, and counted again only for a line with more fields
+    // than it holds.
     const auto* bytes = reinterpret_cast<const uchar*>(text.data());
     const qsizetype length = text.size();
-    constexpr qsizetype MarkedOnStack = 64;
-    qint32 marked[MarkedOnStack];
-    const qsizetype commas = markFieldStarts(text, marked, MarkedOnStack);
+    m_fieldStarts.resize(m_fieldStarts.capacity());
+    const qsizetype room = m_fieldStarts.size() - 2;
+    const qsizetype commas = markFieldStarts(text, m_fieldStarts.data() + 1, room);
     m_fieldStarts.resize(commas + 2);
-    qint32* starts = m_fieldStarts.data();
-    starts[0] = 0;
-    if (commas <= MarkedOnStack)
-        std::copy_n(marked, commas, starts + 1);
-    else
-        markFieldStarts(text, starts + 1, commas);
-    starts[commas + 1] = qint32(length + 1);
+    if (commas > room)
+        markFieldStarts(text, m_fieldStarts.data() + 1, commas);
+    m_fieldStarts[0] = 0;
+    m_fieldStarts[commas + 1] = qint32(length + 1);
     // Rare: only a line with such a character is walked again to find its fields.
     if (hasUnsafeCharacter(text)) {
         qsizetype number = 1;
