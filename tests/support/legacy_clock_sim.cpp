@@ -1,5 +1,6 @@
 #include "support/legacy_clock_sim.h"
 
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -160,13 +161,17 @@ bool LegacyClockSim::waitForEndedConnections(std::chrono::milliseconds timeout) 
 QByteArray downloadScenario(int count, int perBlock) {
     QByteArray clockings;
     clockings.reserve(count * 50);
+    // A clocking a second, day after day: no two lines are the same, as a clock's are not, so
+    // that the program saves every one rather than holding repeats back.
+    const QDate firstDay(2024, 9, 20);
     for (int i = 0; i < count; ++i) {
         const QTime time = QTime(0, 0).addSecs(i % 86'400);
-        clockings += QStringLiteral("%1\"0001.0002,%2,%3,20/09/2024,%4,,,,,,\"")
-                         .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
-                         .arg(1000 + i % 500)
-                         .arg(time.toString("HH:mm:ss"))
-                         .toLatin1();
+        clockings +=
+            QStringLiteral("%1\"0001.0002,%2,%3,%4,%5,,,,,,\"")
+                .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
+                .arg(1000 + i % 500)
+                .arg(firstDay.addDays(i / 86'400).toString("dd/MM/yyyy"), time.toString("HH:mm:ss"))
+                .toLatin1();
     }
     return R"({"clockingsPerBlock": )" + QByteArray::number(perBlock) + R"(, "clockings": [)" +
            clockings + "]}";
