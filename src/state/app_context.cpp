@@ -1,8 +1,8 @@
 #include "state/app_context.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -24,21 +24,6 @@ void AppContext::setProgressWindow(base::ProgressWindow* window) {
 
 namespace {
 
-// The time as "HH:mm:ss", a blank and `text`, written in place into one allocation: a download
-// shows a line for every request.
-QString timedLine(const QTime& time, const QString& text) {
-    QString line(9 + text.size(), Qt::Uninitialized);
-    QChar* out = line.data();
-    for (const int part : {time.hour(), time.minute(), time.second()}) {
-        *out++ = QLatin1Char(char('0' + part / 10));
-        *out++ = QLatin1Char(char('0' + part % 10));
-        *out++ = u':';
-    }
-    out[-1] = u' ';
-    std::copy(text.cbegin(), text.cend(), out);
-    return line;
-}
-
 void writeProgressLine(AppContext& app, const QString& text, bool clockResponse) {
     // A download shows a line for every request: with the log off, its line is not even made.
     if (app.log.writesLines()) {
@@ -46,7 +31,11 @@ void writeProgressLine(AppContext& app, const QString& text, bool clockResponse)
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             marker + QLatin1Char(' ') + text);
     }
-    app.messageLog.prepend(timedLine(platform::Clock::localReading().time, text));
+    // Put together in one allocation: a download shows a line for every request.
+    QString line = base::strTimeOfDay(platform::Clock::localReading().time);
+    line.reserve(line.size() + 1 + text.size());
+    line.append(u' ').append(text);
+    app.messageLog.prepend(line);
 }
 
 bool writeDueProgressLine(AppContext& app) {

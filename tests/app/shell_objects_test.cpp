@@ -81,8 +81,9 @@ TEST(StatusLamps, TheFirstSendTimerDarkensTheSharedServerImageButOnlyItsOwnArrow
     lamps.subShowCloudSendLight();
     auto* clockSendTimer = lamps.findChild<QTimer*>("tmrSendLights");
     ASSERT_NE(clockSendTimer, nullptr);
-    // Both lamps' time passes; without events turning neither timer fires on its own, so the
-    // clock send timer is the first.
+    // The lamps' lit time passing is what this test needs, so it sleeps through it (bounded,
+    // and longer on a busy machine only helps); with no events turning neither timer fires on
+    // its own, so the clock send timer is the first.
     QElapsedTimer sinceLit;
     sinceLit.start();
     while (sinceLit.elapsed() <= kl::base::StatusLamps::LitMilliseconds)

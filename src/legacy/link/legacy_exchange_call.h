@@ -17,23 +17,9 @@
 
 namespace kl::legacy::link {
 
-// Request codes are compared without regard to case. Every request compares its code a few
-// times: a code in ASCII, as codes are, is compared without the library's case folding.
+// Request codes are compared without regard to case.
 inline bool isCode(const QString& code, QLatin1StringView other) {
-    if (code.size() != other.size())
-        return false;
-    const auto lower = [](char16_t unit) {
-        return unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit;
-    };
-    for (qsizetype at = 0; at < code.size(); ++at) {
-        const char16_t unit = code[at].unicode();
-        const char16_t otherUnit = other[at].unicode();
-        if (unit > 0x7f || otherUnit > 0x7f)
-            return code.compare(other, Qt::CaseInsensitive) == 0;
-        if (lower(unit) != lower(otherUnit))
-            return false;
-    }
-    return true;
+    return code.compare(other, Qt::CaseInsensitive) == 0;
 }
 
 inline bool isAnyCode(const QString& code, std::initializer_list<QLatin1StringView> others) {

@@ -27,35 +27,22 @@ quint32 scopeOf(const QString& scope) {
     return numbered ? number : ::if_nametoindex(scope.toLatin1().constData());
 }
 
-// "a.b.c.d", each part a decimal number below 256 written without a leading zero, as nearly
-// every clock's address is: read in place, since a download connects for every request. Anything
-// else (blanks, the short, octal and hexadecimal forms, IPv6, names) is for the system's readers.
+// "a.b.c.d" as nearly every clock's address is, read by the system's strict reader straight from
+// a copy on the stack, since a download connects for every request. Anything else (blanks, the
+// short, octal and hexadecimal forms, IPv6, names) goes the general way.
 std::optional<in_addr> plainDottedQuad(QStringView text) {
-    std::array<quint8, 4> parts{};
-    std::size_t part = 0;
-    int digits = 0;
-    unsigned value = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit >= u'0' && unit <= u'9') {
-            if (digits == 1 && value == 0)
-                return std::nullopt;
-            value = value * 10 + (unit - u'0');
-            if (++digits > 3 || value > 255)
-                return std::nullopt;
-        } else if (unit == u'.' && digits > 0 && part < parts.size() - 1) {
-            parts[part++] = quint8(value);
-            value = 0;
-            digits = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (part != parts.size() - 1 || digits == 0)
+    std::array<char, INET_ADDRSTRLEN> narrow{};
+    if (text.size() >= qsizetype(narrow.size()))
         return std::nullopt;
-    parts[part] = quint8(value);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        if (unit != u'.' && (unit < u'0' || unit > u'9'))
+            return std::nullopt;
+        narrow[std::size_t(at)] = char(unit);
+    }
     in_addr address{};
-    std::memcpy(&address.s_addr, parts.data(), parts.size());
+    if (::inet_pton(AF_INET, narrow.data(), &address) != 1)
+        return std::nullopt;
     return address;
 }
 
