@@ -89,29 +89,32 @@ bool forEachChunk(int fd, const QString& path, Take&& take, QString& failure) {
 }
 
 // Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
-// a chunk at a time; false, with the reason, when a read fails.
+// a chunk at a time; false, with the reason, when a read fails. `take` is called from one place,
+// where the compiler can lay it out in the loop rather than call it for every line.
 template <typename Take>
 bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     QByteArray carried;
     const auto takeLines = [&](QByteArrayView read) {
         qsizetype start = 0;
         for (qsizetype end = findByte(read, '\n'); end >= 0; end = findByte(read, '\n', start)) {
-            if (carried.isEmpty()) {
-                if (end > start)
-                    take(read.sliced(start, end - start));
-            } else {
-                carried += read.sliced(start, end - start);
-                take(QByteArrayView(carried));
+            QByteArrayView line = read.sliced(start, end - start);
+            // The line began in the chunk before.
+            const bool begunBefore = !carried.isEmpty();
+            if (begunBefore)
+                line = QByteArrayView(carried += line);
+            if (!line.isEmpty())
+                take(line);
+            if (begunBefore)
                 carried.clear();
-            }
             start = end + 1;
         }
         carried += read.sliced(start);
     };
     if (!forEachChunk(fd, path, takeLines, failure))
         return false;
+    // A last line without its line feed is ended as if it had one.
     if (!carried.isEmpty())
-        take(QByteArrayView(carried));
+        takeLines("\n");
     return true;
 }
 
