@@ -1,6 +1,8 @@
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <QStringView>
 
@@ -15,24 +17,24 @@ struct NarrowedUnits {
     bool plain = true;
 };
 
-// Writes the units of `text` to `out`, which has room for text.size() bytes, each narrowed to
-// a byte (only an ASCII unit keeps its value), and says what they held. Identities are short and
-// nearly always ASCII: sixteen units a step, the last step overlapping the one before it rather
-// than finishing unit by unit.
-inline NarrowedUnits narrowUnits(QStringView text, char* out) {
-    const qsizetype size = text.size();
-    const char16_t* const units = text.utf16();
-    if (size < 16) {
-        char16_t all = 0;
-        bool special = false;
-        for (qsizetype at = 0; at < size; ++at) {
-            const char16_t unit = units[at];
-            out[at] = char(unit);
-            all |= unit;
-            special |= char16_t(unit - 0x0E) >= 0x80 - 0x0E || unit == u'\\';
-        }
-        return {all < 0x80, !special};
+namespace narrowing {
+
+inline NarrowedUnits oneByOne(const char16_t* units, qsizetype size, char* out) {
+    char16_t all = 0;
+    bool special = false;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t unit = units[at];
+        out[at] = char(unit);
+        all |= unit;
+        special |= char16_t(unit - 0x0E) >= 0x80 - 0x0E || unit == u'\\';
     }
+    return {all < 0x80, !special};
+}
+
+#if defined(__SSE2__)
+// Sixteen units a step, the last step overlapping the one before it rather than finishing unit
+// by unit; `size` is 16 or more.
+inline NarrowedUnits bySixteens(const char16_t* units, qsizetype size, char* out) {
     const __m128i zero = _mm_setzero_si128();
     __m128i all = zero;
     __m128i special = zero;
@@ -53,6 +55,20 @@ inline NarrowedUnits narrowUnits(QStringView text, char* out) {
     const __m128i beyondAscii = _mm_and_si128(all, _mm_set1_epi16(qint16(0xFF80)));
     return {_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, zero)) == 0xFFFF,
             _mm_movemask_epi8(special) == 0};
+}
+#endif
+
+} // namespace narrowing
+
+// Writes the units of `text` to `out`, which has room for text.size() bytes, each narrowed to
+// a byte (only an ASCII unit keeps its value), and says what they held. Identities are short and
+// nearly always ASCII: sixteen units a step where the processor has the vectors for it.
+inline NarrowedUnits narrowUnits(QStringView text, char* out) {
+#if defined(__SSE2__)
+    if (text.size() >= 16)
+        return narrowing::bySixteens(text.utf16(), text.size(), out);
+#endif
+    return narrowing::oneByOne(text.utf16(), text.size(), out);
 }
 
 } // namespace kl::device_common
