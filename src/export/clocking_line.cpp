@@ -207,6 +207,27 @@ private:
     ByteBlock m_unsafe = {};
 };
 
+// Eight UTF-16 units of a text looked at together, and the same narrowed to bytes.
+using UnitBlock = char16_t __attribute__((vector_size(16)));
+using NarrowBlock = uchar __attribute__((vector_size(8)));
+constexpr qsizetype BlockUnits = sizeof(UnitBlock) / sizeof(char16_t);
+
+// Writes the low bytes of the BlockUnits units at `units` to `out`, and adds the units to
+// `allUnits`.
+void narrowBlock(const char16_t* units, char* out, UnitBlock& allUnits) {
+    UnitBlock block;
+    std::memcpy(&block, units, sizeof block);
+    allUnits |= block;
+    const NarrowBlock narrow = __builtin_convertvector(block, NarrowBlock);
+    std::memcpy(out, &narrow, sizeof narrow);
+}
+
+bool anyUnitAbove0xFF(UnitBlock units) {
+    quint64 halves[2];
+    std::memcpy(halves, &units, sizeof halves);
+    return ((halves[0] | halves[1]) & 0xFF00FF00FF00FF00) != 0;
+}
+
 // Where the line at `start` ends: at the next CR that a LF follows (a lone CR stays inside the
 // line), or at the end of the text.
 const char* lineEndAfter(const char* start, const char* end) {
@@ -315,16 +336,28 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
 }
 
 void ClockingText::putInCodePage(QStringView text, char* out) {
-    const qsizetype at = out - m_bytes.constData();
-    // Narrowed in a pass without branches, which the compiler turns into vector code; only a
-    // text with a unit outside the code page is looked at again.
-    char16_t allUnits = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out[i] = char(text[i].unicode());
-        allUnits |= text[i].unicode();
+    // Narrowed a block at a time, the last block ending with the text over units narrowed
+    // already; only a text with a unit outside the code page is looked at again.
+    const char16_t* const units = text.utf16();
+    const qsizetype length = text.size();
+    UnitBlock allUnits = {};
+    if (length < BlockUnits) {
+        for (qsizetype i = 0; i < length; ++i) {
+            out[i] = char(units[i]);
+            allUnits[0] |= units[i];
+        }
+    } else {
+        for (qsizetype i = 0; i < length; i += BlockUnits) {
+            const qsizetype from = std::min(i, length - BlockUnits);
+            narrowBlock(units + from, out + from, allUnits);
+        }
     }
-    if (allUnits <= 0xFF)
-        return;
+    if (anyUnitAbove0xFF(allUnits))
+        substituteUncarried(text, out);
+}
+
+void ClockingText::substituteUncarried(QStringView text, char* out) {
+    const qsizetype at = out - m_bytes.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (unit > 0xFF) {

@@ -135,6 +135,9 @@ private:
     };
     // Writes `text` in the code page to `out`, a place in m_bytes with room for it.
     void putInCodePage(QStringView text, char* out);
+    // Rare: writes FieldSubstitute over the units of `text` the code page lacks, at `out`, and
+    // keeps them.
+    Q_DECL_COLD_FUNCTION void substituteUncarried(QStringView text, char* out);
     // Reads the lines of the text, about `lines` of them.
     void readText(qsizetype lines);
 
