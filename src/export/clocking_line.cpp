@@ -291,11 +291,6 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
     m_timeShape = timeShapeOf(this->field(5));
 }
 
-QByteArrayView ClockingLine::fieldsThrough(qsizetype last) const {
-    const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
-    return m_text.first(m_fieldStarts[through] - 1);
-}
-
 QString ClockingLine::forLog() const {
     QString shown;
     shown.reserve(m_text.size());

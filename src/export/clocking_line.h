@@ -71,7 +71,10 @@ public:
         return m_text.sliced(start, m_fieldStarts[number] - 1 - start);
     }
     // The line from its start to the end of field `last` (at most the whole line).
-    QByteArrayView fieldsThrough(qsizetype last) const;
+    QByteArrayView fieldsThrough(qsizetype last) const {
+        const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
+        return m_text.first(m_fieldStarts[through] - 1);
+    }
     // Field 4 read as a date: the clocks' day-first "d/m/yyyy" or any other form the program
     // reads as a date; not valid for text that is no date, such as 31/02/2024.
     const ClockingDate& date() const { return m_date; }
