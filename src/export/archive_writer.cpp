@@ -1,6 +1,7 @@
 #include "export/archive_writer.h"
 
 #include "base/file_helpers.h"
+#include "export/delimited_layouts.h"
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
@@ -75,8 +76,11 @@ bool ArchiveRun::archiveSlot(int slot) {
     context.destination = path;
     beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
-    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
-               written);
+    // Most texts the plain archive takes as they stand, without a look at each line's fields.
+    if (format.archiveLayout != plainArchiveLine ||
+        !appendTextAsPlainArchive(m_text, m_body, written))
+        layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
+                   written);
     if (!appendRecords(path))
         return false;
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);

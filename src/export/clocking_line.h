@@ -129,6 +129,8 @@ public:
     bool isEmpty() const { return m_bytes.isEmpty(); }
     // The bytes of the whole text, for sizing output.
     qsizetype byteCount() const { return m_bytes.size(); }
+    // The whole text in the code page, blank lines and line ends included.
+    QByteArrayView bytes() const { return m_bytes; }
 
 private:
     // A UTF-16 unit the code page lacks, and where its FieldSubstitute stands in the bytes.

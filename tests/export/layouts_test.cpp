@@ -290,6 +290,46 @@ TEST_F(LayoutTest, ClockNameWithACommaIsRefusedRatherThanAddingAField) {
                                        "0001.0002,O,77,31/01/2024,17:02:10,,,,,,"}));
 }
 
+// The plain archive takes a whole text as it stands only when its line by line layout would
+// write exactly that text; every other text is laid out line by line.
+TEST_F(LayoutTest, ThePlainArchiveTakesAWholeTextOnlyWhenItIsItsRecords) {
+    const QByteArray plain = "0001.0002,I,1,05/03/2024,08:30:00,,,,,,";
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool whole;
+    } cases[] = {
+        {"PlainLines", plain + "\r\n" + plain + "\r\n", true},
+        {"Empty", "", true},
+        {"LastLineWithoutItsEnd", plain + "\r\n" + plain, false},
+        {"BlankLine", plain + "\r\n  \r\n" + plain + "\r\n", false},
+        {"DateBefore2005", plain + "\r\n0001.0002,I,1,05/03/2004,08:30:00\r\n", false},
+        {"InvalidDate", plain + "\r\n0001.0002,I,1,31/02/2024,08:30:00\r\n", false},
+        {"NoDateField", plain + "\r\n0001.0002,I,1\r\n", false},
+        {"Quote", plain + "\r\n0001.0002,I,\"1,05/03/2024,08:30:00\r\n", false},
+        {"LoneCarriageReturn", plain + "\r\n0001.0002,I,1\r2,05/03/2024,08:30:00\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClockingText text(c.text);
+        RecordBuffer whole(0);
+        qsizetype wholeWritten = 0;
+        ASSERT_EQ(appendTextAsPlainArchive(text, whole, wholeWritten), c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(whole.size(), 0);
+            EXPECT_EQ(wholeWritten, 0);
+            continue;
+        }
+        LayoutContext context(app.log);
+        RecordBuffer byLine(0);
+        qsizetype byLineWritten = 0;
+        ASSERT_TRUE(layOutText(text, plainArchiveLine, context, UnreadableLine::SkippedAndLogged,
+                               byLine, byLineWritten));
+        EXPECT_EQ(whole.bytes(), byLine.bytes());
+        EXPECT_EQ(wholeWritten, byLineWritten);
+    }
+}
+
 class RiteqV2Test : public kl::test::ExportFixture {
 protected:
     RiteqV2Test() {
