@@ -22,6 +22,13 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Every month of every year but 0 has its first 28 days: only a later day asks the calendar.
+bool isValidDate(const ClockingDate& date) {
+    if (date.year != 0 && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 28)
+        return true;
+    return QDate::isValid(date.year, date.month, date.day);
+}
+
 bool isBlankLine(QByteArrayView line) {
     for (char c : line) {
         if (c != ' ')
@@ -60,7 +67,7 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
             return value;
         };
         date = {false, number(6, 10), number(3, 5), number(0, 2)};
-        date.valid = QDate::isValid(date.year, date.month, date.day);
+        date.valid = isValidDate(date);
         return true;
     }
     qsizetype pos = 0;
@@ -71,7 +78,7 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     const qsizetype yearStart = pos;
     if (!readDigits(text, pos, 4, date.year) || pos - yearStart != 4 || pos != text.size())
         return false;
-    date.valid = QDate::isValid(date.year, date.month, date.day);
+    date.valid = isValidDate(date);
     return true;
 }
 
