@@ -1,7 +1,6 @@
 #include "export/archive_writer.h"
 
 #include "base/file_helpers.h"
-#include "export/delimited_layouts.h"
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
@@ -76,9 +75,8 @@ bool ArchiveRun::archiveSlot(int slot) {
     context.destination = path;
     beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
-    // Most texts the plain archive takes as they stand, without a look at each line's fields.
-    if (format.archiveLayout != plainArchiveLine ||
-        !appendTextAsPlainArchive(m_text, m_body, written))
+    if (!format.archiveAsItCame ||
+        !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
         layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
                    written);
     if (!appendRecords(path))

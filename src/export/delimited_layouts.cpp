@@ -145,22 +145,19 @@ LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, R
     return LineVerdict::Written;
 }
 
-bool appendTextAsPlainArchive(const ClockingText& text, RecordBuffer& out, qsizetype& written) {
-    // plainArchiveLine writes a line as it came when it is safe, has a date field and its date
-    // is valid and needs no calendar rule.
-    const QByteArrayView bytes = text.bytes();
-    const char* next = bytes.data();
-    for (const ClockingLine& line : text.lines()) {
-        if (line.text().data() != next || line.hasUnsafeCharacterIn(AllFields) ||
-            line.fieldCount() < 4 || !line.date().valid || line.date().year < 2005)
-            return false;
-        next += line.text().size() + 2;
-    }
-    if (next != bytes.data() + bytes.size())
-        return false;
-    out += bytes;
-    written += qsizetype(text.lines().size());
-    return true;
+bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context) {
+    // Written whole: safe and checked, no field past the last it writes, and a date that needs
+    // no calendar rule.
+    const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
+    return line.fieldCount() <= lastWritten && line.date().year >= 2005 &&
+           !line.hasUnsafeCharacterIn(firstFields(lastWritten)) &&
+           failedCheck(line, TxtChecks).isEmpty();
+}
+
+bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext&) {
+    // Written whole: safe, with a date field whose date is valid and needs no calendar rule.
+    return !line.hasUnsafeCharacterIn(AllFields) && line.fieldCount() >= 4 && line.date().valid &&
+           line.date().year >= 2005;
 }
 
 } // namespace kl::exporting

@@ -18,10 +18,9 @@ LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, Recor
 LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // The archive's plain layout: no checks, every field written.
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
-// The plain archive's records of the whole text at once, when it writes every line as it came
-// and the lines are the text: each followed by CR LF, none blank. They are then the text
-// itself, and `written` counts every line. False, with nothing written, for any other text,
-// which goes through plainArchiveLine line by line.
-bool appendTextAsPlainArchive(const ClockingText& text, RecordBuffer& out, qsizetype& written);
+
+// Whether txtLine and plainArchiveLine write `line` exactly as it came.
+bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context);
+bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext& context);
 
 } // namespace kl::exporting
