@@ -1,11 +1,12 @@
 // A clearing download of legacy clockings by the program as a calling program starts it
-// (`kestrelink RTVWITHCLEAR`), against a bare client making the same requests to the same
-// simulator over the same loopback, 20 clockings a block, one connection per request as the
-// clocks take them. Prints, side by side, the wall and processor times of the program and the
-// bare client (the processor times' ratio is the one a loaded machine does not stretch)
-// at 100,000 and 300,000 clockings with the audit log off (as a site has it unless it asks for
-// it) and on, the program's peak memory and page faults, and the peak memory of a download of
-// 1,000,000 clockings, with the machine's load while it ran. Run by hand, on an idle machine:
+// (`kestrelink RTVWITHCLEAR`) in a folder it ran in before, against a bare client making the
+// same requests to the same simulator over the same loopback, 20 clockings a block, one
+// connection per request as the clocks take them. Prints, side by side, the wall and processor
+// times of the program and the bare client (the processor times' ratio is the one a loaded
+// machine does not stretch) at 100,000 and 300,000 clockings with the audit log off (as a site
+// has it unless it asks for it) and on, the program's peak memory and page faults, and the peak
+// memory of a download of 1,000,000 clockings, with the machine's load while it ran. Run by
+// hand, on an idle machine:
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
 // `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
 // audit log off, such as 0 for the cost of the program's start. `--callgrind <file>` runs that
@@ -53,9 +54,10 @@ struct ProgramRun {
 // Where callgrind writes the program's profile; empty: the program runs on its own.
 QByteArray callgrindOut;
 
-// Starts the program with `command` and `home` as its folder, and waits for it with its own
-// resource use (not that of the simulator, another child of this process).
-ProgramRun runProgram(const QString& home, const char* command) {
+// Starts the program with `command` and `home` as its folder (under callgrind when asked and
+// `profiled`), and waits for it with its own resource use (not that of the simulator, another
+// child of this process).
+ProgramRun runProgram(const QString& home, const char* command, bool profiled = true) {
     ProgramRun run;
     const QByteArray homeSetting = "KESTRELINK_HOME=" + home.toLocal8Bit();
     std::vector<char*> environment;
@@ -69,7 +71,7 @@ ProgramRun runProgram(const QString& home, const char* command) {
     environment.push_back(nullptr);
     const QByteArray profileTo = "--callgrind-out-file=" + callgrindOut;
     std::vector<char*> arguments;
-    if (!callgrindOut.isEmpty())
+    if (profiled && !callgrindOut.isEmpty())
         arguments = {const_cast<char*>("valgrind"), const_cast<char*>("--tool=callgrind"),
                      const_cast<char*>("-q"), const_cast<char*>("--dump-instr=yes"),
                      const_cast<char*>(profileTo.constData())};
@@ -94,16 +96,36 @@ ProgramRun runProgram(const QString& home, const char* command) {
     return run;
 }
 
-// The program's download of every clocking the simulator at `port` holds into a fresh program
-// folder; seconds negative when the run failed or saved other than `count` lines.
+// Lays out `folder` as a site's is when a download runs: the program ran there before and laid
+// its settings file out (the clock passwords encrypted, the time zones written), a first start's
+// work that a later run does not repeat. That first run has the clock switched off, so that the
+// simulator's clockings wait for the measured one; the file then has it switched on again.
+bool layOutAsASiteHasIt(const kl::test::TempProgramFolder& folder, kl::test::TestSite site) {
+    QDir().mkpath(folder.filePath("Data"));
+    site.clocks.first().enabled = false;
+    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    if (runProgram(folder.path(), "RTVWITHCLEAR", false).seconds < 0)
+        return false;
+    QByteArray laidOut = folder.readFile("KVDClock.ini");
+    const QByteArray switchedOff = "\r\nClock0=1,2,F,";
+    if (!laidOut.contains(switchedOff))
+        return false;
+    folder.writeFile("KVDClock.ini", laidOut.replace(switchedOff, "\r\nClock0=1,2,E,"));
+    return true;
+}
+
+// The program's download of every clocking the simulator at `port` holds into a program folder
+// laid out as a site's; seconds negative when the run failed or saved other than `count` lines.
 ProgramRun programDownload(quint16 port, int count, bool audit) {
     kl::test::TempProgramFolder folder;
-    QDir().mkpath(folder.filePath("Data"));
     kl::test::TestSite site;
     site.dataFolder = folder.filePath("Data");
     site.auditLogEnabled = audit;
     site.clocks << kl::test::tcpClock("2", "Door 2", port);
-    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    if (!layOutAsASiteHasIt(folder, site)) {
+        std::fprintf(stderr, "the program's first run did not lay its settings file out\n");
+        return {};
+    }
     ProgramRun run = runProgram(folder.path(), "RTVWITHCLEAR");
     if (run.seconds < 0)
         return run;
