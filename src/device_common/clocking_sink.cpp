@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "base/log_writer.h"
 #include "device_common/record_identity.h"
@@ -39,35 +40,38 @@ QString rejectDestination(const model::ClockRecord& clock) {
 
 // The reject file's records of the block's records at `fresh` that the family kept out.
 exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
-                                        const QList<qsizetype>& fresh, const QString& destination) {
+                                        const std::vector<qsizetype>& fresh,
+                                        const QString& destination) {
     exporting::RejectedLines kept(std::size_t(fresh.size()), platform::Clock::now());
-    for (qsizetype at = 0; at < fresh.size(); ++at) {
+    for (std::size_t at = 0; at < fresh.size(); ++at) {
         const SinkRecord& record = block[fresh[at]];
         if (!isKeptOut(record))
             continue;
         const QByteArray reason = record.rejectReason.toLatin1();
-        kept.add(std::size_t(at), exporting::lineForLog(record.line), destination,
-                 QLatin1StringView(reason));
+        kept.add(at, exporting::lineForLog(record.line), destination, QLatin1StringView(reason));
     }
     return kept;
 }
 
 // The export lines of the block's records at `fresh`, but those the family keeps out.
-QList<QStringView> exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
-    QList<QStringView> lines;
-    lines.reserve(fresh.size());
+QList<QStringView> exportLines(const QList<SinkRecord>& block,
+                               const std::vector<qsizetype>& fresh) {
+    // Sized for them all and written in place, then cut to those written.
+    QList<QStringView> lines(qsizetype(fresh.size()));
+    QStringView* out = lines.data();
     for (const qsizetype index : fresh) {
         if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
-            lines.append(block[index].line);
+            *out++ = block[index].line;
     }
+    lines.resize(out - lines.constData());
     return lines;
 }
 
 // The pending record's lines for the block's records at `indexes`, saved (or met again) now,
 // under their identity and their earlier one; a record the family keeps out, or one at `aside`,
 // is marked as kept aside.
-QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
-                        const QList<qsizetype>& aside) {
+QByteArray pendingLines(const QList<SinkRecord>& block, const std::vector<qsizetype>& indexes,
+                        const std::vector<qsizetype>& aside) {
     const QDateTime now = platform::Clock::nowUtc();
     const QByteArray savedStamp = PendingRecord::savedStamp(now);
     const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
@@ -95,7 +99,8 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
 }
 
 // `block` with the records at `changed` kept out as changed since their save.
-QList<SinkRecord> markedChanged(const QList<SinkRecord>& block, const QList<qsizetype>& changed) {
+QList<SinkRecord> markedChanged(const QList<SinkRecord>& block,
+                                const std::vector<qsizetype>& changed) {
     QList<SinkRecord> marked = block;
     for (const qsizetype index : changed)
         marked[index].rejectReason = ChangedAfterSave;
@@ -103,16 +108,17 @@ QList<SinkRecord> markedChanged(const QList<SinkRecord>& block, const QList<qsiz
 }
 
 // The keys of the identities of `block`, in its order.
-QList<IdentityKey> identityKeys(const QList<SinkRecord>& block) {
-    QList<IdentityKey> keys;
-    keys.reserve(block.size());
-    for (const SinkRecord& record : block)
-        keys.append(record.key ? *record.key : identityKey(record.identity));
+std::vector<IdentityKey> identityKeys(const QList<SinkRecord>& block) {
+    std::vector<IdentityKey> keys(std::size_t(block.size()));
+    std::transform(block.begin(), block.end(), keys.begin(), [](const SinkRecord& record) {
+        return record.key ? *record.key : identityKey(record.identity);
+    });
     return keys;
 }
 
 // `indexes` without those in `left` (both in block order).
-QList<qsizetype> without(const QList<qsizetype>& indexes, const QList<qsizetype>& left) {
+QList<qsizetype> without(const std::vector<qsizetype>& indexes,
+                         const std::vector<qsizetype>& left) {
     QList<qsizetype> rest;
     std::set_difference(indexes.begin(), indexes.end(), left.begin(), left.end(),
                         std::back_inserter(rest));
@@ -156,7 +162,7 @@ ClockingSink::take(const QList<SinkRecord>& block,
 
 SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     SinkResult result;
-    const QList<IdentityKey> keys = identityKeys(block);
+    const std::vector<IdentityKey> keys = identityKeys(block);
     // A block of nothing but what this download saved and cleared already: the device did
     // not let it go, and taking it again would go round for ever.
     const bool servedAgain =
@@ -180,7 +186,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
         return result;
     }
-    const bool written = sorted.changed.isEmpty()
+    const bool written = sorted.changed.empty()
                              ? writeUnit(block, sorted, result)
                              : writeUnit(markedChanged(block, sorted.changed), sorted, result);
     if (!written) {
@@ -202,14 +208,14 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
                       [&](qsizetype at) { return block[at].leftOnDevice && isKeptOut(block[at]); });
     m_taken += block.size();
     m_saved += result.written + result.rejected;
-    result.changed = sorted.changed.size();
-    result.firstMet = sorted.fresh.size() + sorted.earlier.size();
+    result.changed = qsizetype(sorted.changed.size());
+    result.firstMet = qsizetype(sorted.fresh.size() + sorted.earlier.size());
     result.saved = true;
     return result;
 }
 
 ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
-                                        const QList<IdentityKey>& keys) {
+                                        const std::vector<IdentityKey>& keys) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(block.size());
@@ -228,12 +234,12 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
         Held held = met.held;
         // Met again on a later day: written anew, so that the record counts its days from now.
         if (met.renewalDue && m_options.clears)
-            sorted.renewed.append(index);
+            sorted.renewed.push_back(index);
         if (!record.earlierIdentity.isEmpty()) {
             const Held earlier = m_earlier.meet(record.earlierIdentity, today).held;
             // Known under one of its two names alone: both are written (a renewal writes both).
             if ((held == Held::No) != (earlier == Held::No) && !met.renewalDue && m_options.clears)
-                sorted.renamed.append(index);
+                sorted.renamed.push_back(index);
             if (held == Held::No)
                 held = earlier;
         }
@@ -241,42 +247,42 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
             held = m_earlier.meet(record.formerIdentity, today).held;
             // Known by its former name alone: it is written under its identity too.
             if (held != Held::No && m_options.clears)
-                sorted.renamed.append(index);
+                sorted.renamed.push_back(index);
         }
         if (held == Held::Saved) {
-            sorted.earlier.append(index);
+            sorted.earlier.push_back(index);
             ++sorted.savedBefore;
             continue;
         }
         if (held == Held::KeptAside) {
-            sorted.earlier.append(index);
-            sorted.earlierAside.append(index);
+            sorted.earlier.push_back(index);
+            sorted.earlierAside.push_back(index);
             if (met.renewalDue && m_options.clears)
-                sorted.renewedAside.append(index);
+                sorted.renewedAside.push_back(index);
             ++sorted.keptAsideBefore;
             sorted.leftAsideBefore += record.leftOnDevice;
             continue;
         }
         m_thisDownload.insert(key);
-        sorted.fresh.append(index);
+        sorted.fresh.push_back(index);
         if (!record.name.isEmpty() && m_earlier.holdsName(record.name))
-            sorted.changed.append(index);
+            sorted.changed.push_back(index);
     }
     return sorted;
 }
 
-void ClockingSink::countRepeats(const QList<IdentityKey>& keys, SinkResult& result) const {
+void ClockingSink::countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const {
     for (const IdentityKey& key : keys)
         ++(m_keptAsideThisDownload.contains(key) ? result.repeatedAside : result.repeated);
 }
 
-void ClockingSink::noteKeptAside(const QList<SinkRecord>& block, const QList<IdentityKey>& keys,
-                                 const Sorted& sorted) {
+void ClockingSink::noteKeptAside(const QList<SinkRecord>& block,
+                                 const std::vector<IdentityKey>& keys, const Sorted& sorted) {
     for (const qsizetype index : sorted.fresh) {
         if (isKeptOut(block[index]))
             m_keptAsideThisDownload.insert(keys[index]);
     }
-    for (const QList<qsizetype>* indexes : {&sorted.changed, &sorted.earlierAside}) {
+    for (const std::vector<qsizetype>* indexes : {&sorted.changed, &sorted.earlierAside}) {
         for (const qsizetype index : *indexes)
             m_keptAsideThisDownload.insert(keys[index]);
     }
@@ -309,7 +315,8 @@ void ClockingSink::noteCleared() {
                                  failure);
 }
 
-void ClockingSink::forget(const QList<IdentityKey>& keys, const QList<qsizetype>& freshIndexes) {
+void ClockingSink::forget(const std::vector<IdentityKey>& keys,
+                          const std::vector<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
         m_thisDownload.remove(keys[index]);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
@@ -172,21 +173,21 @@ private:
     // Where the records of a block stand.
     struct Sorted {
         // The places of the records new to this download, which join it at once.
-        QList<qsizetype> fresh;
+        std::vector<qsizetype> fresh;
         // Of those, the named records an earlier download saved with other content.
-        QList<qsizetype> changed;
+        std::vector<qsizetype> changed;
         // The places of the records an earlier download saved, and of those the ones it kept
         // aside.
-        QList<qsizetype> earlier;
-        QList<qsizetype> earlierAside;
+        std::vector<qsizetype> earlier;
+        std::vector<qsizetype> earlierAside;
         // Of the earlier, the ones the pending record knows by some of their identities alone
         // (former or earlier), which are written under their identity, and their earlier one,
         // with this save.
-        QList<qsizetype> renamed;
+        std::vector<qsizetype> renamed;
         // Of the earlier, the ones met again on a later day than their last line, written anew
         // with this save; and of those, the ones kept aside.
-        QList<qsizetype> renewed;
-        QList<qsizetype> renewedAside;
+        std::vector<qsizetype> renewed;
+        std::vector<qsizetype> renewedAside;
         // Records left out as saved before (SinkResult::repeated, repeatedAside).
         qsizetype savedBefore = 0;
         qsizetype keptAsideBefore = 0;
@@ -194,15 +195,15 @@ private:
         qsizetype leftAsideBefore = 0;
     };
     // `keys` are those of the block's identities, each made once for the block.
-    Sorted sort(const QList<SinkRecord>& block, const QList<IdentityKey>& keys);
+    Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);
     // Counts a block of records this download saved as left out as saved before or as kept
     // aside before.
-    void countRepeats(const QList<IdentityKey>& keys, SinkResult& result) const;
+    void countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const;
     // Remembers which of the block's saved records went to the reject file.
-    void noteKeptAside(const QList<SinkRecord>& block, const QList<IdentityKey>& keys,
+    void noteKeptAside(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys,
                        const Sorted& sorted);
     // Takes the records at `freshIndexes` out of this download's again: their save failed.
-    void forget(const QList<IdentityKey>& keys, const QList<qsizetype>& freshIndexes);
+    void forget(const std::vector<IdentityKey>& keys, const std::vector<qsizetype>& freshIndexes);
     // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.

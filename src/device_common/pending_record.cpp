@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include "device_common/narrowed_units.h"
 #include "device_common/pending_keeping.h"
 #include "device_common/pending_line.h"
 #include "device_common/record_identity.h"
@@ -88,29 +89,32 @@ bool forEachChunk(int fd, const QString& path, Take&& take, QString& failure) {
 }
 
 // Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
-// a chunk at a time; false, with the reason, when a read fails.
+// a chunk at a time; false, with the reason, when a read fails. `take` is called from one place,
+// where the compiler can lay it out in the loop rather than call it for every line.
 template <typename Take>
 bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     QByteArray carried;
     const auto takeLines = [&](QByteArrayView read) {
         qsizetype start = 0;
         for (qsizetype end = findByte(read, '\n'); end >= 0; end = findByte(read, '\n', start)) {
-            if (carried.isEmpty()) {
-                if (end > start)
-                    take(read.sliced(start, end - start));
-            } else {
-                carried += read.sliced(start, end - start);
-                take(QByteArrayView(carried));
+            QByteArrayView line = read.sliced(start, end - start);
+            // The line began in the chunk before.
+            const bool begunBefore = !carried.isEmpty();
+            if (begunBefore)
+                line = QByteArrayView(carried += line);
+            if (!line.isEmpty())
+                take(line);
+            if (begunBefore)
                 carried.clear();
-            }
             start = end + 1;
         }
         carried += read.sliced(start);
     };
     if (!forEachChunk(fd, path, takeLines, failure))
         return false;
+    // A last line without its line feed is ended as if it had one.
     if (!carried.isEmpty())
-        take(QByteArrayView(carried));
+        takeLines("\n");
     return true;
 }
 
@@ -361,26 +365,14 @@ void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
 
 char* PendingRecord::writeLine(char* out, const QString& identity, QByteArrayView savedStamp) {
     out = std::copy_n(savedStamp.data(), savedStamp.size(), out);
-    // Most identities are plain ASCII with nothing to escape, and are copied as they are, in
-    // the same pass that looks: one without branches, which the compiler turns into vector
-    // code.
-    const qsizetype size = identity.size();
-    const char16_t* const units = QStringView(identity).utf16();
-    // Kept as wide as a unit, so that the vector code needs no wider lanes.
-    char16_t special = 0;
-    for (qsizetype unit = 0; unit < size; ++unit) {
-        const char16_t code = units[unit];
-        out[unit] = char(code);
-        // Below 0x0E (a line feed or a carriage return among them) or beyond ASCII in one
-        // comparison: a unit taken for special wrongly is only escaped as it needs.
-        special |= char16_t(char16_t(code - 0x0E) >= 0x80 - 0x0E) | char16_t(code == u'\\');
-    }
-    if (special != 0) {
+    // Most identities are plain ASCII with nothing to escape: copied as they are in the pass that
+    // looks, and only the others written again with their escapes.
+    if (narrowUnits(identity, out).plain) {
+        out += identity.size();
+    } else {
         QByteArray escaped;
         appendEscaped(escaped, identity);
         out = std::copy(escaped.cbegin(), escaped.cend(), out);
-    } else {
-        out += size;
     }
     *out++ = '\n';
     return out;

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include "device_common/narrowed_units.h"
+
 namespace kl::device_common {
 
 QString recordIdentity(std::initializer_list<QStringView> fields) {
@@ -98,17 +100,11 @@ IdentityKey identityKey(QByteArrayView utf8) {
 
 IdentityKey identityKey(QStringView identity) {
     // Identities are short and nearly always ASCII, whose UTF-8 is its units narrowed: made on
-    // the stack in one pass that the compiler turns into vector code, not converted on the heap.
+    // the stack, not converted on the heap.
     constexpr qsizetype OnStack = 256;
     if (identity.size() <= OnStack) {
         char narrowed[OnStack];
-        const char16_t* units = identity.utf16();
-        char16_t allUnits = 0;
-        for (qsizetype at = 0; at < identity.size(); ++at) {
-            narrowed[at] = char(units[at]);
-            allUnits |= units[at];
-        }
-        if (allUnits < 0x80)
+        if (narrowUnits(identity, narrowed).ascii)
             return identityKey(QByteArrayView(narrowed, identity.size()));
     }
     return identityKey(QByteArrayView(identity.toUtf8()));

@@ -1,5 +1,6 @@
 #include "state/app_context.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/value_helpers.h"
@@ -24,6 +25,19 @@ void AppContext::setProgressWindow(base::ProgressWindow* window) {
 
 namespace {
 
+// The time of day as a progress line shows it, made once a second: a download shows a line for
+// every request.
+const QString& timeOfDayText(const QTime& time) {
+    thread_local std::optional<int> shownSecond;
+    thread_local QString shown;
+    const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+    if (second != shownSecond) {
+        shownSecond = second;
+        shown = base::strTimeOfDay(time);
+    }
+    return shown;
+}
+
 void writeProgressLine(AppContext& app, const QString& text, bool clockResponse) {
     // A download shows a line for every request: with the log off, its line is not even made.
     if (app.log.writesLines()) {
@@ -32,9 +46,10 @@ void writeProgressLine(AppContext& app, const QString& text, bool clockResponse)
                             marker + QLatin1Char(' ') + text);
     }
     // Put together in one allocation: a download shows a line for every request.
-    QString line = base::strTimeOfDay(platform::Clock::localReading().time);
-    line.reserve(line.size() + 1 + text.size());
-    line.append(u' ').append(text);
+    const QString& time = timeOfDayText(platform::Clock::localReading().time);
+    QString line;
+    line.reserve(time.size() + 1 + text.size());
+    line.append(time).append(u' ').append(text);
     app.messageLog.prepend(line);
 }
 

@@ -148,6 +148,8 @@ TEST_F(PendingRecordRewriteTest, EachFormOfLineIsReadToItsIdentityAndDay) {
     QByteArray record = ClearHistory::heldLine(QDateTime::fromSecsSinceEpoch(Day * 86'400));
     for (const Case& tried : cases)
         record += tried.line + '\n';
+    // The last line without its line feed, as a write cut short leaves it.
+    record.chop(1);
     const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
     folder.writeFile(name, record);
     QFile file(PendingRecord(clock).path());

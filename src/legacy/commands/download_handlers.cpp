@@ -4,6 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include <QVarLengthArray>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "base/dashboard_message_box.h"
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/handler_support.h"
@@ -60,18 +66,86 @@ QString tooLongWithoutLineEnd() {
 
 } // namespace
 
-ClockingLineMarks clockingLineMarks(QStringView line) {
-    // Looked for over the units without a branch, in counters as wide as a unit: a loop the
-    // compiler turns into vector code eight units a step.
-    const char16_t* const units = line.utf16();
+namespace {
+
+// What a look over a line's units found: its marks, and all the units' bits together.
+struct UnitsScan {
     quint16 commas = 0;
-    quint16 escapes = 0;
-    for (qsizetype at = 0; at < line.size(); ++at) {
+    bool escapes = false;
+    char16_t allUnits = 0;
+};
+
+// Looks over the units from `at` to `size` one at a time, narrowing each into a byte at
+// `narrowed` on the way.
+void scanUnits(const char16_t* units, qsizetype at, qsizetype size, char* narrowed,
+               UnitsScan& scan) {
+    quint16 commas = scan.commas;
+    bool escapes = scan.escapes;
+    char16_t allUnits = scan.allUnits;
+    for (; at < size; ++at) {
         const char16_t unit = units[at];
+        narrowed[at] = char(unit);
+        allUnits |= unit;
         commas += unit == u',';
-        escapes |= quint16((unit == u'\\') | (unit == u'|'));
+        escapes = escapes || unit == u'\\' || unit == u'|';
     }
-    return {commas, escapes != 0};
+    scan = {commas, escapes, allUnits};
+}
+
+#if defined(__x86_64__)
+// The same eight units a step in the processor's 16-byte vectors (SSE2, which every x86-64 has),
+// over the whole steps the line holds: a download looks over every line it receives. Returns
+// where the steps ended.
+qsizetype scanUnitsByEights(const char16_t* units, qsizetype size, char* narrowed,
+                            UnitsScan& scan) {
+    const __m128i comma = _mm_set1_epi16(',');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i bar = _mm_set1_epi16('|');
+    // Each lane counts its commas by taking away the -1 of each match.
+    __m128i commas = _mm_setzero_si128();
+    __m128i escapes = _mm_setzero_si128();
+    __m128i allUnits = _mm_setzero_si128();
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        // Narrowed with saturation: wrong beyond ASCII only, where the narrowed line is unused.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrowed + at), _mm_packus_epi16(eight, eight));
+        allUnits = _mm_or_si128(allUnits, eight);
+        commas = _mm_sub_epi16(commas, _mm_cmpeq_epi16(eight, comma));
+        escapes = _mm_or_si128(
+            escapes, _mm_or_si128(_mm_cmpeq_epi16(eight, backslash), _mm_cmpeq_epi16(eight, bar)));
+    }
+    // The lanes summed (their total kept to 16 bits, as one counter would keep it) and or'ed.
+    __m128i sums = _mm_madd_epi16(commas, _mm_set1_epi16(1));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    allUnits = _mm_or_si128(allUnits, _mm_shuffle_epi32(allUnits, _MM_SHUFFLE(1, 0, 3, 2)));
+    allUnits = _mm_or_si128(allUnits, _mm_shuffle_epi32(allUnits, _MM_SHUFFLE(2, 3, 0, 1)));
+    allUnits = _mm_or_si128(allUnits, _mm_srli_epi32(allUnits, 16));
+    scan = {quint16(_mm_cvtsi128_si32(sums)), _mm_movemask_epi8(escapes) != 0,
+            char16_t(_mm_cvtsi128_si32(allUnits))};
+    return at;
+}
+#endif
+
+} // namespace
+
+MarkedClockingLine markClockingLine(QStringView line) {
+    // The key is made of the line's UTF-8, which for ASCII, as nearly every line is, is its
+    // units narrowed: narrowed in the look for the marks.
+    QVarLengthArray<char, 256> narrowed(line.size());
+    const char16_t* const units = line.utf16();
+    UnitsScan scan;
+    qsizetype at = 0;
+#if defined(__x86_64__)
+    at = scanUnitsByEights(units, line.size(), narrowed.data(), scan);
+#endif
+    scanUnits(units, at, line.size(), narrowed.data(), scan);
+    const device_common::IdentityKey key =
+        scan.allUnits < 0x80
+            ? device_common::identityKey(QByteArrayView(narrowed.data(), line.size()))
+            : device_common::identityKey(line);
+    return {{scan.commas, scan.escapes}, key};
 }
 
 QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks) {

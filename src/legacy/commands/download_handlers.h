@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_common/record_identity.h"
 #include "legacy/commands/details_handler.h"
 
 namespace kl::legacy::commands {
@@ -11,7 +12,13 @@ struct ClockingLineMarks {
     qint32 commas = 0;
     bool escapes = false;
 };
-ClockingLineMarks clockingLineMarks(QStringView line);
+// A whole line's marks, with the key of the line as its own identity
+// (device_common::identityKey), both made in that one pass.
+struct MarkedClockingLine {
+    ClockingLineMarks marks;
+    device_common::IdentityKey key;
+};
+MarkedClockingLine markClockingLine(QStringView line);
 
 // Why a whole line of a clocking download cannot be one clocking, or nothing: it is longer than
 // any clocking line, or has more fields than one (12). A line of too few fields is one odd
@@ -19,7 +26,7 @@ ClockingLineMarks clockingLineMarks(QStringView line);
 // already.
 QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks);
 inline QString whyNoClockingLine(QStringView line) {
-    return whyNoClockingLine(line, clockingLineMarks(line));
+    return whyNoClockingLine(line, markClockingLine(line).marks);
 }
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)

@@ -17,16 +17,19 @@ constexpr qsizetype ReplyFrameCharacters = 24;
 
 } // namespace
 
-QString resultWord(const QByteArray& reply) {
-    return QString::fromLatin1(reply.mid(ResultWordStart, ResultWordLength));
+QLatin1StringView resultWord(const QByteArray& reply) {
+    return QLatin1StringView(reply).mid(ResultWordStart, ResultWordLength);
 }
 
+// Every reply of a download is asked for its result word a few times: compared in place.
 bool hasResultWord(const QByteArray& reply, QLatin1StringView word) {
-    return sameText(resultWord(reply), word);
+    return resultWord(reply).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 bool isNackReply(const QByteArray& reply) {
-    return sameText(QString::fromLatin1(reply.mid(ResultWordStart, 4)), QLatin1StringView("NACK"));
+    return QLatin1StringView(reply)
+               .mid(ResultWordStart, 4)
+               .compare(QLatin1StringView("NACK"), Qt::CaseInsensitive) == 0;
 }
 
 QString replyPayload(const QByteArray& reply) {

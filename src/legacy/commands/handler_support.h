@@ -17,8 +17,9 @@ namespace kl::legacy::commands {
 // and the payload runs from character 20 to the last six (ETX and the four checksum digits
 // are never part of it).
 
-// The three characters from position 20 (fewer when the reply is shorter).
-QString resultWord(const QByteArray& reply);
+// The three characters from position 20 (fewer when the reply is shorter), read in place within
+// `reply`.
+QLatin1StringView resultWord(const QByteArray& reply);
 // Whether the result word is `word`, without regard to case.
 bool hasResultWord(const QByteArray& reply, QLatin1StringView word);
 // Whether the four characters from position 20 read "NACK", without regard to case.

@@ -1,6 +1,5 @@
 #include "legacy/commands/legacy_clockings.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,18 +49,24 @@ QString lineIdentity(const QString& line, quint32 place, bool escapes, QString& 
 
 // Appends the record of a whole line of the download, made in its place. A line that is no
 // clocking goes to the reject file with its reason; the clock is still emptied behind it.
-// `lineKey`, the line's key when it was made, is the identity's key too when the line is its
-// own identity: the first of its equals, without a character to escape.
+// The line's key, `marked` with its marks, is the identity's key too when the line is its own
+// identity: the first of its equals, without a character to escape.
 void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
-                  std::optional<device_common::IdentityKey> lineKey = {}) {
-    const ClockingLineMarks marks = clockingLineMarks(line);
+                  const MarkedClockingLine& marked) {
+    const ClockingLineMarks& marks = marked.marks;
     SinkRecord& record = records.emplaceBack();
     record.identity = lineIdentity(line, place, marks.escapes, record.formerIdentity);
     record.rejectReason = whyNoClockingLine(line, marks);
     if (place == 1 && !marks.escapes)
-        record.key = lineKey;
+        record.key = marked.key;
     record.line = std::move(line);
 }
+
+// A line of a batch as it came: its place among its equals, its marks and its key.
+struct PlacedLine {
+    quint32 place = 0;
+    MarkedClockingLine marked;
+};
 
 // Where the download says what came of it: the clock's progress lines and the error report.
 struct DownloadLines {
@@ -126,13 +131,14 @@ private:
     // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
     // of batches that brought nothing new, not after a batch of thousands of its replies.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
-        std::vector<LinePlace> places;
+        std::vector<PlacedLine> places;
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             bool fresh = false;
             for (const QString& line : lines) {
-                places.push_back(m_places.placeOf(line));
+                const MarkedClockingLine marked = markClockingLine(line);
+                places.push_back({m_places.placeOf(marked.key), marked});
                 fresh = fresh || places.back().place == 1;
             }
             return fresh;
@@ -145,15 +151,15 @@ private:
         return identify(std::move(batch.lines), places, block.records, failure);
     }
 
-    bool identify(QStringList lines, const std::vector<LinePlace>& places,
+    bool identify(QStringList lines, const std::vector<PlacedLine>& places,
                   QList<SinkRecord>& records, QString& failure) {
         records.reserve(records.size() + lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
-            const LinePlace& placed = places[std::size_t(at)];
+            const PlacedLine& placed = places[std::size_t(at)];
             const quint32 place = placed.place;
             if (place == 1)
-                appendRecord(records, std::move(line), place, placed.key);
+                appendRecord(records, std::move(line), place, placed.marked);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
         }
@@ -165,8 +171,10 @@ private:
         QList<RepeatedLine> taken;
         if (!m_held.take(legacy::link::DownloadBatchLines - block.records.size(), taken, failure))
             return false;
-        for (RepeatedLine& repeated : taken)
-            appendRecord(block.records, std::move(repeated.line), repeated.place);
+        for (RepeatedLine& repeated : taken) {
+            const MarkedClockingLine marked = markClockingLine(repeated.line);
+            appendRecord(block.records, std::move(repeated.line), repeated.place, marked);
+        }
         return true;
     }
 

@@ -24,14 +24,13 @@ inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
     }
 }
 
-LinePlace LinePlaces::placeOf(QStringView line) {
-    const device_common::IdentityKey key = device_common::identityKey(line);
+quint32 LinePlaces::placeOf(const device_common::IdentityKey& key) {
     if (2 * (m_used + 1) > qsizetype(m_slots.size()))
         grow();
     Slot& slot = slotOf(key.high, quint32(key.low));
     if (slot.count == 0)
         ++m_used;
-    return {++slot.count, key};
+    return ++slot.count;
 }
 
 // Twice the slots, each counted line moved to its place among them.

@@ -2,26 +2,18 @@
 
 #include <vector>
 
-#include <QStringView>
-
 #include "device_common/record_identity.h"
 
 namespace kl::legacy::commands {
-
-// A downloaded line's place among the equal lines of the download, and the line's key.
-struct LinePlace {
-    quint32 place = 0;
-    device_common::IdentityKey key;
-};
 
 // Counts the equal lines of one download, over all its batches. Each line is kept as 96 bits of
 // its key, not as its text, in an open-addressed table kept at most half full: a million lines
 // take a few tens of megabytes, and counting one is a look-up of a few steps.
 class LinePlaces {
 public:
-    // The place of `line` among the equal lines of the download so far, itself counted: 1 for
-    // a line the download did not send before.
-    LinePlace placeOf(QStringView line);
+    // The place of the line whose key is `key` among the equal lines of the download so far,
+    // itself counted: 1 for a line the download did not send before.
+    quint32 placeOf(const device_common::IdentityKey& key);
 
 private:
     // A slot whose count is 0 is free.

@@ -60,8 +60,9 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
     const auto lastReplyShown = qScopeGuard([this] { m_progress.showDue(); });
     ClockingBatch batch;
     bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
-    // Room for a batch made once; each reply's lines are moved in, not copied.
-    batch.lines.reserve(DownloadBatchLines);
+    // Room made once for a batch and the reply that ends it, a few lines more; each reply's
+    // lines are moved in, not copied.
+    batch.lines.reserve(2 * DownloadBatchLines);
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
         QStringList lines = m_session.transfer.takeLines();

@@ -227,4 +227,30 @@ TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     EXPECT_EQ(transfer.blocks(), 0);
 }
 
+// A line's marks and key come from one pass: its key is that of the line as an identity
+// whatever it holds, letters beyond ASCII (whose UTF-8 is no longer the units narrowed) and
+// lines longer than the pass's room on the stack among them.
+TEST(ClockingLineMarks, ALineIsKeyedAsItsIdentityAndItsMarksCounted) {
+    const struct {
+        QString line;
+        qint32 commas;
+        bool escapes;
+    } cases[] = {
+        {"0001.0002,I,1001,02/03/2026,08:00:00,,,,,,", 10, false},
+        {QString(), 0, false},
+        {"Jos\u00e9,M\u00fcller|1", 1, true},
+        {"a\\b", 0, true},
+        {QString(300, u',') + "\u00e9", 300, false},
+        {QString(300, u'x') + "|", 0, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.line.toStdString());
+        const kl::legacy::commands::MarkedClockingLine marked =
+            kl::legacy::commands::markClockingLine(each.line);
+        EXPECT_EQ(marked.key, kl::device_common::identityKey(QByteArrayView(each.line.toUtf8())));
+        EXPECT_EQ(marked.marks.commas, each.commas);
+        EXPECT_EQ(marked.marks.escapes, each.escapes);
+    }
+}
+
 } // namespace

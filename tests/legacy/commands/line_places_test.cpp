@@ -7,6 +7,7 @@
 namespace {
 
 using namespace Qt::StringLiterals;
+using kl::device_common::identityKey;
 using kl::legacy::commands::LinePlaces;
 
 QString lineNumber(int n) {
@@ -19,9 +20,7 @@ TEST(LinePlaces, EachLineCountsItsEqualsAcrossTheWholeDownload) {
     constexpr int Lines = 20'000;
     LinePlaces places;
     const auto expectPlace = [&places](int n, quint32 place) {
-        const auto placed = places.placeOf(lineNumber(n));
-        ASSERT_EQ(placed.place, place) << "line " << n;
-        ASSERT_EQ(placed.key, kl::device_common::identityKey(lineNumber(n)));
+        ASSERT_EQ(places.placeOf(identityKey(lineNumber(n))), place) << "line " << n;
     };
     for (int n = 0; n < Lines; ++n) {
         expectPlace(n, 1);
@@ -29,9 +28,9 @@ TEST(LinePlaces, EachLineCountsItsEqualsAcrossTheWholeDownload) {
     }
     for (int n = 0; n < Lines; ++n)
         expectPlace(n, 3);
-    EXPECT_EQ(places.placeOf(u"another line"_s).place, 1u);
-    EXPECT_EQ(places.placeOf(QString()).place, 1u);
-    EXPECT_EQ(places.placeOf(QString()).place, 2u);
+    EXPECT_EQ(places.placeOf(identityKey(u"another line"_s)), 1u);
+    EXPECT_EQ(places.placeOf(identityKey(QString())), 1u);
+    EXPECT_EQ(places.placeOf(identityKey(QString())), 2u);
 }
 
 } // namespace
