@@ -75,8 +75,10 @@ bool ArchiveRun::archiveSlot(int slot) {
     context.destination = path;
     beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
-    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
-               written);
+    if (!format.archiveAsItCame ||
+        !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
+        layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
+                   written);
     if (!appendRecords(path))
         return false;
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);

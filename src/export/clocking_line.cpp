@@ -22,6 +22,13 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Every month of every year but 0 has its first 28 days: only a later day asks the calendar.
+bool isValidDate(const ClockingDate& date) {
+    if (date.year != 0 && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 28)
+        return true;
+    return QDate::isValid(date.year, date.month, date.day);
+}
+
 bool isBlankLine(QByteArrayView line) {
     for (char c : line) {
         if (c != ' ')
@@ -60,7 +67,7 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
             return value;
         };
         date = {false, number(6, 10), number(3, 5), number(0, 2)};
-        date.valid = QDate::isValid(date.year, date.month, date.day);
+        date.valid = isValidDate(date);
         return true;
     }
     qsizetype pos = 0;
@@ -71,7 +78,7 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     const qsizetype yearStart = pos;
     if (!readDigits(text, pos, 4, date.year) || pos - yearStart != 4 || pos != text.size())
         return false;
-    date.valid = QDate::isValid(date.year, date.month, date.day);
+    date.valid = isValidDate(date);
     return true;
 }
 
@@ -115,57 +122,117 @@ ClockingDate readClockingDate(QByteArrayView text) {
     return date;
 }
 
-// Writes where each field after the first starts (one past each comma of `text`) to `starts`,
-// `room` of them at most, and returns how many there are: eight bytes at a time, a word's commas
-// found at once and only they visited.
-qsizetype markFieldStarts(QByteArrayView text, qint32* starts, qsizetype room) {
-    constexpr quint64 Commas = 0x2C2C2C2C2C2C2C2C;
-    constexpr quint64 LowBits = 0x7F7F7F7F7F7F7F7F;
-    qsizetype count = 0;
-    const auto mark = [&](qsizetype start) {
-        if (count < room)
-            starts[count] = qint32(start);
-        ++count;
-    };
-    qsizetype at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        quint64 word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        const quint64 difference = qFromLittleEndian(word) ^ Commas;
-        // The top bit of each byte that was a comma, and of no other.
-        quint64 found = ~(((difference & LowBits) + LowBits) | difference | LowBits);
-        for (; found != 0; found &= found - 1)
-            mark(at + std::countr_zero(found) / 8 + 1);
-    }
-    for (; at < text.size(); ++at) {
-        if (text[at] == ',')
-            mark(at + 1);
-    }
-    return count;
-}
-
-// Bytes looked at together for a double quote or a control character: a loop of this fixed
-// count becomes one step of vector code, and a line's last block ends with the line, over bytes
-// looked at already, so no byte is left to a loop of its own.
-constexpr qsizetype UnsafeBlock = 16;
-
 bool isUnsafeByte(uchar c) {
     return c == '"' || isControl(c);
 }
 
-// Not zero when one of the UnsafeBlock bytes at `bytes` is a double quote or a control
-// character.
-uchar unsafeInBlock(const uchar* bytes) {
-    // A byte, so that the vector code needs no wider lanes.
-    uchar unsafe = 0;
-    // Kept a loop, so that it becomes one step of vector code rather than one for each byte.
-#pragma GCC unroll 1
-    for (qsizetype i = 0; i < UnsafeBlock; ++i) {
-        const uchar c = bytes[i];
-        unsafe |=
-            uchar(c < 0x20) | uchar(c == 0x7F) | uchar(uchar(c - 0x80) < 0x20) | uchar(c == '"');
+// Sixteen bytes of a line looked at together: the compiler makes each comparison of a block
+// one step of vector code.
+using ByteBlock = uchar __attribute__((vector_size(16)));
+constexpr qsizetype BlockBytes = sizeof(ByteBlock);
+constexpr ByteBlock ByteIndexes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+ByteBlock loadBlock(const char* from) {
+    ByteBlock block;
+    std::memcpy(&block, from, sizeof block);
+    return block;
+}
+
+// The last bytes of a text shorter than a block, filled up with blanks, which are neither a
+// comma nor unsafe.
+ByteBlock loadShortBlock(const char* from, qsizetype length) {
+    char bytes[BlockBytes];
+    std::memset(bytes, ' ', sizeof bytes);
+    std::memcpy(bytes, from, size_t(length));
+    return loadBlock(bytes);
+}
+
+// All ones in each byte of `block` that is a double quote or a control character (C0, DEL,
+// C1): C0 and C1 alike are below 0x20 once the top bit is dropped.
+ByteBlock unsafeBytes(ByteBlock block) {
+    return ByteBlock((block & 0x7F) < 0x20) | ByteBlock(block == 0x7F) | ByteBlock(block == '"');
+}
+
+bool anyByteSet(ByteBlock block) {
+    quint64 halves[2];
+    std::memcpy(halves, &block, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// One pass over a line's bytes, a block at a time: where each field after the first starts
+// (one past each comma), and whether a byte is a double quote or a control character.
+class LineScan {
+public:
+    // Writes the field starts to `starts`, `room` of them at most; none without them.
+    explicit LineScan(qint32* starts = nullptr, qsizetype room = 0)
+        : m_starts(starts), m_room(room) {}
+
+    // Scans `text`; the commas it holds, marked or not.
+    qsizetype scan(QByteArrayView text) {
+        const char* const bytes = text.data();
+        const qsizetype length = text.size();
+        qsizetype at = 0;
+        for (; at + BlockBytes <= length; at += BlockBytes)
+            take(loadBlock(bytes + at), at, 0);
+        if (at == length)
+            return m_commas;
+        // The last block ends with the line, over bytes seen already when the line is long
+        // enough: their commas are marked once.
+        if (length >= BlockBytes)
+            take(loadBlock(bytes + length - BlockBytes), length - BlockBytes,
+                 at - (length - BlockBytes));
+        else
+            take(loadShortBlock(bytes, length), 0, 0);
+        return m_commas;
     }
-    return unsafe;
+    bool foundUnsafe() const { return anyByteSet(m_unsafe); }
+
+private:
+    // Takes the block that starts at `start` of the line, its commas from byte `firstNew` on.
+    void take(ByteBlock block, qsizetype start, qsizetype firstNew) {
+        m_unsafe |= unsafeBytes(block);
+        const ByteBlock commas =
+            ByteBlock(block == ',') & ByteBlock(ByteIndexes >= uchar(firstNew));
+        quint64 halves[2];
+        std::memcpy(halves, &commas, sizeof halves);
+        for (qsizetype half = 0; half < 2; ++half) {
+            // The top bit of each byte that was a comma, and of no other.
+            quint64 found = qFromLittleEndian(halves[half]) & 0x8080808080808080;
+            for (; found != 0; found &= found - 1)
+                mark(start + half * 8 + std::countr_zero(found) / 8 + 1);
+        }
+    }
+    void mark(qsizetype fieldStart) {
+        if (m_commas < m_room)
+            m_starts[m_commas] = qint32(fieldStart);
+        ++m_commas;
+    }
+
+    qint32* m_starts;
+    qsizetype m_room;
+    qsizetype m_commas = 0;
+    ByteBlock m_unsafe = {};
+};
+
+// Eight UTF-16 units of a text looked at together, and the same narrowed to bytes.
+using UnitBlock = char16_t __attribute__((vector_size(16)));
+using NarrowBlock = uchar __attribute__((vector_size(8)));
+constexpr qsizetype BlockUnits = sizeof(UnitBlock) / sizeof(char16_t);
+
+// Writes the low bytes of the BlockUnits units at `units` to `out`, and adds the units to
+// `allUnits`.
+void narrowBlock(const char16_t* units, char* out, UnitBlock& allUnits) {
+    UnitBlock block;
+    std::memcpy(&block, units, sizeof block);
+    allUnits |= block;
+    const NarrowBlock narrow = __builtin_convertvector(block, NarrowBlock);
+    std::memcpy(out, &narrow, sizeof narrow);
+}
+
+bool anyUnitAbove0xFF(UnitBlock units) {
+    quint64 halves[2];
+    std::memcpy(halves, &units, sizeof halves);
+    return ((halves[0] | halves[1]) & 0xFF00FF00FF00FF00) != 0;
 }
 
 // Where the line at `start` ends: at the next CR that a LF follows (a lone CR stays inside the
@@ -202,21 +269,23 @@ void readLines(const char* start, const char* pieceEnd, const char* end,
 } // namespace
 
 ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
-    // A backlog of a hundred thousand clockings goes through here once per call: the commas
-    // are marked in the array's own room, and counted again only for a line with more fields
-    // than it holds.
+    // A backlog of a hundred thousand clockings goes through here once per call: the line's
+    // bytes are read once for its commas and its unsafe characters together, the commas
+    // marked in the array's own room and marked again only for a line with more fields than
+    // it holds.
     const auto* bytes = reinterpret_cast<const uchar*>(text.data());
     const qsizetype length = text.size();
     m_fieldStarts.resize(m_fieldStarts.capacity());
     const qsizetype room = m_fieldStarts.size() - 2;
-    const qsizetype commas = markFieldStarts(text, m_fieldStarts.data() + 1, room);
+    LineScan scan(m_fieldStarts.data() + 1, room);
+    const qsizetype commas = scan.scan(text);
     m_fieldStarts.resize(commas + 2);
     if (commas > room)
-        markFieldStarts(text, m_fieldStarts.data() + 1, commas);
+        LineScan(m_fieldStarts.data() + 1, commas).scan(text);
     m_fieldStarts[0] = 0;
     m_fieldStarts[commas + 1] = qint32(length + 1);
     // Rare: only a line with such a character is walked again to find its fields.
-    if (hasUnsafeCharacter(text)) {
+    if (scan.foundUnsafe()) {
         qsizetype number = 1;
         for (qsizetype i = 0; i < length; ++i) {
             if (bytes[i] == ',')
@@ -227,11 +296,6 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
     }
     m_date = readClockingDate(this->field(4));
     m_timeShape = timeShapeOf(this->field(5));
-}
-
-QByteArrayView ClockingLine::fieldsThrough(qsizetype last) const {
-    const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
-    return m_text.first(m_fieldStarts[through] - 1);
 }
 
 QString ClockingLine::forLog() const {
@@ -274,16 +338,28 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
 }
 
 void ClockingText::putInCodePage(QStringView text, char* out) {
-    const qsizetype at = out - m_bytes.constData();
-    // Narrowed in a pass without branches, which the compiler turns into vector code; only a
-    // text with a unit outside the code page is looked at again.
-    char16_t allUnits = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out[i] = char(text[i].unicode());
-        allUnits |= text[i].unicode();
+    // Narrowed a block at a time, the last block ending with the text over units narrowed
+    // already; only a text with a unit outside the code page is looked at again.
+    const char16_t* const units = text.utf16();
+    const qsizetype length = text.size();
+    UnitBlock allUnits = {};
+    if (length < BlockUnits) {
+        for (qsizetype i = 0; i < length; ++i) {
+            out[i] = char(units[i]);
+            allUnits[0] |= units[i];
+        }
+    } else {
+        for (qsizetype i = 0; i < length; i += BlockUnits) {
+            const qsizetype from = std::min(i, length - BlockUnits);
+            narrowBlock(units + from, out + from, allUnits);
+        }
     }
-    if (allUnits <= 0xFF)
-        return;
+    if (anyUnitAbove0xFF(allUnits))
+        substituteUncarried(text, out);
+}
+
+void ClockingText::substituteUncarried(QStringView text, char* out) {
+    const qsizetype at = out - m_bytes.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (unit > 0xFF) {
@@ -357,17 +433,9 @@ QString fieldText(QString value) {
 }
 
 bool hasUnsafeCharacter(QByteArrayView text) {
-    const auto* bytes = reinterpret_cast<const uchar*>(text.data());
-    const qsizetype length = text.size();
-    if (length < UnsafeBlock)
-        return std::any_of(bytes, bytes + length, isUnsafeByte);
-    uchar unsafe = 0;
-    for (qsizetype at = 0;; at += UnsafeBlock) {
-        const qsizetype from = std::min(at, length - UnsafeBlock);
-        unsafe |= unsafeInBlock(bytes + from);
-        if (from == length - UnsafeBlock)
-            return unsafe != 0;
-    }
+    LineScan scan;
+    scan.scan(text);
+    return scan.foundUnsafe();
 }
 
 bool isUnsafeFieldValue(QByteArrayView text) {

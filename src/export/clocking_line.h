@@ -71,7 +71,10 @@ public:
         return m_text.sliced(start, m_fieldStarts[number] - 1 - start);
     }
     // The line from its start to the end of field `last` (at most the whole line).
-    QByteArrayView fieldsThrough(qsizetype last) const;
+    QByteArrayView fieldsThrough(qsizetype last) const {
+        const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
+        return m_text.first(m_fieldStarts[through] - 1);
+    }
     // Field 4 read as a date: the clocks' day-first "d/m/yyyy" or any other form the program
     // reads as a date; not valid for text that is no date, such as 31/02/2024.
     const ClockingDate& date() const { return m_date; }
@@ -126,6 +129,8 @@ public:
     bool isEmpty() const { return m_bytes.isEmpty(); }
     // The bytes of the whole text, for sizing output.
     qsizetype byteCount() const { return m_bytes.size(); }
+    // The whole text in the code page, blank lines and line ends included.
+    QByteArrayView bytes() const { return m_bytes; }
 
 private:
     // A UTF-16 unit the code page lacks, and where its FieldSubstitute stands in the bytes.
@@ -135,6 +140,9 @@ private:
     };
     // Writes `text` in the code page to `out`, a place in m_bytes with room for it.
     void putInCodePage(QStringView text, char* out);
+    // Rare: writes FieldSubstitute over the units of `text` the code page lacks, at `out`, and
+    // keeps them.
+    Q_DECL_COLD_FUNCTION void substituteUncarried(QStringView text, char* out);
     // Reads the lines of the text, about `lines` of them.
     void readText(qsizetype lines);
 

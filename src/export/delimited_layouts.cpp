@@ -51,21 +51,10 @@ void appendCalendarYearRule(RecordBuffer& out, const ClockingLine& line) {
     out.appendNumber(moved.year(), 4);
 }
 
-// Writes fields 1 to `last` joined by ",", the date with the calendar-year rule, and
-// `replacedField1` in place of field 1 when given.
-void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
-                  const QByteArray* replacedField1 = nullptr) {
-    if (line.date().year >= 2005) {
-        // The date stays as it came, so the fields go out as one piece of the line.
-        const QByteArrayView fields = line.fieldsThrough(last);
-        if (!replacedField1) {
-            out += fields;
-            return;
-        }
-        out += *replacedField1;
-        out += fields.sliced(line.field(1).size());
-        return;
-    }
+// As appendFields, for a line whose fields are written one by one: one with a date the
+// calendar rule moves. Kept out of appendFields, which every line goes through.
+Q_NEVER_INLINE void appendEachField(const ClockingLine& line, qsizetype last, RecordBuffer& out,
+                                    const QByteArray* replacedField1) {
     for (qsizetype number = 1; number <= last; ++number) {
         if (number > 1)
             out += ',';
@@ -76,6 +65,24 @@ void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
         else
             out += line.field(number);
     }
+}
+
+// Writes fields 1 to `last` joined by ",", the date with the calendar-year rule, and
+// `replacedField1` in place of field 1 when given.
+void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
+                  const QByteArray* replacedField1 = nullptr) {
+    if (line.date().year < 2005) {
+        appendEachField(line, last, out, replacedField1);
+        return;
+    }
+    // The date stays as it came, so the fields go out as one piece of the line.
+    const QByteArrayView fields = line.fieldsThrough(last);
+    if (!replacedField1) {
+        out += fields;
+        return;
+    }
+    out += *replacedField1;
+    out += fields.sliced(line.field(1).size());
 }
 
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
@@ -136,6 +143,21 @@ LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, R
                                       line.forLog());
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
+}
+
+bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context) {
+    // Written whole: safe and checked, no field past the last it writes, and a date that needs
+    // no calendar rule.
+    const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
+    return line.fieldCount() <= lastWritten && line.date().year >= 2005 &&
+           !line.hasUnsafeCharacterIn(firstFields(lastWritten)) &&
+           failedCheck(line, TxtChecks).isEmpty();
+}
+
+bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext&) {
+    // Written whole: safe, with a date field whose date is valid and needs no calendar rule.
+    return !line.hasUnsafeCharacterIn(AllFields) && line.fieldCount() >= 4 && line.date().valid &&
+           line.date().year >= 2005;
 }
 
 } // namespace kl::exporting

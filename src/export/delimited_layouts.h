@@ -19,4 +19,8 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 // The archive's plain layout: no checks, every field written.
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
+// Whether txtLine and plainArchiveLine write `line` exactly as it came.
+bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context);
+bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext& context);
+
 } // namespace kl::exporting

@@ -24,11 +24,15 @@ struct ExportFormat {
     // The TransFileFormat value, compared without regard to case.
     QLatin1StringView value = {};
     LineLayout exportLayout = nullptr;
+    // Whether exportLayout writes a line as it came; a text whose every line it writes so is
+    // written whole. Null: every line is laid out.
+    WritesAsItCame exportAsItCame = nullptr;
     // Unused for ADP, whose name the ADP layout forms with its own wait.
     FileNamePattern exportName = {};
     // Written when the export file is created; empty for none.
     QLatin1StringView exportFirstLine = {};
     LineLayout archiveLayout = nullptr;
+    WritesAsItCame archiveAsItCame = nullptr;
     FileNamePattern archiveName = {};
     QLatin1StringView archiveFirstLine = {};
     // Logged once for each slot of this format, before its lines.

@@ -45,7 +45,8 @@ private:
     bool keepRejectedLines();
     // Lays the text out for the file at `path`, keeping the lines it refuses; the reject file
     // names the folder too, as slots of one format in different folders share the file name.
-    bool layOut(LineLayout layout, const QString& path, LayoutContext& context, qsizetype& written);
+    bool layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
+                LayoutContext& context, qsizetype& written);
 
     RejectedLines m_rejected;
     // The queue and the slots written.
@@ -68,10 +69,12 @@ bool ExportRun::run() {
     return m_destinations > 0 && keepRejectedLines();
 }
 
-bool ExportRun::layOut(LineLayout layout, const QString& path, LayoutContext& context,
-                       qsizetype& written) {
+bool ExportRun::layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
+                       LayoutContext& context, qsizetype& written) {
     context.rejected = &m_rejected;
     context.destination = path;
+    if (asItCame && appendTextAsItCame(m_text, asItCame, context, m_body, written))
+        return true;
     return layOutText(m_text, layout, context, UnreadableLine::StopsWriter, m_body, written);
 }
 
@@ -104,7 +107,7 @@ bool ExportRun::writeQueue() {
         return false;
     beginRecords({}, path);
     qsizetype written = 0;
-    layOut(queueLine, path, context, written);
+    layOut(queueLine, nullptr, path, context, written);
     return appendRecords(path);
 }
 
@@ -147,7 +150,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += "\r\n";
     }
     qsizetype written = 0;
-    if (!layOut(format.exportLayout, path, context, written))
+    if (!layOut(format.exportLayout, format.exportAsItCame, path, context, written))
         return fail(context.failure);
     if (format.isAdp) {
         m_body += adpTrailerRecord(written);

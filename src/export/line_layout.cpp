@@ -72,4 +72,20 @@ bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& cont
     return true;
 }
 
+bool appendTextAsItCame(const ClockingText& text, WritesAsItCame asItCame,
+                        const LayoutContext& context, RecordBuffer& out, qsizetype& written) {
+    const QByteArrayView bytes = text.bytes();
+    const char* next = bytes.data();
+    for (const ClockingLine& line : text.lines()) {
+        if (line.text().data() != next || !asItCame(line, context))
+            return false;
+        next += line.text().size() + 2;
+    }
+    if (next != bytes.data() + bytes.size())
+        return false;
+    out += bytes;
+    written += qsizetype(text.lines().size());
+    return true;
+}
+
 } // namespace kl::exporting

@@ -123,6 +123,9 @@ private:
 using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& context,
                                    RecordBuffer& out);
 
+// True when a layout writes `line` exactly as it came, as its whole record.
+using WritesAsItCame = bool (*)(const ClockingLine& line, const LayoutContext& context);
+
 // Reasons in the reject file for lines refused whatever their format.
 inline constexpr QLatin1StringView
     UnsafeClockName("the clock's name or identifier would add fields");
@@ -156,5 +159,12 @@ enum class UnreadableLine {
 // line.
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
+
+// The records of a layout that writes every line of `text` as it came (`asItCame`), when the
+// lines are the text (each followed by CR LF, none blank): the text itself, appended to `out`
+// at once, without a look at each line's fields; `written` counts every line. False, with
+// nothing written, for any other text, which the layout lays out line by line.
+bool appendTextAsItCame(const ClockingText& text, WritesAsItCame asItCame,
+                        const LayoutContext& context, RecordBuffer& out, qsizetype& written);
 
 } // namespace kl::exporting

@@ -24,7 +24,8 @@ void RecordBuffer::appendAnyNumber(qint64 value, int width) {
 }
 
 void RecordBuffer::appendLong(QByteArrayView bytes) {
-    reserve(m_size + bytes.size());
+    if (m_size + bytes.size() > m_capacity)
+        reserve(m_size + bytes.size());
     std::memcpy(m_data + m_size, bytes.data(), size_t(bytes.size()));
     m_size += bytes.size();
 }

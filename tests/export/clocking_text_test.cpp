@@ -127,7 +127,9 @@ TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {
         {"20/09/2024", {true, 2024, 9, 20}},  {"01/12/1999", {true, 1999, 12, 1}},
         {"1/2/2024", {true, 2024, 2, 1}},     {"29/02/2024", {true, 2024, 2, 29}},
         {"29/02/2023", {false, 2023, 2, 29}}, {"31/13/2024", {false, 2024, 13, 31}},
-        {"00/09/2024", {false, 2024, 9, 0}},
+        {"00/09/2024", {false, 2024, 9, 0}},  {"28/02/2023", {true, 2023, 2, 28}},
+        {"01/13/2024", {false, 2024, 13, 1}}, {"01/00/2024", {false, 2024, 0, 1}},
+        {"01/01/0000", {false, 0, 1, 1}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.date);
@@ -155,3 +157,34 @@ TEST(ClockingTextTest, ACharacterOutsideTheCodePageMarksItsFieldAlone) {
 }
 
 } // namespace
+
+// A character outside the code page is found wherever it stands in a line of any length, and
+// only there; every other character reaches the line as its Latin-1 byte, the code page's last
+// one among them.
+TEST(ClockingTextTest, ACharacterOutsideTheCodePageIsFoundWhereverItStands) {
+    using kl::exporting::fieldBit;
+    for (const char16_t outside : {u'\u0100', u'\u20AC', u'\uFFFF'}) {
+        for (int length = 1; length <= 40; ++length) {
+            for (int at = 0; at < length; ++at) {
+                // Fields of three characters: "\xFFb,\xFFb,...".
+                QString line;
+                for (int i = 0; i < length; ++i)
+                    line += i % 3 == 2 ? u',' : i % 3 == 0 ? u'\u00FF' : u'b';
+                if (line[at] == u',')
+                    continue;
+                QByteArray expected = line.toLatin1();
+                line[at] = QChar(outside);
+                expected[at] = kl::exporting::FieldSubstitute;
+                SCOPED_TRACE(std::to_string(int(outside)) + " at " + std::to_string(at) + " of " +
+                             std::to_string(length));
+                const ClockingText text(QList<QStringView>{line});
+                ASSERT_EQ(text.lines().size(), 1u);
+                const kl::exporting::ClockingLine& read = text.lines()[0];
+                EXPECT_EQ(read.text(), expected);
+                const kl::exporting::FieldSet field = fieldBit(at / 3 + 1);
+                EXPECT_TRUE(read.hasUncarriedCharacterIn(field));
+                EXPECT_FALSE(read.hasUncarriedCharacterIn(~field));
+            }
+        }
+    }
+}

@@ -290,6 +290,74 @@ TEST_F(LayoutTest, ClockNameWithACommaIsRefusedRatherThanAddingAField) {
                                        "0001.0002,O,77,31/01/2024,17:02:10,,,,,,"}));
 }
 
+// A layout takes a whole text as it stands only when its line by line records would be exactly
+// that text; every other text is laid out line by line.
+TEST_F(LayoutTest, ATextIsTakenWholeOnlyWhenItIsTheLayoutsRecords) {
+    const QByteArray plain = "0001.0002,I,1,05/03/2024,08:30:00,,,,,,";
+    const QByteArray withNote = "0001.0002,I,1,05/03/2024,08:30:00,,,,,,,late bus";
+    const struct {
+        const char* name;
+        LineLayout layout;
+        WritesAsItCame asItCame;
+        bool notes;
+        QByteArray text;
+        bool whole;
+    } cases[] = {
+        {"ArchivePlainLines", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n" + withNote + "\r\n", true},
+        {"ArchiveEmpty", plainArchiveLine, plainArchiveLineAsItCame, false, "", true},
+        {"ArchiveLastLineWithoutItsEnd", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n" + plain, false},
+        {"ArchiveBlankLine", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n  \r\n" + plain + "\r\n", false},
+        {"ArchiveDateBefore2005", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,05/03/2004,08:30:00\r\n", false},
+        {"ArchiveInvalidDate", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,31/02/2024,08:30:00\r\n", false},
+        {"ArchiveNoDateField", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1\r\n", false},
+        {"ArchiveQuote", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n0001.0002,I,\"1,05/03/2024,08:30:00\r\n", false},
+        {"ArchiveLoneCarriageReturn", plainArchiveLine, plainArchiveLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1\r2,05/03/2024,08:30:00\r\n", false},
+        {"TxtPlainLines", txtLine, txtLineAsItCame, false, plain + "\r\n" + plain + "\r\n", true},
+        {"TxtNoteWithNotesOff", txtLine, txtLineAsItCame, false, plain + "\r\n" + withNote + "\r\n",
+         false},
+        {"TxtNoteWithNotesOn", txtLine, txtLineAsItCame, true, plain + "\r\n" + withNote + "\r\n",
+         true},
+        {"TxtFieldPastTheNotes", txtLine, txtLineAsItCame, true,
+         plain + "\r\n" + withNote + ",x\r\n", false},
+        {"TxtDateBefore2005", txtLine, txtLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,05/03/2004,08:30:00,,,,,,\r\n", false},
+        {"TxtTooFewFields", txtLine, txtLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,05/03/2024,08:30:00\r\n", false},
+        {"TxtQuoteInANoteNotWritten", txtLine, txtLineAsItCame, false,
+         plain + "\r\n" + plain + ",\"late\r\n", false},
+        {"TxtLastLineWithoutItsEnd", txtLine, txtLineAsItCame, false, plain + "\r\n" + plain,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClockingText text(c.text);
+        LayoutContext context(app.log);
+        context.notesEnabled = c.notes;
+        RecordBuffer whole(0);
+        qsizetype wholeWritten = 0;
+        ASSERT_EQ(appendTextAsItCame(text, c.asItCame, context, whole, wholeWritten), c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(whole.size(), 0);
+            EXPECT_EQ(wholeWritten, 0);
+            continue;
+        }
+        RecordBuffer byLine(0);
+        qsizetype byLineWritten = 0;
+        ASSERT_TRUE(layOutText(text, c.layout, context, UnreadableLine::StopsWriter, byLine,
+                               byLineWritten));
+        EXPECT_EQ(whole.bytes(), byLine.bytes());
+        EXPECT_EQ(wholeWritten, byLineWritten);
+    }
+}
+
 class RiteqV2Test : public kl::test::ExportFixture {
 protected:
     RiteqV2Test() {
