@@ -37,8 +37,11 @@ void IdentityKeySet::remove(const IdentityKey& key) {
 }
 
 void IdentityKeySet::grow(std::size_t count) {
-    // Twice the slots the keys need at the least, so that a search ends within a few.
-    std::vector<IdentityKey> old(std::bit_ceil(std::max<std::size_t>(16, count * 2)));
+    // A quarter more slots than keys at the least. A search still reads neighbouring slots only
+    // (some thirteen for a new key when the table is fullest), and the table takes half the
+    // pages it took kept half full: a download pays more for each page's fault than for the
+    // longer search.
+    decltype(m_slots) old(std::bit_ceil(std::max<std::size_t>(16, (count * 5 + 3) / 4)));
     old.swap(m_slots);
     for (const IdentityKey& key : old) {
         if (!isFree(key))

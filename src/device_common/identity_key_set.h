@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "device_common/record_identity.h"
+#include "platform/populated_allocator.h"
 
 namespace kl::device_common {
 
 // A set of identity keys, as a download keeps what it met: the keys themselves in an
-// open-addressed table, sixteen bytes a slot and at most half full. A look-up or an
+// open-addressed table, sixteen bytes a slot and at most four fifths full. A look-up or an
 // insertion compares a few slots, where a general hash set spends a hundred instructions and
 // an allocation now and then on each of a backlog's records.
 class IdentityKeySet {
@@ -33,7 +34,7 @@ public:
     void remove(const IdentityKey& key);
     // Makes room for `count` keys more, so that adding them moves none.
     void reserve(qsizetype count) {
-        if (std::size_t(m_size + count) * 2 > m_slots.size())
+        if (std::size_t(m_size + count) * 5 > m_slots.size() * 4)
             grow(std::size_t(m_size + count));
     }
     qsizetype size() const { return m_size; }
@@ -57,7 +58,7 @@ private:
     // Moves the keys to a table with room for `count` of them.
     void grow(std::size_t count);
 
-    std::vector<IdentityKey> m_slots;
+    std::vector<IdentityKey, platform::PopulatedAllocator<IdentityKey>> m_slots;
     qsizetype m_size = 0;
     bool m_holdsZero = false;
 };

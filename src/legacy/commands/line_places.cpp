@@ -25,7 +25,7 @@ inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
 }
 
 quint32 LinePlaces::placeOf(const device_common::IdentityKey& key) {
-    if (2 * (m_used + 1) > qsizetype(m_slots.size()))
+    if (5 * (m_used + 1) > 4 * qsizetype(m_slots.size()))
         grow();
     Slot& slot = slotOf(key.high, quint32(key.low));
     if (slot.count == 0)
@@ -35,7 +35,7 @@ quint32 LinePlaces::placeOf(const device_common::IdentityKey& key) {
 
 // Twice the slots, each counted line moved to its place among them.
 void LinePlaces::grow() {
-    std::vector<Slot> counted(m_slots.empty() ? FirstSlots : 2 * m_slots.size());
+    decltype(m_slots) counted(m_slots.empty() ? FirstSlots : 2 * m_slots.size());
     counted.swap(m_slots);
     for (const Slot& slot : counted)
         if (slot.count != 0)

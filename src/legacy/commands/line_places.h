@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "device_common/record_identity.h"
+#include "platform/populated_allocator.h"
 
 namespace kl::legacy::commands {
 
 // Counts the equal lines of one download, over all its batches. Each line is kept as 96 bits of
-// its key, not as its text, in an open-addressed table kept at most half full: a million lines
-// take a few tens of megabytes, and counting one is a look-up of a few steps.
+// its key, not as its text, in an open-addressed table kept at most four fifths full (as
+// IdentityKeySet is, for the same reason): a million lines take a few tens of megabytes, and
+// counting one is a look-up of a few steps.
 class LinePlaces {
 public:
     // The place of the line whose key is `key` among the equal lines of the download so far,
@@ -25,7 +27,7 @@ private:
     Slot& slotOf(quint64 high, quint32 low);
     void grow();
 
-    std::vector<Slot> m_slots;
+    std::vector<Slot, platform::PopulatedAllocator<Slot>> m_slots;
     qsizetype m_used = 0;
 };
 
