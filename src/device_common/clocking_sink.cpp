@@ -219,6 +219,8 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
     Sorted sorted;
     sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(block.size());
+    for (const IdentityKey& key : keys)
+        m_thisDownload.prefetch(key);
     const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];

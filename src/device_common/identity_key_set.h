@@ -32,6 +32,12 @@ public:
         return true;
     }
     void remove(const IdentityKey& key);
+    // Starts reading the first slot of `key` into the processor's cache, for a look-up to come:
+    // the table spans megabytes, and a slot read cold costs more than the rest of a look-up.
+    void prefetch(const IdentityKey& key) const {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[homeOf(key)]);
+    }
     // Makes room for `count` keys more, so that adding them moves none.
     void reserve(qsizetype count) {
         if (std::size_t(m_size + count) * 5 > m_slots.size() * 4)

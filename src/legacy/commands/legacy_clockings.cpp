@@ -135,11 +135,17 @@ private:
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
-            bool fresh = false;
+            // A reply's lines are all marked before any is placed, so that the places' table
+            // is read for all of them at once rather than waited on line by line.
+            const std::size_t first = places.size();
             for (const QString& line : lines) {
-                const MarkedClockingLine marked = markClockingLine(line);
-                places.push_back({m_places.placeOf(marked.key), marked});
-                fresh = fresh || places.back().place == 1;
+                places.push_back({0, markClockingLine(line)});
+                m_places.prefetch(places.back().marked.key);
+            }
+            bool fresh = false;
+            for (std::size_t at = first; at < places.size(); ++at) {
+                places[at].place = m_places.placeOf(places[at].marked.key);
+                fresh = fresh || places[at].place == 1;
             }
             return fresh;
         });

@@ -8,11 +8,10 @@ constexpr std::size_t FirstSlots = 1024;
 
 } // namespace
 
-// The slot of the key `high` and `low`, its count 0 when no line of it came yet. The key is a
-// hash already: its first half picks the first slot looked at.
+// The slot of the key `high` and `low`, its count 0 when no line of it came yet.
 inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = std::size_t(high) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = homeOf(high);; at = (at + 1) & mask) {
         Slot& slot = m_slots[at];
         if (slot.count == 0) {
             slot.high = high;

@@ -16,6 +16,12 @@ public:
     // The place of the line whose key is `key` among the equal lines of the download so far,
     // itself counted: 1 for a line the download did not send before.
     quint32 placeOf(const device_common::IdentityKey& key);
+    // Starts reading the slot of `key` into the processor's cache, for a placeOf to come: the
+    // table spans megabytes, and a slot read cold costs more than the rest of a placing.
+    void prefetch(const device_common::IdentityKey& key) const {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[homeOf(key.high)]);
+    }
 
 private:
     // A slot whose count is 0 is free.
@@ -24,6 +30,8 @@ private:
         quint32 low = 0;
         quint32 count = 0;
     };
+    // The key is a hash already: its first half picks the first slot looked at.
+    std::size_t homeOf(quint64 high) const { return std::size_t(high) & (m_slots.size() - 1); }
     Slot& slotOf(quint64 high, quint32 low);
     void grow();
 
