@@ -227,9 +227,9 @@ TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     EXPECT_EQ(transfer.blocks(), 0);
 }
 
-// A line's marks and key come from one pass: its key is that of the line as an identity
-// whatever it holds, letters beyond ASCII (whose UTF-8 is no longer the units narrowed) and
-// lines longer than the pass's room on the stack among them.
+// A line's key is that of the line as an identity whatever it holds, letters beyond ASCII
+// (whose UTF-8 is no longer the units narrowed) and long lines among them, and its marks count
+// its commas and the characters its identity escapes.
 TEST(ClockingLineMarks, ALineIsKeyedAsItsIdentityAndItsMarksCounted) {
     const struct {
         QString line;
