@@ -100,38 +100,48 @@ QString paddingFault(QByteArrayView bytes, quint32 size) {
 
 // How the records of `bytes` read as records of `size` bytes: the first record that cannot be
 // one, the first with an in/out state or verify method the notes do not name, and the first
-// with something other than zeros in its padding.
+// with something other than zeros in its padding; and whether the first record that cannot be
+// one is one of a user ID's layout without its user ID, the only record that cannot be one (read
+// on past it, to a second that cannot be one).
 struct LayoutReading {
     QString userFault;
     QString unlistedValue;
     QString paddingFault;
+    bool loneWithoutUserId = false;
 };
 
 LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
     LayoutReading reading;
     const qsizetype count = bytes.size() / size;
-    for (qsizetype index = 0; index < count && reading.userFault.isEmpty(); ++index) {
+    qsizetype faults = 0;
+    for (qsizetype index = 0; index < count && faults < 2; ++index) {
         const QByteArrayView stored = bytes.sliced(index * size, size);
         const AttendanceRecord record = recordOf(stored, size);
         const auto noteFirst = [&](QString& first, const QString& fault) {
             if (first.isEmpty() && !fault.isEmpty())
                 first = u"record %1 has %2"_s.arg(index + 1).arg(fault);
         };
-        noteFirst(reading.userFault, userFault(record, size));
+        const QString fault = userFault(record, size);
+        if (!fault.isEmpty() && ++faults == 1)
+            reading.loneWithoutUserId = size == 40;
+        noteFirst(reading.userFault, fault);
         noteFirst(reading.unlistedValue, unlistedValue(record));
         noteFirst(reading.paddingFault, paddingFault(stored, size));
     }
+    reading.loneWithoutUserId = reading.loneWithoutUserId && faults == 1 && count > 1;
     return reading;
 }
 
 // The layouts of `sizes` in which every record of `bytes` has a user (possible), those of them
 // whose padding holds only zeros (padded), those whose records hold nothing but what the notes
-// list (listed), and for each other one the first record that rules it out or holds what the
-// notes do not list.
+// list (listed), those in which one record alone, among others, lacks its user ID while every
+// record holds only what the notes list (loneOdd), and for each other one the first record that
+// rules it out or holds what the notes do not list.
 struct Layouts {
     QList<quint32> possible;
     QList<quint32> padded;
     QList<quint32> listed;
+    QList<quint32> loneOdd;
     QStringList userFaults;
     QStringList unlisted;
 };
@@ -143,6 +153,9 @@ Layouts readLayouts(QByteArrayView bytes, const QList<quint32>& sizes) {
         const QString as = u"as %1-byte records, "_s.arg(size);
         if (!reading.userFault.isEmpty()) {
             layouts.userFaults << as + reading.userFault;
+            if (reading.loneWithoutUserId && reading.unlistedValue.isEmpty() &&
+                reading.paddingFault.isEmpty())
+                layouts.loneOdd << size;
             continue;
         }
         layouts.possible << size;
@@ -229,6 +242,12 @@ quint32 chooseLayout(QByteArrayView bytes, const QList<quint32>& sizes, quint32 
         return counted;
     if (layouts.listed.size() == 1)
         return layouts.listed.first();
+    // A record without its user ID among records that read whole, in the layout that gives the
+    // clock's count, where no other layout reads as the notes list: a record the clock stored
+    // odd, which is kept aside (recordOddity) rather than keeping the others on the clock.
+    const quint32 loneOdd = layoutCounted(layouts.loneOdd, bytes.size(), countedRecords);
+    if (loneOdd != 0 && layouts.listed.isEmpty())
+        return loneOdd;
     failure = noLayoutReason(layouts, bytes.size(), countedRecords);
     return 0;
 }
@@ -263,6 +282,8 @@ ClockTime decodeClockTime(quint32 value) {
 }
 
 QString recordOddity(const AttendanceRecord& record, const ClockTime& latest) {
+    if (record.enrolmentNumber.isEmpty())
+        return u"no user ID"_s;
     if (exporting::isUnsafeFieldValue(record.enrolmentNumber.toLatin1()))
         return u"a user ID with a quote, a comma or a control character, which the export "
                u"cannot carry"_s;

@@ -29,10 +29,10 @@ struct AttendanceRecord {
     qint32 workCode = 0;
 };
 
-// Why the export cannot take `record` as the clock stored it: a user ID with a character
-// the export cannot carry (a quote, a comma, a control character), or a time no clocking shows
-// (device_common::implausibleTimeReason against `latest`). Empty when it can. Such a record is kept
-// in the reject file, not altered.
+// Why the export cannot take `record` as the clock stored it: no user ID, a user ID with a
+// character the export cannot carry (a quote, a comma, a control character), or a time no
+// clocking shows (device_common::implausibleTimeReason against `latest`). Empty when it can.
+// Such a record is kept in the reject file, not altered.
 QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records. The
@@ -41,11 +41,14 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 // the `countedRecords` the clock counts, whatever in/out states or verify methods its records
 // hold, when its padding holds only zeros or no other layout remains; failing that, the only one
 // whose records hold nothing but the in/out states and verify methods the clocks' notes list and
-// zeros in their padding. A record of the layout taken is read as stored, whatever its state,
-// verify method, padding, time or user ID characters (recordOddity tells those the export cannot
-// take, one record at a time): a clock may store values nobody listed (255 where no state key was
-// pressed, a newer reader's verify method, a user ID field not zero-filled after its end), and
-// they never keep the clock's other records from being read. A wrong guess would turn the clock's
+// zeros in their padding; failing that, the 40-byte layout when it gives the count, one record
+// alone among others has no user ID, every record holds only what the notes list, and no other
+// layout reads so (that record is read with its empty user ID, for recordOddity to keep aside).
+// A record of the layout taken is read as stored, whatever its state, verify method, padding,
+// time or user ID characters (recordOddity tells those the export cannot take, one record at a
+// time): a clock may store values nobody listed (255 where no state key was pressed, a newer
+// reader's verify method, a user ID field not zero-filled after its end), and they never keep
+// the clock's other records from being read. A wrong guess would turn the clock's
 // bytes into made-up clockings and then clear the real ones, so false, with the reason (the
 // readings and the clock's count), when the byte count disagrees with the data, or when no layout
 // or more than one remains.

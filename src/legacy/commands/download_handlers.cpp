@@ -22,6 +22,8 @@ constexpr qint64 ResyncHoldSeconds = 30;
 // A download without clear of more blocks than this is slow: the clearing download keeps
 // the clock's memory small.
 constexpr qint16 SlowDownloadBlocks = 50;
+// A clocking line has 12 fields at most.
+constexpr qsizetype MostClockingCommas = 11;
 
 // The download is over, complete or not: no further request, nothing kept.
 void resetDownload(legacy::link::IncomingTransfer& transfer, ReplyReading& reading) {
@@ -66,22 +68,31 @@ MarkedClockingLine markClockingLine(QStringView line) {
     const char16_t* const units = line.utf16();
     quint16 commas = 0;
     quint16 escapes = 0;
+    quint16 controls = 0;
     for (qsizetype at = 0; at < line.size(); ++at) {
         const char16_t unit = units[at];
         commas += unit == u',';
         escapes |= quint16((unit == u'\\') | (unit == u'|'));
+        // C0, DEL and C1.
+        controls |= quint16((unit < 0x20) | (quint16(unit - 0x7F) < 0x21));
     }
-    return {{commas, escapes != 0}, device_common::identityKey(line)};
+    return {{commas, escapes != 0, controls != 0}, device_common::identityKey(line)};
 }
 
 QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks) {
-    constexpr qsizetype MostCommas = 11;
     if (line.size() > legacy::link::MaxClockingLineCharacters)
         return u"a line of more than "_s +
                QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
-    if (marks.commas > MostCommas)
+    if (marks.commas > MostClockingCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
+}
+
+QString whyClockingLineKeptAside(QStringView line, const ClockingLineMarks& marks) {
+    QString why = whyNoClockingLine(line, marks);
+    if (why.isEmpty() && marks.controls)
+        why = u"a control character inside a field"_s;
+    return why;
 }
 
 namespace {
@@ -93,31 +104,54 @@ const char* nextLineFeed(const char* from, const char* end) {
     return static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
 }
 
+// A line feed without its carriage return in `text`, a line or the text after the last line
+// end, that runs lines together rather than standing inside a field: the text holds more fields
+// than one clocking.
+bool runsLinesTogether(QLatin1StringView text) {
+    return std::count(text.begin(), text.end(), ',') > MostClockingCommas;
+}
+
+QString lineFeedWithoutCarriageReturn() {
+    return u"a line feed without its carriage return"_s;
+}
+
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
 // line end, which the next block continues. Lines are separated by CR LF; a whole line is
-// taken whatever it holds, as one that is no clocking goes to the reject file alone and the
-// download goes on behind it. False, with `why`, once the text is not lines: a LF without its
-// CR (the clock ran its lines together), or more text without a line end than any clocking
-// line holds. The line ends are found by their LF, a single byte the C library's byte search
-// finds, as the search for the pair cost a tenth of a long download's time; each line is
-// converted to text on its own, once it is whole.
+// taken whatever it holds, as one that is no clocking, or holds a control character (a LF
+// without its CR among them), goes to the reject file alone and the download goes on behind
+// it. False, with `why`, once the text is not lines: a LF without its CR where the text around
+// it holds more fields than a clocking (the clock ran its lines together), or more text without
+// a line end than any clocking line holds. The line ends are found by their LF, a single byte
+// the C library's byte search finds, as the search for the pair cost a tenth of a long
+// download's time; each line is converted to text on its own, once it is whole.
 bool takeWholeLines(legacy::link::IncomingTransfer& transfer, QString& why) {
     const QLatin1StringView text = transfer.text();
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* start = begin;
-    for (const char* lf = nextLineFeed(start, end); lf; lf = nextLineFeed(start, end)) {
+    bool bareLineFeed = false;
+    for (const char* lf = nextLineFeed(start, end); lf; lf = nextLineFeed(lf + 1, end)) {
         if (lf == start || lf[-1] != '\r') {
-            why = u"a line feed without its carriage return"_s;
-            return false;
+            bareLineFeed = true;
+            continue;
         }
         const QLatin1StringView line(start, lf - 1);
+        if (bareLineFeed && runsLinesTogether(line)) {
+            why = lineFeedWithoutCarriageReturn();
+            return false;
+        }
         if (!isBlankLine(line))
             transfer.takeLine(QString(line));
         start = lf + 1;
+        bareLineFeed = false;
     }
     transfer.dropText(start - begin);
-    if (transfer.text().size() > legacy::link::MaxUnterminatedCharacters) {
+    const QLatin1StringView rest = transfer.text();
+    if (bareLineFeed && runsLinesTogether(rest)) {
+        why = lineFeedWithoutCarriageReturn();
+        return false;
+    }
+    if (rest.size() > legacy::link::MaxUnterminatedCharacters) {
         why = tooLongWithoutLineEnd();
         return false;
     }

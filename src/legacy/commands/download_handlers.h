@@ -6,11 +6,12 @@
 namespace kl::legacy::commands {
 
 // What one pass over a whole line of a clocking download finds: its commas (counted to 65,535
-// and round again, as a line of more is no clocking by its length alone), and whether it holds
-// a character an identity escapes ("\" or "|").
+// and round again, as a line of more is no clocking by its length alone), whether it holds
+// a character an identity escapes ("\" or "|"), and whether it holds a control character.
 struct ClockingLineMarks {
     qint32 commas = 0;
     bool escapes = false;
+    bool controls = false;
 };
 // A whole line's marks, with the key of the line as its own identity
 // (device_common::identityKey), both made in that one pass.
@@ -28,6 +29,10 @@ QString whyNoClockingLine(QStringView line, const ClockingLineMarks& marks);
 inline QString whyNoClockingLine(QStringView line) {
     return whyNoClockingLine(line, markClockingLine(line).marks);
 }
+// Why a whole line of a clocking download goes to the reject file rather than the export, or
+// nothing: it is no clocking, or a field of it holds a control character (a line feed without
+// its carriage return among them), which no clocking holds and no payroll line may carry.
+QString whyClockingLineKeptAside(QStringView line, const ClockingLineMarks& marks);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They take the whole lines of each block the clock sends into
@@ -38,8 +43,11 @@ inline QString whyNoClockingLine(QStringView line) {
 // reply is a Nack of it (the exchange gives up after its third) and nothing of it is a
 // clocking. A download past the records one download takes (ClockingSink::MaxRecords, counted
 // on every line received) or past its session's deadline, or whose text is not lines, ends as
-// a Refusal with its reason, so the clock keeps its clockings; a whole line that is no clocking
-// is handed over with the others, for the download's source to keep aside.
+// a Refusal with its reason, so the clock keeps its clockings; a whole line that is no clocking,
+// or holds a control character, is handed over with the others, for the download's source to
+// keep aside. A line feed without its carriage return is such a character while the text around
+// it holds no more fields than one clocking; beyond that it runs lines together, and the text is
+// not lines.
 ReplyReading blnDetailsDwnReq(const HandlerContext& context, const ReplyInHand& in,
                               DetailsDirection direction, legacy::link::IncomingTransfer& transfer);
 ReplyReading blnDetailsDownClr(const HandlerContext& context, const ReplyInHand& in,

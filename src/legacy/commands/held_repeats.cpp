@@ -6,17 +6,32 @@
 
 #include <QDir>
 
+#include "device_common/pending_line.h"
+
 namespace kl::legacy::commands {
 
 using namespace Qt::StringLiterals;
 
-// Each line is its place, a blank and the line's text: the place holds no blank, and a line of
-// a download holds no line feed.
+namespace {
+
+// A line of a download may hold a line feed without its carriage return: each is written as
+// "\n", and each backslash as "\\", as the pending record escapes its identities, so that the
+// file's lines are the held lines.
+QByteArray escapedLineFeeds(QByteArray text) {
+    if (!text.contains('\n') && !text.contains('\\'))
+        return text;
+    return text.replace('\\', "\\\\").replace('\n', "\\n");
+}
+
+} // namespace
+
+// Each line is its place, a blank and the line's text with its line feeds escaped: the place
+// holds no blank.
 bool HeldRepeats::hold(const RepeatedLine& repeated, QString& failure) {
     if (!m_file.isOpen() && !open(failure))
         return false;
     const QByteArray text =
-        QByteArray::number(repeated.place) + ' ' + repeated.line.toUtf8() + '\n';
+        QByteArray::number(repeated.place) + ' ' + escapedLineFeeds(repeated.line.toUtf8()) + '\n';
     // The file's own error text does not always carry the system's reason; errno does.
     errno = 0;
     if (m_file.write(text) != text.size()) {
@@ -45,8 +60,9 @@ bool HeldRepeats::take(qsizetype most, QList<RepeatedLine>& taken, QString& fail
             return false;
         }
         text.chop(1);
-        taken.append(
-            {place, QString::fromUtf8(text.constData() + blank + 1, text.size() - blank - 1)});
+        const QByteArrayView held = QByteArrayView(text).sliced(blank + 1);
+        taken.append({place, held.contains('\\') ? QString::fromUtf8(device_common::unescaped(held))
+                                                 : QString::fromUtf8(held)});
         ++m_taken;
     }
     return true;

@@ -48,7 +48,8 @@ QString lineIdentity(const QString& line, quint32 place, bool escapes, QString& 
 }
 
 // Appends the record of a whole line of the download, made in its place. A line that is no
-// clocking goes to the reject file with its reason; the clock is still emptied behind it.
+// clocking, or holds a control character, goes to the reject file with its reason; the clock is
+// still emptied behind it.
 // The line's key, `marked` with its marks, is the identity's key too when the line is its own
 // identity: the first of its equals, without a character to escape.
 void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
@@ -56,7 +57,7 @@ void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
     const ClockingLineMarks& marks = marked.marks;
     SinkRecord& record = records.emplaceBack();
     record.identity = lineIdentity(line, place, marks.escapes, record.formerIdentity);
-    record.rejectReason = whyNoClockingLine(line, marks);
+    record.rejectReason = whyClockingLineKeptAside(line, marks);
     if (place == 1 && !marks.escapes)
         record.key = marked.key;
     record.line = std::move(line);

@@ -33,6 +33,8 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
          "more than 36 hours ahead of this computer's clock"},
         {"dated 2000", R"({"user": "77", "time": "2000-06-01 09:00:00"})",
          "the time 01/06/2000 09:00:00, before 2001 - 0001.0001,I,77,01/06/2000,09:00:00,,,,,,"},
+        {"no user ID", R"({"user": "", "time": "2022-03-05 09:00:00"})",
+         "no user ID - 0001.0001,I,,05/03/2022,09:00:00,,,,,,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,19 +65,23 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
 // it out as kept aside before, never as saved before, and "saved" counts only what reached
 // the payroll file.
 TEST_F(ZkBranch, ARecordKeptAsideAndServedAgainIsNeverCalledSaved) {
-    ASSERT_TRUE(
-        startClock(QString(OneRecord) + R"(, {"user": "77", "time": "2000-06-01 09:00:00"})",
-                   R"("clearKeepsRecords": true)"));
-    dispatch(7);
-    dispatch(7);
-    EXPECT_EQ(exported().count("\r\n"), 1);
-    EXPECT_EQ(rejected().count("\r\n"), 1);
-    EXPECT_EQ(resultMessages(),
-              QStringList({"1 clocking kept out of the payroll file in Rejected_Transactions.txt",
-                           "1 clocking saved", "FAILED!", "1 clocking left out as saved before",
-                           "1 clocking left out as kept aside before in "
-                           "Rejected_Transactions.txt",
-                           "0 clockings saved", "FAILED!"}));
+    for (const char* odd : {R"({"user": "77", "time": "2000-06-01 09:00:00"})",
+                            R"({"user": "", "time": "2022-03-05 09:00:00"})"}) {
+        SCOPED_TRACE(odd);
+        startAfresh();
+        QFile::remove(clockings.rejectPath());
+        ASSERT_TRUE(startClock(QString(OneRecord) + ", " + odd, R"("clearKeepsRecords": true)"));
+        dispatch(7);
+        dispatch(7);
+        EXPECT_EQ(exported().count("\r\n"), 1);
+        EXPECT_EQ(rejected().count("\r\n"), 1);
+        EXPECT_EQ(
+            resultMessages(),
+            QStringList({"1 clocking kept out of the payroll file in Rejected_Transactions.txt",
+                         "1 clocking saved", "FAILED!", "1 clocking left out as saved before",
+                         "1 clocking left out as kept aside before in Rejected_Transactions.txt",
+                         "0 clockings saved", "FAILED!"}));
+    }
 }
 
 // A clock whose odd records outnumber its good ones (its own clock jumped to 2031, user IDs with

@@ -264,6 +264,46 @@ TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothRead) {
     EXPECT_EQ(records[0].time, (ClockTime{2024, 3, 5, 8, 1, 2}));
 }
 
+// A 40-byte record whose user ID field holds nothing, alone among records that read whole, in
+// the layout that gives the clock's count, is read with its empty user ID for the reject file,
+// wherever it stands. Where it is not alone, where nothing else reads, where the count does not
+// give that layout, or where its user ID field holds more than zeros, nothing is read: the data
+// as a whole reads in no layout.
+TEST(ZkRecords, ALoneRecordWithoutAUserIdAmongGoodOnesIsReadForTheRejectFile) {
+    const QByteArray good = hex(WorkedRecord40);
+    const QByteArray noUser = worked40With(2, QByteArray(24, '\0'));
+    const QByteArray strayByte = worked40With(2, QByteArray(23, '\0') + '7');
+    struct Case {
+        const char* name;
+        QByteArray records;
+        quint32 counted;
+        // Each record read, as its user ID and oddity.
+        QStringList read;
+    };
+    const QList<Case> cases = {
+        {"second of two", good + noUser, 2, {"1234/", "/no user ID"}},
+        {"first of three", noUser + good + good, 3, {"/no user ID", "1234/", "1234/"}},
+        {"alone", noUser, 1, {}},
+        {"two among good ones", good + noUser + good + noUser, 4, {}},
+        {"counted otherwise", good + noUser, 5, {}},
+        {"a stray byte in its user ID field", good + strayByte, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        EXPECT_EQ(parseAttendanceData(dataSetOf(c.records), c.counted, records, failure),
+                  !c.read.isEmpty());
+        if (c.read.isEmpty()) {
+            EXPECT_TRUE(failure.contains("has no user ID")) << failure.toStdString();
+        }
+        QStringList read;
+        for (const AttendanceRecord& record : records)
+            read << record.enrolmentNumber + "/" + recordOddity(record, Latest);
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 // An odd record does not make its layout implausible: it is read as stored, and its oddity
 // says why the export cannot take it.
 TEST(ZkRecords, AnOddRecordIsReadAsStoredAndSaysWhy) {

@@ -40,4 +40,27 @@ TEST(HeldRepeats, AFullTemporaryFolderIsNamedWithTheSystemsReason) {
     });
 }
 
+// A held line comes back as it was held, whatever it holds: a line feed without its carriage
+// return, a backslash, a carriage return, letters beyond ASCII.
+TEST(HeldRepeats, EveryLineComesBackAsItWasHeld) {
+    const QList<RepeatedLine> lines = {
+        {2, "0001.0002,I,77\n777,20/09/2024,08:00:00,,,,,,"},
+        {3, "a\\n\\\\b\n"},
+        {2, "\nJos\u00e9\r,\\"},
+        {4, "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,"},
+    };
+    HeldRepeats held;
+    QString failure;
+    for (const RepeatedLine& line : lines)
+        ASSERT_TRUE(held.hold(line, failure)) << failure.toStdString();
+    QList<RepeatedLine> taken;
+    ASSERT_TRUE(held.take(10, taken, failure)) << failure.toStdString();
+    ASSERT_EQ(taken.size(), lines.size());
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        EXPECT_EQ(taken[at].place, lines[at].place);
+        EXPECT_EQ(taken[at].line, lines[at].line);
+    }
+    EXPECT_TRUE(held.isEmpty());
+}
+
 } // namespace

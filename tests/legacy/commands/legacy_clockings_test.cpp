@@ -10,6 +10,8 @@
 #include <QDir>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace {
@@ -29,6 +31,12 @@ QString clocking(int minute) {
 const QString Clocking = clocking(0);
 // A whole line of more fields than a clocking has.
 const QString ThirteenFields = "0001.0002,I,1002,20/09/2024,08:01:00,,,,,,,,";
+
+// `line` as a text of the simulator's scenario, in quotes, its control characters escaped.
+QString scenarioText(const QString& line) {
+    const QByteArray array = QJsonDocument(QJsonArray{line}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.sliced(1, array.size() - 2));
+}
 
 // The save is told with the clock's EOT, after it and before the end transaction: how many
 // clockings it saved, how many it kept aside, and for a clearing download that the clock's
@@ -228,16 +236,21 @@ TEST_F(LegacyBranchTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) 
     const struct {
         const char* name;
         const char* knobs;
-        int clockings;
+        QString clockings;
         const char* why;
     } cases[] = {
-        {"no line end, never EOT", R"("lineEnd": "none", "neverEnds": true)", 20,
+        {"no line end, never EOT", R"("lineEnd": "none", "neverEnds": true)", numberedClockings(20),
          "more than 1024 characters without a line end"},
-        {"bare LF, never EOT", R"("lineEnd": "LF", "neverEnds": true)", 20,
+        {"bare LF, never EOT", R"("lineEnd": "LF", "neverEnds": true)", numberedClockings(20),
          "a line feed without its carriage return"},
-        {"bare LF, then EOT", R"("lineEnd": "LF")", 3, "a line feed without its carriage return"},
-        {"no line end, then EOT", R"("lineEnd": "none")", 3,
+        {"bare LF, then EOT", R"("lineEnd": "LF")", numberedClockings(3),
+         "a line feed without its carriage return"},
+        {"no line end, then EOT", R"("lineEnd": "none")", numberedClockings(3),
          "a line of more fields than a clocking has"},
+        {"two clockings in a line, run together by a bare LF", R"("lineEnd": "CRLF")",
+         numberedClockings(2) + R"(,"0001.0002,I,1,20/09/2024,08:00:00,,,,,,\n)"
+                                R"(0001.0002,I,2,20/09/2024,08:00:00,,,,,,")",
+         "a line feed without its carriage return"},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
@@ -245,7 +258,7 @@ TEST_F(LegacyBranchTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 10, %1, "clockings": [%2]})")
-                                 .arg(c.knobs, numberedClockings(c.clockings))
+                                 .arg(c.knobs, c.clockings)
                                  .toLatin1()));
         const kl::model::CommandOutcome outcome = run(WithClear);
 
@@ -260,32 +273,51 @@ TEST_F(LegacyBranchTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) 
     }
 }
 
-// A whole line (ended by CR LF) that is no clocking, of 13 fields or of 1,025 characters, early
-// or late in the download, is kept aside in the reject file with its reason: every other line
-// is saved, the end transaction empties the clock, and the odd line is not counted as saved.
-// The clock holds nothing afterwards, so a second run saves nothing more.
+// A whole line (ended by CR LF) that is no clocking, of 13 fields or of 1,025 characters, or
+// that holds a control character in a field (a line feed without its carriage return, a
+// carriage return without its line feed, a tab), early or late in the download, is kept aside
+// in the reject file with its reason: every other line is saved, the end transaction empties
+// the clock, and the odd line is not counted as saved. The clock holds nothing afterwards, so a
+// second run saves nothing more.
 TEST_F(LegacyBranchTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied) {
     const QString thirteenFields = "0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,";
     const QString overlong = "0001.0002,I,88888," + QString(1'025 - 18, 'x');
+    const QString lineFeedInCard = "0001.0002,I,77\n777,20/09/2024,08:00:00,,,,,,";
+    const QString controlWhy = "a control character inside a field";
     ASSERT_EQ(thirteenFields.split(',').size(), 13);
     ASSERT_EQ(overlong.size(), 1'025);
     const struct {
         const char* name;
         QString odd;
         int at;
-        const char* why;
+        QString why;
+        // How the reject file shows the line's start.
+        QString shown;
     } cases[] = {
-        {"13 fields early", thirteenFields, 3, "a line of more fields than a clocking has"},
-        {"13 fields late", thirteenFields, 4'500, "a line of more fields than a clocking has"},
-        {"1,025 characters early", overlong, 3, "a line of more than 1024 characters"},
-        {"1,025 characters late", overlong, 4'500, "a line of more than 1024 characters"},
+        {"13 fields early", thirteenFields, 3, "a line of more fields than a clocking has",
+         thirteenFields.left(18)},
+        {"13 fields late", thirteenFields, 4'500, "a line of more fields than a clocking has",
+         thirteenFields.left(18)},
+        {"1,025 characters early", overlong, 3, "a line of more than 1024 characters",
+         overlong.left(18)},
+        {"1,025 characters late", overlong, 4'500, "a line of more than 1024 characters",
+         overlong.left(18)},
+        {"a line feed in the card early", lineFeedInCard, 3, controlWhy, "0001.0002,I,77[0A]777,"},
+        {"a line feed in the card late", lineFeedInCard, 4'500, controlWhy,
+         "0001.0002,I,77[0A]777,"},
+        {"a line feed ending the card", "0001.0002,I,777\n,20/09/2024,08:00:00,,,,,,", 299,
+         controlWhy, "0001.0002,I,777[0A],"},
+        {"a carriage return in the card", "0001.0002,I,77\r777,20/09/2024,08:00:00,,,,,,", 3,
+         controlWhy, "0001.0002,I,77[0D]777,"},
+        {"a tab in the date", "0001.0002,I,77777,20/09/2024\t,08:00:00,,,,,,", 3, controlWhy,
+         "0001.0002,I,77777,20/09/2024[09],"},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
     services.flags.UnattendedMode = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QString served = numberedClockings(c.at) + ",\"" + c.odd + "\"";
+        QString served = numberedClockings(c.at) + ',' + scenarioText(c.odd);
         served += ',' + numberedClockings(4'999 - c.at, 10'000 + c.at);
         ASSERT_TRUE(startSim(
             QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})").arg(served).toLatin1()));
@@ -299,7 +331,7 @@ TEST_F(LegacyBranchTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied
         const QString rejected = QString::fromLatin1(clockings.rejectedBytes());
         EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.left(300).toStdString();
         EXPECT_TRUE(rejected.contains(c.why)) << rejected.left(300).toStdString();
-        EXPECT_TRUE(rejected.contains(c.odd.left(18))) << rejected.left(300).toStdString();
+        EXPECT_TRUE(rejected.contains(c.shown)) << rejected.left(300).toStdString();
         EXPECT_TRUE(clockLines().contains(
             "Clock # 1.2 -   Received EOT: Clock Memory Cleared  4999 clockings saved  1 "
             "clocking line(s) rejected, kept in Rejected_Transactions.txt"))
@@ -309,8 +341,38 @@ TEST_F(LegacyBranchTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied
 
         run(WithClear);
         EXPECT_EQ(exportedCount(), 4'999);
+        EXPECT_EQ(clockings.rejectedBytes().count("\r\n"), 1);
         sim.stop();
     }
+}
+
+// A clock that refuses the end transaction, and so keeps its clockings, serves a line with a
+// line feed in its card field twice among its good ones on every download: each of the two goes
+// to the reject file once, with its reason, the good ones to the export once, and the second
+// download, which meets them all again, writes neither file.
+TEST_F(LegacyBranchTest, ALineWithALineFeedServedAgainIsKeptAsideOnce) {
+    const QString odd = "0001.0002,I,77\n777,20/09/2024,08:00:00,,,,,,";
+    ASSERT_TRUE(
+        startSim(QString(R"({"clockingsPerBlock": 7, "clockings": [%1,%2,%3,%2],
+                                     "replies": {"ETP": [{"payload": "NACK"}]}})")
+                     .arg(numberedClockings(10), scenarioText(odd), numberedClockings(10, 20000))
+                     .toLatin1()));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    run(WithClear);
+    run(WithClear);
+
+    EXPECT_EQ(exportedCount(), 20) << clockLines().join('\n').toStdString();
+    const QString exported = exportedText();
+    for (int card : {10000, 10009, 20000, 20009})
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+    const QString rejected = QString::fromLatin1(clockings.rejectedBytes());
+    EXPECT_EQ(rejected.count("\r\n"), 2) << rejected.toStdString();
+    EXPECT_EQ(rejected.count("0001.0002,I,77[0A]777,20/09/2024,08:00:00,,,,,,"), 2)
+        << rejected.toStdString();
+    EXPECT_EQ(rejected.count("a control character inside a field"), 2) << rejected.toStdString();
+    EXPECT_EQ(received().filter(" DLC ").size(), 2);
 }
 
 // A clock that goes round its clockings again and never sends its EOT brings nothing new after
