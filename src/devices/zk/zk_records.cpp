@@ -24,9 +24,14 @@ constexpr qint32 HighestState = 5;
 constexpr qint32 VerifyMethodsBelow = 32;
 constexpr std::array<quint32, 3> RecordSizes = {8, 16, 40};
 
+// A user number 0 names no user: it reads as no user ID, as a 40-byte record's empty one does.
+QString userNumberText(quint32 number) {
+    return number == 0 ? QString() : QString::number(number);
+}
+
 AttendanceRecord recordOf8(QByteArrayView bytes) {
     AttendanceRecord record;
-    record.enrolmentNumber = QString::number(readU16(bytes, 0));
+    record.enrolmentNumber = userNumberText(readU16(bytes, 0));
     record.verifyMethod = quint8(bytes[2]);
     record.time = decodeClockTime(readU32(bytes, 3));
     record.state = quint8(bytes[7]);
@@ -35,7 +40,7 @@ AttendanceRecord recordOf8(QByteArrayView bytes) {
 
 AttendanceRecord recordOf16(QByteArrayView bytes) {
     AttendanceRecord record;
-    record.enrolmentNumber = QString::number(readU32(bytes, 0));
+    record.enrolmentNumber = userNumberText(readU32(bytes, 0));
     record.time = decodeClockTime(readU32(bytes, 4));
     record.state = quint8(bytes[8]);
     record.verifyMethod = quint8(bytes[9]);
@@ -63,11 +68,11 @@ AttendanceRecord recordOf(QByteArrayView bytes, quint32 size) {
 // what every record of the layout has counts: a user number a clock gives, or a user ID.
 QString userFault(const AttendanceRecord& record, quint32 size) {
     const QString& user = record.enrolmentNumber;
+    if (user.isEmpty())
+        return size == 40 ? u"no user ID"_s : u"the user number 0"_s;
     if (size == 40)
-        return user.isEmpty() ? u"no user ID"_s : QString();
-    const quint32 number = user.toUInt();
-    return number == 0 || number > HighestUserNumber ? u"the user number %1"_s.arg(user)
-                                                     : QString();
+        return {};
+    return user.toUInt() > HighestUserNumber ? u"the user number %1"_s.arg(user) : QString();
 }
 
 // An in/out state or verify method of `record` the clocks' notes do not name; empty when it
@@ -101,8 +106,8 @@ QString paddingFault(QByteArrayView bytes, quint32 size) {
 // How the records of `bytes` read as records of `size` bytes: the first record that cannot be
 // one, the first with an in/out state or verify method the notes do not name, and the first
 // with something other than zeros in its padding; and whether the first record that cannot be
-// one is one of a user ID's layout without its user ID, the only record that cannot be one (read
-// on past it, to a second that cannot be one).
+// one is one without its user ID, the only record that cannot be one (read on past it, to a
+// second that cannot be one).
 struct LayoutReading {
     QString userFault;
     QString unlistedValue;
@@ -123,7 +128,7 @@ LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
         };
         const QString fault = userFault(record, size);
         if (!fault.isEmpty() && ++faults == 1)
-            reading.loneWithoutUserId = size == 40;
+            reading.loneWithoutUserId = record.enrolmentNumber.isEmpty();
         noteFirst(reading.userFault, fault);
         noteFirst(reading.unlistedValue, unlistedValue(record));
         noteFirst(reading.paddingFault, paddingFault(stored, size));

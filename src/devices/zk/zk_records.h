@@ -41,9 +41,10 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 // the `countedRecords` the clock counts, whatever in/out states or verify methods its records
 // hold, when its padding holds only zeros or no other layout remains; failing that, the only one
 // whose records hold nothing but the in/out states and verify methods the clocks' notes list and
-// zeros in their padding; failing that, the 40-byte layout when it gives the count, one record
-// alone among others has no user ID, every record holds only what the notes list, and no other
-// layout reads so (that record is read with its empty user ID, for recordOddity to keep aside).
+// zeros in their padding; failing that, the layout that gives the count when one record alone
+// among others has no user ID (none, or the user number 0), every record holds only what the
+// notes list and zeros in its padding, and no other layout reads so (that record is read with an
+// empty user ID, for recordOddity to keep aside).
 // A record of the layout taken is read as stored, whatever its state, verify method, padding,
 // time or user ID characters (recordOddity tells those the export cannot take, one record at a
 // time): a clock may store values nobody listed (255 where no state key was pressed, a newer

@@ -264,15 +264,16 @@ TEST(ZkRecords, TheClocksCountTellsLayoutsThatBothRead) {
     EXPECT_EQ(records[0].time, (ClockTime{2024, 3, 5, 8, 1, 2}));
 }
 
-// A 40-byte record whose user ID field holds nothing, alone among records that read whole, in
-// the layout that gives the clock's count, is read with its empty user ID for the reject file,
-// wherever it stands. Where it is not alone, where nothing else reads, where the count does not
-// give that layout, or where its user ID field holds more than zeros, nothing is read: the data
-// as a whole reads in no layout.
+// A 40-byte record whose user ID field holds nothing, or a 16-byte one of user number 0, alone
+// among records that read whole, in the layout that gives the clock's count, is read with an
+// empty user ID for the reject file, wherever it stands. Where it is not alone, where nothing else
+// reads, where the count does not give that layout, or where its user ID field holds more than
+// zeros, nothing is read: the data as a whole reads in no layout.
 TEST(ZkRecords, ALoneRecordWithoutAUserIdAmongGoodOnesIsReadForTheRejectFile) {
     const QByteArray good = hex(WorkedRecord40);
     const QByteArray noUser = worked40With(2, QByteArray(24, '\0'));
     const QByteArray strayByte = worked40With(2, QByteArray(23, '\0') + '7');
+    const QByteArray good16 = worked16With(0, hex("D2 04 00 00"));
     struct Case {
         const char* name;
         QByteArray records;
@@ -287,6 +288,15 @@ TEST(ZkRecords, ALoneRecordWithoutAUserIdAmongGoodOnesIsReadForTheRejectFile) {
         {"two among good ones", good + noUser + good + noUser, 4, {}},
         {"counted otherwise", good + noUser, 5, {}},
         {"a stray byte in its user ID field", good + strayByte, 2, {}},
+        {"16-byte, second of three",
+         worked16With(0, hex("01 00 00 00")) + worked16With(0, hex("00 00 00 00")) +
+             worked16With(0, hex("02 00 00 00")),
+         3,
+         {"1/", "/no user ID", "2/"}},
+        {"16-byte, two among good ones",
+         worked16With(0, hex("00 00 00 00")).repeated(2) + good16,
+         3,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +305,8 @@ TEST(ZkRecords, ALoneRecordWithoutAUserIdAmongGoodOnesIsReadForTheRejectFile) {
         EXPECT_EQ(parseAttendanceData(dataSetOf(c.records), c.counted, records, failure),
                   !c.read.isEmpty());
         if (c.read.isEmpty()) {
-            EXPECT_TRUE(failure.contains("has no user ID")) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(" has no user ID") || failure.contains(" user number 0"))
+                << failure.toStdString();
         }
         QStringList read;
         for (const AttendanceRecord& record : records)
