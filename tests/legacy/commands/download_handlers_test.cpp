@@ -229,19 +229,25 @@ TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
 
 // A line's key is that of the line as an identity whatever it holds, letters beyond ASCII
 // (whose UTF-8 is no longer the units narrowed) and long lines among them, and its marks count
-// its commas and the characters its identity escapes.
+// its commas, the characters its identity escapes and its control characters (C0, DEL, C1).
 TEST(ClockingLineMarks, ALineIsKeyedAsItsIdentityAndItsMarksCounted) {
     const struct {
         QString line;
         qint32 commas;
         bool escapes;
+        bool controls;
     } cases[] = {
-        {"0001.0002,I,1001,02/03/2026,08:00:00,,,,,,", 10, false},
-        {QString(), 0, false},
-        {"Jos\u00e9,M\u00fcller|1", 1, true},
-        {"a\\b", 0, true},
-        {QString(300, u',') + "\u00e9", 300, false},
-        {QString(300, u'x') + "|", 0, true},
+        {"0001.0002,I,1001,02/03/2026,08:00:00,,,,,,", 10, false, false},
+        {QString(), 0, false, false},
+        {"Jos\u00e9,M\u00fcller|1", 1, true, false},
+        {"a\\b", 0, true, false},
+        {QString(300, u',') + "\u00e9", 300, false, false},
+        {QString(300, u'x') + "|", 0, true, false},
+        {"0001.0002,I,10\n01,02/03/2026", 3, false, true},
+        {QString(40, u'~') + "\x7f" + QString(40, u' '), 0, false, true},
+        {"\u0085" + QString(20, u'x'), 0, false, true},
+        {QString(20, u'x') + "\u009f\u00a0", 0, false, true},
+        {QString(20, u'x') + "\u00a0\u0100\u2028 ", 0, false, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.line.toStdString());
@@ -250,6 +256,7 @@ TEST(ClockingLineMarks, ALineIsKeyedAsItsIdentityAndItsMarksCounted) {
         EXPECT_EQ(marked.key, kl::device_common::identityKey(QByteArrayView(each.line.toUtf8())));
         EXPECT_EQ(marked.marks.commas, each.commas);
         EXPECT_EQ(marked.marks.escapes, each.escapes);
+        EXPECT_EQ(marked.marks.controls, each.controls);
     }
 }
 
