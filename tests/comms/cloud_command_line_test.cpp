@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -221,6 +223,8 @@ struct HeldAcknowledgementCase {
     QByteArray clockings;
     QString keyword;
     QString acknowledgement;
+
+    friend void PrintTo(const HeldAcknowledgementCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CloudSignalDuringAcknowledgement
