@@ -5,6 +5,7 @@
 #include "cloud/cloud_service.h"
 #include "cloud/cloud_status.h"
 #include "command_run/run_session.h"
+#include "device_common/download_verdict.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
 #include "platform/http/http_client.h"
@@ -37,9 +38,14 @@ QString familyName() {
 // Why a command failed, given what it came to, its result text and the STOP it ran under.
 QString failureReason(const CloudCommandResult& ran, const QString& resultText,
                       const command_run::CancelToken& cancel) {
-    // A run STOP ended says so rather than the status of a request it abandoned.
-    if (cancel.stopped())
+    // A run STOP ended says so rather than the status of a request it abandoned; a download
+    // STOP ended says what its verdict adds, as every family's does: a clear (here the
+    // acknowledgement) it broke off is not taken for done.
+    if (cancel.stopped()) {
+        if (ran.download && ran.download->reason.startsWith(device_common::DownloadStopped))
+            return ran.download->reason;
         return platform::http::HttpStoppedError;
+    }
     // A command that failed after the service answered OK (a page that could not be read, an
     // acknowledgement that went wrong) is explained by its own notes, not by that OK.
     if (ran.failureReason == strCloudStatusText(200) && !resultText.isEmpty())

@@ -51,7 +51,8 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 // clock, else ClockingsKeptAside when a download kept clockings out of a payroll file (out of
 // all of them, or out of one while the others took them) or left records on a clock that no
 // clear can take, else Done. Clockings kept aside and records left on a clock are said on
-// standard error, each in its own words, whenever the files are whole.
+// standard error, each in its own words, whenever the files are whole; each clock that did not
+// carry the command out is named there with its reason, whole files or not.
 int finishedRunExitCode(const RunFiles& files);
 
 // The exit code of a run whose first word is no keyword, `keyword`, said on standard error

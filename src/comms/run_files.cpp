@@ -112,6 +112,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_writeFailures.clear();
     m_clockFailed = false;
     m_notCarriedOut.clear();
+    m_clockFailureLines.clear();
     m_unsavedFiles.clear();
 }
 
@@ -181,6 +182,11 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
     if (!appendLine(m_runLog, m_app.run.RunLogPath, latin1Line(namedClockLine(text)), failure))
         lineLost(failure);
+}
+
+void RunFiles::writeClockFailureLine(const QString& text) {
+    m_clockFailureLines << text;
+    subWriteRunLogLine(text);
 }
 
 void RunFiles::writeUnsavedFileNotice(const QString& text) {

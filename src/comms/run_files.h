@@ -59,6 +59,10 @@ public:
                                const QString& message) override;
     // Appends `text` as one line of the run log; a failure is reported like the above.
     void subWriteRunLogLine(const QString& text) override;
+    // Appends the line to the run log and keeps it for standard error (clockFailureLines).
+    void writeClockFailureLine(const QString& text) override;
+    // Why each clock that did not carry the command out did not, in the run log's words.
+    const QStringList& clockFailureLines() const { return m_clockFailureLines; }
     // Appends `text`, why a file of the program's own was not saved (KVDClock.ini), to the run
     // log: the calling program hears of it there, or on standard error when the run files are
     // not whole (unsavedFileNotices).
@@ -134,6 +138,7 @@ private:
     QStringList m_writeFailures;
     bool m_clockFailed = false;
     QStringList m_notCarriedOut;
+    QStringList m_clockFailureLines;
     QStringList m_unsavedFiles;
 };
 

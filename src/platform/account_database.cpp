@@ -1,5 +1,6 @@
 #include "platform/account_database.h"
 
+#include <gnu/libc-version.h>
 #include <grp.h>
 #include <gshadow.h>
 #include <pwd.h>
@@ -46,25 +47,51 @@ bool readEntries(const QString& path, bool missingListsNoOne, QList<QList<QByteA
     return true;
 }
 
-// The sources nsswitch.conf names for `database`, in order, the actions in brackets left out.
-bool sourcesOf(const QString& nameServiceSwitch, Database database, QList<QByteArray>& sources,
+// Whether the C library of `version` takes the last of several lines naming one database: the
+// GNU C library does since 2.33, where each line naming a database takes the place of any
+// before it. What another library, or an earlier version, makes of them is not told here.
+bool lastLineDecides(const QByteArray& version) {
+    const QList<QByteArray> parts = version.split('.');
+    bool majorRead = false;
+    bool minorRead = false;
+    const int major = parts.value(0).toInt(&majorRead);
+    const int minor = parts.value(1).toInt(&minorRead);
+    return majorRead && minorRead && (major > 2 || (major == 2 && minor >= 33));
+}
+
+// The sources nsswitch.conf names for `database`, in order, the actions in brackets left out,
+// from the line the C library uses.
+bool sourcesOf(const AccountSources& accounts, Database database, QList<QByteArray>& sources,
                QString& unlisted) {
     QList<QList<QByteArray>> lines;
-    if (!readEntries(nameServiceSwitch, false, lines, unlisted))
+    if (!readEntries(accounts.nameServiceSwitch, false, lines, unlisted))
         return false;
-    static const QRegularExpression actions(u"\\[[^\\]]*\\]"_s);
+    const QString name = QString::fromLatin1(databaseName(database));
+    const QList<QByteArray>* used = nullptr;
+    qsizetype naming = 0;
     for (const QList<QByteArray>& line : std::as_const(lines)) {
-        if (line.size() < 2 || line[0].trimmed() != databaseName(database))
-            continue;
-        const QString named =
-            QString::fromLatin1(line.mid(1).join(':')).section(u'#', 0, 0).remove(actions);
-        for (const QString& source : named.split(u' ', Qt::SkipEmptyParts))
-            sources << source.toLatin1();
-        return true;
+        if (line.size() >= 2 && line[0].trimmed() == databaseName(database)) {
+            used = &line;
+            ++naming;
+        }
     }
-    unlisted = u"%1 does not say where the %2 database is read from"_s.arg(
-        nameServiceSwitch, QString::fromLatin1(databaseName(database)));
-    return false;
+    if (!used) {
+        unlisted = u"%1 does not say where the %2 database is read from"_s.arg(
+            accounts.nameServiceSwitch, name);
+        return false;
+    }
+    if (naming > 1 && !lastLineDecides(accounts.cLibraryVersion)) {
+        unlisted = u"%1 names the %2 database on %3 lines, and which of them the C library "
+                   u"uses cannot be told"_s.arg(accounts.nameServiceSwitch, name)
+                       .arg(naming);
+        return false;
+    }
+    static const QRegularExpression actions(u"\\[[^\\]]*\\]"_s);
+    const QString named =
+        QString::fromLatin1(used->mid(1).join(':')).section(u'#', 0, 0).remove(actions);
+    for (const QString& source : named.split(u' ', Qt::SkipEmptyParts))
+        sources << source.toLatin1();
+    return true;
 }
 
 QList<QByteArray> namesIn(const QByteArray& field) {
@@ -177,7 +204,7 @@ void addSystemEntries(Listing& listing, Database database) {
 bool listDatabase(const AccountSources& sources, Database database, Listing& listing,
                   QString& unlisted) {
     QList<QByteArray> named;
-    if (!sourcesOf(sources.nameServiceSwitch, database, named, unlisted))
+    if (!sourcesOf(sources, database, named, unlisted))
         return false;
     const QString path = database == Database::Users    ? sources.passwd
                          : database == Database::Groups ? sources.group
@@ -210,6 +237,10 @@ bool listDatabase(const AccountSources& sources, Database database, Listing& lis
 }
 
 } // namespace
+
+QByteArray runningGnuLibraryVersion() {
+    return QByteArray(::gnu_get_libc_version());
+}
 
 AccountListing listAccounts(gid_t gid, const AccountSources& sources) {
     Listing listing{gid, {}, {}};

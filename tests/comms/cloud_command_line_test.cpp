@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "cloud/cloud_sim.h"
+#include "device_common/download_verdict.h"
 #include "signalled_run.h"
 #include "support/generous_wait.h"
 #include "support/site_settings.h"
@@ -212,40 +215,75 @@ TEST_F(CloudCommandLine, ADownloadThatFailsAfterAnOkAnswerSaysWhy) {
     EXPECT_FALSE(reasons[0].endsWith(u"OK"_s)) << reasons[0].toStdString();
 }
 
-// SIGTERM while the service holds back the acknowledgement of a command 7 download, the
-// clockings saved: the run ends within a second or so, says so, and the acknowledgement is
-// not taken for done. The rerun leaves the clockings out as saved before and acknowledges
-// them: each is in the export once.
-TEST_F(CloudCommandLine, ASignalDuringAHeldAcknowledgementEndsTheRunAtOnce) {
-    // The older version-2 list and its acknowledgement, those of command 7.
-    apiMode = u"2"_s;
-    ASSERT_TRUE(startSim(R"({"timeStamps": [)"
-                         R"({"TimeStampID": "T1", "CardNumber": "1", "Direction": "I",)"
-                         R"( "Date": "2025-01-14", "Time": "08:00:00"},)"
-                         R"( {"TimeStampID": "T2", "CardNumber": "2", "Direction": "O",)"
-                         R"( "Date": "2025-01-14", "Time": "17:00:00"},)"
-                         R"( {"TimeStampID": "T3", "CardNumber": "3", "Direction": "I",)"
-                         R"( "Date": "2025-01-15", "Time": "08:00:00"}],)"
-                         R"( "faults": [{"path": "/APIv2/rest/Timesheets/UpdateTimeStamps",)"
-                         R"( "method": "POST", "times": 1, "delayMs": 600000}]})"));
+// A download whose acknowledgement a signal ends: command 7's one acknowledgement of the whole
+// list, command 24's of a page.
+struct HeldAcknowledgementCase {
+    const char* name;
+    QString apiMode;
+    QByteArray clockings;
+    QString keyword;
+    QString acknowledgement;
+
+    friend void PrintTo(const HeldAcknowledgementCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CloudSignalDuringAcknowledgement
+    : public CloudCommandLine,
+      public ::testing::WithParamInterface<HeldAcknowledgementCase> {};
+
+// SIGTERM while the service holds back the acknowledgement of a download, the clockings saved:
+// the run ends within a second or so, says so, and says on the clock's own line that the
+// acknowledgement is not taken for done. The rerun leaves the clockings out as saved before and
+// acknowledges them: each is in the export once.
+TEST_P(CloudSignalDuringAcknowledgement, EndsTheRunAtOnceAndSaysTheClearWasNotConfirmed) {
+    const HeldAcknowledgementCase& c = GetParam();
+    apiMode = c.apiMode;
+    ASSERT_TRUE(startSim(R"({)" + c.clockings + R"(, "faults": [{"path": ")" +
+                         c.acknowledgement.toUtf8() +
+                         R"(", "method": "POST", "times": 1, "delayMs": 600000}]})"));
     QProcess program;
-    startProgram(program, u"RTVWITHCLEAR"_s);
+    startProgram(program, c.keyword);
     ASSERT_TRUE(kl::test::waitGenerously(
-        [&] { return !sim.requestsTo(u"POST"_s, u"/UpdateTimeStamps"_s).isEmpty(); }));
+        [&] { return !sim.requestsTo(u"POST"_s, c.acknowledgement).isEmpty(); }));
 
     EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 6);
-    kl::test::expectStoppedBySignal(folder, u"RTVWITHCLEAR"_s, u"SIGTERM"_s);
+    kl::test::expectStoppedBySignal(folder, c.keyword, u"SIGTERM"_s);
     EXPECT_FALSE(status().contains(u",Success\r\n"_s)) << status().toStdString();
+    const QStringList reasons = clockRunLogLines();
+    ASSERT_EQ(reasons.size(), 1) << reasons.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        reasons[0].endsWith(u"not carried out: Stopped; "_s + kl::device_common::ClearNotConfirmed))
+        << reasons[0].toStdString();
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
 
-    ASSERT_TRUE(runProgram(u"RTVWITHCLEAR"_s)) << status().toStdString();
+    ASSERT_TRUE(runProgram(c.keyword)) << status().toStdString();
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
     EXPECT_TRUE(status().contains(u"3 clockings left out as saved before"_s))
         << status().toStdString();
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CloudCommandLine, CloudSignalDuringAcknowledgement,
+    ::testing::Values(
+        // The older version-2 list and its acknowledgement, those of command 7.
+        HeldAcknowledgementCase{"Command7", u"2"_s,
+                                R"("timeStamps": [)"
+                                R"({"TimeStampID": "T1", "CardNumber": "1", "Direction": "I",)"
+                                R"( "Date": "2025-01-14", "Time": "08:00:00"},)"
+                                R"( {"TimeStampID": "T2", "CardNumber": "2", "Direction": "O",)"
+                                R"( "Date": "2025-01-14", "Time": "17:00:00"},)"
+                                R"( {"TimeStampID": "T3", "CardNumber": "3", "Direction": "I",)"
+                                R"( "Date": "2025-01-15", "Time": "08:00:00"}])",
+                                u"RTVWITHCLEAR"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s},
+        HeldAcknowledgementCase{"Command24", u"0"_s, R"("generateTimeStamps": 3)",
+                                u"RTV_CLOCKINGS_FROM_CLOUD"_s,
+                                u"/APIv2/rest/Timesheets/TimeStamps"_s}),
+    [](const ::testing::TestParamInfo<HeldAcknowledgementCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // The job upload reaches a cloud clock through the upload file's pass: a refusal of the
 // service is the reason in ERROR.TXT, not a clock that gave no answer.

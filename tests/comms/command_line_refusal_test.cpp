@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -243,10 +245,16 @@ TEST_F(CommandLineProgramTest, AReadOnlyProgramFolderEndsTheRunWithTheReasonInTh
 }
 
 // On a full disk the run files are not cut to nothing: they are not written at all, and
-// standard error and the exit code say so.
+// standard error and the exit code say so. Standard error is then all the calling program
+// hears of the run: it names the clock that failed, and why.
 TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndTheExitCode) {
     if (!privateMountsAvailable())
         GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 offline = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", offline)};
     const QString data = folder.filePath("Data");
     const QString seen = folder.filePath("Seen");
     QDir().mkpath(seen);
@@ -259,6 +267,10 @@ TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndThe
                              {"STATUS"}));
     EXPECT_EQ(exitCode, RunFilesIncomplete);
     EXPECT_TRUE(standardError().contains("No space left on device"))
+        << standardError().toStdString();
+    EXPECT_TRUE(standardError().contains(
+        "kestrelink: Clock 0001.0001 Gate at IP:127.0.0.1: Get Status not carried out: "
+        "Connection refused\n"))
         << standardError().toStdString();
     for (const char* name : {"ERROR.TXT", "KTRLNK.TMP", "CMD_STATUS.TXT"})
         EXPECT_FALSE(QFile::exists(QDir(seen).filePath(name))) << name;

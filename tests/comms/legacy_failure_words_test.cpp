@@ -4,10 +4,16 @@
 // as silence where an answer came.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "comms/command_line_exit.h"
 #include "support/dashboard_fixture.h"
+#include "support/socat_pty_pair.h"
 
 namespace {
 
@@ -111,6 +117,70 @@ TEST_F(LegacyFailureWordsTest, ARefusedSettingsReadFailsAndKeepsTheLastGoodSetti
     EXPECT_TRUE(resultMessages().contains("FAILED!")) << resultMessages().join('|').toStdString();
     EXPECT_FALSE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
     EXPECT_EQ(folder.readFile(kept), "SerialNumber=LEGSER2\r\nVolume=4\r\n");
+}
+
+// A serial port that cannot be opened is the clock's failure in the port's own words, on the
+// clock's own lines (its ERROR.TXT line and its result lines), never a clock that gave no answer.
+TEST_F(LegacyFailureWordsTest, ASerialPortThatCannotBeOpenedIsSaidAsWhatItIs) {
+    kl::test::SocatPtyPair cable;
+    ASSERT_TRUE(cable.start()) << cable.errorText().toStdString();
+    const QString held = cable.firstPath();
+    const QTemporaryDir locks;
+    QProcess holder;
+    holder.start("sleep", {"600"});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QString lockFile = locks.filePath("LCK.." + QFileInfo(held).fileName());
+    QFile lock(lockFile);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QString("%1\n").arg(holder.processId(), 10).toLatin1());
+    lock.close();
+    const QString missing = folder.filePath("no-such-tty");
+    const QString plainFile = folder.filePath("plain-file");
+    const QString aFolder = folder.filePath("a-folder");
+    folder.writeFile("plain-file", "no port\r\n");
+    ASSERT_TRUE(QDir().mkpath(aFolder));
+    const struct {
+        const char* name;
+        QString device;
+        QString reason;
+    } cases[] = {
+        {"a port that does not exist", missing,
+         QString("the serial port %1 does not exist").arg(missing)},
+        {"a plain file", plainFile,
+         QString("%1 is a plain file and not a serial port").arg(plainFile)},
+        {"a folder", aFolder, QString("%1 is a folder and not a serial port").arg(aFolder)},
+        {"a port another program holds", held,
+         QString("the serial port %1 is in use by another program: process %2 (sleep) through "
+                 "its lock file %3")
+             .arg(held)
+             .arg(holder.processId())
+             .arg(lockFile)},
+    };
+    site.clocks = {kl::test::serialClock("1", "Yard")};
+    site.clocks[0].timeoutSeconds = 5;
+    transport.SerialDevices.LockFolder = locks.path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString& reason = c.reason;
+        transport.SerialDevices.Overrides[1] = c.device;
+        folder.writeFile("Data/ERROR.TXT", {});
+        writeSite();
+        ASSERT_TRUE(load());
+        EXPECT_EQ(dashboard->runCommandLine("STATUS"), kl::comms::CommandLineExit::CommandFailed);
+
+        const QStringList runLog = dataLines("ERROR.TXT");
+        EXPECT_EQ(runLogReason(), reason) << runLog.join('\n').toStdString();
+        // Every line that names the port is the clock's own.
+        for (const QString& line : runLog.filter(c.device))
+            EXPECT_TRUE(line.startsWith("Clock 0001.0001 Yard at Comm:1: ")) << line.toStdString();
+        const QStringList results = resultMessages();
+        EXPECT_TRUE(results.contains(reason)) << results.join('\n').toStdString();
+        EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
+        for (const QString& line : runLog + results)
+            EXPECT_FALSE(line.contains("no answer")) << line.toStdString();
+    }
+    holder.kill();
+    holder.waitForFinished();
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "platform/io/serial_channel.h"
 #include "support/socat_pty_pair.h"
@@ -15,20 +19,45 @@
 namespace kl::platform::io {
 namespace {
 
+// This process's name as /proc gives it, which a child forked from it shares.
+QString processName() {
+    QFile comm("/proc/self/comm");
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                          : QString();
+}
+
+// Whether another user with access to the device could open it: a child that opens it as
+// nobody (or as the user the test runs as, where it cannot become nobody) says so.
+bool anotherUserOpens(const QString& device) {
+    const QByteArray path = QFile::encodeName(device);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the child could not be nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // While the port is open it is this program's alone, and it is free again once the holder
 // closes it or ends, however it ends: no lock file is left behind to keep it.
 TEST(SerialChannel, HoldsThePortAloneUntilItsHolderLetsGoOrEnds) {
     test::SocatPtyPair pair;
     ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
     const QString device = pair.secondPath();
+    const QTemporaryDir locks;
     SerialChannel first;
     SerialChannel second;
     QString failure;
-    ASSERT_TRUE(first.open(device, failure)) << failure.toStdString();
-    EXPECT_FALSE(second.open(device, failure));
-    EXPECT_EQ(failure, device + ": in use by another program");
+    ASSERT_TRUE(first.open(device, failure, locks.path())) << failure.toStdString();
+    EXPECT_FALSE(second.open(device, failure, locks.path()));
+    EXPECT_TRUE(failure.startsWith("the serial port " + device + " is in use by another program"))
+        << failure.toStdString();
     first.close();
-    ASSERT_TRUE(second.open(device, failure)) << failure.toStdString();
+    ASSERT_TRUE(second.open(device, failure, locks.path())) << failure.toStdString();
     second.close();
 
     // Another program takes the port the same way and is killed while it holds it.
@@ -50,10 +79,62 @@ TEST(SerialChannel, HoldsThePortAloneUntilItsHolderLetsGoOrEnds) {
     ASSERT_EQ(::read(ready[0], &said, 1), 1);
     ::close(ready[0]);
     ASSERT_EQ(said, 'h');
-    EXPECT_FALSE(second.open(device, failure));
+    EXPECT_FALSE(second.open(device, failure, locks.path()));
+    EXPECT_EQ(failure, "the serial port " + device + " is in use by another program: process " +
+                           QString::number(holder) + " (" + processName() + ")");
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_TRUE(second.open(device, failure)) << failure.toStdString();
+    EXPECT_TRUE(second.open(device, failure, locks.path())) << failure.toStdString();
+}
+
+// While the port is open no other user with access to the device opens it at all (the
+// terminal's exclusive mode): a program that takes no lock would read the clock's replies.
+TEST(SerialChannel, NoOtherUserOpensThePortWhileItIsHeld) {
+    test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    const QString device = QFileInfo(pair.secondPath()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0666), 0);
+    ASSERT_TRUE(anotherUserOpens(device));
+    const QTemporaryDir locks;
+    SerialChannel held;
+    QString failure;
+    ASSERT_TRUE(held.open(device, failure, locks.path())) << failure.toStdString();
+    EXPECT_FALSE(anotherUserOpens(device));
+    held.close();
+    EXPECT_TRUE(anotherUserOpens(device));
+}
+
+// Another program's lock file in the lock folder holds the port while its program lives, and
+// the refusal names that program; a lock file whose program has ended holds nothing.
+TEST(SerialChannel, AnotherProgramsLockFileHoldsThePortWhileItsProgramLives) {
+    test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    const QTemporaryDir locks;
+    const QString device = pair.secondPath();
+    // Named after the device the link leads to, as a program opening that device names it.
+    const QString lockFile =
+        locks.filePath("LCK.." + QFileInfo(QFileInfo(device).canonicalFilePath()).fileName());
+    const auto writeLock = [&](qint64 pid) {
+        QFile file(lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("%1\n").arg(pid, 10).toLatin1());
+    };
+
+    QProcess holder;
+    holder.start("sleep", {"600"});
+    ASSERT_TRUE(holder.waitForStarted());
+    writeLock(holder.processId());
+    SerialChannel channel;
+    QString failure;
+    EXPECT_FALSE(channel.open(device, failure, locks.path()));
+    EXPECT_EQ(failure, QString("the serial port %1 is in use by another program: process %2 "
+                               "(sleep) through its lock file %3")
+                           .arg(device)
+                           .arg(holder.processId())
+                           .arg(lockFile));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(channel.open(device, failure, locks.path())) << failure.toStdString();
 }
 
 } // namespace

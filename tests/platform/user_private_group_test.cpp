@@ -63,10 +63,14 @@ struct AccountFiles {
                          "colleague:x:4322:4322::/home/colleague:/bin/sh\n";
     const char* group = "root:x:0:\nclerk:x:4321:\ncolleague:x:4322:\n";
     const char* gshadow = "root:*::\nclerk:!::\ncolleague:!::\n";
+    // The C library that reads them: since 2.33 the GNU one uses the last line naming a
+    // database.
+    const char* cLibraryVersion = "2.36";
 
     AccountSources writtenIn(const QTemporaryDir& folder) const {
         const AccountSources sources{folder.filePath("nsswitch.conf"), folder.filePath("passwd"),
-                                     folder.filePath("group"), folder.filePath("gshadow")};
+                                     folder.filePath("group"), folder.filePath("gshadow"),
+                                     cLibraryVersion};
         const std::pair<QString, const char*> files[] = {
             {sources.nameServiceSwitch, nameServiceSwitch},
             {sources.passwd, passwd},
@@ -117,6 +121,20 @@ TEST(UserPrivateGroup, OnlyWhatTheAccountFilesListWholeCounts) {
           .passwd = "clerk:x:4321:4321::/home/clerk:/bin/sh\n+::::::\n"},
          false,
          "brings in entries of NIS"},
+        {"groups named twice, the line used also naming a directory service",
+         {.nameServiceSwitch = "passwd: files\ngroup: files\ngshadow: files\ngroup: files sss\n"},
+         false,
+         "the group database is also read from sss, which does not list every entry"},
+        {"users named twice, the line used naming the files alone",
+         {.nameServiceSwitch = "passwd: files sss\ngroup: files\ngshadow: files\npasswd: files\n"},
+         true,
+         ""},
+        {"groups named twice for a C library that does not say which line it uses",
+         {.nameServiceSwitch = "passwd: files\ngroup: files\ngshadow: files\ngroup: files\n",
+          .cLibraryVersion = ""},
+         false,
+         "names the group database on 2 lines, and which of them the C library uses cannot be "
+         "told"},
         {"no source named for the shadow group database",
          {.nameServiceSwitch = "passwd: files\ngroup: files\n"},
          false,

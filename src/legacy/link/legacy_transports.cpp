@@ -164,10 +164,12 @@ void LegacyTransports::subSendCommandSerial(qint16 clockIndex) {
         return;
     }
 
+    // A port that cannot be opened (missing, no terminal, held by another program) would be
+    // met again at once: it is the clock's failure, in the port's own words, not a silence.
     QString failure;
-    if (!m_comTimeClock.open(m_options.SerialDevices.pathFor(static_cast<qint16>(port)), failure)) {
-        report(procedure, 0, failure);
-        endAttemptWithoutReply();
+    if (!m_comTimeClock.open(m_options.SerialDevices.pathFor(static_cast<qint16>(port)), failure,
+                             m_options.SerialDevices.LockFolder)) {
+        refuseAttempt(clockIndex, *clock, failure);
         return;
     }
     if (!m_comTimeClock.send(frame, serialDrainWait(frame))) {
@@ -385,9 +387,9 @@ void LegacyTransports::endTcpAttemptWithoutReply() {
 }
 
 // A connection that failed for good (refused, name not found, no route, no valid address, no
-// serial port set) is said as such, as the clock's result and as the command's reason, which
-// the run log gets with the clock's address and the command: the attempt's own line there would
-// only say it a second time.
+// serial port set, a serial port that cannot be opened) is said as such, as the clock's result and
+// as the command's reason, which the run log gets with the clock's address and the command: the
+// attempt's own line there would only say it a second time.
 void LegacyTransports::refuseAttempt(qint16 clockIndex, const model::ClockRecord& clock,
                                      const QString& reason) {
     writeProcessingLine();

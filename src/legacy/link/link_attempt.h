@@ -25,8 +25,8 @@ struct AttemptResult {
     // reported by then).
     QString failure;
     // No connection could be made, for a reason another attempt would meet again (refused, the
-    // name not found, no route, no valid address, no serial port set): the request is not sent
-    // again.
+    // name not found, no route, no valid address, no serial port set or none that opens): the
+    // request is not sent again.
     bool failedForGood = false;
 };
 

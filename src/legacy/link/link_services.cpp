@@ -49,6 +49,10 @@ void DashboardLinkServices::subWriteRunLogLine(const QString& text) {
     m_runFiles.subWriteRunLogLine(text);
 }
 
+void DashboardLinkServices::writeClockFailureLine(const QString& text) {
+    m_runFiles.writeClockFailureLine(text);
+}
+
 void DashboardLinkServices::subWriteResultCsvLine(const QString& date, const QString& time,
                                                   const QString& clockId, const QString& clockName,
                                                   const QString& connection,

@@ -18,6 +18,10 @@ public:
 
     // Appends one line to the command-line run log.
     virtual void subWriteRunLogLine(const QString& text) = 0;
+    // Appends the line that says why a clock did not carry the command out, naming the clock,
+    // to the run log: the run's end says such lines again where the calling program reads
+    // first (standard error).
+    virtual void writeClockFailureLine(const QString& text) { subWriteRunLogLine(text); }
     // Appends one comma-separated line to the command-line result file.
     virtual void subWriteResultCsvLine(const QString& date, const QString& time,
                                        const QString& clockId, const QString& clockName,
@@ -69,6 +73,7 @@ public:
 
     void closeSerialPort() override;
     void subWriteRunLogLine(const QString& text) override;
+    void writeClockFailureLine(const QString& text) override;
     void subWriteResultCsvLine(const QString& date, const QString& time, const QString& clockId,
                                const QString& clockName, const QString& connection,
                                const QString& message) override;

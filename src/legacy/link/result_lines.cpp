@@ -41,8 +41,8 @@ void writeNotCarriedOutReason(const LinkClockTable& clocks, RunFileLines& files,
     if (!clock)
         return;
     const QString why = notCarriedOutReason(*clock, reason, answered);
-    files.subWriteRunLogLine(QStringLiteral("%1: %2 not carried out: %3")
-                                 .arg(runLogClockName(clocks, clockIndex), command, why));
+    files.writeClockFailureLine(QStringLiteral("%1: %2 not carried out: %3")
+                                    .arg(runLogClockName(clocks, clockIndex), command, why));
 }
 
 } // namespace kl::legacy::link

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include "platform/event_pump.h"
+#include "platform/io/serial_port_holders.h"
 
 namespace kl::platform::io {
 
@@ -43,6 +45,65 @@ bool setLine(int descriptor) {
            ::tcsetattr(descriptor, TCSANOW, &line) == 0;
 }
 
+QString heldText(const QString& devicePath, const QString& holder) {
+    QString text =
+        QStringLiteral("the serial port %1 is in use by another program").arg(devicePath);
+    if (!holder.isEmpty())
+        text += QStringLiteral(": ") + holder;
+    return text;
+}
+
+// Why the device could not be opened, in the words of its kind: a port that is not there, a
+// folder, a port another program holds alone.
+QString openFailure(const QString& devicePath, int error, const QString& lockFolder) {
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("the serial port %1 does not exist").arg(devicePath);
+    case EISDIR:
+        return QStringLiteral("%1 is a folder and not a serial port").arg(devicePath);
+    case EBUSY:
+        return heldText(devicePath, lockFileHolder(devicePath, lockFolder));
+    default:
+        return QStringLiteral("the serial port %1 cannot be opened: %2")
+            .arg(devicePath, systemError(error));
+    }
+}
+
+QString notATerminal(int descriptor, const QString& devicePath) {
+    const int error = errno;
+    struct stat kind {};
+    if (::fstat(descriptor, &kind) == 0 && S_ISREG(kind.st_mode))
+        return QStringLiteral("%1 is a plain file and not a serial port").arg(devicePath);
+    return QStringLiteral("%1 is no serial port: %2").arg(devicePath, systemError(error));
+}
+
+// Why the open device cannot be this program's alone, set up as the clocks' line: it is no
+// terminal, another program's lock file or lock holds it, or its line cannot be set. Empty
+// once it is held: locked, and in the terminal's exclusive mode, which refuses every other
+// open of it but root's.
+QString whyNotHeld(int descriptor, const QString& devicePath, const QString& lockFolder) {
+    if (::isatty(descriptor) == 0)
+        return notATerminal(descriptor, devicePath);
+    if (const QString holder = lockFileHolder(devicePath, lockFolder); !holder.isEmpty())
+        return heldText(devicePath, holder);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return heldText(devicePath, flockHolder(descriptor));
+        return QStringLiteral("the serial port %1 cannot be locked: %2")
+            .arg(devicePath, systemError(errno));
+    }
+    if (::ioctl(descriptor, TIOCEXCL) != 0)
+        return QStringLiteral("the serial port %1 cannot be held alone: %2")
+            .arg(devicePath, systemError(errno));
+    if (!setLine(descriptor)) {
+        const QString reason =
+            QStringLiteral("%1 is no serial port: %2").arg(devicePath, systemError(errno));
+        ::ioctl(descriptor, TIOCNXCL);
+        return reason;
+    }
+    return {};
+}
+
 } // namespace
 
 QString SerialDevicePaths::pathFor(qint16 commPort) const {
@@ -58,23 +119,18 @@ SerialChannel::~SerialChannel() {
     close();
 }
 
-bool SerialChannel::open(const QString& devicePath, QString& failure) {
+bool SerialChannel::open(const QString& devicePath, QString& failure, const QString& lockFolder) {
     close();
     const int descriptor = ::open(QFile::encodeName(devicePath).constData(),
                                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        failure = devicePath + QStringLiteral(": ") + systemError(errno);
+        failure = openFailure(devicePath, errno, lockFolder);
         return false;
     }
-    QString reason;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
-        reason =
-            errno == EWOULDBLOCK ? QStringLiteral("in use by another program") : systemError(errno);
-    else if (!setLine(descriptor))
-        reason = QStringLiteral("no serial port: ") + systemError(errno);
+    const QString reason = whyNotHeld(descriptor, devicePath, lockFolder);
     if (!reason.isEmpty()) {
         ::close(descriptor);
-        failure = devicePath + QStringLiteral(": ") + reason;
+        failure = reason;
         return false;
     }
     m_descriptor = descriptor;
@@ -135,6 +191,8 @@ void SerialChannel::close() {
     if (!isOpen())
         return;
     m_notifier.reset();
+    // The exclusive mode would outlive this descriptor while another still has the port open.
+    ::ioctl(m_descriptor, TIOCNXCL);
     ::close(std::exchange(m_descriptor, -1));
 }
 
