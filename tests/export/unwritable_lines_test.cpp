@@ -117,7 +117,10 @@ TEST_F(UnwritableLineTest, EveryDestinationKeepsTheLineAsideAndSavesTheOthers) {
             use(destination);
             const kl::exporting::ClockingSaveResult saved =
                 saveText(GoodIn + "\r\n" + bad.line + "\r\n" + GoodOut + "\r\n");
-            ASSERT_TRUE(saved.exported) << saved.failure.toStdString();
+            if (!saved.exported) {
+                ADD_FAILURE() << "not saved: " << saved.failure.toStdString();
+                continue;
+            }
             EXPECT_EQ(saved.saved, 2);
             EXPECT_EQ(saved.rejected, 1);
             EXPECT_EQ(payrollFile(destination), goodAlone);
