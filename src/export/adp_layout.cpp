@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "export/destination_file.h"
+#include "export/line_checks.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/safe_file_name.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Follows every item of a record.
 constexpr QByteArrayView ItemEnd("|\"");
+
+// The fields the records take and a date; the time is read below, with or without seconds.
+constexpr LineChecks AdpChecks{.minFields = 5, .validDate = true};
 
 constexpr int NameAttempts = 21;
 constexpr std::chrono::milliseconds NameAttemptPause{100};
@@ -138,19 +142,15 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
 }
 
 LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (line.fieldCount() < 5)
-        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
-                                  QStringLiteral("An ADP line needs five fields: ") +
-                                      line.forLog());
     // The card and the clock number go into items that a quote would end early.
     if (context.refusesUnsafe(line, fieldSet({1, 3, 4, 5})))
         return LineVerdict::Refused;
+    if (const QLatin1StringView why = failedCheck(line, AdpChecks); !why.isEmpty())
+        return context.refuse(line, why);
     const ClockingDate& date = line.date();
     QByteArray time;
-    if (!date.valid || !readClockingTime(line.field(5), time))
-        return context.unreadable(base::ErrorNumber::TypeMismatch,
-                                  QStringLiteral("The clocking date or time cannot be read: ") +
-                                      line.forLog());
+    if (!readClockingTime(line.field(5), time))
+        return context.refuse(line, NoTimeOfDay);
     appendItem(out, "TEVEN");
     appendItem(out, {});
     appendItem(out, {});

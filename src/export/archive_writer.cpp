@@ -77,8 +77,7 @@ bool ArchiveRun::archiveSlot(int slot) {
     qsizetype written = 0;
     if (!format.archiveAsItCame ||
         !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
-        layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
-                   written);
+        layOutText(m_text, format.archiveLayout, context, m_body, written);
     if (!appendRecords(path))
         return false;
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);

@@ -109,6 +109,32 @@ TimeShape timeShapeOf(QByteArrayView time) {
                                                  : TimeShape::HourMinuteNumeric;
 }
 
+// An hour, minute or second of digits beyond what a day has (25 o'clock, minute 61): the time
+// of no clocking, whatever its shape. A part that is not digits alone is the shape's to judge.
+bool isBeyondTheDay(QByteArrayView time) {
+    // Nearly every clocking's time has the clocks' own form, read at once.
+    if (isDigitTime(time)) {
+        const auto number = [&time](qsizetype at) {
+            return (time[at] - '0') * 10 + (time[at + 1] - '0');
+        };
+        return number(0) > 23 || number(3) > 59 || number(6) > 59;
+    }
+    static constexpr qint64 Limits[] = {23, 59, 59};
+    qsizetype start = 0;
+    for (const qint64 limit : Limits) {
+        if (start > time.size())
+            break;
+        qsizetype end = findByte(time, ':', start);
+        if (end < 0)
+            end = time.size();
+        qint64 value = 0;
+        if (readDigitsOnly(time.sliced(start, end - start), value) && value > limit)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 ClockingDate readClockingDate(QByteArrayView text) {
     ClockingDate date;
     if (readDayFirstDate(text, date))
@@ -295,7 +321,9 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
         }
     }
     m_date = readClockingDate(this->field(4));
-    m_timeShape = timeShapeOf(this->field(5));
+    const QByteArrayView time = this->field(5);
+    m_timeShape = timeShapeOf(time);
+    m_timeBeyondTheDay = isBeyondTheDay(time);
 }
 
 QString ClockingLine::forLog() const {

@@ -79,6 +79,8 @@ public:
     // reads as a date; not valid for text that is no date, such as 31/02/2024.
     const ClockingDate& date() const { return m_date; }
     TimeShape timeShape() const { return m_timeShape; }
+    // Field 5 has an hour, minute or second of digits past 23, 59 or 59: no time of day.
+    bool hasTimeBeyondTheDay() const { return m_timeBeyondTheDay; }
     // One of `fields` holds a double quote or a control character (C0, DEL, C1), which would
     // break a comma-separated line or the line structure of a file that writes the field.
     bool hasUnsafeCharacterIn(FieldSet fields) const { return (m_unsafeFields & fields) != 0; }
@@ -100,6 +102,7 @@ private:
     QVarLengthArray<qint32, 14> m_fieldStarts;
     ClockingDate m_date;
     TimeShape m_timeShape = TimeShape::Other;
+    bool m_timeBeyondTheDay = false;
     FieldSet m_unsafeFields = 0;
     FieldSet m_uncarriedFields = 0;
 };

@@ -22,6 +22,7 @@ constexpr LineChecks ShiftharborChecks{.maxLength = MaxCheckedLineLength,
                                        .time = TimeCheck::ThreeNumericParts};
 
 constexpr LineChecks AscenderChecks{.maxLength = MaxCheckedLineLength,
+                                    .minFields = 5,
                                     .cardRequired = true,
                                     .validDate = true,
                                     .time = TimeCheck::ThreeNumericParts};
@@ -34,6 +35,9 @@ constexpr LineChecks ByNameChecks{.maxLength = MaxCheckedLineLength,
                                   .cardRequired = true,
                                   .validDate = true,
                                   .time = TimeCheck::ThreeNumericParts};
+
+// The plain archive checks nothing of its own; it reads only the date, for the calendar rule.
+constexpr LineChecks PlainArchiveChecks{.minFields = 4, .validDate = true};
 
 // Field 4 with the calendar rule: before 2005 the date moves on ten calendar years (29
 // February becomes 28 February) and is written "dd/mm/yyyy"; later dates stay as they came.
@@ -107,10 +111,6 @@ LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, Re
 }
 
 LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (line.fieldCount() < 5)
-        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
-                                  QStringLiteral("An Ascender line needs five fields: ") +
-                                      line.forLog());
     if (context.refusesUnsafe(line, AllFields))
         return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, AscenderChecks); !why.isEmpty())
@@ -133,14 +133,8 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (context.refusesUnsafe(line, AllFields))
         return LineVerdict::Refused;
-    if (line.fieldCount() < 4)
-        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
-                                  QStringLiteral("The clocking line has no date field: ") +
-                                      line.forLog());
-    if (!line.date().valid)
-        return context.unreadable(base::ErrorNumber::TypeMismatch,
-                                  QStringLiteral("The clocking date cannot be read: ") +
-                                      line.forLog());
+    if (const QLatin1StringView why = failedCheck(line, PlainArchiveChecks); !why.isEmpty())
+        return context.refuse(line, why);
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
@@ -155,9 +149,9 @@ bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context) {
 }
 
 bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext&) {
-    // Written whole: safe, with a date field whose date is valid and needs no calendar rule.
-    return !line.hasUnsafeCharacterIn(AllFields) && line.fieldCount() >= 4 && line.date().valid &&
-           line.date().year >= 2005;
+    // Written whole: safe and checked, with a date that needs no calendar rule.
+    return !line.hasUnsafeCharacterIn(AllFields) && line.date().year >= 2005 &&
+           failedCheck(line, PlainArchiveChecks).isEmpty();
 }
 
 } // namespace kl::exporting

@@ -45,7 +45,7 @@ private:
     bool keepRejectedLines();
     // Lays the text out for the file at `path`, keeping the lines it refuses; the reject file
     // names the folder too, as slots of one format in different folders share the file name.
-    bool layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
+    void layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
                 LayoutContext& context, qsizetype& written);
 
     RejectedLines m_rejected;
@@ -69,13 +69,12 @@ bool ExportRun::run() {
     return m_destinations > 0 && keepRejectedLines();
 }
 
-bool ExportRun::layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
+void ExportRun::layOut(LineLayout layout, WritesAsItCame asItCame, const QString& path,
                        LayoutContext& context, qsizetype& written) {
     context.rejected = &m_rejected;
     context.destination = path;
-    if (asItCame && appendTextAsItCame(m_text, asItCame, context, m_body, written))
-        return true;
-    return layOutText(m_text, layout, context, UnreadableLine::StopsWriter, m_body, written);
+    if (!asItCame || !appendTextAsItCame(m_text, asItCame, context, m_body, written))
+        layOutText(m_text, layout, context, m_body, written);
 }
 
 bool ExportRun::keepRejectedLines() {
@@ -150,8 +149,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += "\r\n";
     }
     qsizetype written = 0;
-    if (!layOut(format.exportLayout, format.exportAsItCame, path, context, written))
-        return fail(context.failure);
+    layOut(format.exportLayout, format.exportAsItCame, path, context, written);
     if (format.isAdp) {
         m_body += adpTrailerRecord(written);
         m_body += "\r\n";

@@ -25,10 +25,11 @@ namespace kl::exporting {
 // a second copy when a later one fails. On success every file is on the disk (flushed, with
 // the folder of every new file) before the writer returns.
 //
-// Lines a destination refuses (its format's checks, a quote or a control character, a date
-// the year rule makes impossible, a clock name that would add fields) are logged, skipped in
-// that file, and kept whole with the reason in Rejected_Transactions.txt in the data folder;
-// they do not change the result.
+// Lines a destination refuses (its format's checks, too few fields for what it reads, no such
+// date or time, a quote or a control character, a date the year rule makes impossible, a
+// clock name that would add fields) are logged, skipped in that file, and kept whole with the
+// reason in Rejected_Transactions.txt in the data folder; they do not change the result: no
+// line stops the writer.
 //
 // True when the text is empty and zero-length exports are off (nothing is written), or when
 // the queue or a slot was configured and every one of them got its lines. False, and the
@@ -36,9 +37,8 @@ namespace kl::exporting {
 // - the text is not empty and nothing is configured;
 // - a destination's file was in use with LockoutEnabled on (logged and shown);
 // - a configured slot's folder does not exist, a file cannot be written or flushed, every
-//   numbered alternate is in use, a line lacks a field its format reads, a RITEQ v2 slot has
-//   no employee data, the clock is not in the table, or refused lines have no data folder to
-//   go to (reported as a run-time failure).
+//   numbered alternate is in use, a RITEQ v2 slot has no employee data, the clock is not in
+//   the table, or refused lines have no data folder to go to (reported as a run-time failure).
 bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text);
 // The same for a text already read. A source hands one text to this writer and then to the
 // archive writer; reading it once into a ClockingText for both saves reading a large

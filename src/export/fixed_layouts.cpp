@@ -13,6 +13,14 @@ constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
                                   .validDate = true,
                                   .time = TimeCheck::ThreePartsHourMinuteNumeric};
 
+// What the layouts that take the time by position need to write a line at all: the fields
+// they read, a date and a time of day whose hour and minute are numbers (a one-digit hour is
+// still written by position).
+constexpr LineChecks PositionalChecks{
+    .minFields = 5, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
+constexpr LineChecks DrakeChecks{
+    .minFields = 7, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
+
 // The fields each layout copies from or reads unchecked: the date (4) and the time (5)
 // always, the clock reference (1), the card (3) and a job field where the layout writes them.
 constexpr FieldSet PayGlobalReads = fieldSet({1, 3, 4, 5});
@@ -20,32 +28,30 @@ constexpr FieldSet PayrollMetricsReads = fieldSet({3, 4, 5});
 constexpr FieldSet AmanoReads = fieldSet({1, 3, 4, 5});
 constexpr FieldSet DrakeReads = fieldSet({1, 3, 4, 5, 7});
 
-// Reads field 4 with the year-number rule for a layout that needs `fieldsNeeded` fields and
-// reads `read`. False with `verdict` set when the line cannot be written.
-bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, FieldSet read,
-                  LayoutContext& context, ClockingDate& date, LineVerdict& verdict) {
-    if (context.refusesUnsafe(line, read)) {
-        verdict = LineVerdict::Refused;
-        return false;
-    }
-    if (line.fieldCount() < fieldsNeeded) {
-        verdict = context.unreadable(
-            base::ErrorNumber::SubscriptOutOfRange,
-            QStringLiteral("The clocking line needs %1 fields: ").arg(fieldsNeeded) +
-                line.forLog());
-        return false;
-    }
-    if (!line.date().valid) {
-        verdict = context.unreadable(base::ErrorNumber::TypeMismatch,
-                                     QStringLiteral("The clocking date cannot be read: ") +
-                                         line.forLog());
-        return false;
-    }
+// Field 4, valid, with the year-number rule. False with `verdict` set when the rule makes it
+// no date.
+bool yearRuleDate(const ClockingLine& line, LayoutContext& context, ClockingDate& date,
+                  LineVerdict& verdict) {
     if (!applyYearNumberRule(line.date(), date)) {
         verdict = context.refuse(line, NoDateAfterYearRule);
         return false;
     }
     return true;
+}
+
+// Reads field 4 with the year-number rule for a layout that reads `read` and needs what
+// `checks` asks. False with `verdict` set when the line cannot be written.
+bool readRuleDate(const ClockingLine& line, const LineChecks& checks, FieldSet read,
+                  LayoutContext& context, ClockingDate& date, LineVerdict& verdict) {
+    if (context.refusesUnsafe(line, read)) {
+        verdict = LineVerdict::Refused;
+        return false;
+    }
+    if (const QLatin1StringView why = failedCheck(line, checks); !why.isEmpty()) {
+        verdict = context.refuse(line, why);
+        return false;
+    }
+    return yearRuleDate(line, context, date, verdict);
 }
 
 // year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second (time by position).
@@ -124,7 +130,11 @@ bool kronosLineReady(const ClockingLine& line, int lastField, LayoutContext& con
         verdict = context.prune(why);
         return false;
     }
-    return readRuleDate(line, 10, fieldSet({3, 4, 5, lastField}), context, date, verdict);
+    if (context.refusesUnsafe(line, fieldSet({3, 4, 5, lastField}))) {
+        verdict = LineVerdict::Refused;
+        return false;
+    }
+    return yearRuleDate(line, context, date, verdict);
 }
 
 // The time's parts before the first and second ":" (the checks made sure there are three).
@@ -154,7 +164,7 @@ QByteArrayView drakeDirectionCode(const ClockingLine& line) {
 LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, PayGlobalReads, context, date, verdict))
+    if (!readRuleDate(line, PositionalChecks, PayGlobalReads, context, date, verdict))
         return verdict;
     out += line.field(1);
     out += "   ";
@@ -168,7 +178,7 @@ LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
                                RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, PayrollMetricsReads, context, date, verdict))
+    if (!readRuleDate(line, PositionalChecks, PayrollMetricsReads, context, date, verdict))
         return verdict;
     out += line.field(3);
     out += ',';
@@ -217,7 +227,7 @@ LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, 
 LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, AmanoReads, context, date, verdict))
+    if (!readRuleDate(line, PositionalChecks, AmanoReads, context, date, verdict))
         return verdict;
     const QByteArrayView time = line.field(5);
     out += '\x02';
@@ -239,7 +249,7 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBu
 LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 7, DrakeReads, context, date, verdict))
+    if (!readRuleDate(line, DrakeChecks, DrakeReads, context, date, verdict))
         return verdict;
     const QByteArrayView time = line.field(5);
     out += drakeDirectionCode(line);

@@ -6,8 +6,10 @@
 
 namespace kl::exporting {
 
-// How a consumer wants field 5, the time, to look.
+// How a consumer wants field 5, the time, to look. Every consumer that reads the time also
+// refuses one beyond the day (hour 24, minute 60): no payroll can hold it.
 enum class TimeCheck {
+    // The time is not read.
     None,
     // Three parts separated by ":", each numeric.
     ThreeNumericParts,
@@ -16,7 +18,9 @@ enum class TimeCheck {
 };
 
 // The checks a consumer applies to a clocking line before it writes it. Each consumer (the
-// queue and every delimited or KRONOS layout) names its set as data.
+// queue and every layout) names its set as data: a line that fails them is kept aside with
+// the reason failedCheck gives, whatever the format, so no line can stop a writer. A layout
+// that reads fields unchecked names at least the fields it reads and the date.
 struct LineChecks {
     // At most this many characters; 0 leaves the length unchecked.
     qsizetype maxLength = 0;
@@ -37,13 +41,19 @@ struct LineChecks {
 // The length every checked consumer allows a line.
 constexpr qsizetype MaxCheckedLineLength = 250;
 
+// Reasons in the reject file for the lines a consumer's checks refuse.
+inline constexpr QLatin1StringView TooFewFields("too few fields");
+inline constexpr QLatin1StringView NoValidDate("no valid date");
+inline constexpr QLatin1StringView NoThreePartTime("time is not hours, minutes and seconds");
+inline constexpr QLatin1StringView NoTimeOfDay("no such time of day");
+
 // Why the line fails `checks`, for the reject file; empty when it passes them. Inline, so a
 // layout's own checks, known when it is compiled, cost only the tests they make.
 inline QLatin1StringView failedCheck(const ClockingLine& line, const LineChecks& checks) {
     if (checks.maxLength > 0 && line.text().size() > checks.maxLength)
         return QLatin1StringView("longer than 250 characters");
     if (checks.minFields > 0 && line.fieldCount() < checks.minFields)
-        return QLatin1StringView("too few fields");
+        return TooFewFields;
     if (checks.maxFields > 0 && line.fieldCount() > checks.maxFields)
         return QLatin1StringView("too many fields");
     if (checks.numericClockReference && (line.field(1).size() != 9 || !isNumeric(line.field(1))))
@@ -53,20 +63,21 @@ inline QLatin1StringView failedCheck(const ClockingLine& line, const LineChecks&
     if (checks.cardRequired && line.field(3).isEmpty())
         return QLatin1StringView("no card");
     if (checks.validDate && !line.date().valid)
-        return QLatin1StringView("no valid date");
-    const QLatin1StringView badTime("time is not hours, minutes and seconds");
+        return NoValidDate;
     switch (checks.time) {
     case TimeCheck::None:
-        break;
+        return {};
     case TimeCheck::ThreeNumericParts:
         if (line.timeShape() != TimeShape::AllNumeric)
-            return badTime;
+            return NoThreePartTime;
         break;
     case TimeCheck::ThreePartsHourMinuteNumeric:
         if (line.timeShape() == TimeShape::Other)
-            return badTime;
+            return NoThreePartTime;
         break;
     }
+    if (line.hasTimeBeyondTheDay())
+        return NoTimeOfDay;
     return {};
 }
 

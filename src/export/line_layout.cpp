@@ -34,42 +34,23 @@ LineVerdict LayoutContext::prune(QLatin1StringView reason) {
     return refusedFor(reason);
 }
 
-LineVerdict LayoutContext::unreadable(qint64 number, const QString& description) {
-    failure = {number, description};
-    return LineVerdict::Unreadable;
-}
-
-bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
-                UnreadableLine unreadable, RecordBuffer& out, qsizetype& written) {
+void layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
+                RecordBuffer& out, qsizetype& written) {
     const std::vector<ClockingLine>& lines = text.lines();
     for (std::size_t index = 0; index < lines.size(); ++index) {
         if (context.turns)
             context.turns->offer();
         const ClockingLine& line = lines[index];
         const qsizetype before = out.size();
-        const LineVerdict verdict = layout(line, context, out);
-        switch (verdict) {
-        case LineVerdict::Written:
+        if (layout(line, context, out) == LineVerdict::Written) {
             out += "\r\n";
             ++written;
             continue;
-        case LineVerdict::Refused:
-            if (context.rejected)
-                context.rejected->add(index, text.forLog(index), context.destination,
-                                      context.refusal);
-            break;
-        case LineVerdict::Unreadable:
-            if (unreadable == UnreadableLine::StopsWriter)
-                return false;
-            context.writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
-            if (context.rejected)
-                context.rejected->add(index, text.forLog(index), context.destination,
-                                      UnreadableField);
-            break;
         }
+        if (context.rejected)
+            context.rejected->add(index, text.forLog(index), context.destination, context.refusal);
         out.truncate(before);
     }
-    return true;
 }
 
 bool appendTextAsItCame(const ClockingText& text, WritesAsItCame asItCame,

@@ -22,15 +22,15 @@ namespace kl::exporting {
 class EmployeeCardIndex;
 class RejectedLines;
 
-// What a layout did with one clocking line.
+// What a layout did with one clocking line. There is no third answer: a line a layout
+// cannot write (too few fields, no such date or time) is refused and kept aside like any
+// other, so one clocking never stops the clockings beside it from being saved.
 enum class LineVerdict {
     // The record was appended to the output, without its line end.
     Written,
-    // The line is not written; the layout has logged why. Other lines go on.
+    // The line is not written; the layout has logged why and set the context's refusal.
+    // Other lines go on.
     Refused,
-    // A field the layout reads without checking is missing or unreadable; the context's
-    // failure says which. The export writer stops on it, the archive writer skips the line.
-    Unreadable,
 };
 
 // A run-time failure as the error report shows it: an error number and a description.
@@ -85,7 +85,8 @@ struct LayoutContext {
     const EmployeeCardIndex* employees = nullptr;
     // ADP: the moment the file name was formed, written into every record.
     QDateTime fileTime;
-    // Filled when a layout answers Unreadable.
+    // Why the destination cannot be written at all (no clock at the export's index, no
+    // employee data), filled while the context is prepared.
     RuntimeFailure failure;
     // Why the last refused line was refused, set with the Refused answer.
     QLatin1StringView refusal;
@@ -112,8 +113,6 @@ struct LayoutContext {
     bool refusesUnsafe(const ClockingLine& line, FieldSet read);
     // Logs "Pruning bad transaction" alone; the answer for lines a format's checks refuse.
     LineVerdict prune(QLatin1StringView reason);
-    // Records the failure and answers Unreadable.
-    LineVerdict unreadable(qint64 number, const QString& description);
 
 private:
     base::LogWriter& m_log;
@@ -136,29 +135,15 @@ inline constexpr QLatin1StringView SeparatorInValue("comma or line break inside 
 // A value held a character the export's code page cannot carry (shown as FieldSubstitute).
 inline constexpr QLatin1StringView
     OutsideCodePage("a character the export's code page cannot carry");
-// A field the layout reads is missing or cannot be read (the archive skips such a line).
-inline constexpr QLatin1StringView
-    UnreadableField("a field the layout reads is missing or unreadable");
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
 
-// What a writer does with a line its layout cannot read.
-enum class UnreadableLine {
-    // The export writer: stop, so the device keeps its clockings.
-    StopsWriter,
-    // The archive writer: log the line and go on, so one bad clocking does not cost the
-    // archive copies of every later slot.
-    SkippedAndLogged,
-};
-
 // Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
-// counts the records in `written`. Every refused line, and every unreadable line skipped, goes
-// to the context's rejected lines when it has them. False, with the context's failure set, when a
-// line is unreadable and that stops the writer; `out` then keeps what was laid out before that
-// line.
-bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
-                UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
+// counts the records in `written`. Every refused line goes to the context's rejected lines
+// when it has them.
+void layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
+                RecordBuffer& out, qsizetype& written);
 
 // The records of a layout that writes every line of `text` as it came (`asItCame`), when the
 // lines are the text (each followed by CR LF, none blank): the text itself, appended to `out`

@@ -1,6 +1,7 @@
 #include "export/riteq_layouts.h"
 
 #include "export/employee_mapping.h"
+#include "export/line_checks.h"
 #include "model/employee_record.h"
 
 namespace kl::exporting {
@@ -41,29 +42,44 @@ bool readSiteNumber(QByteArrayView reference, qint64& site) {
     return readWholeNumber(part, site) && site >= 0;
 }
 
-const L TooFewFields("too few fields");
 const L CardTooLong("card longer than 5 characters");
 
-// The shared tail of both layouts, after the site, employee and event code: the date and
-// time part is read for every line, then a good line (no `problem`) is finished and a bad one
-// logged (the writer drops what a line that is not written left in the buffer).
-LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, L problem,
-                         RecordBuffer& out) {
-    if (line.fieldCount() < 7)
-        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
-                                  QStringLiteral("A RITEQ line needs seven fields: ") +
-                                      line.forLog());
-    if (!line.date().valid)
-        return context.unreadable(base::ErrorNumber::TypeMismatch,
-                                  QStringLiteral("The clocking date cannot be read: ") +
-                                      line.forLog());
-    ClockingDate date;
-    if (!applyYearNumberRule(line.date(), date))
-        return context.refuse(line, NoDateAfterYearRule);
-    if (!problem.isEmpty()) {
-        context.writeLog(QStringLiteral("Problem record skipped ") + line.forLog());
-        return context.refusedFor(problem);
+// What both layouts need to write a line at all: the fields they read, a date, and a time of
+// day whose hour and minute are numbers.
+constexpr LineChecks RiteqChecks{
+    .minFields = 7, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
+
+// A line not written, logged as the format logs its bad lines.
+LineVerdict skipped(const ClockingLine& line, LayoutContext& context, L reason) {
+    context.writeLog(QStringLiteral("Problem record skipped ") + line.forLog());
+    return context.refusedFor(reason);
+}
+
+// True when the line, with the fields in `read`, can be written at all, with `date` its date
+// after the year-number rule; otherwise false with `verdict` the answer.
+bool readableLine(const ClockingLine& line, FieldSet read, LayoutContext& context,
+                  ClockingDate& date, LineVerdict& verdict) {
+    verdict = LineVerdict::Refused;
+    if (context.refusesUnsafe(line, read))
+        return false;
+    if (const L why = failedCheck(line, RiteqChecks); !why.isEmpty()) {
+        verdict = skipped(line, context, why);
+        return false;
     }
+    if (!applyYearNumberRule(line.date(), date)) {
+        verdict = context.refuse(line, NoDateAfterYearRule);
+        return false;
+    }
+    return true;
+}
+
+// The shared tail of both layouts, after the site, employee and event code: a good line (no
+// `problem`) is finished with its date and time, a bad one logged (the writer drops what a
+// line that is not written left in the buffer).
+LineVerdict finishRecord(const ClockingLine& line, const ClockingDate& date, LayoutContext& context,
+                         L problem, RecordBuffer& out) {
+    if (!problem.isEmpty())
+        return skipped(line, context, problem);
     const QByteArrayView time = line.field(5);
     out.appendNumber(date.year, 4);
     out.appendNumber(date.month, 2);
@@ -78,25 +94,22 @@ LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, L pro
 } // namespace
 
 LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (line.fieldCount() < 7)
-        return finishRecord(line, context, TooFewFields, out);
+    ClockingDate date;
+    LineVerdict verdict;
     // The clock reference, card and job code also reach the problem log lines as they came.
-    if (context.refusesUnsafe(line, fieldSet({1, 3, 4, 5, 7})))
-        return LineVerdict::Refused;
+    if (!readableLine(line, fieldSet({1, 3, 4, 5, 7}), context, date, verdict))
+        return verdict;
     L problem;
     const QByteArrayView reference = line.field(1);
-    if (reference.size() == 9) {
-        qint64 site = 0;
-        if (!readSiteNumber(reference, site))
-            return context.unreadable(base::ErrorNumber::TypeMismatch,
-                                      QStringLiteral("The site number cannot be read: ") +
-                                          line.forLog());
-        out.appendNumber(site, 1);
-        out += ',';
-    } else {
+    qint64 site = 0;
+    if (reference.size() != 9 || !readSiteNumber(reference, site)) {
         context.writeLog(QStringLiteral("Problem with Site.Clock ") +
                          QString::fromLatin1(reference));
-        problem = L("clock reference is not 9 characters");
+        problem = reference.size() != 9 ? L("clock reference is not 9 characters")
+                                        : L("site number is not a number");
+    } else {
+        out.appendNumber(site, 1);
+        out += ',';
     }
     if (problem.isEmpty() && line.field(3).size() > MaxRiteqCardLength) {
         logCardTooLong(context, line.field(3));
@@ -107,14 +120,14 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
     }
     if (problem.isEmpty())
         problem = appendEventCode(line, context, out);
-    return finishRecord(line, context, problem, out);
+    return finishRecord(line, date, context, problem, out);
 }
 
 LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (line.fieldCount() < 7)
-        return finishRecord(line, context, TooFewFields, out);
-    if (context.refusesUnsafe(line, fieldSet({3, 4, 5, 7})))
-        return LineVerdict::Refused;
+    ClockingDate date;
+    LineVerdict verdict;
+    if (!readableLine(line, fieldSet({3, 4, 5, 7}), context, date, verdict))
+        return verdict;
     L problem;
     const QByteArrayView card = line.field(3);
     if (card.size() > MaxRiteqCardLength) {
@@ -136,7 +149,7 @@ LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, Record
     }
     if (problem.isEmpty())
         problem = appendEventCode(line, context, out);
-    return finishRecord(line, context, problem, out);
+    return finishRecord(line, date, context, problem, out);
 }
 
 } // namespace kl::exporting

@@ -132,6 +132,39 @@ TEST_F(DownloadOutcomeTest, ClockingsOnePayrollFileRefusesAreSavedAndThatFileIsN
     EXPECT_EQ(folder.readFile("Third/MasterClockFile.txt"), "");
 }
 
+// A clock whose clocking bears a date no calendar has (a bad real-time clock, a stamp typed
+// wrong): no payroll file can hold it, so every one keeps it aside with its reason, the others
+// are saved, the clock is cleared of them all, and the next run has nothing left to trip on.
+TEST_F(DownloadOutcomeTest, AClockingOfNoSuchDateIsKeptAsideAndTheClockCleared) {
+    const QString noSuchDate = "0001.0001,I,1001,29/02/2023,08:01:00,,,,,,";
+    ASSERT_NO_FATAL_FAILURE(startThreePayrollFiles(
+        "PayGlobal", {"0001.0001,I,1000,02/03/2026,08:00:00,,,,,,", noSuchDate,
+                      "0001.0001,O,1000,02/03/2026,17:00:00,,,,,,"}));
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside)
+        << dataLines("ERROR.TXT").join('\n').toStdString();
+
+    const QStringList said = clockMessages().value("Gate");
+    EXPECT_TRUE(said.contains("1 clocking kept out of the payroll file in "
+                              "Rejected_Transactions.txt"))
+        << said.join('|').toStdString();
+    EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "Success"}))
+        << said.join('|').toStdString();
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+    EXPECT_EQ(folder.readFile("Second/Transactions.csv").count("\r\n"), 2);
+    EXPECT_EQ(folder.readFile("Third/MasterClockFile.txt"),
+              "0001.0001   00000001000 2026-03-02T08:00:00\r\n"
+              "0001.0001   00000001000 2026-03-02T17:00:00\r\n");
+    const QStringList rejected = dataLines("Rejected_Transactions.txt");
+    EXPECT_EQ(rejected.filter(" - no valid date - " + noSuchDate).size(), 3)
+        << rejected.join('\n').toStdString();
+    EXPECT_EQ(framesFor("0001", "ETP").size(), 1);
+
+    // The clock was cleared: the next run finds nothing and keeps nothing more aside.
+    EXPECT_EQ(run("RTVWITHCLEAR"), Done) << dataLines("ERROR.TXT").join('\n').toStdString();
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+    EXPECT_EQ(dataLines("Rejected_Transactions.txt"), rejected);
+}
+
 // Three payroll files of which one, a RITEQ file, refuses a clocking without a job code, and a
 // line that no payroll file takes: the run's summary in the window counts each, in its own words,
 // as the command line's exit code does, never a bare "Done".

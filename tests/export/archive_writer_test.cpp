@@ -147,7 +147,7 @@ TEST_F(ArchiveWriterTest, ABadLineIsSkippedAndLoggedAndLaterSlotsStillArchive) {
     EXPECT_EQ(logTexts().count("Pruning bad transaction - 0001.0002,I,1,31/02/2024,08:30:00,,"), 2);
     for (const char* slotFolder : {"Primary", "Alternate1"})
         EXPECT_TRUE(archived(QString(slotFolder) + "/Rejected_Transactions.txt")
-                        .endsWith(" - a field the layout reads is missing or unreadable - "
+                        .endsWith(" - no valid date - "
                                   "0001.0002,I,1,31/02/2024,08:30:00,,\r\n"))
             << slotFolder;
 }

@@ -117,6 +117,26 @@ TEST(ClockingTextTest, ATimesShapeIsThatOfItsThreeParts) {
     }
 }
 
+// An hour, minute or second of digits past what a day has is no time, in the clocks' own form
+// and every other alike; a part that is no number is left to the time's shape.
+TEST(ClockingTextTest, ATimeBeyondTheDayIsToldFromItsDigits) {
+    const struct {
+        const char* time;
+        bool beyond;
+    } cases[] = {
+        {"23:59:59", false},  {"00:00:00", false}, {"24:00:00", true},  {"08:60:00", true},
+        {"08:30:60", true},   {"8:5:0", false},    {"25:00", true},     {"8:61", true},
+        {"99", true},         {"", false},         {"08:30:xx", false}, {"08:30:075", true},
+        {"007:30:00", false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.time);
+        const kl::exporting::ClockingLine line("0001.0002,I,1234,20/09/2024," +
+                                               QByteArray(each.time) + ",,,,,,");
+        EXPECT_EQ(line.hasTimeBeyondTheDay(), each.beyond);
+    }
+}
+
 // A day-first date reads as its day, month and year, valid only when the calendar has it, in
 // the clocks' own two-digit form and with single digits alike.
 TEST(ClockingTextTest, ADayFirstDateReadsAsItsDayMonthAndYear) {

@@ -402,18 +402,6 @@ TEST_F(ExportWriterTest, ASaveBegunWhileAnotherWaitsIsRefusedAndUndoesNothing) {
     EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings + another);
 }
 
-TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
-    useSlot(0, "TXT");
-    useSlot(1, "PayGlobal", slotFolder(1));
-    useSlot(2, "CSV", slotFolder(2));
-    folder.writeFile("data/Transactions.txt", "earlier\r\n");
-    EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n0001.0002,I,1234\r\n"));
-    EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n");
-    EXPECT_TRUE(QDir(slotFolder(1)).isEmpty());
-    EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
-    EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));
-}
-
 TEST_F(ExportWriterTest, RiteqV2WithoutEmployeeDataFailsWhenThereAreClockings) {
     useSlot(0, "RITEQ v2");
     EXPECT_TRUE(exportText(""));

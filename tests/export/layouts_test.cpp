@@ -6,6 +6,7 @@
 #include "export/delimited_layouts.h"
 #include "export/employee_mapping.h"
 #include "export/fixed_layouts.h"
+#include "export/line_checks.h"
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
 #include "model/employee_record.h"
@@ -175,31 +176,39 @@ TEST_P(LayoutTest, WritesTheRecordOrRefusesTheLine) {
 INSTANTIATE_TEST_SUITE_P(Formats, LayoutTest, ::testing::ValuesIn(LayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Layouts that read fields unchecked cannot write a line that lacks them.
-TEST_F(LayoutTest, LayoutsReadingFieldsUncheckedFindShortLinesUnreadable) {
+// A layout that reads fields unchecked refuses a line that lacks them, or whose date or time is
+// none, and says why: such a line is kept aside like any other the layout cannot write.
+TEST_F(LayoutTest, LayoutsRefuseWhatTheyCannotReadAndSayWhy) {
     const struct {
         LineLayout layout;
         QByteArray line;
+        QLatin1StringView reason;
     } cases[] = {
-        {ascenderLine, "0001.0002,I,1234,05/03/2024"},
-        {payGlobalLine, "0001.0002,I,1234,05/03/2024"},
-        {payrollMetricsLine, "0001.0002,I,1234,05/03/2024"},
-        {amanoLine, "0001.0002,I,1234,05/03/2024"},
-        {drakeLine, "0001.0002,I,1234,05/03/2024,08:30:00,"},
-        {riteqLine, "0001.0002,I,1234,05/03/2024,08:30:00,"},
-        {plainArchiveLine, "0001.0002,I,1234"},
-        {plainArchiveLine, "0001.0002,I,1234,31/02/2024,08:30:00"},
-        {payGlobalLine, "0001.0002,I,1234,31/02/2024,08:30:00"},
-        {riteqLine, "0A01.0002,I,1234,05/03/2024,08:30:00,,1"},
-        {adpEventLine, "0001.0002,I,1234,05/03/2024"},
-        {adpEventLine, "0001.0002,I,1234,05/03/2024,8h30"},
+        {ascenderLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
+        {payGlobalLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
+        {payrollMetricsLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
+        {amanoLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
+        {drakeLine, "0001.0002,I,1234,05/03/2024,08:30:00,", TooFewFields},
+        {riteqLine, "0001.0002,I,1234,05/03/2024,08:30:00,", TooFewFields},
+        {riteqV2Line, "0001.0002,I,1234,05/03/2024,08:30:00,", TooFewFields},
+        {plainArchiveLine, "0001.0002,I,1234", TooFewFields},
+        {plainArchiveLine, "0001.0002,I,1234,31/02/2024,08:30:00", NoValidDate},
+        {payGlobalLine, "0001.0002,I,1234,31/02/2024,08:30:00", NoValidDate},
+        {payGlobalLine, "0001.0002,I,1234,05/03/2024,", NoThreePartTime},
+        {amanoLine, "0001.0002,I,1234,05/03/2024,24:00:00", NoTimeOfDay},
+        {riteqLine, "0A01.0002,I,1234,05/03/2024,08:30:00,,1",
+         QLatin1StringView("site number is not a number")},
+        {adpEventLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
+        {adpEventLine, "0001.0002,I,1234,05/03/2024,8h30", NoTimeOfDay},
+        {kronosExportLine, "0001.0002,I,1234,05/03/2024,08:30:60,,,,,,", NoTimeOfDay},
+        {txtLine, "0001.0002,I,1234,05/03/2024,25:30:00,,,,,,", NoTimeOfDay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         LayoutContext context(app.log);
         QByteArray out;
-        EXPECT_EQ(layOutLine(c.layout, c.line, context, out), LineVerdict::Unreadable);
-        EXPECT_NE(context.failure.number, 0);
+        EXPECT_EQ(layOutLine(c.layout, c.line, context, out), LineVerdict::Refused);
+        EXPECT_EQ(context.refusal, c.reason);
     }
 }
 
@@ -331,6 +340,10 @@ TEST_F(LayoutTest, ATextIsTakenWholeOnlyWhenItIsTheLayoutsRecords) {
          plain + "\r\n0001.0002,I,1,05/03/2004,08:30:00,,,,,,\r\n", false},
         {"TxtTooFewFields", txtLine, txtLineAsItCame, false,
          plain + "\r\n0001.0002,I,1,05/03/2024,08:30:00\r\n", false},
+        {"TxtNoSuchDate", txtLine, txtLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,29/02/2023,08:30:00,,,,,,\r\n", false},
+        {"TxtNoSuchTime", txtLine, txtLineAsItCame, false,
+         plain + "\r\n0001.0002,I,1,05/03/2024,24:00:00,,,,,,\r\n", false},
         {"TxtQuoteInANoteNotWritten", txtLine, txtLineAsItCame, false,
          plain + "\r\n" + plain + ",\"late\r\n", false},
         {"TxtLastLineWithoutItsEnd", txtLine, txtLineAsItCame, false, plain + "\r\n" + plain,
@@ -351,8 +364,7 @@ TEST_F(LayoutTest, ATextIsTakenWholeOnlyWhenItIsTheLayoutsRecords) {
         }
         RecordBuffer byLine(0);
         qsizetype byLineWritten = 0;
-        ASSERT_TRUE(layOutText(text, c.layout, context, UnreadableLine::StopsWriter, byLine,
-                               byLineWritten));
+        layOutText(text, c.layout, context, byLine, byLineWritten);
         EXPECT_EQ(whole.bytes(), byLine.bytes());
         EXPECT_EQ(wholeWritten, byLineWritten);
     }
