@@ -42,6 +42,8 @@ struct PendingLine {
     bool keptAside = false;
     bool stamped = false;
     bool blankless = false;
+    // `savedAt` is the line's own stamp, not the file's time.
+    bool timed = false;
 };
 
 // Reads `line`: its stamp, up to its first blank, and the identity after it; a line without a
@@ -54,7 +56,8 @@ QByteArray unescaped(QByteArrayView escaped);
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
 inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
     const QByteArrayView identity = line.escapedIdentity;
-    if (!std::memchr(identity.data(), '\\', std::size_t(identity.size())))
+    // A line without an identity has no bytes to scan, and maybe no address either.
+    if (identity.isEmpty() || !std::memchr(identity.data(), '\\', std::size_t(identity.size())))
         return identity;
     unescapedBytes = unescaped(identity);
     return QByteArrayView(unescapedBytes);

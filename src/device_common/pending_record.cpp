@@ -118,24 +118,29 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     return true;
 }
 
-// The lines of the file open at `fd` at most: its line feeds, and one more for a last line
-// without one.
+// The lines of the file open at `fd` that hold something at most: the line feeds that end
+// one, and one more for a last line without one. Empty lines hold no identity, and take no
+// room in the tables.
 bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure) {
     lines = 1;
+    // The byte before the chunk: none before the file's first.
+    char before = '\n';
     return forEachChunk(
         fd, path,
         [&](QByteArrayView chunk) {
+            lines += chunk[0] == '\n' && before != '\n';
             // Counted a block at a time in a byte, a loop the compiler turns into vector code.
             constexpr qsizetype Block = 240;
-            qsizetype at = 0;
+            qsizetype at = 1;
             for (; at + Block <= chunk.size(); at += Block) {
-                quint8 feeds = 0;
+                quint8 ends = 0;
                 for (qsizetype next = 0; next < Block; ++next)
-                    feeds += chunk[at + next] == '\n';
-                lines += feeds;
+                    ends += (chunk[at + next] == '\n') & (chunk[at + next - 1] != '\n');
+                lines += ends;
             }
             for (; at < chunk.size(); ++at)
-                lines += chunk[at] == '\n';
+                lines += chunk[at] == '\n' && chunk[at - 1] != '\n';
+            before = chunk.back();
         },
         failure);
 }
@@ -165,8 +170,12 @@ inline bool PendingIdentities::KeyTable::insert(Key key) {
     for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
-            slot.flags = key.flags;
-            slot.day = std::max(slot.day, key.day);
+            // The first line of the identity's latest day tells what became of it, as the
+            // rewrite keeps that line.
+            if (key.day > slot.day) {
+                slot.flags = key.flags;
+                slot.day = key.day;
+            }
             return true;
         }
         if (slot.isEmpty()) {
@@ -204,9 +213,9 @@ PendingIdentities::Met PendingIdentities::meet(const IdentityKey& identity, qint
     Key& key = m_identities.at(slot);
     key.flags |= ServedFlag;
     const quint16 met = heldDay(day);
-    const bool renewalDue = met > key.day;
+    const quint16 lastDay = key.day;
     key.day = std::max(key.day, met);
-    return {heldAs(key.flags), renewalDue};
+    return {heldAs(key.flags), met > lastDay, lastDay};
 }
 
 bool PendingIdentities::holdsName(const QString& name) const {
@@ -267,6 +276,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
                 if (!stamp.reads(line, pending)) {
                     pending = readPendingLine(line, fileChanged);
                     stamp.remember(line, pending);
+                    if (pending.timed)
+                        identities.noteStamp(pending.savedAt);
                 }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
@@ -284,6 +295,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
     ::close(fd);
     if (!read)
         identities = {};
+    else if (const std::optional<qint64> latest = identities.m_clears.latestTime())
+        identities.noteStamp(*latest);
     return read;
 }
 
@@ -293,6 +306,8 @@ qint64 PendingRecord::dayOf(const QDateTime& at) {
 
 bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
                                 QString& failure) const {
+    if (identities.stampedAfter(now))
+        return true;
     const PendingKeeping keeping(identities, dayOf(now));
     if (!keeping.worthRewriting())
         return true;

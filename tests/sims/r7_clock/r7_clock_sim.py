@@ -26,6 +26,8 @@ The scenario file (JSON, --scenario) sets the clock up:
                        leaves out the clockings of the k-th list, which the clock still holds
                        and counts (a clock that leaves records out of a listing now and then);
                        after the last list, or before any poll, it leaves out nothing
+  "leftOutUncounted"   true: the k-th GET /API/Poll counts none of the k-th list's clockings
+                       either (a clock whose listings and counts leave the same records out)
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -230,7 +232,7 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         if key == ("GET", "/API/Poll"):
             clock.polls += 1
             poll = dict(clock.poll)
-            poll.setdefault("numberOfClockings", len(clock.clockings))
+            poll.setdefault("numberOfClockings", len(clock.clockings) - clock.uncounted())
             poll.setdefault("numberOfEmployees", len(clock.employees))
             self.answer(200, poll)
         elif key == ("GET", "/API/Version"):
