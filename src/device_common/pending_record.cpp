@@ -118,28 +118,38 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     return true;
 }
 
-// The lines of the file open at `fd` that hold something at most: the line feeds that end
-// one, and one more for a last line without one. Empty lines hold no identity, and take no
-// room in the tables.
+// The lines of the file open at `fd` that may hold an identity at most: its line feeds, and
+// one more for a last line without one, but for the empty lines among short ones. An empty
+// line holds no identity, and a record of them costs no room in the tables; lines as long as
+// an identity's are counted at the cost of one comparison a byte.
 bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure) {
     lines = 1;
     // The byte before the chunk: none before the file's first.
     char before = '\n';
+    // The line feeds of `count` bytes from `at` that end a line holding something.
+    const auto endsOfLines = [&](QByteArrayView chunk, qsizetype at, qsizetype count) {
+        qsizetype ends = 0;
+        for (char previous = at == 0 ? before : chunk[at - 1]; count > 0; --count, ++at) {
+            ends += chunk[at] == '\n' && previous != '\n';
+            previous = chunk[at];
+        }
+        return ends;
+    };
     return forEachChunk(
         fd, path,
         [&](QByteArrayView chunk) {
-            lines += chunk[0] == '\n' && before != '\n';
             // Counted a block at a time in a byte, a loop the compiler turns into vector code.
             constexpr qsizetype Block = 240;
-            qsizetype at = 1;
+            // Lines shorter than this on average are looked at one by one.
+            constexpr qsizetype ShortLine = 8;
+            qsizetype at = 0;
             for (; at + Block <= chunk.size(); at += Block) {
-                quint8 ends = 0;
+                quint8 feeds = 0;
                 for (qsizetype next = 0; next < Block; ++next)
-                    ends += (chunk[at + next] == '\n') & (chunk[at + next - 1] != '\n');
-                lines += ends;
+                    feeds += chunk[at + next] == '\n';
+                lines += feeds > Block / ShortLine ? endsOfLines(chunk, at, Block) : feeds;
             }
-            for (; at < chunk.size(); ++at)
-                lines += chunk[at] == '\n' && chunk[at - 1] != '\n';
+            lines += endsOfLines(chunk, at, chunk.size() - at);
             before = chunk.back();
         },
         failure);

@@ -209,6 +209,30 @@ TEST_F(PendingRecordRewriteTest, TheLoadAndTheRewriteKeepTheSameLineOfAnIdentity
     }
 }
 
+// A record whose clock acknowledged a clear 100 days ago and listed the device whole
+// yesterday, holding an identity saved then and one saved by a download whose clock read 47
+// days ahead: a whole listing today, by a clock that reads earlier than that save, forgets
+// nothing; one 47 days on forgets the old identity.
+TEST_F(PendingRecordRewriteTest, NothingIsForgottenWhileTheClockReadsEarlierThanTheRecord) {
+    const QDateTime now = platform::Clock::nowUtc();
+    const QDateTime longAgo = now.addDays(-100);
+    QByteArray record = ClearHistory::heldLine(longAgo) + ClearHistory::clearedLine(longAgo);
+    PendingRecord::appendLine(record, u"old"_s, PendingRecord::savedStamp(longAgo));
+    record += ClearHistory::listedLine(now.addDays(-1));
+    PendingRecord::appendLine(record, u"ahead"_s, PendingRecord::savedStamp(now.addDays(47)));
+    folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+    const PendingRecord pending(clock);
+    for (const auto& [at, kept] : {std::pair(now, true), std::pair(now.addDays(47), false)}) {
+        PendingIdentities loaded;
+        QString failure;
+        ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+        ASSERT_TRUE(pending.forgetUnmet(loaded, at, failure)) << failure.toStdString();
+        ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+        EXPECT_EQ(loaded.contains(u"old"_s), kept);
+        EXPECT_TRUE(loaded.contains(u"ahead"_s));
+    }
+}
+
 // A record of 20 MB of empty lines around a few identities costs memory for its identities
 // alone.
 TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {

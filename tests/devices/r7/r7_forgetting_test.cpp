@@ -1,6 +1,7 @@
-// An R7 clock that answers every DELETE and deletes nothing, and leaves some of its clockings
-// out of its listings and its count for a while: what it left out reaches the payroll file once
-// when it lists it again, whatever this computer's clock read for one download.
+// An R7 clock that answers every DELETE and deletes nothing (it lists the clockings again from
+// its next poll on), and leaves some of its clockings out of its listings and its count for a
+// while: what it left out reaches the payroll file once when it lists it again, whatever this
+// computer's clock read for one download.
 
 #include <QJsonArray>
 
@@ -26,7 +27,8 @@ TEST_F(R7DownloadTest, ClockingsLeftOutFor48DaysByAClockThatDeletesNothingAreExp
         {{"generate", 6},
          {"leaveOut", listingsHidingTwo(48)},
          {"leftOutUncounted", true},
-         {"faults", QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"noopClear", true}}}}}}));
+         {"faults", QJsonObject{{"DELETE /API/Clockings",
+                                 QJsonObject{{"noopClear", true}, {"hidesUntilPoll", true}}}}}}));
     for (int day = 0; day <= 49; ++day) {
         EXPECT_TRUE(download(true)) << day << ": " << resultText.toStdString();
         pinned.advance(std::chrono::days(1));
@@ -44,7 +46,8 @@ TEST_F(R7DownloadTest, AClockAheadForTheDownloadThatLeftClockingsOutForgetsNone)
              {"leaveOut", listingsHidingTwo(1)},
              {"leftOutUncounted", true},
              {"faults",
-              QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"noopClear", true}}}}}}));
+              QJsonObject{{"DELETE /API/Clockings",
+                           QJsonObject{{"noopClear", true}, {"hidesUntilPoll", true}}}}}}));
         forgetEarlierDownloads();
         EXPECT_TRUE(download(true)) << resultText.toStdString();
         pinned.advance(std::chrono::days(ahead));

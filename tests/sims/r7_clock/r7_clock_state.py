@@ -54,6 +54,9 @@ class Clock:
         self.leave_out = scenario.get("leaveOut", [])
         self.left_out_uncounted = bool(scenario.get("leftOutUncounted", False))
         self.polls = 0
+        # The IDs whose delete the clock answered and did not carry out, left out of its
+        # listings until the next poll.
+        self.hidden_until_poll = set()
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
