@@ -75,8 +75,9 @@ PendingLine readPendingLine(QByteArrayView line, qint64 fileChanged) {
     if (readWrittenStamp(rest, written))
         return written;
     const qsizetype space = rest.indexOf(' ');
+    // No identity: an empty one within the line, as the bytes of any identity are.
     if (space < 0)
-        return {QByteArrayView(), fileChanged, false, true, true, false};
+        return {line.last(0), fileChanged, false, true, true, false};
     const QByteArrayView stamp = rest.first(space);
     const bool aside = finishesWith(stamp, SaveAsideMark);
     // Any other stamp is read as the program reads numbers.

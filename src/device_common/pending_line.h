@@ -56,8 +56,7 @@ QByteArray unescaped(QByteArrayView escaped);
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
 inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
     const QByteArrayView identity = line.escapedIdentity;
-    // A line without an identity has no bytes to scan, and maybe no address either.
-    if (identity.isEmpty() || !std::memchr(identity.data(), '\\', std::size_t(identity.size())))
+    if (!std::memchr(identity.data(), '\\', std::size_t(identity.size())))
         return identity;
     unescapedBytes = unescaped(identity);
     return QByteArrayView(unescapedBytes);
