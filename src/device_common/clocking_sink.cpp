@@ -258,7 +258,10 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
             if (held != Held::No && m_options.clears)
                 sorted.renamed.push_back(index);
         }
-        if (held != Held::No && !record.leftOnDevice)
+        // Served again after a clear that could take it: that clear was not carried out. A record
+        // no clear names (left on the device, or without the name a named device's clear
+        // acknowledges) tells nothing of the clears.
+        if (held != Held::No && !record.leftOnDevice && !(m_options.named && record.name.isEmpty()))
             noteServedAgain(lastDay);
         if (held == Held::Saved) {
             sorted.earlier.push_back(index);

@@ -290,6 +290,39 @@ TEST_F(ClockingSinkTest, AnEarlierVersionsRecordCountsItsDaysFromTheNextAcknowle
     }
 }
 
+// A named device (one that acknowledges a record by its name) serves a record without a name on
+// every run, which no acknowledgement can take: that tells nothing of its clears, and whole
+// listings 46 and 47 days after one it acknowledged still forget what it no longer serves.
+TEST_F(ClockingSinkTest, ARecordNoClearNamesLeavesTheClearsCounting) {
+    ClockingSink::Options named;
+    named.named = true;
+    const auto record = [](int card, const QString& name) {
+        SinkRecord made = clocking(card);
+        made.name = name;
+        return made;
+    };
+    const SinkRecord unnamed = record(9, {});
+    {
+        auto sink = open(named);
+        EXPECT_TRUE(sink->take({record(1, u"1"_s), unnamed}, clearing()).cleared);
+        sink->noteCleared();
+    }
+    clock.advance(std::chrono::days(46));
+    for (const int card : {2, 3}) {
+        auto sink = open(named);
+        EXPECT_EQ(sink->take({unnamed, record(card, QString::number(card))}, clearing()).written,
+                  1);
+        sink->noteCleared();
+        EXPECT_TRUE(sink->forgetUnmet());
+        clock.advance(std::chrono::days(1));
+    }
+    PendingIdentities identities;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(identities, failure));
+    EXPECT_FALSE(identities.contains(u"1"_s));
+    EXPECT_TRUE(identities.contains(u"9"_s));
+}
+
 // A clock that acknowledges every clear and keeps its records, downloaded over and over with
 // whole listings, ten times a day: its record keeps each identity once, with a few lines of
 // the clock's clears, whatever the number of downloads.
