@@ -1,7 +1,9 @@
 #include "device_common/clear_history.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <utility>
 
 namespace kl::device_common {
 
@@ -12,12 +14,13 @@ namespace {
 constexpr QByteArrayView Stamp = "\\@";
 constexpr QByteArrayView HeldMark = ":held";
 constexpr QByteArrayView ClearedMark = ":cleared";
+constexpr QByteArrayView UndoneMark = ":undone";
+constexpr QByteArrayView ListedMark = ":listed";
 
 constexpr qint64 SecondsADay = 24 * 60 * 60;
 
-QByteArray eventLine(const QDateTime& at, QByteArrayView mark) {
-    return Stamp.toByteArray() + QByteArray::number(at.toSecsSinceEpoch()) + mark.toByteArray() +
-           '\n';
+QByteArray eventLine(qint64 seconds, QByteArrayView mark) {
+    return Stamp.toByteArray() + QByteArray::number(seconds) + mark.toByteArray() + '\n';
 }
 
 // The time in seconds of the event line `line` ends with `mark`; false when it is not one. The
@@ -38,31 +41,62 @@ bool eventTime(QByteArrayView line, QByteArrayView mark, qint64& seconds) {
 } // namespace
 
 bool ClearHistory::isEvent(QByteArrayView line) {
-    qint64 seconds = 0;
-    return eventTime(line, HeldMark, seconds) || eventTime(line, ClearedMark, seconds);
+    return ClearHistory().read(line);
 }
 
 bool ClearHistory::read(QByteArrayView line) {
-    qint64 seconds = 0;
-    const bool held = eventTime(line, HeldMark, seconds);
-    if (!held && !eventTime(line, ClearedMark, seconds))
-        return false;
-    // Days before 1970 count as its first, as the pending record counts them.
-    m_events.push_back({seconds < 0 ? 0 : seconds / SecondsADay, held});
-    return true;
+    static constexpr std::array<std::pair<QByteArrayView, Kind>, 4> Marks = {{
+        {HeldMark, Kind::Held},
+        {ClearedMark, Kind::Cleared},
+        {UndoneMark, Kind::Undone},
+        {ListedMark, Kind::Listed},
+    }};
+    for (const auto& [mark, kind] : Marks) {
+        qint64 seconds = 0;
+        if (!eventTime(line, mark, seconds))
+            continue;
+        // An undone line follows the clear it undoes.
+        if (kind == Kind::Undone) {
+            for (Event& event : m_events)
+                event.undone =
+                    event.undone || (event.kind == Kind::Cleared && event.seconds == seconds);
+        }
+        // Days before 1970 count as its first, as the pending record counts them.
+        m_events.push_back({seconds, seconds < 0 ? 0 : seconds / SecondsADay, kind});
+        return true;
+    }
+    return false;
 }
 
 QByteArray ClearHistory::heldLine(const QDateTime& at) {
-    return eventLine(at, HeldMark);
+    return eventLine(at.toSecsSinceEpoch(), HeldMark);
 }
 
 QByteArray ClearHistory::clearedLine(const QDateTime& at) {
-    return eventLine(at, ClearedMark);
+    return eventLine(at.toSecsSinceEpoch(), ClearedMark);
+}
+
+QByteArray ClearHistory::listedLine(const QDateTime& at) {
+    return eventLine(at.toSecsSinceEpoch(), ListedMark);
+}
+
+QByteArray ClearHistory::undoneLine(qint64 clearedAt) {
+    return eventLine(clearedAt, UndoneMark);
+}
+
+bool ClearHistory::endsHeld() const {
+    for (auto event = m_events.rbegin(); event != m_events.rend(); ++event) {
+        if (event->kind == Kind::Held)
+            return true;
+        if (event->counts())
+            return false;
+    }
+    return false;
 }
 
 qsizetype ClearHistory::lastHeldBy(qint64 day) const {
     for (qsizetype at = size() - 1; at >= 0; --at) {
-        if (m_events[std::size_t(at)].held && m_events[std::size_t(at)].day <= day)
+        if (m_events[std::size_t(at)].kind == Kind::Held && m_events[std::size_t(at)].day <= day)
             return at;
     }
     return -1;
@@ -70,7 +104,7 @@ qsizetype ClearHistory::lastHeldBy(qint64 day) const {
 
 qsizetype ClearHistory::firstClearedAfter(qsizetype after, qint64 day) const {
     for (qsizetype at = after + 1; at < size(); ++at) {
-        if (!m_events[std::size_t(at)].held && m_events[std::size_t(at)].day >= day)
+        if (m_events[std::size_t(at)].counts() && m_events[std::size_t(at)].day >= day)
             return at;
     }
     return -1;
@@ -81,10 +115,39 @@ qsizetype ClearHistory::firstClearedAfter(qsizetype after, qint64 day) const {
 // acknowledged clear after it came after the download's end. Days alone cannot tell the order
 // of a meeting and a clear of the same day, so an identity's events are taken from there.
 std::optional<qint64> ClearHistory::countsFrom(qint64 day) const {
-    const qsizetype cleared = firstClearedAfter(lastHeldBy(day), day);
+    const qsizetype cleared = clearCounted(day);
     if (cleared < 0)
         return std::nullopt;
     return m_events[std::size_t(cleared)].day;
+}
+
+std::optional<qint64> ClearHistory::undoClearOf(qint64 day) {
+    const qsizetype cleared = clearCounted(day);
+    if (cleared < 0)
+        return std::nullopt;
+    const qint64 seconds = m_events[std::size_t(cleared)].seconds;
+    // Every clear of that time is undone, as its line will say.
+    for (Event& event : m_events)
+        event.undone = event.undone || (event.kind == Kind::Cleared && event.seconds == seconds);
+    return seconds;
+}
+
+std::optional<qint64> ClearHistory::listedBefore(qint64 today) const {
+    std::optional<qint64> latest;
+    for (const Event& event : m_events) {
+        if (event.kind == Kind::Listed && event.day < today)
+            latest = std::max(latest.value_or(event.day), event.day);
+    }
+    return latest;
+}
+
+std::optional<qint64> ClearHistory::latestTime() const {
+    if (m_events.empty())
+        return std::nullopt;
+    return std::max_element(
+               m_events.begin(), m_events.end(),
+               [](const Event& one, const Event& other) { return one.seconds < other.seconds; })
+        ->seconds;
 }
 
 std::vector<bool> ClearHistory::needed(const std::vector<bool>& days) const {
@@ -99,10 +162,17 @@ std::vector<bool> ClearHistory::needed(const std::vector<bool>& days) const {
         if (cleared >= 0)
             kept[std::size_t(cleared)] = true;
     }
-    // The identities met from now on count from the latest held event.
+    // The identities met from now on count from the latest held event, and the next listing's
+    // forgetting needs the latest one before it.
     const qsizetype lastHeld = lastHeldBy(std::numeric_limits<qint64>::max());
     if (lastHeld >= 0)
         kept[std::size_t(lastHeld)] = true;
+    for (qsizetype at = size() - 1; at >= 0; --at) {
+        if (m_events[std::size_t(at)].kind == Kind::Listed) {
+            kept[std::size_t(at)] = true;
+            break;
+        }
+    }
     return kept;
 }
 

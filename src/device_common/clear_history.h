@@ -9,49 +9,70 @@
 
 namespace kl::device_common {
 
-// What a clock did with the clears of the downloads that met its records, as its pending record
-// keeps it among the identities, in the order it happened: "\@<seconds>:held" when a download
-// first saved what the clock served (the clock holds it until it acknowledges a clear of it),
-// "\@<seconds>:cleared" when a download ended with every clear it sent acknowledged. A refused
-// or unanswered clear, or a download that ended before its clear, adds nothing: the clock
-// still holds what it served. (The reader of the format before this one takes such a line,
-// which has no blank, for the empty identity, which no record has, and so changes nothing.)
+// What a clock did with the clears of the downloads that met its records, and when its records
+// were last listed whole, as its pending record keeps it among the identities, in the order it
+// happened: "\@<seconds>:held" when a download first saved what the clock served (the clock
+// holds it until it acknowledges a clear of it), "\@<seconds>:cleared" when a download ended
+// with every clear it sent acknowledged, "\@<seconds>:undone" when the clock served again a
+// record such a clear at <seconds> took (it acknowledged that clear and did not carry it out,
+// so it counts for no record it took), "\@<seconds>:listed" when a download listed everything
+// the clock holds. A refused or unanswered clear, or a download that ended before its clear,
+// adds nothing: the clock still holds what it served. (The reader of the format before this
+// one takes such a line, which has no blank, for the empty identity, which no record has, and
+// so changes nothing.)
 class ClearHistory {
 public:
     // Adds the event `line` holds; false, adding nothing, when it is no event line.
     bool read(QByteArrayView line);
     static bool isEvent(QByteArrayView line);
 
-    // The lines of the events, at `at`.
+    // The lines of the events, at `at`; an undone clear names the time of the clear.
     static QByteArray heldLine(const QDateTime& at);
     static QByteArray clearedLine(const QDateTime& at);
+    static QByteArray listedLine(const QDateTime& at);
+    static QByteArray undoneLine(qint64 clearedAt);
 
-    // The latest event says that the clock holds what a download served: a download that
-    // serves more need not say it again until a clear is acknowledged.
-    bool endsHeld() const { return !m_events.empty() && m_events.back().held; }
+    // The latest event of the clock's clears says that the clock holds what a download served:
+    // a download that serves more need not say it again until a clear is acknowledged.
+    bool endsHeld() const;
 
     // The day (days since 1970) from which an identity last saved or met on `day` counts the
     // days a whole listing may leave it out before it is forgotten: that of the first clear
-    // the clock acknowledged after the download that last met it. None while the clock
-    // acknowledged none since: it holds the record. An identity written before the clock's
-    // events were kept counts from the first acknowledged clear on its day or later.
+    // the clock acknowledged after the download that last met it, and did not undo. None while
+    // the clock acknowledged none since: it holds the record. An identity written before the
+    // clock's events were kept counts from the first such clear on its day or later.
     std::optional<qint64> countsFrom(qint64 day) const;
+    // The clock served again a record last saved or met on `day`: the clear it counts from
+    // (countsFrom) was not carried out, and counts for no record. The time of that clear, for
+    // its undone line, when it counted until now; none otherwise.
+    std::optional<qint64> undoClearOf(qint64 day);
+    // The day of the latest whole listing before `today`; none when there was none.
+    std::optional<qint64> listedBefore(qint64 today) const;
+    // The latest time of an event, in seconds; none when there is none.
+    std::optional<qint64> latestTime() const;
 
     // Of the events, in the order read, those the identities last saved or met on the days
-    // `days` holds true for need, and the latest held one, which the identities met from now on
-    // need.
+    // `days` holds true for need, the latest held one, which the identities met from now on
+    // need, and the latest listing.
     std::vector<bool> needed(const std::vector<bool>& days) const;
     qsizetype size() const { return qsizetype(m_events.size()); }
 
 private:
+    enum class Kind { Held, Cleared, Undone, Listed };
     struct Event {
+        qint64 seconds = 0;
         qint64 day = 0;
-        bool held = false;
+        Kind kind = Kind::Held;
+        // A clear the clock acknowledged and then served again something it took.
+        bool undone = false;
+        bool counts() const { return kind == Kind::Cleared && !undone; }
     };
     // The latest held event of `day` or before; -1 when there is none.
     qsizetype lastHeldBy(qint64 day) const;
-    // The first acknowledged clear after `after`, on `day` or later; -1 when there is none.
+    // The first acknowledged clear after `after` that was not undone, on `day` or later; -1
+    // when there is none.
     qsizetype firstClearedAfter(qsizetype after, qint64 day) const;
+    qsizetype clearCounted(qint64 day) const { return firstClearedAfter(lastHeldBy(day), day); }
 
     std::vector<Event> m_events;
 };

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include <QTimeZone>
+
 #include "base/log_writer.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
@@ -67,12 +69,11 @@ QList<QStringView> exportLines(const QList<SinkRecord>& block,
     return lines;
 }
 
-// The pending record's lines for the block's records at `indexes`, saved (or met again) now,
+// The pending record's lines for the block's records at `indexes`, saved (or met again) `now`,
 // under their identity and their earlier one; a record the family keeps out, or one at `aside`,
 // is marked as kept aside.
 QByteArray pendingLines(const QList<SinkRecord>& block, const std::vector<qsizetype>& indexes,
-                        const std::vector<qsizetype>& aside) {
-    const QDateTime now = platform::Clock::nowUtc();
+                        const std::vector<qsizetype>& aside, const QDateTime& now) {
     const QByteArray savedStamp = PendingRecord::savedStamp(now);
     const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
     // Sized once for the most the lines can take, and written in place.
@@ -221,7 +222,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
     m_thisDownload.reserve(block.size());
     for (const IdentityKey& key : keys)
         m_thisDownload.prefetch(key);
-    const qint64 today = PendingRecord::dayOf(platform::Clock::nowUtc());
+    const qint64 today = PendingRecord::dayOf(recordNow());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
         const IdentityKey& key = keys[index];
@@ -234,23 +235,34 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
         }
         const PendingIdentities::Met met = m_earlier.meet(key, today);
         Held held = met.held;
+        quint16 lastDay = met.lastDay;
         // Met again on a later day: written anew, so that the record counts its days from now.
         if (met.renewalDue && m_options.clears)
             sorted.renewed.push_back(index);
         if (!record.earlierIdentity.isEmpty()) {
-            const Held earlier = m_earlier.meet(record.earlierIdentity, today).held;
+            const PendingIdentities::Met earlier = m_earlier.meet(record.earlierIdentity, today);
             // Known under one of its two names alone: both are written (a renewal writes both).
-            if ((held == Held::No) != (earlier == Held::No) && !met.renewalDue && m_options.clears)
+            if ((held == Held::No) != (earlier.held == Held::No) && !met.renewalDue &&
+                m_options.clears)
                 sorted.renamed.push_back(index);
-            if (held == Held::No)
-                held = earlier;
+            if (held == Held::No) {
+                held = earlier.held;
+                lastDay = earlier.lastDay;
+            }
         }
         if (held == Held::No && !record.formerIdentity.isEmpty()) {
-            held = m_earlier.meet(record.formerIdentity, today).held;
+            const PendingIdentities::Met former = m_earlier.meet(record.formerIdentity, today);
+            held = former.held;
+            lastDay = former.lastDay;
             // Known by its former name alone: it is written under its identity too.
             if (held != Held::No && m_options.clears)
                 sorted.renamed.push_back(index);
         }
+        // Served again after a clear that could take it: that clear was not carried out. A record
+        // no clear names (left on the device, or without the name a named device's clear
+        // acknowledges) tells nothing of the clears.
+        if (held != Held::No && !record.leftOnDevice && !(m_options.named && record.name.isEmpty()))
+            noteServedAgain(lastDay);
         if (held == Held::Saved) {
             sorted.earlier.push_back(index);
             ++sorted.savedBefore;
@@ -290,11 +302,31 @@ void ClockingSink::noteKeptAside(const QList<SinkRecord>& block,
     }
 }
 
+QDateTime ClockingSink::recordNow() const {
+    const QDateTime now = platform::Clock::nowUtc();
+    if (!m_earlier.stampedAfter(now))
+        return now;
+    return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
+}
+
+void ClockingSink::noteServedAgain(quint16 lastDay) {
+    if (!m_options.clears)
+        return;
+    if (const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay))
+        m_undoneLines += ClearHistory::undoneLine(*clearedAt);
+}
+
 bool ClockingSink::forgetUnmet() {
     if (!m_options.clears)
         return true;
+    const QDateTime now = platform::Clock::nowUtc();
+    // A listing whose time is not known tells nothing of how long the clock went without a
+    // record.
+    if (m_earlier.stampedAfter(now))
+        return true;
     QString failure;
-    if (m_pending.forgetUnmet(m_earlier, platform::Clock::nowUtc(), failure))
+    if (m_pending.forgetUnmet(m_earlier, now, failure) &&
+        appendToRecord(ClearHistory::listedLine(now), failure))
         return true;
     m_session.reporter.auditLine(
         u"The pending record keeps clockings the clock no longer holds: "_s + failure);
@@ -304,17 +336,20 @@ bool ClockingSink::forgetUnmet() {
 void ClockingSink::noteCleared() {
     if (!m_clearableSaved)
         return;
-    platform::AppendTransaction unit(m_store.journal());
     QString failure;
-    if (unit.append(m_pending.path(), ClearHistory::clearedLine(platform::Clock::nowUtc()),
-                    failure) &&
-        unit.sync(failure)) {
+    if (!appendToRecord(ClearHistory::clearedLine(recordNow()), failure))
+        m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
+                                     failure);
+}
+
+bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure) {
+    platform::AppendTransaction unit(m_store.journal());
+    if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
         unit.finishLeavingFlush();
-        return;
+        return true;
     }
     unit.rollBack();
-    m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
-                                 failure);
+    return false;
 }
 
 void ClockingSink::forget(const std::vector<IdentityKey>& keys,
@@ -328,12 +363,14 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
     return m_store.trapped(SaveProcedure + u"()"_s, [&] {
         // The first save of what the clock serves says that it holds it, ahead of its lines.
         const bool heldToSay = m_options.clears && m_heldDue && !block.isEmpty();
+        const QDateTime now = recordNow();
+        // The undone clears go first: a held event after them is the clock's next.
         const QByteArray pending =
             m_options.clears
-                ? (heldToSay ? ClearHistory::heldLine(platform::Clock::nowUtc()) : QByteArray()) +
-                      pendingLines(block, sorted.fresh, sorted.changed) +
-                      pendingLines(block, sorted.renamed, sorted.earlierAside) +
-                      pendingLines(block, sorted.renewed, sorted.renewedAside)
+                ? m_undoneLines + (heldToSay ? ClearHistory::heldLine(now) : QByteArray()) +
+                      pendingLines(block, sorted.fresh, sorted.changed, now) +
+                      pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
+                      pendingLines(block, sorted.renewed, sorted.renewedAside, now)
                 : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(m_store.journal());
@@ -365,6 +402,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         // The journal holds the block, on the disk: the files' own flush waits for the end of
         // the download, one for all its blocks.
         unit.finishLeavingFlush();
+        m_undoneLines.clear();
         return true;
     });
 }

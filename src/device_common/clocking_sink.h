@@ -160,8 +160,10 @@ public:
 
     // The device listed everything it holds in this download: the clock's pending record
     // forgets what the listing did not show and no download met for its retention days
-    // (PendingRecord::forgetUnmet). False, said in the audit log, when the record could not be
-    // rewritten (it keeps everything then).
+    // (PendingRecord::forgetUnmet), and notes the listing, by which the next download's may
+    // forget. Neither while this computer's clock reads earlier than a time the record holds.
+    // False, said in the audit log, when the record could not be rewritten or the listing
+    // noted (it keeps everything then).
     bool forgetUnmet();
     // The download ended with every clear it sent acknowledged: the clock's pending record
     // notes it, once the download saved a record a clear takes, as the days of what the
@@ -199,6 +201,17 @@ private:
     // Counts a block of records this download saved as left out as saved before or as kept
     // aside before.
     void countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const;
+    // The time the pending record's new lines take: this computer's clock, or the latest time
+    // the record holds while the clock reads earlier, so that the record's times never run back
+    // and no day counts from a time the clock read wrong.
+    QDateTime recordNow() const;
+    // The device served again a record an earlier download saved or met on `lastDay`: a clear
+    // it acknowledged since was not carried out, and counts for no record it took
+    // (PendingIdentities::undoClearOf); the save of the block says so.
+    void noteServedAgain(quint16 lastDay);
+    // Appends `lines` to the pending record on the disk; false, with the reason, when they
+    // could not be.
+    bool appendToRecord(const QByteArray& lines, QString& failure);
     // Remembers which of the block's saved records went to the reject file.
     void noteKeptAside(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys,
                        const Sorted& sorted);
@@ -230,6 +243,8 @@ private:
     // this download saved a record a clear takes.
     bool m_heldDue = false;
     bool m_clearableSaved = false;
+    // The lines of the clears the device undid, for the next save.
+    QByteArray m_undoneLines;
 };
 
 // " > Archive copy failed" when the block's archive copy failed, else nothing: the export

@@ -12,18 +12,24 @@ namespace {
 constexpr std::size_t DayCount = std::size_t(std::numeric_limits<quint16>::max()) + 1;
 
 // Whether the identities last saved or met on a day are due to be forgotten at `today`, once a
-// whole listing left them out: their clock acknowledged a clear more than RetentionDays before,
-// after they were met. Worked out once for each day of the record.
+// whole listing left them out: their clock acknowledged a clear after they were met and served
+// nothing that clear took again, and a whole listing of an earlier day than today, recorded by an
+// earlier download, came more than RetentionDays after that clear. So two listings on two
+// days, each more than RetentionDays after the clear by the clock of its own download, leave
+// the identity out: one download whose clock is ahead cannot forget it alone. Worked out once
+// for each day of the record.
 class LapsedDays {
 public:
     LapsedDays(const ClearHistory& clears, qint64 today)
-        : m_clears(clears), m_today(today), m_lapsed(DayCount, Unknown) {}
+        : m_clears(clears), m_listed(clears.listedBefore(today)), m_lapsed(DayCount, Unknown) {}
 
     bool operator()(quint16 day) {
+        if (!m_listed)
+            return false;
         qint8& lapsed = m_lapsed[day];
         if (lapsed == Unknown) {
             const std::optional<qint64> from = m_clears.countsFrom(day);
-            lapsed = from && m_today - *from > PendingRecord::RetentionDays;
+            lapsed = from && *m_listed - *from > PendingRecord::RetentionDays;
         }
         return lapsed;
     }
@@ -31,7 +37,7 @@ public:
 private:
     static constexpr qint8 Unknown = -1;
     const ClearHistory& m_clears;
-    qint64 m_today;
+    const std::optional<qint64> m_listed;
     std::vector<qint8> m_lapsed;
 };
 

@@ -60,6 +60,7 @@ bool readWrittenStamp(QByteArrayView rest, PendingLine& line) {
         at += SaveAsideMark.size();
     }
     line.savedAt = negative ? -value : value;
+    line.timed = true;
     line.escapedIdentity = rest.sliced(at + 1);
     return true;
 }
@@ -68,20 +69,21 @@ bool readWrittenStamp(QByteArrayView rest, PendingLine& line) {
 
 PendingLine readPendingLine(QByteArrayView line, qint64 fileChanged) {
     if (!beginsWith(line, SaveStampStart))
-        return {line, fileChanged, false, false, false};
+        return {line, fileChanged, false, false, false, false};
     const QByteArrayView rest = line.sliced(SaveStampStart.size());
-    PendingLine written{{}, 0, false, true, false};
+    PendingLine written{{}, 0, false, true, false, false};
     if (readWrittenStamp(rest, written))
         return written;
     const qsizetype space = rest.indexOf(' ');
+    // No identity: an empty one within the line, as the bytes of any identity are.
     if (space < 0)
-        return {QByteArrayView(), fileChanged, false, true, true};
+        return {line.last(0), fileChanged, false, true, true, false};
     const QByteArrayView stamp = rest.first(space);
     const bool aside = finishesWith(stamp, SaveAsideMark);
     // Any other stamp is read as the program reads numbers.
     bool valid = false;
     const qint64 savedAt = (aside ? stamp.chopped(SaveAsideMark.size()) : stamp).toLongLong(&valid);
-    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true, false};
+    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, aside, true, false, valid};
 }
 
 } // namespace kl::device_common

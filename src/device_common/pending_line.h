@@ -42,6 +42,8 @@ struct PendingLine {
     bool keptAside = false;
     bool stamped = false;
     bool blankless = false;
+    // `savedAt` is the line's own stamp, not the file's time.
+    bool timed = false;
 };
 
 // Reads `line`: its stamp, up to its first blank, and the identity after it; a line without a

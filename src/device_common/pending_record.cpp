@@ -118,24 +118,39 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     return true;
 }
 
-// The lines of the file open at `fd` at most: its line feeds, and one more for a last line
-// without one.
+// The lines of the file open at `fd` that may hold an identity at most: its line feeds, and
+// one more for a last line without one, but for the empty lines among short ones. An empty
+// line holds no identity, and a record of them costs no room in the tables; lines as long as
+// an identity's are counted at the cost of one comparison a byte.
 bool countLines(int fd, const QString& path, qsizetype& lines, QString& failure) {
     lines = 1;
+    // The byte before the chunk: none before the file's first.
+    char before = '\n';
+    // The line feeds of `count` bytes from `at` that end a line holding something.
+    const auto endsOfLines = [&](QByteArrayView chunk, qsizetype at, qsizetype count) {
+        qsizetype ends = 0;
+        for (char previous = at == 0 ? before : chunk[at - 1]; count > 0; --count, ++at) {
+            ends += chunk[at] == '\n' && previous != '\n';
+            previous = chunk[at];
+        }
+        return ends;
+    };
     return forEachChunk(
         fd, path,
         [&](QByteArrayView chunk) {
             // Counted a block at a time in a byte, a loop the compiler turns into vector code.
             constexpr qsizetype Block = 240;
+            // Lines shorter than this on average are looked at one by one.
+            constexpr qsizetype ShortLine = 8;
             qsizetype at = 0;
             for (; at + Block <= chunk.size(); at += Block) {
                 quint8 feeds = 0;
                 for (qsizetype next = 0; next < Block; ++next)
                     feeds += chunk[at + next] == '\n';
-                lines += feeds;
+                lines += feeds > Block / ShortLine ? endsOfLines(chunk, at, Block) : feeds;
             }
-            for (; at < chunk.size(); ++at)
-                lines += chunk[at] == '\n';
+            lines += endsOfLines(chunk, at, chunk.size() - at);
+            before = chunk.back();
         },
         failure);
 }
@@ -165,8 +180,12 @@ inline bool PendingIdentities::KeyTable::insert(Key key) {
     for (std::size_t at = std::size_t(startOf(key));; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
-            slot.flags = key.flags;
-            slot.day = std::max(slot.day, key.day);
+            // The first line of the identity's latest day tells what became of it, as the
+            // rewrite keeps that line.
+            if (key.day > slot.day) {
+                slot.flags = key.flags;
+                slot.day = key.day;
+            }
             return true;
         }
         if (slot.isEmpty()) {
@@ -204,9 +223,9 @@ PendingIdentities::Met PendingIdentities::meet(const IdentityKey& identity, qint
     Key& key = m_identities.at(slot);
     key.flags |= ServedFlag;
     const quint16 met = heldDay(day);
-    const bool renewalDue = met > key.day;
+    const quint16 lastDay = key.day;
     key.day = std::max(key.day, met);
-    return {heldAs(key.flags), renewalDue};
+    return {heldAs(key.flags), met > lastDay, lastDay};
 }
 
 bool PendingIdentities::holdsName(const QString& name) const {
@@ -267,6 +286,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
                 if (!stamp.reads(line, pending)) {
                     pending = readPendingLine(line, fileChanged);
                     stamp.remember(line, pending);
+                    if (pending.timed)
+                        identities.noteStamp(pending.savedAt);
                 }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
@@ -284,6 +305,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
     ::close(fd);
     if (!read)
         identities = {};
+    else if (const std::optional<qint64> latest = identities.m_clears.latestTime())
+        identities.noteStamp(*latest);
     return read;
 }
 
@@ -293,6 +316,8 @@ qint64 PendingRecord::dayOf(const QDateTime& at) {
 
 bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
                                 QString& failure) const {
+    if (identities.stampedAfter(now))
+        return true;
     const PendingKeeping keeping(identities, dayOf(now));
     if (!keeping.worthRewriting())
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -36,6 +38,8 @@ public:
         Held held = Held::No;
         // Its last line is from an earlier day: the record is to be written anew.
         bool renewalDue = false;
+        // The day of its last line before this meeting.
+        quint16 lastDay = 0;
     };
 
     Held held(const QString& identity) const;
@@ -51,6 +55,18 @@ public:
     qsizetype size() const { return m_identities.size(); }
     // What the clock did with the clears of the downloads that met its records.
     const ClearHistory& clears() const { return m_clears; }
+    // The device served again a record last saved or met on `lastDay`, which a clear takes: the
+    // clear it counted from was not carried out (ClearHistory::undoClearOf). The time of that
+    // clear when it counted until now.
+    std::optional<qint64> undoClearOf(quint16 lastDay) { return m_clears.undoClearOf(lastDay); }
+    // The latest time in seconds a line of the record was stamped with (the record's own
+    // stamps alone, not the time of the file); none when no line has one.
+    std::optional<qint64> latestStamp() const { return m_latestStamp; }
+    // A line of the record was stamped later than `now`: this computer's clock reads earlier
+    // than it did once, so it is wrong now or was then, and no day can be counted by it.
+    bool stampedAfter(const QDateTime& now) const {
+        return m_latestStamp && *m_latestStamp > now.toSecsSinceEpoch();
+    }
 
 private:
     friend class PendingRecord;
@@ -78,6 +94,9 @@ private:
         return key;
     }
     static Held heldAs(quint16 flags);
+    void noteStamp(qint64 seconds) {
+        m_latestStamp = std::max(m_latestStamp.value_or(seconds), seconds);
+    }
     // An open-addressed table of keys that never grows after it is made.
     class KeyTable {
     public:
@@ -104,6 +123,7 @@ private:
     KeyTable m_identities;
     KeyTable m_names;
     ClearHistory m_clears;
+    std::optional<qint64> m_latestStamp;
     // Lines of the file that a later line of the same identity renewed.
     qsizetype m_renewedLines = 0;
 };
@@ -116,10 +136,13 @@ private:
 // skips them and clears them once more, so no clocking is written twice.
 //
 // A device may leave a record it still holds out of one listing and show it again in the
-// next, so one listing alone never takes an identity out: it goes only once a whole listing
-// did not show it and RetentionDays passed since the first clear the device acknowledged after
-// the download that last saved or met it (ClearHistory): a device that refused or did not
-// answer every clear since holds it still. An identity met again is written anew at most once
+// next, so one listing alone never takes an identity out: it goes only once whole listings on
+// two days, each more than RetentionDays after the first clear the device acknowledged after
+// the download that last saved or met it (ClearHistory), did not show it, the second by a
+// clock that reads no earlier than any time the record holds. A device that refused or did not
+// answer every clear since holds it still, and so does one that served again a record such a
+// clear took (the clear was not carried out, so it counts for none). So one download whose
+// clock reads wrong forgets nothing alone. An identity met again is written anew at most once
 // a day, so its time is that of the last day a device served it. The record is then bounded by
 // what the clocks hold plus RetentionDays of downloads.
 class PendingRecord {
@@ -138,14 +161,16 @@ public:
     // the file cannot be read.
     bool load(PendingIdentities& identities, QString& failure, bool withNames = false) const;
     // After a whole listing of the device: forgets the identities `identities` (as load made
-    // them, met by the download) holds that the listing did not show and whose clock
-    // acknowledged a clear more than RetentionDays before `now` after they were last saved or
-    // met, the lines a later line of their identity renewed, and the events of the clock's
-    // clears that no identity kept needs. Only when there is such an identity, or when such
-    // lines make up more than half the file, is the file rewritten: each identity kept once,
-    // those the listing showed stamped `now`, with every line added since the load. The lines
-    // stream through a temporary file that replaces the record at once, so a crash leaves the
-    // old record or the new one. False, with the reason, when the record stays as it was.
+    // them, met by the download) holds that the listing did not show and that an earlier whole
+    // listing, of a day before `now`'s, left out more than RetentionDays after the first clear
+    // their clock acknowledged and did not undo after they were last saved or met, the lines a
+    // later line of their identity renewed, and the events of the clock's clears that no identity
+    // kept needs. Only when there is such an identity, or when such lines make up more than half
+    // the file, is the file rewritten: each identity kept once, those the listing showed stamped
+    // `now`, with every line added since the load. The lines stream through a temporary file that
+    // replaces the record at once, so a crash leaves the old record or the new one. Nothing changes
+    // while `now` is earlier than a time the record holds. False, with the reason, when the record
+    // stays as it was.
     bool forgetUnmet(const PendingIdentities& identities, const QDateTime& now,
                      QString& failure) const;
 

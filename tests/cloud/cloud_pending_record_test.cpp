@@ -66,9 +66,9 @@ constexpr std::chrono::hours FortySixDays{46 * 24};
 // clockings and the service carries out their acknowledgement but its answer is lost, so the
 // pending record keeps them as the service may hold them; 46 days on, run 2 lists the 5
 // clockings that came since and the service answers their acknowledgement; 46 days after that,
-// run 3 lists 5 more, and the pending record forgets the 25 the service no longer holds.
-// Nothing reaches payroll twice.
-TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServiceLetGo) {
+// run 3 lists 5 more, and a day later run 4 lists 5 more again, and the pending record forgets
+// the 25 the service no longer holds. Nothing reaches payroll twice.
+TEST_F(CloudClockingTransfer, CompleteListingsOnTwoDaysPastFortySixForgetWhatTheServiceLetGo) {
     for (const Download& download : Downloads) {
         SCOPED_TRACE(download.name);
         startAfresh();
@@ -77,10 +77,13 @@ TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServic
         QStringList listings{download.names(1, 20), download.names(21, 25)};
         if (download.paged)
             listings << u"[]"_s;
+        listings << download.names(26, 30);
+        if (download.paged)
+            listings << u"[]"_s;
         const QString scenario =
             uR"({%1, "listings": [%2], "statusCountsListing": true, "faults": [{"path": "%3",)"
             uR"( "method": "POST", "times": 1, "apply": true, "close": true}]})"_s.arg(
-                download.generated(30), listings.join(u','), download.acknowledgement());
+                download.generated(35), listings.join(u','), download.acknowledgement());
         EXPECT_FALSE(
             runAgainst(caseSim, scenario, download.connection(), u"0"_s, download.command));
         EXPECT_EQ(pendingNames(folder), download.nameSet(1, 20));
@@ -89,8 +92,11 @@ TEST_F(CloudClockingTransfer, ACompleteListingFortySixDaysOnForgetsWhatTheServic
         EXPECT_EQ(pendingNames(folder), download.nameSet(1, 25));
         pinned.advance(FortySixDays);
         EXPECT_TRUE(run(download.command)) << result.toStdString();
-        EXPECT_EQ(pendingNames(folder), download.nameSet(26, 30));
-        expectEachLineExportedOnce(30);
+        EXPECT_EQ(pendingNames(folder), download.nameSet(1, 30));
+        pinned.advance(std::chrono::hours(24));
+        EXPECT_TRUE(run(download.command)) << result.toStdString();
+        EXPECT_EQ(pendingNames(folder), download.nameSet(26, 35));
+        expectEachLineExportedOnce(35);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }

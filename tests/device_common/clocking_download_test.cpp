@@ -21,6 +21,9 @@ using Stage = DownloadReport::Stage;
 struct Script {
     Clearing clearing = Clearing::EachBlock;
     int blocks = 3;
+    // The number of its first block, by which its records are numbered: a device that let go of
+    // the blocks before it.
+    int firstBlock = 1;
     // The fetch of this block fails (the device's answer told nothing).
     int failFetch = 0;
     // STOP is pressed while this block is fetched, which breaks the fetch off.
@@ -75,7 +78,7 @@ public:
         if (number == m_script.failSave)
             m_app.settings.ClockImportExportDir[0] += u"/no such folder"_s;
         for (qsizetype at = 0; at < RecordsPerBlock; ++at) {
-            const QString card = QString::number(100 * number + at);
+            const QString card = QString::number(100 * (m_script.firstBlock - 1 + number) + at);
             block.records.append({card, u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)});
         }
         block.last = number == m_script.blocks;
@@ -348,7 +351,7 @@ struct ForgetCase {
     Script second;
     // Whether it shows that block 2 is no longer on the device.
     bool forgetsBlock2;
-    // The days after the first download the second one runs.
+    // The day after the first download the second one runs on, and again the day after.
     int day = 46;
     // A download on day 30 meets both blocks again, without listing whole.
     bool metOnDay30 = false;
@@ -375,10 +378,11 @@ private:
     int m_day = 0;
 };
 
-// The pending record forgets a record only once a download listed everything the device holds
-// without it and no download met it for 45 days: not after a list that stopped or failed
-// part-way, nor after one the device does not call complete, nor after one short of the count
-// the device gave, nor after a list of nothing; and a record met again counts its days anew.
+// The pending record forgets a record only once downloads on two days listed everything the
+// device holds without it, the first more than 45 days after no download met it: not after
+// lists that stopped or failed part-way, nor after ones the device does not call complete, nor
+// after ones short of the count the device gave, nor after lists of nothing; and a record met
+// again counts its days anew. The device has let go of blocks 1 and 2 when it lists block 3.
 TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServeAndNoDownloadMetFor45Days) {
     const ForgetCase& c = GetParam();
     downloadFrom({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
@@ -386,11 +390,15 @@ TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServeAndNoDownloadMetFo
         advanceTo(30);
         downloadFrom({.clearing = c.second.clearing, .blocks = 2});
     }
-    advanceTo(c.day);
-    downloadFrom(c.second);
+    Script second = c.second;
+    second.firstBlock = 3;
+    for (const int day : {c.day, c.day + 1}) {
+        advanceTo(day);
+        downloadFrom(second);
+    }
     // The device serves block 2 again: new only when the record forgot it.
     downloadFrom({.clearing = c.second.clearing, .blocks = 2});
-    EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), c.forgetsBlock2 ? 6 : 4);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s).count(",200,"), c.forgetsBlock2 ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

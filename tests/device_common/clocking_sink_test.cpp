@@ -216,38 +216,46 @@ TEST_F(ClockingSinkTest, ARecordWithAnEarlierIdentityIsKnownAndWrittenUnderBoth)
     EXPECT_EQ(held, QSet<QString>({u"1"_s, u"1.0"_s, u"2"_s, u"2.0"_s, u"3"_s, u"3.0"_s}));
 }
 
-// A download that listed everything the device holds, 46 days after the last download met
-// some records and had the device acknowledge their clear, shows that the device no longer
-// holds them: the record keeps what that download met or saved, each once, and forgets the
-// rest.
-TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
+// Whole listings of everything the device holds, 46 and 47 days after a download had the
+// device acknowledge the clear of records it served, show that the device no longer holds
+// them: the second forgets them, and keeps what those downloads met or saved, each once, and
+// a record saved the next day whose clear the device refused.
+TEST_F(ClockingSinkTest, WholeListingsOnTwoDaysForgetWhatTheDeviceNoLongerServes) {
     const QString name = QFileInfo(pendingPath()).fileName();
     {
         auto sink = open();
-        EXPECT_EQ(sink->take(clockings({1, 2, 3}), clearing()).written, 3);
+        EXPECT_EQ(sink->take(clockings({1, 3}), clearing()).written, 2);
         sink->noteCleared();
     }
+    clock.advance(std::chrono::days(1));
+    EXPECT_EQ(open()->take(clockings({2}), clearing(false)).written, 1);
     {
         // An entry of an earlier form for 2, met again, is kept once.
         QFile file(pendingPath());
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("2\n");
     }
-    clock.advance(std::chrono::days(46));
-    {
+    clock.advance(std::chrono::days(45));
+    for (const int card : {4, 5}) {
         auto sink = open();
-        const SinkResult result = sink->take(clockings({2, 4}), clearing());
+        const SinkResult result = sink->take(clockings({2, card}), clearing());
         EXPECT_EQ(result.written, 1);
         EXPECT_EQ(result.repeated, 1);
         EXPECT_TRUE(sink->forgetUnmet());
+        PendingIdentities identities;
+        QString failure;
+        ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(identities, failure));
+        EXPECT_EQ(identities.contains(u"1"_s), card == 4);
+        clock.advance(std::chrono::days(1));
     }
     const QByteArray pending = folder.readFile(name);
     // Lines of identities hold a blank; those of the clock's clears do not.
-    EXPECT_EQ(pending.count(' '), 2) << pending.constData();
-    EXPECT_TRUE(pending.contains(" 2\n") && pending.contains(" 4\n")) << pending.constData();
+    EXPECT_EQ(pending.count(' '), 3) << pending.constData();
+    EXPECT_TRUE(pending.contains(" 2\n") && pending.contains(" 4\n") && pending.contains(" 5\n"))
+        << pending.constData();
     // What it forgot is new when a device serves it again; what it kept is not.
-    EXPECT_EQ(open()->take(clockings({1, 2, 3, 4}), clearing()).written, 2);
-    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3, 4, 1, 3}));
+    EXPECT_EQ(open()->take(clockings({1, 2, 3, 4, 5}), clearing()).written, 2);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 3, 2, 4, 5, 1, 3}));
     EXPECT_TRUE(QFileInfo(folder.filePath(name)).permissions() ==
                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                  QFileDevice::WriteUser));
@@ -255,20 +263,22 @@ TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
 
 // A record an earlier version wrote says nothing of the clock's clears, and its clock may still
 // hold what it saved: its identities count their days from the first clear the clock
-// acknowledged since, however old their lines. Whole listings without them, each cleared,
-// keep them on that day and 45 days on, and forget them on the 46th.
+// acknowledged since, however old their lines. Whole listings without them, each of a new
+// record cleared, keep them on that day, 45 and 46 days on, and forget them on the 47th, the
+// day after a listing more than 45 days on.
 TEST_F(ClockingSinkTest, AnEarlierVersionsRecordCountsItsDaysFromTheNextAcknowledgedClear) {
     const QByteArray longAgo = PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-400));
     folder.writeFile(QFileInfo(pendingPath()).fileName(), longAgo + "1\n" + longAgo + "2\n");
     const struct {
         int days;
         bool kept;
-    } listings[] = {{0, true}, {45, true}, {1, false}};
+    } listings[] = {{0, true}, {45, true}, {1, true}, {1, false}};
+    int card = 3;
     for (const auto& listing : listings) {
         clock.advance(std::chrono::days(listing.days));
         {
             auto sink = open();
-            EXPECT_TRUE(sink->take(clockings({3}), clearing()).cleared);
+            EXPECT_TRUE(sink->take(clockings({card++}), clearing()).cleared);
             sink->noteCleared();
             EXPECT_TRUE(sink->forgetUnmet());
         }
@@ -278,6 +288,39 @@ TEST_F(ClockingSinkTest, AnEarlierVersionsRecordCountsItsDaysFromTheNextAcknowle
         EXPECT_EQ(identities.contains(u"1"_s), listing.kept);
         EXPECT_EQ(identities.contains(u"2"_s), listing.kept);
     }
+}
+
+// A named device (one that acknowledges a record by its name) serves a record without a name on
+// every run, which no acknowledgement can take: that tells nothing of its clears, and whole
+// listings 46 and 47 days after one it acknowledged still forget what it no longer serves.
+TEST_F(ClockingSinkTest, ARecordNoClearNamesLeavesTheClearsCounting) {
+    ClockingSink::Options named;
+    named.named = true;
+    const auto record = [](int card, const QString& name) {
+        SinkRecord made = clocking(card);
+        made.name = name;
+        return made;
+    };
+    const SinkRecord unnamed = record(9, {});
+    {
+        auto sink = open(named);
+        EXPECT_TRUE(sink->take({record(1, u"1"_s), unnamed}, clearing()).cleared);
+        sink->noteCleared();
+    }
+    clock.advance(std::chrono::days(46));
+    for (const int card : {2, 3}) {
+        auto sink = open(named);
+        EXPECT_EQ(sink->take({unnamed, record(card, QString::number(card))}, clearing()).written,
+                  1);
+        sink->noteCleared();
+        EXPECT_TRUE(sink->forgetUnmet());
+        clock.advance(std::chrono::days(1));
+    }
+    PendingIdentities identities;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(identities, failure));
+    EXPECT_FALSE(identities.contains(u"1"_s));
+    EXPECT_TRUE(identities.contains(u"9"_s));
 }
 
 // A clock that acknowledges every clear and keeps its records, downloaded over and over with

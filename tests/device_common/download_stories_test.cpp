@@ -1,12 +1,17 @@
 // The stories a download tells across runs, told once here for every family: a device that
-// keeps what it served has each record exported once however often it serves it, and STOP at
-// any step of a download, then a rerun, exports each record once and empties the device.
+// keeps what it served has each record exported once however often it serves it, STOP at any
+// step of a download, then a rerun, exports each record once and empties the device, and what
+// a device left out of its listings for weeks is exported once when it shows it again, whatever
+// this computer's clock read for one run and whatever the device did with clears it
+// acknowledged or refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <QFile>
+#include <QSet>
 
 #include "device_common/pending_record.h"
 #include "export/export_fixture.h"
@@ -24,6 +29,8 @@ enum class ClearEffect {
     // It answers that it cleared and keeps the records.
     AnsweredNotDone,
     Refused,
+    // It keeps the records and its answer never comes.
+    Unanswered,
 };
 
 // Where STOP is pressed in a download: while the n-th fetch waits (the fetch is broken off),
@@ -40,18 +47,31 @@ struct StopInstant {
 };
 
 // A device holding records, which it serves in blocks of two, oldest first, until its end of
-// list, and lets go of as `effect` says. Each download reads it through a DeviceSource; what a
-// download did not have cleared it serves again to the next.
+// list, but for those it leaves out of its listings, and lets go of as `effect` says. Each
+// download reads it through a DeviceSource; what a download did not have cleared it serves
+// again to the next.
 struct ScriptedDevice {
     explicit ScriptedDevice(int records, ClearEffect clearEffect = ClearEffect::Done,
                             int nothings = 0)
         : effect(clearEffect), nothingBeforeEach(nothings) {
         for (int card = 1; card <= records; ++card)
-            held << SinkRecord{QString::number(card),
-                               u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
+            add(card);
+    }
+
+    static SinkRecord record(int card) {
+        return {QString::number(card), u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
+    }
+    void add(int card) { held << record(card); }
+    // Leaves every record it holds out of its listings but the newest.
+    void showOnlyTheNewest() {
+        hidden.clear();
+        for (qsizetype at = 0; at + 1 < held.size(); ++at)
+            hidden << held[at].identity;
     }
 
     QList<SinkRecord> held;
+    // The identities it holds and leaves out of its listings (and so out of its count).
+    QSet<QString> hidden;
     ClearEffect effect;
     // Before each block it answers this many times with no record.
     int nothingBeforeEach;
@@ -61,7 +81,12 @@ class DeviceSource final : public BlockSource {
 public:
     DeviceSource(state::AppContext& app, ScriptedDevice& device, Clearing clearing,
                  const command_run::CancelToken& cancel, StopInstant stop = {})
-        : m_app(app), m_device(device), m_clearing(clearing), m_cancel(cancel), m_stop(stop) {}
+        : m_app(app), m_device(device), m_clearing(clearing), m_cancel(cancel), m_stop(stop) {
+        for (const SinkRecord& record : device.held) {
+            if (!device.hidden.contains(record.identity))
+                m_listing << record;
+        }
+    }
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         if (stopsAt(StopInstant::At::Fetch, ++m_fetches)) {
@@ -71,7 +96,7 @@ public:
         if (m_nothings++ < m_device.nothingBeforeEach)
             return Fetched::Nothing;
         m_nothings = 0;
-        block.records = m_device.held.mid(m_next, RecordsPerBlock);
+        block.records = m_listing.mid(m_next, RecordsPerBlock);
         m_next += block.records.size();
         return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
     }
@@ -84,12 +109,16 @@ public:
             return {false, u"STOP broke clear %1 off"_s.arg(m_clears)};
         if (m_device.effect == ClearEffect::Refused)
             return {false, u"clear %1 refused"_s.arg(m_clears)};
+        if (m_device.effect == ClearEffect::Unanswered)
+            return {false, u"no answer to clear %1"_s.arg(m_clears)};
         if (m_device.effect == ClearEffect::Done) {
-            // Blocks are cleared oldest first; a clear after the last block lets go of
-            // everything served.
-            const qsizetype cleared = block.isEmpty() ? m_next : block.size();
-            m_device.held.remove(0, cleared);
-            m_next -= cleared;
+            // A clear after the last block lets go of everything served.
+            const QList<SinkRecord> cleared = block.isEmpty() ? m_listing.first(m_next) : block;
+            m_device.held.removeIf([&](const SinkRecord& held) {
+                return std::any_of(cleared.begin(), cleared.end(), [&](const SinkRecord& record) {
+                    return record.identity == held.identity;
+                });
+            });
         }
         return {true, {}};
     }
@@ -115,9 +144,11 @@ private:
     const Clearing m_clearing;
     const command_run::CancelToken& m_cancel;
     const StopInstant m_stop;
+    // What the device lists in this download.
+    QList<SinkRecord> m_listing;
     int m_fetches = 0;
     int m_clears = 0;
-    // Where this download's next block starts in what the device holds.
+    // Where this download's next block starts in its listing.
     qsizetype m_next = 0;
     // Answers with no record since the last block.
     int m_nothings = 0;
@@ -149,6 +180,15 @@ protected:
         for (const SinkRecord& record : ScriptedDevice(count).held)
             EXPECT_EQ(lines.count(record.line), 1) << record.line.toStdString();
     }
+
+    // Moves this computer's clock on to `day` (from the first download's, day 0).
+    void moveTo(int day) {
+        clock.advance(std::chrono::days(day - m_day));
+        m_day = day;
+    }
+
+private:
+    int m_day = 0;
 };
 
 // A device that keeps what it served (it refuses the clear, or answers it and keeps the
@@ -218,6 +258,79 @@ TEST_F(DownloadStoryTest, StopAtAnyStepThenARerunExportsEachRecordOnce) {
             expectEachExportedOnce(6);
             EXPECT_TRUE(device.held.isEmpty());
         }
+    }
+}
+
+// A device that acknowledges every clear and keeps everything, and from the next day on leaves
+// two of its six records out of its listings, serving the other four again every day: those it
+// served again show that none of its clears was carried out, so the pending record keeps the
+// two. Shown again after 49 days, each record is exported once.
+TEST_F(DownloadStoryTest, AClearUndoneByWhatTheDeviceServesAgainLetsNothingBeForgotten) {
+    for (const Clearing clearing : {Clearing::EachBlock, Clearing::AfterLastBlock}) {
+        SCOPED_TRACE(clearing == Clearing::EachBlock ? "each block" : "after the last block");
+        startAfresh();
+        moveTo(0);
+        ScriptedDevice device(6, ClearEffect::AnsweredNotDone);
+        EXPECT_TRUE(downloadFrom(device, clearing).complete());
+        device.hidden = {u"5"_s, u"6"_s};
+        for (int day = 1; day <= 48; ++day) {
+            moveTo(day);
+            EXPECT_TRUE(downloadFrom(device, clearing).complete()) << day;
+        }
+        moveTo(49);
+        device.hidden.clear();
+        EXPECT_TRUE(downloadFrom(device, clearing).complete());
+        expectEachExportedOnce(6);
+    }
+}
+
+// A device that acknowledges its clears and keeps its records shows only its newest record in
+// each listing, so it serves nothing again. This computer's clock reads wrong for one download
+// (47 days or a year ahead, a year behind) and right again after it: nothing the device holds
+// is forgotten, and when it shows everything again each record is exported once.
+TEST_F(DownloadStoryTest, AClockWrongForOneDownloadHasNothingForgotten) {
+    for (const int wrongBy : {47, 365, -365}) {
+        SCOPED_TRACE(wrongBy);
+        startAfresh();
+        moveTo(0);
+        ScriptedDevice device(2, ClearEffect::AnsweredNotDone);
+        EXPECT_TRUE(downloadFrom(device, Clearing::EachBlock).complete());
+        int card = 3;
+        for (const int day : {wrongBy, 1, 2, 3}) {
+            moveTo(day);
+            device.add(card++);
+            device.showOnlyTheNewest();
+            EXPECT_TRUE(downloadFrom(device, Clearing::EachBlock).complete()) << day;
+        }
+        moveTo(4);
+        device.hidden.clear();
+        EXPECT_TRUE(downloadFrom(device, Clearing::EachBlock).complete());
+        expectEachExportedOnce(card - 1);
+    }
+}
+
+// The device keeps record 1 out of its listings from the day after it served it, and gets a
+// new record each day, which it lists alone. Its clears are refused, or their answer never
+// comes, until day 10, and carried out from then on: the days of record 1 count from day 10,
+// the first clear the device acknowledged after it served it, so on day 50 it is still known.
+TEST_F(DownloadStoryTest, TheDaysOfARecordCountFromItsFirstAcknowledgedClear) {
+    for (const ClearEffect refusal : {ClearEffect::Refused, ClearEffect::Unanswered}) {
+        SCOPED_TRACE(refusal == ClearEffect::Refused ? "refused" : "unanswered");
+        startAfresh();
+        moveTo(0);
+        ScriptedDevice device(1, refusal);
+        downloadFrom(device, Clearing::AfterLastBlock);
+        for (int day = 1; day < 50; ++day) {
+            moveTo(day);
+            device.add(day + 1);
+            device.showOnlyTheNewest();
+            device.effect = day < 10 ? refusal : ClearEffect::Done;
+            downloadFrom(device, Clearing::AfterLastBlock);
+        }
+        moveTo(50);
+        device.hidden.clear();
+        downloadFrom(device, Clearing::AfterLastBlock);
+        expectEachExportedOnce(50);
     }
 }
 

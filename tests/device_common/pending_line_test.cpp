@@ -1,5 +1,7 @@
 // A pending line written for an identity reads back to that identity, whatever it holds and
 // wherever: the line is written sixteen units a step, so every length and every place counts.
+// A damaged line reads to an identity without undefined behaviour: this file is built with the
+// undefined behaviour sanitizer, which ends the test at any.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -41,6 +43,23 @@ TEST(PendingLine, EveryIdentityReadsBackAsWritten) {
                 EXPECT_EQ(identityKey(identity), identityKey(identityOf(read, unescapedBytes)));
             }
         }
+    }
+}
+
+// Lines no version wrote whole: a stamp without its blank or identity, a stamp cut short, a
+// lone backslash. Each reads to an identity, the empty one where it holds none.
+TEST(PendingLine, ADamagedLineReadsToAnIdentity) {
+    const struct {
+        QByteArray line;
+        QByteArray identity;
+    } cases[] = {
+        {"\\@1700000000x", ""}, {"\\@1700000000:aside", ""}, {"\\@", ""},
+        {"\\@1700000000 ", ""}, {"\\@12 \\", "\\"},          {"\\", "\\"},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.line.toStdString());
+        QByteArray unescapedBytes;
+        EXPECT_EQ(identityOf(readPendingLine(damaged.line, 0), unescapedBytes), damaged.identity);
     }
 }
 

@@ -68,13 +68,16 @@ void writePendingRecord(const kl::model::ClockRecord& clock, int identities = Pe
         qFatal("the pending record could not be written");
 }
 
-// Adds an identity saved long before the retention days, which no download meets, and the
-// clear its clock acknowledged then: a whole listing forgets it, and so has the file rewritten.
+// Adds an identity saved long before the retention days, which no download meets, the clear
+// its clock acknowledged then and a whole listing of yesterday: a whole listing forgets it,
+// and so has the file rewritten.
 void addUnmetIdentity(const kl::model::ClockRecord& clock) {
     QFile file(kl::device_common::PendingRecord(clock).path());
-    const QDateTime longAgo = kl::platform::Clock::nowUtc().addDays(-60);
+    const QDateTime now = kl::platform::Clock::nowUtc();
+    const QDateTime longAgo = now.addDays(-60);
     QByteArray line = kl::device_common::ClearHistory::heldLine(longAgo) +
-                      kl::device_common::ClearHistory::clearedLine(longAgo);
+                      kl::device_common::ClearHistory::clearedLine(longAgo) +
+                      kl::device_common::ClearHistory::listedLine(now.addDays(-1));
     kl::device_common::PendingRecord::appendLine(
         line, identity(-1), kl::device_common::PendingRecord::savedStamp(longAgo));
     if (!file.open(QIODevice::Append) || file.write(line) < 0)

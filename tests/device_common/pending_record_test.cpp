@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "program/program_start.h"
 #include "state/app_context.h"
 #include "support/generous_wait.h"
+#include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::device_common {
@@ -38,12 +40,20 @@ protected:
         QDir().mkpath(app.settings.ClockImportExportDir[0]);
     }
 
+    // The clock's clear acknowledged 60 days ago, and a whole listing of yesterday: a whole
+    // listing today forgets what no download met since that clear.
+    static QByteArray clearedLongAgo() {
+        const QDateTime longAgo = platform::Clock::nowUtc().addDays(-60);
+        return ClearHistory::heldLine(longAgo) + ClearHistory::clearedLine(longAgo) +
+               ClearHistory::listedLine(platform::Clock::nowUtc().addDays(-1));
+    }
+
     // A record large enough for its rewrite to take a while, one identity of which no download
     // met for 60 days, since its clock acknowledged a clear: a whole listing that does not show
     // it forgets it.
     QByteArray largeRecord() const {
         const QDateTime longAgo = platform::Clock::nowUtc().addDays(-60);
-        QByteArray lines = ClearHistory::heldLine(longAgo) + ClearHistory::clearedLine(longAgo);
+        QByteArray lines = clearedLongAgo();
         const QByteArray recent = PendingRecord::savedStamp(platform::Clock::nowUtc().addDays(-2));
         for (int n = 0; n < Identities; ++n)
             PendingRecord::appendLine(lines, u"%1|2024-03-05T08:30:00"_s.arg(n), recent);
@@ -170,6 +180,75 @@ TEST_F(PendingRecordRewriteTest, EachFormOfLineIsReadToItsIdentityAndDay) {
         EXPECT_TRUE(identities.meet(tried.identity, tried.day + 1).renewalDue);
     }
     EXPECT_EQ(identities.size(), cases.size());
+}
+
+// An identity saved and kept aside on the same day, in either order: the load and the rewrite
+// (after a whole listing that forgets another identity) tell the same of it.
+TEST_F(PendingRecordRewriteTest, TheLoadAndTheRewriteKeepTheSameLineOfAnIdentity) {
+    const QDateTime longAgo = platform::Clock::nowUtc().addDays(-60);
+    const QDateTime recently = platform::Clock::nowUtc().addDays(-2);
+    const QByteArray saved = PendingRecord::savedStamp(recently);
+    const QByteArray aside = PendingRecord::savedStamp(recently.addSecs(60), true);
+    for (const auto& [first, second] : {std::pair(saved, aside), std::pair(aside, saved)}) {
+        SCOPED_TRACE(first.toStdString());
+        QByteArray record = clearedLongAgo();
+        PendingRecord::appendLine(record, u"forgotten"_s, PendingRecord::savedStamp(longAgo));
+        PendingRecord::appendLine(record, u"twice"_s, first);
+        PendingRecord::appendLine(record, u"twice"_s, second);
+        folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+        const PendingRecord pending(clock);
+        PendingIdentities loaded;
+        QString failure;
+        ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+        const Held held = loaded.held(u"twice"_s);
+        ASSERT_TRUE(pending.forgetUnmet(loaded, platform::Clock::nowUtc(), failure));
+        PendingIdentities rewritten;
+        ASSERT_TRUE(pending.load(rewritten, failure)) << failure.toStdString();
+        ASSERT_FALSE(rewritten.contains(u"forgotten"_s));
+        EXPECT_EQ(rewritten.held(u"twice"_s), held);
+    }
+}
+
+// A record whose clock acknowledged a clear 100 days ago and listed the device whole
+// yesterday, holding an identity saved then and one saved by a download whose clock read 47
+// days ahead: a whole listing today, by a clock that reads earlier than that save, forgets
+// nothing; one 47 days on forgets the old identity.
+TEST_F(PendingRecordRewriteTest, NothingIsForgottenWhileTheClockReadsEarlierThanTheRecord) {
+    const QDateTime now = platform::Clock::nowUtc();
+    const QDateTime longAgo = now.addDays(-100);
+    QByteArray record = ClearHistory::heldLine(longAgo) + ClearHistory::clearedLine(longAgo);
+    PendingRecord::appendLine(record, u"old"_s, PendingRecord::savedStamp(longAgo));
+    record += ClearHistory::listedLine(now.addDays(-1));
+    PendingRecord::appendLine(record, u"ahead"_s, PendingRecord::savedStamp(now.addDays(47)));
+    folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+    const PendingRecord pending(clock);
+    for (const auto& [at, kept] : {std::pair(now, true), std::pair(now.addDays(47), false)}) {
+        PendingIdentities loaded;
+        QString failure;
+        ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+        ASSERT_TRUE(pending.forgetUnmet(loaded, at, failure)) << failure.toStdString();
+        ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+        EXPECT_EQ(loaded.contains(u"old"_s), kept);
+        EXPECT_TRUE(loaded.contains(u"ahead"_s));
+    }
+}
+
+// A record of 20 MB of empty lines around a few identities costs memory for its identities
+// alone.
+TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {
+    QByteArray record(20'000'000, '\n');
+    for (const char* identity : {"one", "two", "three"})
+        record += PendingRecord::savedStamp(platform::Clock::nowUtc()) + identity + "\n" +
+                  QByteArray(1'000'000, '\n');
+    folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+    record = {};
+    ASSERT_TRUE(test::resetPeak());
+    const qint64 before = test::peakMiB();
+    PendingIdentities loaded;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(clock).load(loaded, failure)) << failure.toStdString();
+    EXPECT_EQ(loaded.size(), 3);
+    EXPECT_LT(test::peakMiB() - before, 20);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A legacy clock that keeps what it could not clear, against the legacy clock simulator: its
-// downloads leave clockings out now and then, stop short of its EOT, or cannot save their last
-// batch, and each clocking still reaches the payroll file once.
+// downloads leave clockings out now and then, for weeks, or while this computer's clock reads
+// wrong, stop short of its EOT, or cannot save their last batch, and each clocking still
+// reaches the payroll file once.
 
 #include "device_common/pending_record.h"
 #include "legacy_branch_fixture.h"
@@ -87,6 +88,61 @@ TEST_F(LegacyBranchTest, ClockingsLeftOutFor46DaysByAClockRefusingEveryClearAreE
     const QString exported = exportedText();
     for (int card = 10000; card < 10020; ++card)
         EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+}
+
+// A clock that acknowledges every end transaction and forgets nothing, and leaves its last two
+// clockings out of `hiding` downloads after the first: the DLC steps of its script.
+QString hidingTheLastTwo(int hiding) {
+    return QString(R"([{}, {"leavesOut": [4, 5], "times": %1}, {}])").arg(hiding);
+}
+
+// For 48 days the clock sends its first four clockings again, whose clear it acknowledged and
+// did not carry out, and leaves the last two out: on day 49 it sends them, and each reaches the
+// payroll file once.
+TEST_F(LegacyBranchTest, ClockingsLeftOutFor48DaysByAClockThatClearsNothingAreExportedOnce) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 4, "clockings": [%1],
+        "replies": {"DLC": %2, "ETP": [{"payload": "ACK"}]}})")
+                             .arg(numberedClockings(6), hidingTheLastTwo(48))
+                             .toLatin1()));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    for (int day = 0; day <= 49; ++day) {
+        run(WithClear);
+        pinned.advance(std::chrono::days(1));
+    }
+    EXPECT_EQ(exportedCount(), 6);
+    const QString exported = exportedText();
+    for (int card = 10000; card < 10006; ++card)
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+}
+
+// This computer's clock reads 47 days, or a year, ahead for the one download that leaves the
+// last two clockings out, and right again for the next, which sends them: each is exported
+// once.
+TEST_F(LegacyBranchTest, AClockAheadForTheDownloadThatLeftClockingsOutForgetsNone) {
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    for (const int ahead : {47, 365}) {
+        SCOPED_TRACE(ahead);
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 4, "clockings": [%1],
+            "replies": {"DLC": %2, "ETP": [{"payload": "ACK"}]}})")
+                                 .arg(numberedClockings(6), hidingTheLastTwo(1))
+                                 .toLatin1()));
+        QFile::remove(clockings.exportPath());
+        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+        run(WithClear);
+        pinned.advance(std::chrono::days(ahead));
+        run(WithClear);
+        pinned.advance(std::chrono::days(1 - ahead));
+        run(WithClear);
+        EXPECT_EQ(exportedCount(), 6);
+        const QString exported = exportedText();
+        for (int card = 10000; card < 10006; ++card)
+            EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+        sim.stop();
+    }
 }
 
 // The store's folder gone after the first batch of a download: the last batch cannot be saved,

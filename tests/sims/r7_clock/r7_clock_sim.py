@@ -26,6 +26,8 @@ The scenario file (JSON, --scenario) sets the clock up:
                        leaves out the clockings of the k-th list, which the clock still holds
                        and counts (a clock that leaves records out of a listing now and then);
                        after the last list, or before any poll, it leaves out nothing
+  "leftOutUncounted"   true: the k-th GET /API/Poll counts none of the k-th list's clockings
+                       either (a clock whose listings and counts leave the same records out)
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -56,7 +58,10 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        answer's body is the file's bytes as they are: text that need not be
                        UTF-8, or pages larger than a scenario holds), "empty": true,
                        "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
-                       "noopClear": true, "dropAnswer": true (the request is carried out, then
+                       "noopClear": true, "hidesUntilPoll": true (with "noopClear": the clock
+                       keeps the clockings it answered for, and lists them again only from the
+                       next GET /API/Poll on, as one whose delete is lost after its answer),
+                       "dropAnswer": true (the request is carried out, then
                        the connection closes without an answer), "bodyBytes": n (an answer of
                        that status, 200 by default, whose body is n bytes of blanks, sent in
                        pieces),
@@ -229,8 +234,9 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         query = parse_qs(split.query, keep_blank_values=True)
         if key == ("GET", "/API/Poll"):
             clock.polls += 1
+            clock.hidden_until_poll.clear()
             poll = dict(clock.poll)
-            poll.setdefault("numberOfClockings", len(clock.clockings))
+            poll.setdefault("numberOfClockings", len(clock.clockings) - clock.uncounted())
             poll.setdefault("numberOfEmployees", len(clock.employees))
             self.answer(200, poll)
         elif key == ("GET", "/API/Version"):
@@ -276,6 +282,7 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         left_out = set()
         if 0 < clock.polls <= len(clock.leave_out):
             left_out = set(clock.leave_out[clock.polls - 1])
+        left_out |= clock.hidden_until_poll
         listed = (c for c in clock.clockings.values() if clocking_id(c) not in left_out)
         chosen = list(itertools.islice(listed, (page - 1) * limit, page * limit))
         if not chosen:
@@ -299,6 +306,8 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         if not fault.get("noopClear"):
             for i in ids:
                 clock.delete(i)
+        elif fault.get("hidesUntilPoll"):
+            clock.hidden_until_poll.update(ids)
         self.answer(200)
 
 

@@ -52,10 +52,21 @@ class Clock:
         self.refill = int(scenario.get("refill", 0))
         self.refilled = 0
         self.leave_out = scenario.get("leaveOut", [])
+        self.left_out_uncounted = bool(scenario.get("leftOutUncounted", False))
         self.polls = 0
+        # The IDs whose delete the clock answered and did not carry out, left out of its
+        # listings until the next poll.
+        self.hidden_until_poll = set()
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
+
+    def uncounted(self):
+        """How many clockings held the count after the latest poll leaves out."""
+        if not self.left_out_uncounted or not 0 < self.polls <= len(self.leave_out):
+            return 0
+        left_out = set(self.leave_out[self.polls - 1])
+        return sum(1 for c in self.clockings.values() if clocking_id(c) in left_out)
 
     def hold(self, clocking):
         key = object()
