@@ -69,32 +69,33 @@ protected:
     qsizetype runs = 0;
 };
 
-// The export file cannot be written (a folder stands in its place, which refuses every writer as
-// a full disk does): two runs, one mail; once it can be written the clockings come down.
+// The export file cannot be written (a link to /dev/full stands in its place, which the export
+// refuses before it writes as a full disk refuses it while it writes): two runs, one mail; once
+// it can be written the clockings come down.
 TEST_F(PayrollAlarm, AnExportThatCannotBeWrittenIsMailedOnceAndEndsWhenItSaves) {
-    ASSERT_TRUE(QDir().mkpath(folder.filePath("Data/Transactions.txt")));
+    const QString exportFile = folder.filePath("Data/Transactions.txt");
+    ASSERT_TRUE(QFile::link("/dev/full", exportFile));
     ASSERT_TRUE(startSchedule("{" + ThreeClockings + "}"));
 
     ASSERT_TRUE(runOnce());
     ASSERT_TRUE(runOnce());
-    ASSERT_EQ(sink.mails().size(), 1);
+    ASSERT_EQ(sink.mails().size(), 1) << auditLog().toStdString();
     expectNamed(mailedLines("Clock=1.1(Clock 1)")[0], "Clock=1.1(Clock 1)",
                 "Failed to save clockings to file!");
-    EXPECT_TRUE(
-        mailedLines("Clock=1.1(Clock 1)")[0][0].contains(folder.filePath("Data/Transactions.txt")));
+    EXPECT_TRUE(mailedLines("Clock=1.1(Clock 1)")[0][0].contains(exportFile));
 
-    ASSERT_TRUE(QDir(folder.filePath("Data/Transactions.txt")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(exportFile));
     ASSERT_TRUE(runOnce());
     EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
     EXPECT_EQ(sink.mails().size(), 1);
 }
 
-// A legacy clock that answers the end transaction NACK twice, then ACK, then NACK again: the
-// refused clear is mailed once for the first two runs, and again once it came back after a run
-// that cleared.
+// A legacy clock that answers every end transaction of two runs NACK, then ACK, then NACK again:
+// the refused clear is mailed once for the first two runs, and again once it came back after a
+// run that cleared. (The link asks three times before it takes a NACK.)
 TEST_F(PayrollAlarm, ALegacyClearRefusedIsMailedOnceAndAgainOnlyAfterItCleared) {
     ASSERT_TRUE(startSchedule(
-        R"({"replies": {"ETP": [{"payload": "NACK", "times": 2}, {}, {"payload": "NACK"}]}, )" +
+        R"({"replies": {"ETP": [{"payload": "NACK", "times": 6}, {}, {"payload": "NACK"}]}, )" +
         ThreeClockings + "}"));
 
     ASSERT_TRUE(runOnce());
@@ -106,7 +107,7 @@ TEST_F(PayrollAlarm, ALegacyClearRefusedIsMailedOnceAndAgainOnlyAfterItCleared) 
     ASSERT_TRUE(runOnce());
     EXPECT_EQ(sink.mails().size(), 1);
     ASSERT_TRUE(runOnce());
-    ASSERT_EQ(sink.mails().size(), 2);
+    ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
     expectNamed(mailedLines("Clock=1.1(Clock 1)")[1], "Clock=1.1(Clock 1)",
                 "End Transaction Not Acknowledged");
     EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
@@ -130,7 +131,8 @@ TEST_F(PayrollAlarm, AnR7ClearRefusedIsMailedOnceBesideAClockWhosePayrollFlows) 
     ASSERT_TRUE(runOnce());
     ASSERT_TRUE(runOnce());
     ASSERT_EQ(sink.mails().size(), 1);
-    expectNamed(mailedLines("Clock=1.2(Dock)")[0], "Clock=1.2(Dock)", "500");
+    expectNamed(mailedLines("Clock=1.2(Dock)")[0], "Clock=1.2(Dock)",
+                "Failed to clear! The clock's server failed: status 500");
     EXPECT_TRUE(mailedLines("Clock=1.1(Clock 1)")[0].isEmpty());
 
     ASSERT_TRUE(runOnce());
