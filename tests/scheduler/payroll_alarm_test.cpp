@@ -4,6 +4,7 @@
 
 #include "../devices/r7/r7_clock_sim.h"
 #include "scheduler/repeat_run_fixture.h"
+#include "settings/export_folder_check.h"
 #include "support/smtp_sink.h"
 
 using namespace std::chrono_literals;
@@ -28,12 +29,16 @@ protected:
     }
 
     bool startSchedule(const QByteArray& scenario, int legacyClocks = 1,
-                       const QList<TestClock>& moreClocks = {}) {
-        return start({"RepeatOptions=7", "RepeatMin=1", "EmailNotificationMethod=0",
-                      "EmailServerName=127.0.0.1",
-                      "EmailServerPort=" + QString::number(sink.port()), "EmailFrom=alarm@site",
-                      "EmailTo0=ops@x", "EmailToEnabled0=True"},
-                     scenario, legacyClocks, moreClocks);
+                       const QList<TestClock>& moreClocks = {}, const QStringList& moreData = {}) {
+        const QStringList data{"RepeatOptions=7",
+                               "RepeatMin=1",
+                               "EmailNotificationMethod=0",
+                               "EmailServerName=127.0.0.1",
+                               "EmailServerPort=" + QString::number(sink.port()),
+                               "EmailFrom=alarm@site",
+                               "EmailTo0=ops@x",
+                               "EmailToEnabled0=True"};
+        return start(data + moreData, scenario, legacyClocks, moreClocks);
     }
 
     // One run of the schedule, its end alarm included: the run's tick is over once its finish
@@ -88,6 +93,27 @@ TEST_F(PayrollAlarm, AnExportThatCannotBeWrittenIsMailedOnceAndEndsWhenItSaves) 
     ASSERT_TRUE(runOnce());
     EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
     EXPECT_EQ(sink.mails().size(), 1);
+}
+
+// A payroll folder that is not there: once the dashboard's check has found it, every download
+// is turned into a status request, said once over two runs; before, the save says it.
+TEST_F(PayrollAlarm, AMissingExportFolderIsMailedOnce) {
+    ASSERT_TRUE(startSchedule(
+        "{" + ThreeClockings + "}", 1, {},
+        {"ClockImportExportDir1=" + folder.filePath("Gone"), "TransFileFormat1=CSV"}));
+    const QString clockLine = "Clock=1.1(Clock 1)";
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1);
+    expectNamed(mailedLines(clockLine)[0], clockLine,
+                "Failed to save clockings to file! The folder of export slot 1 does not exist");
+
+    settings::subCheckExportDirectories(app);
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 2);
+    expectNamed(mailedLines(clockLine)[1], clockLine,
+                "Download Aborted: Export directory problem has been detected! [On Alternate(1)]");
 }
 
 // A legacy clock that answers every end transaction of two runs NACK, then ACK, then NACK again:
