@@ -74,6 +74,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         outcome.download ? outcome.download->counts : std::nullopt;
     if (counts)
         sayLeftOut(clockIndex, *counts);
+    if (outcome.download)
+        keepPayrollFault(clockIndex, command, *outcome.download);
     if (outcome.endsRun)
         m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
@@ -253,6 +255,29 @@ QString runDoneText(const model::CommsRunState& run) {
 model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
     failClockDispatch(m_app.reporter, number, description);
     return model::CommandOutcome::failedRun();
+}
+
+// Whatever stops the clock's payroll goes to the alarm list, whatever the family: the program's
+// own files, the clock's clear, the download's limits, records the clock keeps. Only a download
+// that saved and cleared ends it; one that says nothing of the payroll (STOP, a clock not
+// reached) leaves it as it stands.
+void ClockDispatch::keepPayrollFault(qint16 clockIndex, model::CommandCode command,
+                                     const model::DownloadVerdict& verdict) {
+    // The command's waits let events run: a settings reload may have changed the table.
+    const model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex);
+    if (!clock)
+        return;
+    QStringList faults;
+    if (!verdict.payrollFault.isEmpty())
+        faults << verdict.payrollFault;
+    if (verdict.counts && verdict.counts->leftOnDevice > 0)
+        faults << device_common::leftOnDeviceText(verdict.counts->leftOnDevice,
+                                                  exporting::RejectedTransactionsFile);
+    model::PayrollFaults& payrollFaults = m_app.alarm.payrollFaults;
+    if (!faults.isEmpty())
+        payrollFaults.note(*clock, settings::strGetCommmandName(command), faults.join(u"; "_s));
+    else if (verdict.carriedOut && command != model::Command::DownloadNoClear)
+        payrollFaults.clear(*clock);
 }
 
 // A clock that answered is alive, whatever its family: its watchdog countdown starts again.

@@ -95,6 +95,8 @@ private:
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);
+    void keepPayrollFault(qint16 clockIndex, model::CommandCode command,
+                          const model::DownloadVerdict& verdict);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 

@@ -48,6 +48,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << claimNotServedText(report.claimed, report.served);
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
+    if (report.ending != Ending::Stopped && !report.failedAtSource())
+        verdict.payrollFault = verdict.reason;
     return verdict;
 }
 

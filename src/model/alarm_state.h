@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "model/payroll_faults.h"
+
 namespace kl::model {
 
 // The alarm mail's state: what the next mail says and where a Capped Mode alarm stands. Lives
@@ -19,6 +21,9 @@ struct AlarmState {
     qint32 AlarmResendTicks = 0;
     // Seconds counted by the re-arm timer.
     qint32 AlarmReArmTicks = 0;
+    // The faults that stop a clock's payroll, which the end of a repeat sequence puts on its
+    // error list once each.
+    PayrollFaults payrollFaults;
 };
 
 } // namespace kl::model

@@ -130,6 +130,7 @@ void AlarmNotification::subSequenceEndAlarm() {
         run.RunErrorFlag = true;
         run.RunErrorList += DatabaseFailedLine + u"\r\n"_s;
     }
+    listPayrollFaults();
     if (!run.RunErrorFlag || !methodCollectsErrors() || !mailOn)
         return;
     m_app.alarm.AlarmSubject = ErrorAlarmSubject;
@@ -143,6 +144,20 @@ void AlarmNotification::subSequenceEndAlarm() {
         startCappedAlarm();
     }
     run.RunErrorFlag = false;
+}
+
+// A fault that stops a clock's payroll joins the list once, when a mail will carry it: not
+// while the mails are off or not collected, nor while a capped alarm has sent its last mail
+// before the re-arm, which would swallow it.
+void AlarmNotification::listPayrollFaults() {
+    const bool cappedMailsSpent = m_app.settings.EmailNotificationMethod == CappedMethod &&
+                                  m_app.alarm.AlarmActive && !m_tmrEmailSend.isActive();
+    if (!m_app.settings.EmailNotificationEnabled || !methodCollectsErrors() || cappedMailsSpent)
+        return;
+    for (const QString& line : m_app.alarm.payrollFaults.takeUnlisted()) {
+        m_app.run.RunErrorList += line + u"\r\n"_s;
+        m_app.run.RunErrorFlag = true;
+    }
 }
 
 void AlarmNotification::startCappedAlarm() {

@@ -48,8 +48,9 @@ public:
     void subEmailNotifyReset();
     // Starts the watchdog with every countdown full in Watchdog Mode; stops it otherwise.
     void subArmWatchDog();
-    // The end of a repeat sequence: an enabled but unconnected database link joins the error
-    // list, and an error list becomes an alarm (Immediate Mode: one mail; Capped Mode: a new
+    // The end of a repeat sequence: an enabled but unconnected database link and every fault
+    // that stops a clock's payroll not mailed yet join the error list, and an error list
+    // becomes an alarm (Immediate Mode: one mail; Capped Mode: a new
     // alarm unless one is active, which then only takes the newer texts).
     void subSequenceEndAlarm();
 
@@ -77,6 +78,7 @@ private:
     bool deferredBehindWork(Tick tick);
     void runDeferredTicks();
     void sendTickMail();
+    void listPayrollFaults();
     void startCappedAlarm();
     void disableMails();
     QString watchdogEvents();

@@ -9,6 +9,7 @@
 #include "scheduler/alarm_notification.h"
 #include "scheduler/biometric_follow_ups.h"
 #include "scheduler/template_stamps.h"
+#include "settings/command_names.h"
 #include "settings/employee_file.h"
 #include "settings/template_files.h"
 #include "state/app_context.h"
@@ -213,6 +214,11 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode comm
         // The progress line also goes to the audit log.
         state::subShowProgressInfo(
             m_app, u"!!!! Download Aborted: "_s + m_app.ExportPathWarningText + u" !!!!"_s, false);
+        // The clock's payroll stops here as surely as at a save that failed.
+        const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+        if (clock.Enabled)
+            m_app.alarm.payrollFaults.note(clock, settings::strGetCommmandName(command),
+                                           u"Download Aborted: "_s + m_app.ExportPathWarningText);
         command = Command::GetStatus;
     }
     if (settings.UpdateEmployeeTxtEnabled) {

@@ -102,6 +102,41 @@ TEST(RunDoneText, NamesEachClockNotCarriedOutAndEachClockingKeptOut) {
               "them there (Rejected_Transactions.txt holds them)");
 }
 
+// Records a download leaves on a clock stop its payroll until someone removes them: the alarm
+// list hears of them once, however many downloads meet them; a download without clear ends
+// nothing, one that saved and cleared ends the fault, and the fault met again is said again.
+TEST_F(Dispatch, WhatStopsAClocksPayrollIsListedOnceUntilADownloadSavesAndClears) {
+    struct Answering final : command_run::FamilyBranch {
+        model::CommandOutcome sendCommand(command_run::RunSession&) override { return outcome; }
+        model::CommandOutcome outcome;
+    };
+    auto branch = std::make_unique<Answering>();
+    Answering& answering = *branch;
+    families.add(model::DeviceFamily::ZkTeco, std::move(branch));
+    addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
+    app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+    model::PayrollFaults& faults = app.alarm.payrollFaults;
+    const QStringList left{"Clock=1.1(Front) Command=Download Clockings -2 clockings left on the "
+                           "clock or terminal: remove them there (Rejected_Transactions.txt holds "
+                           "them)"};
+    const auto downloadWith = [&](const model::ClockingCounts& counts, model::CommandCode command) {
+        answering.outcome = downloaded(counts);
+        dispatch(0, command);
+    };
+
+    downloadWith({.saved = 3, .leftOnDevice = 2}, model::Command::DownloadWithClear);
+    downloadWith({.saved = 0, .leftOnDevice = 2}, model::Command::DownloadWithClear);
+    EXPECT_EQ(faults.takeUnlisted(), left);
+    downloadWith({.saved = 1}, model::Command::DownloadNoClear);
+    downloadWith({.saved = 0, .leftOnDevice = 2}, model::Command::DownloadWithClear);
+    EXPECT_EQ(faults.takeUnlisted(), QStringList());
+
+    downloadWith({.saved = 1}, model::Command::DownloadWithClear);
+    EXPECT_EQ(faults.takeUnlisted(), QStringList());
+    downloadWith({.saved = 0, .leftOnDevice = 2}, model::Command::DownloadWithClear);
+    EXPECT_EQ(faults.takeUnlisted(), left);
+}
+
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "Disabled", false);

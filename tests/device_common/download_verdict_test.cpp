@@ -55,6 +55,45 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     }
 }
 
+// What stops the clock's payroll until someone acts is the alarm's business; what only says
+// the clock was not reached or was stopped is not.
+TEST(DownloadVerdict, NamesWhatStopsThePayroll) {
+    using Stage = DownloadReport::Stage;
+    const auto failedAt = [](Stage stage, const QString& failure) {
+        DownloadReport made = report(Ending::Failed, failure);
+        made.failedAt = stage;
+        return made;
+    };
+    DownloadReport archiveFailed = report(Ending::Complete);
+    archiveFailed.archived = false;
+    DownloadReport claimNotServed = report(Ending::Complete);
+    claimNotServed.claimed = 100;
+    DownloadReport stoppedUncleared = report(Ending::Stopped);
+    stoppedUncleared.clearUnconfirmed = true;
+    const QString full = "Failed to save clockings to file! No space left on device";
+    const struct {
+        const char* name;
+        DownloadReport report;
+        QString fault;
+    } cases[] = {
+        {"complete", report(Ending::Complete), ""},
+        {"save failed", failedAt(Stage::Saving, full), full},
+        {"pending record unreadable", failedAt(Stage::Opening, "cannot read"), "cannot read"},
+        {"clear refused", failedAt(Stage::Clearing, "Failed to clear!"), "Failed to clear!"},
+        {"own limits", failedAt(Stage::Ceiling, "stopped after 1000000"), "stopped after 1000000"},
+        {"archive copy failed", archiveFailed, ArchiveCopyFailed},
+        {"claimed count not served", claimNotServed,
+         "the device said it holds 100 clockings and served 3"},
+        {"clock not reached", failedAt(Stage::Preparing, "Timed Out"), ""},
+        {"answer unreadable", failedAt(Stage::Fetching, "not JSON"), ""},
+        {"stopped during the clear", stoppedUncleared, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(downloadVerdict(c.report).payrollFault, c.fault);
+    }
+}
+
 // Each count is said apart, in one order, for the result lines and the window alike: what
 // reached payroll is never mixed with what went to the reject file, then or before.
 TEST(ClockingCountLines, SayEachCountApart) {

@@ -156,6 +156,39 @@ TEST_F(Alarms, UnconnectedDatabaseJoinsTheErrorList) {
     EXPECT_TRUE(recorder.lines.contains("ODBC Connection: FAILED TO DETECT"));
 }
 
+// A fault that stops a clock's payroll waits for a mail that will carry it: not said while the
+// mails are off, nor while a capped alarm has sent its last mail, and said once after that.
+TEST_F(Alarms, APayrollFaultIsListedOnlyWhenAMailWillCarryIt) {
+    model::ClockRecord yard;
+    yard.SiteNumber = "1";
+    yard.ClockNumber = "4";
+    yard.ClockName = "Yard";
+    const QByteArray refused = "Clock=1.4(Yard) Command=Download Clockings -Failed to clear!";
+    const QByteArray full = "Clock=1.4(Yard) Command=Download Clockings -Failed to save!";
+    app.alarm.payrollFaults.note(yard, "Download Clockings", "Failed to clear!");
+    app.settings.EmailNotificationMethod = "1";
+    app.settings.EmailNotificationEnabled = false;
+    alarm.subSequenceEndAlarm();
+    EXPECT_FALSE(app.run.RunErrorList.contains(refused));
+
+    app.settings.EmailNotificationEnabled = true;
+    failedSequence("1");
+    EXPECT_EQ(recorder.lines.count(refused), 1);
+    resendTicks(61 * 2);
+    ASSERT_TRUE(alarm.reArmRunning());
+    app.alarm.payrollFaults.note(yard, "Download Clockings", "Failed to save!");
+    app.run.RunErrorList.clear();
+    alarm.subSequenceEndAlarm();
+    EXPECT_FALSE(app.run.RunErrorList.contains(full));
+
+    reArmTicks(3601);
+    alarm.subSequenceEndAlarm();
+    EXPECT_EQ(recorder.lines.count(full), 1);
+    app.run.RunErrorList.clear();
+    alarm.subSequenceEndAlarm();
+    EXPECT_FALSE(app.run.RunErrorList.contains(full));
+}
+
 TEST_F(Alarms, ResendsCountButSendNothingWithMailOff) {
     failedSequence("1");
     app.settings.EmailNotificationEnabled = false;

@@ -247,9 +247,10 @@ ClearAnswer R7Source::clear(const QList<SinkRecord>&) {
     if (ids.isEmpty())
         return {true, {}};
     const QString kept = m_call.resultText;
-    const bool cleared = blnR7DeleteClockings(m_call, ids) && m_call.status == 200;
+    QString notCleared;
+    const bool cleared = blnR7DeleteClockings(m_call, ids, notCleared) && m_call.status == 200;
     m_call.resultText = kept;
-    return {cleared, u"Failed to clear!"_s};
+    return {cleared, u"Failed to clear! "_s + notCleared};
 }
 
 // A clocking no clear can name is said on every download that meets it: it stays on the clock
@@ -321,7 +322,7 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
     return false;
 }
 
-bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts) {
+bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts, QString& notCleared) {
     platform::pumpEvents();
     // Built as text: an ID is named as the clock wrote it, which no value written out spells.
     QByteArray bodyText = "{}";
@@ -335,12 +336,15 @@ bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts) {
     const R7Reply reply = r7Rest(call, "DELETE", u"/API/Clockings"_s, bodyText, false);
     if (!reply.answered) {
         logR7Failure(call.services.log, u"blnR7DeleteClockings"_s, reply);
+        notCleared = noAnswerText(reply);
         return false;
     }
     if (reply.status == 200)
         call.resultText = u"Cleared (%1) clockings OK "_s.arg(idTexts.size());
-    else if (reply.status == 401 || reply.status == 503)
-        call.resultText = refusalText(reply);
+    else
+        notCleared = refusalText(reply);
+    if (reply.status == 401 || reply.status == 503)
+        call.resultText = notCleared;
     return true;
 }
 

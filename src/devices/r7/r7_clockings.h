@@ -67,8 +67,9 @@ bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call&
 
 // DELETE /API/Clockings naming the clockings by `idTexts`, each ID's JSON text (a JSON string,
 // R7Clocking::DeleteName). True when the clock answered, whatever the status; on 200 the result
-// text becomes "Cleared (<count>) clockings OK ".
-bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts);
+// text becomes "Cleared (<count>) clockings OK ". Otherwise `notCleared` says why, in the words
+// of the clock's other requests (its refusal with its status, or why no answer came).
+bool blnR7DeleteClockings(R7Call& call, const QList<QByteArray>& idTexts, QString& notCleared);
 
 // How many clockings whose ID no clear can name the clock holds, for the run's results.
 QString unnamedLeftText(qsizetype count);

@@ -99,7 +99,8 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
                 {"faults", QJsonObject{{"DELETE /API/Clockings", failedClear},
                                        {"GET /API/Clockings", emptyOnce}}}});
     EXPECT_FALSE(download(true));
-    EXPECT_EQ(resultText, "Failed to clear!");
+    EXPECT_EQ(resultText, "Failed to clear! The clock's server failed: status 500 Internal Server "
+                          "Error");
     // The clock still counts its 50 clockings while its list is empty: said, not Success.
     EXPECT_FALSE(download(true));
     EXPECT_TRUE(resultText.contains("the device said it holds 50 clockings and served 0"))
@@ -231,13 +232,17 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
         QJsonObject fault;
         QString resultText;
     };
-    const QString failed = "Failed to clear!";
-    const QList<Case> cases{{"refused", {{"status", 500}, {"empty", true}}, failed},
-                            {"dropped", {{"drop", true}}, failed},
-                            {"carried out, its answer lost", {{"dropAnswer", true}}, failed},
-                            {"answered 200 but kept",
-                             {{"noopClear", true}},
-                             "the device served again what this download saved and cleared"}};
+    // Each says why, in the words of the clock's other requests.
+    const QString failed = "Failed to clear! ";
+    const QList<Case> cases{
+        {"refused",
+         {{"status", 500}, {"empty", true}},
+         failed + "The clock's server failed: status 500 Internal Server Error"},
+        {"dropped", {{"drop", true}}, failed},
+        {"carried out, its answer lost", {{"dropAnswer", true}}, failed},
+        {"answered 200 but kept",
+         {{"noopClear", true}},
+         "the device served again what this download saved and cleared"}};
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
         c.fault["times"] = 1;
@@ -245,7 +250,7 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
             {{"generate", 70}, {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
         forgetEarlierDownloads();
         EXPECT_FALSE(download(true));
-        EXPECT_EQ(resultText, c.resultText);
+        EXPECT_TRUE(resultText.startsWith(c.resultText)) << resultText.toStdString();
         EXPECT_EQ(exported().size(), 50) << "page 1 saved once, no page 2";
 
         EXPECT_TRUE(download(true)) << resultText.toStdString();

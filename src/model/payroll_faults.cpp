@@ -1,0 +1,39 @@
+#include "model/payroll_faults.h"
+
+namespace kl::model {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString keyOf(const ClockRecord& clock) {
+    return clock.SiteNumber + u'.' + clock.ClockNumber;
+}
+
+} // namespace
+
+void PayrollFaults::note(const ClockRecord& clock, const QString& command, const QString& reason) {
+    const QString line = u"Clock="_s + keyOf(clock) + u'(' + clock.ClockName + u") Command="_s +
+                         command + u" -"_s + reason;
+    Fault& fault = m_faults[keyOf(clock)];
+    if (fault.line == line)
+        return;
+    fault = {line, false};
+}
+
+void PayrollFaults::clear(const ClockRecord& clock) {
+    m_faults.erase(keyOf(clock));
+}
+
+QStringList PayrollFaults::takeUnlisted() {
+    QStringList lines;
+    for (auto& [key, fault] : m_faults) {
+        if (fault.listed)
+            continue;
+        lines << fault.line;
+        fault.listed = true;
+    }
+    return lines;
+}
+
+} // namespace kl::model

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+
+#include <QString>
+#include <QStringList>
+
+#include "model/clock_record.h"
+
+namespace kl::model {
+
+// What keeps each clock's clockings from the payroll, as the clock's last download found it,
+// and whether the alarm list has said it yet. A site left alone hears of a fault once, again
+// only when its reason changes, and once more only after a download of the clock has saved and
+// cleared in between: the same fault met every cycle must not mail every cycle.
+class PayrollFaults {
+public:
+    // `reason` stops the payroll of `clock`, met by the command named `command`; listed again
+    // only when it differs from the fault noted before.
+    void note(const ClockRecord& clock, const QString& command, const QString& reason);
+    // A download of `clock` saved and cleared: whatever stopped its payroll is over.
+    void clear(const ClockRecord& clock);
+    // The faults the alarm list has not said yet, each as its alarm line
+    // ("Clock=1.4(Yard) Command=Download Clockings -<reason>"), which now count as said.
+    QStringList takeUnlisted();
+
+private:
+    struct Fault {
+        QString line;
+        bool listed = false;
+    };
+    // By the clock's site and clock number, which name it on the wire and in every log.
+    std::map<QString, Fault> m_faults;
+};
+
+} // namespace kl::model

@@ -1,0 +1,174 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "../devices/r7/r7_clock_sim.h"
+#include "scheduler/repeat_run_fixture.h"
+#include "settings/export_folder_check.h"
+#include "support/smtp_sink.h"
+
+using namespace std::chrono_literals;
+
+namespace kl::test {
+namespace {
+
+const QByteArray PeriodicFinished = "*****Finished Repeated Command Sequence";
+const QByteArray ThreeClockings = R"("clockings": ["0001.0001,I,1001,02/03/2022,08:00:00,,,,,,",
+                                                   "0001.0001,O,1001,02/03/2022,17:00:00,,,,,,",
+                                                   "0001.0001,I,1002,03/03/2022,08:00:00,,,,,,"])";
+
+// The repeat schedule downloading with clear every minute, with Immediate alarm mail to
+// aiosmtpd: a fault that stops a clock's payroll is mailed once, naming the clock and the
+// reason, however many runs meet it, and once it clears it is over.
+class PayrollAlarm : public RepeatRunTest {
+protected:
+    void SetUp() override {
+        QString failure;
+        ASSERT_TRUE(sink.start(failure)) << failure.toStdString();
+        site.emailNotificationEnabled = true;
+    }
+
+    bool startSchedule(const QByteArray& scenario, int legacyClocks = 1,
+                       const QList<TestClock>& moreClocks = {}, const QStringList& moreData = {}) {
+        const QStringList data{"RepeatOptions=7",
+                               "RepeatMin=1",
+                               "EmailNotificationMethod=0",
+                               "EmailServerName=127.0.0.1",
+                               "EmailServerPort=" + QString::number(sink.port()),
+                               "EmailFrom=alarm@site",
+                               "EmailTo0=ops@x",
+                               "EmailToEnabled0=True"};
+        return start(data + moreData, scenario, legacyClocks, moreClocks);
+    }
+
+    // One run of the schedule, its end alarm included: the run's tick is over once its finish
+    // line is seen.
+    bool runOnce() {
+        clock.advance(61s);
+        return waitForFinishedRuns(PeriodicFinished, ++runs);
+    }
+
+    // The lines of the mails' bodies that name `clockLine` ("Clock=1.1(Clock 1)"), mail by mail.
+    QList<QStringList> mailedLines(const QString& clockLine) const {
+        QList<QStringList> perMail;
+        for (const QByteArray& mail : sink.mails()) {
+            QStringList lines;
+            for (const QString& line : QString::fromLatin1(mail).split("\r\n")) {
+                if (line.startsWith(clockLine + " "))
+                    lines << line;
+            }
+            perMail << lines;
+        }
+        return perMail;
+    }
+
+    static void expectNamed(const QStringList& lines, const QString& clockLine,
+                            const QString& reason) {
+        ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+        EXPECT_TRUE(lines[0].startsWith(clockLine + " Command=Download Clockings -"))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(reason)) << lines[0].toStdString();
+    }
+
+    SmtpSink sink;
+    qsizetype runs = 0;
+};
+
+// The export file cannot be written (a link to /dev/full stands in its place, which the export
+// refuses before it writes as a full disk refuses it while it writes): two runs, one mail; once
+// it can be written the clockings come down.
+TEST_F(PayrollAlarm, AnExportThatCannotBeWrittenIsMailedOnceAndEndsWhenItSaves) {
+    const QString exportFile = folder.filePath("Data/Transactions.txt");
+    ASSERT_TRUE(QFile::link("/dev/full", exportFile));
+    ASSERT_TRUE(startSchedule("{" + ThreeClockings + "}"));
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1) << auditLog().toStdString();
+    expectNamed(mailedLines("Clock=1.1(Clock 1)")[0], "Clock=1.1(Clock 1)",
+                "Failed to save clockings to file!");
+    EXPECT_TRUE(mailedLines("Clock=1.1(Clock 1)")[0][0].contains(exportFile));
+
+    ASSERT_TRUE(QFile::remove(exportFile));
+    ASSERT_TRUE(runOnce());
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
+    EXPECT_EQ(sink.mails().size(), 1);
+}
+
+// A payroll folder that is not there: once the dashboard's check has found it, every download
+// is turned into a status request, said once over two runs; before, the save says it.
+TEST_F(PayrollAlarm, AMissingExportFolderIsMailedOnce) {
+    ASSERT_TRUE(startSchedule(
+        "{" + ThreeClockings + "}", 1, {},
+        {"ClockImportExportDir1=" + folder.filePath("Gone"), "TransFileFormat1=CSV"}));
+    const QString clockLine = "Clock=1.1(Clock 1)";
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1);
+    expectNamed(mailedLines(clockLine)[0], clockLine,
+                "Failed to save clockings to file! The folder of export slot 1 does not exist");
+
+    settings::subCheckExportDirectories(app);
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 2);
+    expectNamed(mailedLines(clockLine)[1], clockLine,
+                "Download Aborted: Export directory problem has been detected! [On Alternate(1)]");
+}
+
+// A legacy clock that answers every end transaction of two runs NACK, then ACK, then NACK again:
+// the refused clear is mailed once for the first two runs, and again once it came back after a
+// run that cleared. (The link asks three times before it takes a NACK.)
+TEST_F(PayrollAlarm, ALegacyClearRefusedIsMailedOnceAndAgainOnlyAfterItCleared) {
+    ASSERT_TRUE(startSchedule(
+        R"({"replies": {"ETP": [{"payload": "NACK", "times": 6}, {}, {"payload": "NACK"}]}, )" +
+        ThreeClockings + "}"));
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1);
+    expectNamed(mailedLines("Clock=1.1(Clock 1)")[0], "Clock=1.1(Clock 1)",
+                "End Transaction Not Acknowledged");
+
+    ASSERT_TRUE(runOnce());
+    EXPECT_EQ(sink.mails().size(), 1);
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
+    expectNamed(mailedLines("Clock=1.1(Clock 1)")[1], "Clock=1.1(Clock 1)",
+                "End Transaction Not Acknowledged");
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
+}
+
+// An R7 clock whose DELETE of the saved clockings answers 500 twice: one mail naming the clock
+// and the clock's failure, beside a legacy clock whose payroll flows and is never named.
+TEST_F(PayrollAlarm, AnR7ClearRefusedIsMailedOnceBesideAClockWhosePayrollFlows) {
+    R7ClockSim r7;
+    ASSERT_TRUE(r7.start(QJsonObject{
+        {"user", ""},
+        {"password", ""},
+        {"clockings", numberedClockings(2)},
+        {"faults",
+         QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"status", 500}, {"times", 2}}}}}}))
+        << r7.failure().toStdString();
+    TestClock dock = tcpClock("2", "Dock", r7.port());
+    dock.family = model::DeviceFamily::R7;
+    ASSERT_TRUE(startSchedule("{" + ThreeClockings + "}", 1, {dock}));
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1);
+    expectNamed(mailedLines("Clock=1.2(Dock)")[0], "Clock=1.2(Dock)",
+                "Failed to clear! The clock's server failed: status 500");
+    EXPECT_TRUE(mailedLines("Clock=1.1(Clock 1)")[0].isEmpty());
+
+    ASSERT_TRUE(runOnce());
+    EXPECT_EQ(sink.mails().size(), 1);
+    const qsizetype deletes = std::ranges::count_if(r7.journal(), [](const R7Request& request) {
+        return request.method == "DELETE" && request.path.startsWith("/API/Clockings");
+    });
+    EXPECT_EQ(deletes, 3);
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 5);
+}
+
+} // namespace
+} // namespace kl::test
