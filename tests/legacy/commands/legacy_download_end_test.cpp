@@ -1,6 +1,7 @@
 // A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
 // sends between its new ones, and reads whole what the clock really holds.
 
+#include <QDirIterator>
 #include <QFile>
 #include <QSet>
 
@@ -12,6 +13,15 @@
 namespace {
 
 using kl::test::LegacyBranchTest;
+
+// The bytes of every log file in `folder`'s logs folder.
+qint64 logBytesIn(const kl::test::TempProgramFolder& folder) {
+    qint64 bytes = 0;
+    QDirIterator files(folder.filePath("Logs"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        bytes += files.nextFileInfo().size();
+    return bytes;
+}
 using kl::test::numberedClockings;
 
 constexpr kl::model::CommandCode NoClear = 6;
@@ -21,8 +31,8 @@ constexpr kl::model::CommandCode WithClear = 7;
 // sends round and round: a new line every 11 blocks with a line it sent before in each, or a
 // new line and the same 50 lines it sent before in every block. Each download ends within
 // the blocks the rule allows for what it brought, failed, without the end transaction, says
-// its reason once, saves each line once, and its run's logs grow by a few hundred characters
-// a block at most. (A download still going at three times the rule's blocks is stopped.)
+// its reason once, saves each line once, and its logs grow by a few megabytes at most. (A
+// download still going at three times the rule's blocks is stopped.)
 TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadByTheRule) {
     const struct {
         const char* name;
@@ -45,6 +55,9 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
     addClock("2");
     services.settings.RepeatEnabled = true;
     services.flags.UnattendedMode = true;
+    const auto logBytes = [this] {
+        return logBytesIn(folder);
+    };
     qint64 replies = 0;
     qint64 stopAt = 0;
     QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
@@ -59,7 +72,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
             replies = 0;
             stopAt = 3 * c.mostRequests;
-            const qsizetype auditBefore = auditLog().size();
+            const qint64 logsBefore = logBytes();
             const qsizetype before = received().size();
             const kl::model::CommandOutcome outcome = run(command);
             services.flags.StopRequested = false;
@@ -75,7 +88,9 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
                       "Clock # 1.2 -   " + outcome.reason + ": Terminated Download");
             const QStringList exported = clockings.exportedLines();
             EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
-            EXPECT_LT(auditLog().size() - auditBefore, 400 * requests.size());
+            // Each reply is logged with its data, up to 2,048 characters twice: the rule's
+            // blocks keep that to a few megabytes, where it ran on for hours.
+            EXPECT_LT(logBytes() - logsBefore, 8'000'000);
             sim.stop();
         }
     }
