@@ -33,8 +33,8 @@ private:
     // download ends when it ends there.
     std::optional<Ending> takeBlock(FetchedBlock& block);
     // Counts a block the device answered with, which brought `met` records the download had
-    // not met; false with the reason once past a ceiling.
-    bool countBlock(qsizetype met, QString& failure);
+    // not met and served `repeated` again; false with the reason once past a ceiling.
+    bool countBlock(const FetchedBlock& block, qsizetype met, qsizetype repeated, QString& failure);
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -50,10 +50,11 @@ private:
     DownloadReport m_report;
     bool m_failed = false;
     // Every block the device answered with, the records they brought that the download had not
-    // met, and the blocks in a row that brought none.
+    // met, the blocks in a row that brought little (bringsLittle) and what they brought.
     qint64 m_answeredBlocks = 0;
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
+    qint64 m_metInFruitlessRow = 0;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
     // Every block up to the device's end of list is saved (a failed clear after it takes
@@ -102,7 +103,7 @@ Ending Driver::takeBlocks() {
             return fail(failure, Stage::Fetching);
         }
         if (fetched == Fetched::Nothing) {
-            if (!countBlock(0, failure))
+            if (!countBlock(block, 0, block.heldBack, failure))
                 return fail(failure, Stage::Ceiling);
             continue;
         }
@@ -148,18 +149,24 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     // What the block brought is known once the sink has sorted it. A download past a ceiling
     // here does not clear after its last block.
     QString failure;
-    if (!countBlock(result.firstMet, failure))
+    if (!countBlock(block, result.firstMet, result.servedAgain + block.heldBack, failure))
         return fail(failure, Stage::Ceiling);
     return std::nullopt;
 }
 
-bool Driver::countBlock(qsizetype met, QString& failure) {
-    ++m_answeredBlocks;
+bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype repeated,
+                        QString& failure) {
+    m_answeredBlocks += block.answers;
     m_metRecords += met;
-    m_fruitlessInARow = met == 0 ? m_fruitlessInARow + 1 : 0;
-    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
+    const bool fruitless = bringsLittle(met, repeated);
+    m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
+    m_metInFruitlessRow = fruitless ? m_metInFruitlessRow + met : 0;
+    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_metInFruitlessRow == 0)
         failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
                   u"none"_s.arg(m_fruitlessInARow);
+    else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
+        failure = u"the device kept answering with what it served before: %1 blocks in a row "
+                  u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
     else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
                   u"new to the download"_s.arg(m_answeredBlocks)

@@ -27,19 +27,34 @@ struct FetchedBlock {
     // The device holds nothing after this block: the download is complete once it is saved and
     // cleared.
     bool last = false;
+    // The device's answers the block took, each a block of the download's ceilings: a source
+    // that gathers several answers into one block counts them all.
+    qint32 answers = 1;
+    // Records those answers served that repeat one the download met before, which the source
+    // held back from `records` (a legacy clock's equal lines, saved only at its end of list).
+    qsizetype heldBack = 0;
 };
 
 // A download ends by what its blocks bring: a block that brings no record the download had not
-// met (an answer of nothing, records it served before in this download) is fruitless whatever
-// else it holds, and a download takes at most MaxFruitlessBlocksInARow of them in a row, and
-// at most FreeBlocksPerDownload blocks plus BlocksPerNewRecord for each record it met. A
-// record an earlier download saved counts the first time this one meets it: a device holds
-// only so many of them. A device that goes through its list never reaches these; one that
-// keeps answering without ending it, with nothing or little new, does within minutes, and the
-// download then ends as failed, with no clear after its last block.
+// met, or fewer of them than it serves again records the download met before (an answer of
+// nothing, the same records served round and round with one new among them), is fruitless
+// whatever else it holds, and a download takes at most MaxFruitlessBlocksInARow of them in a
+// row, and at most FreeBlocksPerDownload blocks plus BlocksPerNewRecord for each record it met.
+// A record an earlier download saved counts the first time this one meets it: a device holds
+// only so many of them. A record no clear can take (one the device keeps, SinkRecord::
+// leftOnDevice, or one without the name a named download clears by) is no repeat when served
+// again. A device that goes through its list never reaches these; one that keeps answering
+// without ending it, with nothing or little new, does within minutes, and the download then
+// ends as failed, with no clear after its last block.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
+
+// Whether answers that brought `met` records new to the download and served `repeated` again
+// are fruitless.
+constexpr bool bringsLittle(qsizetype met, qsizetype repeated) {
+    return met == 0 || met < repeated;
+}
 
 // A device family's side of one clocking download: the driver asks it for blocks and for
 // their clears, and leaves the device's words and requests to it.

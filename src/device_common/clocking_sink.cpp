@@ -31,6 +31,12 @@ bool isKeptOut(const SinkRecord& record) {
     return !record.rejectReason.isEmpty();
 }
 
+// A record a clear can take: the device does not keep it, and in a download whose clears name
+// the records it has the name they go by.
+bool clearable(const SinkRecord& record, bool named) {
+    return !record.leftOnDevice && (!named || !record.name.isEmpty());
+}
+
 // How the reject file names the clock whose records its family kept out.
 QString rejectDestination(const model::ClockRecord& clock) {
     QString address;
@@ -211,6 +217,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     m_saved += result.written + result.rejected;
     result.changed = qsizetype(sorted.changed.size());
     result.firstMet = qsizetype(sorted.fresh.size() + sorted.earlier.size());
+    result.servedAgain = sorted.servedAgain;
     result.saved = true;
     return result;
 }
@@ -231,6 +238,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
             const bool aside = m_keptAsideThisDownload.contains(key);
             ++(aside ? sorted.keptAsideBefore : sorted.savedBefore);
             sorted.leftAsideBefore += aside && record.leftOnDevice;
+            sorted.servedAgain += clearable(record, m_options.named);
             continue;
         }
         const PendingIdentities::Met met = m_earlier.meet(key, today);

@@ -94,6 +94,9 @@ struct SinkResult {
     // Records this download had not met before the block: the new ones and those an earlier
     // download saved. A block of none brought nothing.
     qsizetype firstMet = 0;
+    // Records this download met before the block that a clear could have taken: served again,
+    // they are the device going round its list.
+    qsizetype servedAgain = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.
@@ -195,6 +198,8 @@ private:
         qsizetype keptAsideBefore = 0;
         // Of those kept aside before, the ones left on the device.
         qsizetype leftAsideBefore = 0;
+        // Records this download met before that a clear could have taken (servedAgain).
+        qsizetype servedAgain = 0;
     };
     // `keys` are those of the block's identities, each made once for the block.
     Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);

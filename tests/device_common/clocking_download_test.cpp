@@ -47,6 +47,15 @@ struct Script {
     int nothingFor = 0;
     // Before every block the device answers with no record this many times.
     int nothingBeforeEach = 0;
+    // The device answers this many times for each block, which says so.
+    qint32 answersEach = 1;
+    // With each block the device serves again this many records of the blocks before (as many
+    // as they hold), and holds back this many more it served before (as a source that keeps
+    // repeats out of its blocks).
+    int servedAgainEach = 0;
+    int heldBackEach = 0;
+    // Every record stays on the device, whatever its clear (SinkRecord::leftOnDevice).
+    bool leftOnDevice = false;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -77,10 +86,12 @@ public:
             m_app.flags.StopRequested = true;
         if (number == m_script.failSave)
             m_app.settings.ClockImportExportDir[0] += u"/no such folder"_s;
-        for (qsizetype at = 0; at < RecordsPerBlock; ++at) {
-            const QString card = QString::number(100 * (m_script.firstBlock - 1 + number) + at);
-            block.records.append({card, u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)});
-        }
+        for (qsizetype at = 0; at < RecordsPerBlock; ++at)
+            appendRecord(block, 100 * (m_script.firstBlock - 1 + number) + int(at));
+        for (int again = 0; again < m_script.servedAgainEach && again < 2 * (number - 1); ++again)
+            appendRecord(block, 100 * (1 + again / 2) + again % 2);
+        block.answers = m_script.answersEach;
+        block.heldBack = number > 1 ? m_script.heldBackEach : 0;
         block.last = number == m_script.blocks;
         return Fetched::Block;
     }
@@ -117,6 +128,13 @@ public:
     std::vector<bool> told;
 
 private:
+    void appendRecord(FetchedBlock& block, int card) const {
+        const QString text = QString::number(card);
+        block.records.append({.identity = text,
+                              .line = u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(text),
+                              .leftOnDevice = m_script.leftOnDevice});
+    }
+
     state::AppContext& m_app;
     const Script& m_script;
     const command_run::CancelToken& m_cancel;
@@ -332,6 +350,24 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
          FreeBlocksPerDownload + 2 * BlocksPerNewRecord + 1,
          "the device kept answering without ending its list: 1021 blocks brought 2 clockings "
          "new to the download"},
+        // Two new records and three served again (or held back by the source) in every block.
+        {"each block repeats more than it brings",
+         {.clearing = Clearing::EachBlock, .blocks = 100'000, .servedAgainEach = 3},
+         MaxFruitlessBlocksInARow + 2,
+         "the device kept answering with what it served before: 1000 blocks in a row brought "
+         "fewer new clockings than they repeated"},
+        {"each block holds back more than it brings",
+         {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .heldBackEach = 3},
+         MaxFruitlessBlocksInARow + 1,
+         "the device kept answering with what it served before: 1000 blocks in a row brought "
+         "fewer new clockings than they repeated"},
+        // Each block of two new records took 25 answers: 12.5 a record, more than a record
+        // allows.
+        {"each block takes many answers",
+         {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .answersEach = 25},
+         201 * 25,
+         "the device kept answering without ending its list: 5025 blocks brought 402 clockings "
+         "new to the download"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,10 +375,25 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
         ScriptedSource source(app, c.script, session->cancel);
         const DownloadReport report = download(session, source, c.script.clearing);
 
-        EXPECT_EQ(source.nothings + source.fetches, c.answers);
+        EXPECT_EQ(source.nothings + source.fetches * c.script.answersEach, c.answers);
         EXPECT_TRUE(report.failed(Stage::Ceiling));
         EXPECT_EQ(report.failure.toStdString(), c.failure);
     }
+}
+
+// Records the device keeps whatever its clear (it can name them to no clear) are no repeats
+// when it serves them again with each block: a long list read whole with them is complete.
+TEST_F(EmptyAnswersTest, RecordsNoClearTakesServedAgainAreNoRepeats) {
+    const Script script{.clearing = Clearing::EachBlock,
+                        .blocks = MaxFruitlessBlocksInARow + 100,
+                        .servedAgainEach = 3,
+                        .leftOnDevice = true};
+    test::TestRunSession session(app);
+    ScriptedSource source(app, script, session->cancel);
+    const DownloadReport report = download(session, source, script.clearing);
+
+    EXPECT_TRUE(report.complete()) << report.failure.toStdString();
+    EXPECT_EQ(report.saved, 2 * script.blocks);
 }
 
 struct ForgetCase {

@@ -1,5 +1,6 @@
 #include "legacy/commands/legacy_clockings.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct PlacedLine {
     MarkedClockingLine marked;
 };
 
+// The lines of a reply with their places, as they came.
+struct PlacedReply {
+    QStringList lines;
+    std::vector<PlacedLine> places;
+};
+
 // Where the download says what came of it: the clock's progress lines and the error report.
 struct DownloadLines {
     base::ErrorReporter& errors;
@@ -128,10 +135,17 @@ public:
 
 private:
     // The next batch of lines the clock sends, or its last at its EOT, without the repeats. The
-    // places of its lines are counted as each reply comes, so that a reply of nothing but
-    // repeats ends its batch: a clock that keeps repeating itself is told by the driver's count
-    // of batches that brought nothing new, not after a batch of thousands of its replies.
+    // places of its lines are counted as each reply comes, so that a reply that brings little
+    // (no line new to the download, or fewer than it repeats) ends its batch: a clock that keeps
+    // repeating itself is told by the driver's count of answers that brought little, not after a
+    // batch of thousands of its replies. Such a reply after others is handed over by the next
+    // fetch, on its own, so that the driver counts it as what it is.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
+        if (m_littleReply) {
+            PlacedReply reply = std::move(*m_littleReply);
+            m_littleReply.reset();
+            return identify(std::move(reply.lines), reply.places, block, failure);
+        }
         std::vector<PlacedLine> places;
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
@@ -143,32 +157,43 @@ private:
                 places.push_back({0, markClockingLine(line)});
                 m_places.prefetch(places.back().marked.key);
             }
-            bool fresh = false;
+            qsizetype fresh = 0;
             for (std::size_t at = first; at < places.size(); ++at) {
                 places[at].place = m_places.placeOf(places[at].marked.key);
-                fresh = fresh || places[at].place == 1;
+                fresh += places[at].place == 1;
             }
-            return fresh;
+            return !device_common::bringsLittle(fresh, lines.size() - fresh);
         });
         if (batch.brokenOff()) {
             failure = batch.failure;
             return false;
         }
         m_ended = batch.kind == ClockingBatch::Kind::End;
-        return identify(std::move(batch.lines), places, block.records, failure);
+        block.answers = batch.replies;
+        if (!m_ended && batch.littleFrom > 0 && batch.replies > 1) {
+            m_littleReply = PlacedReply{batch.lines.sliced(batch.littleFrom),
+                                        {places.begin() + batch.littleFrom, places.end()}};
+            batch.lines.resize(batch.littleFrom);
+            --block.answers;
+        }
+        return identify(std::move(batch.lines), places, block, failure);
     }
 
-    bool identify(QStringList lines, const std::vector<PlacedLine>& places,
-                  QList<SinkRecord>& records, QString& failure) {
-        records.reserve(records.size() + lines.size());
+    // The block's records of the lines new to the download; the others are held until the
+    // clock's EOT.
+    bool identify(QStringList lines, const std::vector<PlacedLine>& places, FetchedBlock& block,
+                  QString& failure) {
+        block.records.reserve(block.records.size() + lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
             const PlacedLine& placed = places[std::size_t(at)];
             const quint32 place = placed.place;
             if (place == 1)
-                appendRecord(records, std::move(line), place, placed.marked);
+                appendRecord(block.records, std::move(line), place, placed.marked);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
+            else
+                ++block.heldBack;
         }
         return true;
     }
@@ -203,6 +228,8 @@ private:
     bool m_ended = false;
     LinePlaces m_places;
     HeldRepeats m_held;
+    // A reply that brought little, split off the batch it ended, for the next fetch.
+    std::optional<PlacedReply> m_littleReply;
     bool m_everyBatchSaved = true;
     // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;

@@ -53,7 +53,7 @@ void LegacyExchange::startDownload(const CommandInHand& command, const QString& 
 
 // Each batch takes the lines of every reply as it comes, so that the session holds no more than
 // one reply's; the transfer pauses between two requests once a batch is in hand, and after a
-// reply that brought no whole line or nothing new, so that the download counts the replies of a
+// reply that brought no whole line or little new, so that the download counts the replies of a
 // clock that keeps answering without new clockings.
 ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringList&)>& bringsNew) {
     // The last reply's progress line waits for no further request.
@@ -65,10 +65,12 @@ ClockingBatch LegacyExchange::nextBatch(const std::function<bool(const QStringLi
     batch.lines.reserve(2 * DownloadBatchLines);
     while (goesOn && batch.lines.size() < DownloadBatchLines) {
         goesOn = sendNextRequest(*m_download);
+        ++batch.replies;
         QStringList lines = m_session.transfer.takeLines();
-        if (m_session.lastReply == ReplyMeaning::Block && lines.isEmpty())
-            break;
-        const bool fresh = !bringsNew || lines.isEmpty() || bringsNew(lines);
+        const bool noLine = m_session.lastReply == ReplyMeaning::Block && lines.isEmpty();
+        const bool fresh = !noLine && (!bringsNew || lines.isEmpty() || bringsNew(lines));
+        if (!fresh)
+            batch.littleFrom = batch.lines.size();
         batch.lines.append(std::move(lines));
         if (!fresh)
             break;

@@ -59,6 +59,11 @@ struct ClockingBatch {
     // when the transfer ended without the clock's EOT, as the clock keeps them.
     QStringList lines;
     QString failure;
+    // The clock's replies the batch took.
+    qint32 replies = 0;
+    // Where the lines of the batch's last reply begin when that reply brought little: no whole
+    // line, or lines the download's `bringsNew` did not take for new; -1 otherwise.
+    qsizetype littleFrom = -1;
 };
 
 // Runs one legacy command on one clock: the requests of the command (and the version or
@@ -109,9 +114,9 @@ public:
                        const QDateTime& deadline);
     // Runs the download's requests (the daylight-saving request put ahead of it, the download's
     // own, then one for each next block) until a batch of whole lines is in hand, a reply
-    // brings no whole line or none that `bringsNew` (given each reply's lines in order, when
-    // given) calls new, the clock sends its EOT or the transfer ends without it; nothing more
-    // is asked of the clock until the next call.
+    // brings no whole line or lines that `bringsNew` (given each reply's lines in order, when
+    // given) does not take for new, the clock sends its EOT or the transfer ends without it;
+    // nothing more is asked of the clock until the next call.
     ClockingBatch nextBatch(const std::function<bool(const QStringList& lines)>& bringsNew = {});
     // Ends the download of the latest startDownload by the end transaction ETP, sent again
     // after a reply that does not acknowledge it, three times at most; a clearing download's

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "device_common/clocking_download.h"
 #include "devices/face_terminal/face_download_fixture.h"
 #include "support/pinned_clock.h"
 
@@ -52,6 +53,33 @@ TEST_F(FaceDownloadTest, RecordsServedAgainSevenWeeksAfterFailedDeletesAreExport
         EXPECT_EQ(lines.size(), 30);
         EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 30);
     }
+}
+
+// A terminal that keeps to time ranges, answers every delete without carrying it out and makes
+// up a record each time it is listed serves one new clocking in every block, among those it
+// served before: the download ends within the blocks in a row that bring little, failed with
+// its reason, said once, and has written each clocking once. (A download still going at three
+// times those blocks is stopped.)
+TEST_F(FaceDownloadTest, ATerminalMakingUpARecordInEveryListingEndsItsDownload) {
+    startTerminal({{"generate", 60},
+                   {"makesUpOnListing", true},
+                   {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                           QJsonObject{{"noopDelete", true}}}}}});
+    int blocks = 0;
+    listening.onProgress = [&](const QString& line) {
+        if (line.contains("Received Block") &&
+            ++blocks == 3 * device_common::MaxFruitlessBlocksInARow)
+            family.flags.StopRequested = true;
+    };
+    EXPECT_FALSE(download());
+    const QString told = "the device kept answering with what it served before: 1000 blocks in a "
+                         "row brought fewer new clockings than they repeated";
+    EXPECT_EQ(resultText, told);
+    EXPECT_LE(blocks, device_common::MaxFruitlessBlocksInARow + 10);
+    EXPECT_LE(progressLines().filter(told).size(), 1);
+    const QStringList lines = exported();
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_GE(lines.size(), blocks);
 }
 
 // A clocking saved 46 days ago whose delete the terminal refused is held back by the

@@ -375,8 +375,9 @@ TEST_F(LegacyBranchTest, ALineWithALineFeedServedAgainIsKeptAsideOnce) {
     EXPECT_EQ(received().filter(" DLC ").size(), 2);
 }
 
-// A clock that goes round its clockings again and never sends its EOT brings nothing new after
-// its first round: its download ends a thousand replies on, with that reason. Its repeats wait
+// A clock that goes round its clockings again and never sends its EOT brings more repeats than
+// new lines from its first reply on, and nothing new after its first round: its download ends a
+// thousand replies on, with that reason. Its repeats wait
 // for an EOT that never comes: each of its clockings is saved once, and the clock is not
 // cleared.
 TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
@@ -391,8 +392,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
     const kl::model::CommandOutcome outcome = run(WithClear);
 
     EXPECT_EQ(clockLines().last(),
-              "Clock # 1.2 -   the device kept answering without new clockings: 1000 blocks in a "
-              "row brought none: Terminated Download");
+              "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
+              "in a row brought fewer new clockings than they repeated: Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     EXPECT_EQ(exportedCount(), 20);
     const QString exported = exportedText();

@@ -46,6 +46,11 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      stamped with that time is stored right after the n-th /newFindRecords
                      answer (1 first), as a terminal whose clock was set back, or that stores a
                      clocking late, may at any point of a download
+  "makesUpOnListing" before answering each /newFindRecords of its whole listing from the first
+                     record (index 0, no time range) the terminal stores a record of a new
+                     person ("made-up-1", "made-up-2", ...) stamped a second before the oldest
+                     record it holds, as a faulty terminal that makes up a clocking each time
+                     it is listed does (default false)
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
@@ -249,6 +254,8 @@ class Handler(BaseHTTPRequestHandler):
             end = int(query.get("endTime", ["0"])[0])
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
+        if index == 0 and not (start or end):
+            terminal.make_up()
         listed = terminal.records
         if (start or end) and not terminal.ignores_range:
             listed = terminal.in_range(start, end)

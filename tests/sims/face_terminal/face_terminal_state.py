@@ -37,6 +37,8 @@ class Terminal:
         self.deletes = 0
         self.back_dated_at_end = scenario.get("backDatedAtEnd")
         self.stored_after_find = [dict(r) for r in scenario.get("storedAfterFind", [])]
+        self.makes_up_on_listing = bool(scenario.get("makesUpOnListing", False))
+        self.made_up = 0
         self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
         self.newest = max((t for t in self.times if t is not None), default=start - 1000)
         self.loads_late = any("listedFrom" in r for r in self.records)
@@ -91,6 +93,15 @@ class Terminal:
         for due in [r for r in self.stored_after_find if r["find"] == self.finds]:
             self.store({"time": int(due["time"]), "personId": due["personId"],
                         "attendanceId": "1", "isPass": True})
+
+    def make_up(self):
+        """A record of a new person, stamped a second before the oldest record held."""
+        if not self.makes_up_on_listing:
+            return
+        self.made_up += 1
+        oldest = min((t for t in self.times if t is not None), default=self.terminal_time)
+        self.store({"time": oldest - 1000, "personId": "made-up-%d" % self.made_up,
+                    "attendanceId": "1", "isPass": True})
 
     def store(self, record):
         place = (bisect.bisect_right(self.times, record["time"]) if self.halving

@@ -114,13 +114,15 @@ bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
         parsed.neverEnds = root.value("neverEnds", false);
         parsed.emptyBlocks = root.value("emptyBlocks", false);
         parsed.emptyBlocksBefore = root.value("emptyBlocksBefore", 0);
+        parsed.newClockingEvery = root.value("newClockingEvery", 0);
         if (root.contains("settings"))
             parsed.settings = latin1(root.at("settings"));
         readTemplateMemory(root, parsed.templates);
         if (parsed.clockingsPerBlock < 1)
             throw std::invalid_argument("\"clockingsPerBlock\" must be at least 1");
-        if (parsed.emptyBlocksBefore < 0)
-            throw std::invalid_argument("\"emptyBlocksBefore\" must not be negative");
+        if (parsed.emptyBlocksBefore < 0 || parsed.newClockingEvery < 0)
+            throw std::invalid_argument(
+                "\"emptyBlocksBefore\" and \"newClockingEvery\" must not be negative");
         scenario = std::move(parsed);
         return true;
     } catch (const std::exception& e) {

@@ -63,6 +63,9 @@ struct Scenario {
     // A faulty clock answers this many requests for its clockings with one empty line before
     // each of its blocks.
     int emptyBlocksBefore = 0;
+    // A faulty clock makes up a clocking in every n-th of its blocks (0: none): a line it never
+    // sent before, after the block's own clockings, which it does not hold afterwards.
+    int newClockingEvery = 0;
     // The clock's settings as "Read TimeClock Settings" sends them; a settings write replaces
     // them with its data.
     QByteArray settings;

@@ -144,6 +144,7 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
     m_blockStart = 0;
     m_blockEnd = 0;
     m_emptiesAnswered = 0;
+    m_blocksSent = 0;
     moveOn();
     m_blockSequence = request.sequence;
     return currentBlock();
@@ -168,6 +169,16 @@ void SimulatedClock::moveOn() {
         return;
     m_blockStart = m_blockEnd;
     m_blockEnd = blockEndFrom(m_blockStart);
+    m_madeUpLine = madeUpLine();
+}
+
+// A clock that makes up clockings puts a new one in every n-th block it sends.
+QByteArray SimulatedClock::madeUpLine() {
+    const int every = m_scenario.newClockingEvery;
+    if (every == 0 || m_blockStart >= m_blockEnd || ++m_blocksSent % every != 0)
+        return {};
+    return m_scenario.site + '.' + m_scenario.clock + ",I," + QByteArray::number(++m_madeUp) +
+           ",01/01/2025,08:00:00,,,,,,";
 }
 
 // A clock that never ends its download goes round its clockings for ever.
@@ -187,6 +198,8 @@ QByteArray SimulatedClock::currentBlock() {
     QByteArray block;
     for (qsizetype i = m_blockStart; i < m_blockEnd; ++i)
         block += m_scenario.clockings.at(m_listed.at(i % m_listed.size())) + m_scenario.lineEnd;
+    if (!m_madeUpLine.isEmpty())
+        block += m_madeUpLine + m_scenario.lineEnd;
     return block;
 }
 

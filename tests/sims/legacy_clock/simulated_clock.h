@@ -45,6 +45,7 @@ private:
     void moveOn();
     QByteArray currentBlock();
     qsizetype blockEndFrom(qsizetype start) const;
+    QByteArray madeUpLine();
     QByteArray endTransaction();
     QByteArray pollAnswer() const;
     ReplyHeader headerFor(const RequestFrame& request, const ReplyStep& step);
@@ -71,6 +72,11 @@ private:
     bool m_emptyTurn = false;
     // The places among those held of the clockings the download in hand hands over.
     QList<qsizetype> m_listed;
+    // The blocks the download in hand sent, the clockings the clock made up so far, and the one
+    // made up for the block last sent (empty when none).
+    qint64 m_blocksSent = 0;
+    qint64 m_madeUp = 0;
+    QByteArray m_madeUpLine;
 };
 
 } // namespace kl::sims::legacy_clock

@@ -1,0 +1,129 @@
+// A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
+// sends between its new ones, and reads whole what the clock really holds.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+
+#include "device_common/clocking_download.h"
+#include "device_common/pending_record.h"
+#include "legacy_branch_fixture.h"
+#include "numbered_clockings.h"
+
+namespace {
+
+using kl::test::LegacyBranchTest;
+
+// The bytes of every log file in `folder`'s logs folder.
+qint64 logBytesIn(const kl::test::TempProgramFolder& folder) {
+    qint64 bytes = 0;
+    QDirIterator files(folder.filePath("Logs"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        bytes += files.nextFileInfo().size();
+    return bytes;
+}
+using kl::test::numberedClockings;
+
+constexpr kl::model::CommandCode NoClear = 6;
+constexpr kl::model::CommandCode WithClear = 7;
+
+// A clock that never sends its EOT and makes up a new clocking now and then among the ones it
+// sends round and round: a new line every 11 blocks with a line it sent before in each, or a
+// new line and the same 50 lines it sent before in every block. Each download ends within
+// the blocks the rule allows for what it brought, failed, without the end transaction, says
+// its reason once, saves each line once, and its logs grow by a few megabytes at most. (A
+// download still going at three times the rule's blocks is stopped.)
+TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadByTheRule) {
+    const struct {
+        const char* name;
+        QString knobs;
+        qint64 mostRequests;
+        QString told;
+    } cases[] = {
+        {"a new line every 11 blocks",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 11, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         11 * (kl::device_common::FreeBlocksPerDownload + 10),
+         "the device kept answering without ending its list: "},
+        {"a new line and the same 50 in every block",
+         QString(R"("clockingsPerBlock": 50, "newClockingEvery": 1, "clockings": [%1])")
+             .arg(numberedClockings(50)),
+         kl::device_common::MaxFruitlessBlocksInARow + 10,
+         "the device kept answering with what it served before: 1000 blocks in a row brought "
+         "fewer new clockings than they repeated"},
+    };
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    const auto logBytes = [this] {
+        return logBytesIn(folder);
+    };
+    qint64 replies = 0;
+    qint64 stopAt = 0;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+        if (++replies == stopAt)
+            services.flags.StopRequested = true;
+    });
+    for (const auto& c : cases) {
+        for (const kl::model::CommandCode command : {WithClear, NoClear}) {
+            SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
+            ASSERT_TRUE(startSim(("{\"neverEnds\": true, " + c.knobs + "}").toLatin1()));
+            QFile::remove(clockings.exportPath());
+            QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+            replies = 0;
+            stopAt = 3 * c.mostRequests;
+            const qint64 logsBefore = logBytes();
+            const qsizetype before = received().size();
+            const kl::model::CommandOutcome outcome = run(command);
+            services.flags.StopRequested = false;
+
+            const QStringList requests = received().mid(before);
+            EXPECT_LE(requests.size(), c.mostRequests);
+            EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+            EXPECT_FALSE(outcome.carriedOut);
+            EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
+            EXPECT_EQ(clockLines().filter(c.told).size(), 1)
+                << clockLines().filter(c.told).join('\n').toStdString();
+            EXPECT_EQ(clockLines().last(),
+                      "Clock # 1.2 -   " + outcome.reason + ": Terminated Download");
+            const QStringList exported = clockings.exportedLines();
+            EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
+            // Each reply is logged with its data, up to 2,048 characters twice: the rule's
+            // blocks keep that to a few megabytes, where it ran on for hours.
+            EXPECT_LT(logBytes() - logsBefore, 8'000'000);
+            sim.stop();
+        }
+    }
+}
+
+// A clock holding 30,000 clockings a download saved and could not clear, and 100 new ones,
+// ten a block: the whole of it is read, the new ones saved, and the clock cleared.
+TEST_F(LegacyBranchTest, ABacklogServedAgainIsReadWholeAndCleared) {
+    const QString saved = numberedClockings(30'000);
+    const QString fresh = numberedClockings(100, 50'000);
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 10, "clockings": [%1],
+        "replies": {"ETP": [{"payload": "NACK"}]}})")
+                             .arg(saved)
+                             .toLatin1()));
+    EXPECT_FALSE(run(WithClear).carriedOut);
+    EXPECT_EQ(exportedCount(), 30'000);
+    sim.stop();
+
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 10, "clockings": [%1,%2]})")
+                             .arg(saved, fresh)
+                             .toLatin1()));
+    const qsizetype before = received().size();
+    const kl::model::CommandOutcome outcome = run(WithClear);
+
+    EXPECT_TRUE(outcome.carriedOut) << outcome.reason.toStdString();
+    EXPECT_EQ(exportedCount(), 30'100);
+    EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+    EXPECT_TRUE(clockLines().contains(
+        "Clock # 1.2 -   Received EOT: Clock Memory Cleared  100 clockings saved"))
+        << clockLines().join('\n').toStdString();
+}
+
+} // namespace
