@@ -12,6 +12,8 @@ struct CommandInputs {
     QString payload;
     // The upload file loaded last is a records file.
     bool recordsFileMode = false;
+    // The repeat schedule runs the command: a long upload goes one part a visit.
+    bool uploadInParts = false;
     // The employee of the employee windows a command is about.
     qint32 selectedEmployeeIndex = 0;
 

@@ -15,6 +15,7 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     command_run::CommandInputs inputs;
     inputs.payload = run.CurrentPayload;
     inputs.recordsFileMode = run.RecordsFileMode;
+    inputs.uploadInParts = run.UploadInParts;
     inputs.selectedEmployeeIndex = run.SelectedEmployeeIndex;
     inputs.templateUserId = run.TemplateUserId;
     inputs.templateType = run.TemplateType;

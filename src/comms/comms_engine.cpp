@@ -121,6 +121,7 @@ model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::Co
         return {};
     }
     resetRunState(command);
+    run.UploadInParts = true;
     if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
         return {};
 
@@ -265,6 +266,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.CurrentCommand = command;
     run.ContinueRun = true;
     run.RecordsFileMode = false;
+    run.UploadInParts = false;
     run.ClocksNotCarriedOut.clear();
     run.ClockingsKeptAside = 0;
     run.ClockingsLeftOnDevice = 0;
@@ -311,6 +313,7 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
 // steers no exchange after it.
 void CommsEngine::endRun() {
     m_app.flags.CommsBusy = false;
+    m_app.run.UploadInParts = false;
     m_families.endRun();
 }
 

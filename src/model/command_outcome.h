@@ -40,6 +40,13 @@ struct CommandOutcome {
     // The exchange with the clock broke off on a failure (a request that failed, or one that
     // could not be made), whether or not the run goes on: a file sent was not sent whole.
     bool brokenOff = false;
+    // The upload could not be made into requests this clock takes (more lines than one upload
+    // takes, a firmware version that does not read): nothing of it was sent, and sending the same
+    // file again comes to the same.
+    bool unsendable = false;
+    // The clock carried out a part of an upload the schedule sends in parts: the rest waits for
+    // the schedule's next visit, and the clock still owes it.
+    bool unfinished = false;
     // What a clocking download of the command came to, with its counts: the clockings kept in
     // Rejected_Transactions.txt instead of the export (the clock was cleared of them, so the
     // person running it must be told) and those left out as saved before among them. None
@@ -52,7 +59,9 @@ struct CommandOutcome {
     // it, or the run passed it over; a run that ended on a failure leaves it owing. A schedule that
     // sends a command until every clock took it sends it again only to a clock for which this is
     // false.
-    bool owesNothing() const { return ranToEnd && (carriedOut || skipped || passedOver); }
+    bool owesNothing() const {
+        return ranToEnd && !unfinished && (carriedOut || skipped || passedOver);
+    }
 
     // The outcomes made afresh, for a clock no command of its family has reached (the
     // dispatch's own refusals and failures). A family's command makes its own as below.

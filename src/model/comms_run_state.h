@@ -26,6 +26,9 @@ struct CommsRunState {
     // Run control.
     bool ContinueRun = false;
     bool RecordsFileMode = false;
+    // The repeat schedule runs the command: a long upload goes one part a visit, so that the
+    // other clocks are served between its parts.
+    bool UploadInParts = false;
     model::CommandCode CurrentCommand = model::Command::Poll;
     QString CurrentPayload;
     // The lines of the upload payload that the clock of the legacy exchange under way has

@@ -4,12 +4,14 @@
 #include <array>
 
 #include "app/log_maintenance.h"
+#include "base/error_numbers.h"
 #include "base/scheduled_work.h"
 #include "base/value_helpers.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/biometric_follow_ups.h"
 #include "scheduler/template_stamps.h"
 #include "settings/command_names.h"
+#include "settings/data_paths.h"
 #include "settings/employee_file.h"
 #include "settings/template_files.h"
 #include "state/app_context.h"
@@ -60,6 +62,9 @@ bool isShiftHarbor(const model::SettingsRecord& settings) {
     return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
 }
 
+// What each clock took of the files sent only when they changed, in the program folder.
+const QString GivenFileName = u"UploadsGiven.txt"_s;
+
 } // namespace
 
 std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list) {
@@ -78,7 +83,7 @@ std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list)
 
 RepeatSequenceRunner::RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port,
                                            AlarmNotification& alarm)
-    : m_app(app), m_port(port), m_alarm(alarm) {}
+    : m_app(app), m_port(port), m_alarm(alarm), m_given(settings::programFilePath(GivenFileName)) {}
 
 void RepeatSequenceRunner::subRunContinuousSequence() {
     runSequence(RepeatKind::Continuous);
@@ -121,7 +126,8 @@ void RepeatSequenceRunner::runSequence(RepeatKind kind) {
         startRun(listOf(kind));
         bool reachedEveryClock = false;
         if (walkClocks(total, reachedEveryClock)) {
-            if (reachedEveryClock && m_templatesStamp && !m_templatesMissed)
+            if (reachedEveryClock && m_templatesStamp &&
+                everyClockHasTemplates(m_app, m_given, *m_templatesStamp))
                 keepTemplatesOnEveryClock(m_app, *m_templatesStamp);
             endRun();
         }
@@ -143,7 +149,9 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     if (!continuous)
         m_app.run.BioUploadFailed = false;
     m_templatesStamp.reset();
-    m_templatesMissed = false;
+    if (const QString failure = m_given.takeReadFailure(); !failure.isEmpty())
+        m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(m_kind).procedure, QString(),
+                                      base::ErrorNumber::PathFileAccess, failure);
     m_port.subDisableMainButtons();
     m_port.showStopButton(true);
     m_pollInRunList = false;
@@ -270,23 +278,33 @@ RepeatSequenceRunner::uploadRowOf(model::CommandCode command) const {
 
 // Each clock is offered a changed file until it takes it, and only then counts as given it; a
 // file for the cloud account goes once, offered clock by clock until one takes it. A disabled
-// clock is skipped by the engine and owes nothing.
+// clock is skipped by the engine and still owes the file.
 void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& row) {
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     if (!clock.Enabled)
         return;
     const UploadFileCheck check = m_triggers.check(
         row.file, m_app.settings, isCloudUpload(row.command) ? CloudAccount : receiverOf(clock));
-    if (!check.changed)
+    if (!check.changed || check.refusedBefore)
         return;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, row.audit);
-    if (m_port.subStartRepeatComms(clockIndex, row.command).owesNothing())
-        m_triggers.record(check);
+    const model::CommandOutcome outcome = m_port.subStartRepeatComms(clockIndex, row.command);
+    if (outcome.owesNothing())
+        keepGiven(check);
+    else if (outcome.unsendable)
+        m_triggers.noteRefused(check);
+}
+
+void RepeatSequenceRunner::keepGiven(const UploadFileCheck& check) {
+    QString failure;
+    if (!m_triggers.record(check, failure))
+        m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(m_kind).procedure, QString(),
+                                      base::ErrorNumber::PathFileAccess, failure);
 }
 
 // The templates in BioImages go to each legacy clock that has not been given them yet (every
 // time, unless uploads go only when changed); the run's end notes that every clock has them
-// once no clock missed them.
+// once every legacy clock of the table, a disabled one too, has been given them.
 void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     const model::ClockRecord clock = m_app.ClockTable[size_t(clockIndex)];
     if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() || !clock.Enabled ||
@@ -295,12 +313,10 @@ void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     if (!m_templatesStamp)
         m_templatesStamp = templatesStamp(m_app);
     if (m_app.settings.UpdateEmployeeTxtEnabled &&
-        clockHasTemplates(m_app, clock, *m_templatesStamp))
+        clockHasTemplates(m_app, m_given, clock, *m_templatesStamp))
         return;
     if (m_port.subSendAllBioImages(clockIndex))
-        keepClockTemplates(m_app, clock, *m_templatesStamp);
-    else
-        m_templatesMissed = true;
+        keepClockTemplates(m_app, m_given, clock, *m_templatesStamp);
 }
 
 void RepeatSequenceRunner::endRun() {

@@ -29,7 +29,9 @@ std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list)
 // An upload file the schedule sends only when it changed goes to each clock that has not taken
 // it since it changed (a file for the cloud account goes once, offered clock by clock until one
 // takes it), and so do the templates to the legacy clocks: a clock that missed a change (silent,
-// refused) is offered it again on the next run, and only that clock.
+// disabled, added later) is offered it on a later run once it is enabled, and only that clock.
+// What each clock took is kept across starts. A file that could not be sent to a clock at all
+// is said once, and offered to it again once the file changes.
 class RepeatSequenceRunner final : public RepeatSequences {
 public:
     RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
@@ -49,6 +51,7 @@ private:
     bool halted() const;
     void runElement(qint16 clockIndex, model::CommandCode command);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
+    void keepGiven(const UploadFileCheck& check);
     void distributeTemplates(qint16 clockIndex);
     void endRun();
     void restoreButtons();
@@ -58,15 +61,14 @@ private:
     state::AppContext& m_app;
     RepeatRunPort& m_port;
     AlarmNotification& m_alarm;
-    UploadFileTriggers m_triggers;
+    GivenStore m_given;
+    UploadFileTriggers m_triggers{m_given};
 
     // The run under way.
     RepeatKind m_kind = RepeatKind::Periodic;
     bool m_pollInRunList = false;
-    // The templates the run distributes, once it met a clock to give them to, and whether a
-    // clock missed them.
+    // The templates the run distributes, once it met a clock to give them to.
     std::optional<QString> m_templatesStamp;
-    bool m_templatesMissed = false;
 };
 
 } // namespace kl::scheduler

@@ -1,10 +1,13 @@
 #include "scheduler/template_stamps.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "model/clock_record.h"
 #include "platform/clock.h"
+#include "scheduler/given_store.h"
 #include "scheduler/upload_triggers.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
@@ -36,6 +39,37 @@ void write(state::AppContext& app, const QString& section, const QString& key,
     settings::subWriteIniFileItem(app, section, key, value, settings::kvdClockIniPath());
 }
 
+const QString TemplatesName = u"BioImages"_s;
+
+// What KVDClock.ini says `clock` was given: its own line, else LastUploadedBiometrics.
+std::optional<QString> earlierRecord(state::AppContext& app, const model::ClockRecord& clock) {
+    if (std::optional<QString> given = storedStamp(app, ClocksSection, receiverOf(clock)))
+        return given;
+    return storedStamp(app, DataSection, UploadedKey);
+}
+
+void keepRecord(state::AppContext& app, GivenStore& given, const model::ClockRecord& clock,
+                const QString& stamp) {
+    QString failure;
+    if (!given.keep(receiverOf(clock), {{TemplatesName, stamp}}, failure))
+        app.reporter.subReportError(false, u"frmComms"_s, u"keepClockTemplates()"_s, QString(),
+                                    base::ErrorNumber::PathFileAccess, failure);
+}
+
+// Takes what KVDClock.ini says of each legacy clock of the table as its record, while no clock
+// has one: the clocks the program served before it kept records are not sent the templates
+// they hold, and a clock added from then on has no record.
+void adoptEarlierRecords(state::AppContext& app, GivenStore& given) {
+    if (given.anyGiven(TemplatesName))
+        return;
+    for (const model::ClockRecord& clock : app.ClockTable) {
+        if (clock.DeviceFamily != model::DeviceFamily::Legacy)
+            continue;
+        if (const std::optional<QString> earlier = earlierRecord(app, clock))
+            keepRecord(app, given, clock, *earlier);
+    }
+}
+
 } // namespace
 
 QString templatesStamp(state::AppContext& app) {
@@ -46,17 +80,26 @@ QString templatesStamp(state::AppContext& app) {
     return now;
 }
 
-bool clockHasTemplates(state::AppContext& app, const model::ClockRecord& clock,
+bool clockHasTemplates(state::AppContext& app, GivenStore& given, const model::ClockRecord& clock,
                        const QString& stamp) {
-    std::optional<QString> given = storedStamp(app, ClocksSection, receiverOf(clock));
-    if (!given)
-        given = storedStamp(app, DataSection, UploadedKey);
-    return given && given->compare(stamp, Qt::CaseInsensitive) == 0;
+    adoptEarlierRecords(app, given);
+    const QString kept = given.given(receiverOf(clock), TemplatesName);
+    return !kept.isEmpty() && kept.compare(stamp, Qt::CaseInsensitive) == 0;
 }
 
-void keepClockTemplates(state::AppContext& app, const model::ClockRecord& clock,
+void keepClockTemplates(state::AppContext& app, GivenStore& given, const model::ClockRecord& clock,
                         const QString& stamp) {
+    adoptEarlierRecords(app, given);
+    keepRecord(app, given, clock, stamp);
     write(app, ClocksSection, receiverOf(clock), stamp);
+}
+
+bool everyClockHasTemplates(state::AppContext& app, GivenStore& given, const QString& stamp) {
+    return std::all_of(app.ClockTable.cbegin(), app.ClockTable.cend(),
+                       [&](const model::ClockRecord& clock) {
+                           return clock.DeviceFamily != model::DeviceFamily::Legacy ||
+                                  clockHasTemplates(app, given, clock, stamp);
+                       });
 }
 
 void keepTemplatesOnEveryClock(state::AppContext& app, const QString& stamp) {

@@ -1,5 +1,7 @@
 #include "scheduler/upload_triggers.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "base/value_helpers.h"
@@ -60,24 +62,35 @@ QString receiverOf(const model::ClockRecord& clock) {
     return clock.SiteNumber + u'.' + clock.ClockNumber;
 }
 
+UploadFileTriggers::UploadFileTriggers(GivenStore& given) : m_given(given) {}
+
 UploadFileCheck UploadFileTriggers::check(UploadFile file, const model::SettingsRecord& settings,
-                                          const QString& receiver) const {
+                                          const QString& receiver) {
     UploadFileCheck result{.receiver = receiver};
-    const QHash<QString, QString> given = m_given.value(receiver);
     for (const StampedSource& source : sourcesOf(file, settings)) {
         const QFileInfo info(settings::dataFilePath(settings, source.fileName));
         if (!info.isFile())
             continue;
         const QString stamp = base::strGeneralDateTime(info.lastModified());
         result.seen.insert(source.stampName, stamp);
-        if (stamp.compare(given.value(source.stampName), Qt::CaseInsensitive) != 0)
+        if (stamp.compare(m_given.given(receiver, source.stampName), Qt::CaseInsensitive) != 0)
             result.changed = true;
     }
+    const QHash<QString, QString> refused = m_refused.value(receiver);
+    result.refusedBefore = !result.seen.isEmpty() &&
+                           std::all_of(result.seen.keyValueBegin(), result.seen.keyValueEnd(),
+                                       [&](const auto& source) {
+                                           return refused.value(source.first) == source.second;
+                                       });
     return result;
 }
 
-void UploadFileTriggers::record(const UploadFileCheck& seen) {
-    m_given[seen.receiver].insert(seen.seen);
+bool UploadFileTriggers::record(const UploadFileCheck& seen, QString& failure) {
+    return m_given.keep(seen.receiver, seen.seen, failure);
+}
+
+void UploadFileTriggers::noteRefused(const UploadFileCheck& seen) {
+    m_refused[seen.receiver].insert(seen.seen);
 }
 
 } // namespace kl::scheduler

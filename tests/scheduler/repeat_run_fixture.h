@@ -69,6 +69,18 @@ protected:
         later.port = &*port;
         return true;
     }
+    // Builds the schedule anew, as the next start of the program does: what the last one held
+    // in memory is gone.
+    void startScheduleAgain() {
+        later.port = nullptr;
+        port.reset();
+        schedule.reset();
+        sequences.reset();
+        sequences.emplace(app, *run, alarm);
+        schedule.emplace(app, *sequences, neighbours, alarm);
+        port.emplace(app, alarm, *schedule);
+        later.port = &*port;
+    }
     // The frames of `code` each clock of `from` has received, by clock number.
     QMap<QByteArray, int> framesByClock(const QByteArray& code) const {
         return framesByClock(code, sim);

@@ -27,13 +27,15 @@ protected:
     }
     bool checkAndRecord(UploadFile file, const QString& receiver = u"0001.0001"_s) {
         const kl::scheduler::UploadFileCheck seen = triggers.check(file, settings, receiver);
-        triggers.record(seen);
+        QString failure;
+        EXPECT_TRUE(triggers.record(seen, failure)) << failure.toStdString();
         return seen.changed;
     }
 
     kl::test::TempProgramFolder folder;
     kl::model::SettingsRecord settings;
-    kl::scheduler::UploadFileTriggers triggers;
+    kl::scheduler::GivenStore given{folder.filePath(u"UploadsGiven.txt"_s)};
+    kl::scheduler::UploadFileTriggers triggers{given};
 };
 
 TEST_F(UploadTriggersTest, ExistingFileChangesOnceAfterStartAndMissingOneNever) {
@@ -62,6 +64,41 @@ TEST_F(UploadTriggersTest, EachReceiverIsGivenTheFileOnce) {
     EXPECT_FALSE(checkAndRecord(UploadFile::Relay, u"0001.0002"_s));
 }
 
+// What each receiver took is read back by the next start; a file the program cannot take as
+// its own counts as nothing given, and says why once.
+TEST_F(UploadTriggersTest, WhatWasGivenOutlastsTheStart) {
+    writeDataFile(u"Relay.txt"_s, 100);
+    ASSERT_TRUE(checkAndRecord(UploadFile::Relay, u"0001.0001"_s));
+    kl::scheduler::GivenStore nextStart(folder.filePath(u"UploadsGiven.txt"_s));
+    kl::scheduler::UploadFileTriggers nextTriggers(nextStart);
+    EXPECT_FALSE(nextTriggers.check(UploadFile::Relay, settings, u"0001.0001"_s).changed);
+    EXPECT_TRUE(nextTriggers.check(UploadFile::Relay, settings, u"0001.0002"_s).changed);
+    EXPECT_TRUE(nextStart.takeReadFailure().isEmpty());
+
+    QFile::remove(folder.filePath(u"UploadsGiven.txt"_s));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(u"Relay.txt"_s), folder.filePath(u"UploadsGiven.txt"_s)));
+    kl::scheduler::GivenStore linked(folder.filePath(u"UploadsGiven.txt"_s));
+    EXPECT_TRUE(kl::scheduler::UploadFileTriggers(linked)
+                    .check(UploadFile::Relay, settings, u"0001.0001"_s)
+                    .changed);
+    EXPECT_FALSE(linked.takeReadFailure().isEmpty());
+    EXPECT_TRUE(linked.takeReadFailure().isEmpty());
+}
+
+// A file a receiver could not be sent is not offered to it again until a source changes.
+TEST_F(UploadTriggersTest, RefusedFileWaitsForItsNextChange) {
+    writeDataFile(u"Employee.txt"_s, 100);
+    const kl::scheduler::UploadFileCheck first =
+        triggers.check(UploadFile::Employee, settings, u"0001.0001"_s);
+    ASSERT_FALSE(first.refusedBefore);
+    triggers.noteRefused(first);
+    EXPECT_TRUE(triggers.check(UploadFile::Employee, settings, u"0001.0001"_s).refusedBefore);
+    EXPECT_FALSE(triggers.check(UploadFile::Employee, settings, u"0001.0002"_s).refusedBefore);
+    writeDataFile(u"Employee.txt"_s, 50);
+    EXPECT_FALSE(triggers.check(UploadFile::Employee, settings, u"0001.0001"_s).refusedBefore);
+}
+
 TEST_F(UploadTriggersTest, EmployeeCheckFollowsTheFormatsSourceFile) {
     writeDataFile(u"Employee.txt"_s, 100);
     ASSERT_TRUE(checkAndRecord(UploadFile::Employee));
@@ -77,7 +114,7 @@ TEST_F(UploadTriggersTest, EmployeeCheckFollowsTheFormatsSourceFile) {
 }
 
 // A clock is given the templates once, and a file without lines of clocks, as an older version
-// wrote it, says what every clock was given in LastUploadedBiometrics.
+// wrote it, says what every clock of the table was given in LastUploadedBiometrics.
 TEST(TemplateStamps, ClockHasTheTemplatesItsLineOrTheUploadedStampNames) {
     const QByteArray modified = "LastModifiedBiometrics=02/03/2022 10:00:00\r\n";
     const struct {
@@ -104,9 +141,12 @@ TEST(TemplateStamps, ClockHasTheTemplatesItsLineOrTheUploadedStampNames) {
         kl::test::TempProgramFolder folder;
         folder.writeFile(u"KVDClock.ini"_s, c.file);
         kl::state::AppContext app;
+        app.ClockTable.push_back(clock);
+        kl::scheduler::GivenStore given(folder.filePath(u"UploadsGiven.txt"_s));
         const QString stamp = kl::scheduler::templatesStamp(app);
         EXPECT_EQ(stamp, u"02/03/2022 10:00:00"_s);
-        EXPECT_EQ(kl::scheduler::clockHasTemplates(app, clock, stamp), c.given) << c.file.data();
+        EXPECT_EQ(kl::scheduler::clockHasTemplates(app, given, clock, stamp), c.given)
+            << c.file.data();
     }
 }
 

@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 const QString Changed = u"U"_s;
 const QString Same = u"S"_s;
 const QString New;
+// To be sent by a later part of the upload.
+const QString Later = u"L"_s;
 
 constexpr qint32 PageLength = 100;
 // A page that fails or comes back empty is asked for again this often at most, so a terminal
@@ -166,6 +168,26 @@ void sendMarked(FaceCall& call, std::vector<model::EmployeeRecord>& employees,
     blnUface_PostEmployees(call, list, refused);
 }
 
+// Marks the employees to send beyond the first `limit` (updates first, then creates, as they
+// go) for a later part; returns how many.
+qsizetype holdBackBeyond(std::vector<model::EmployeeRecord>& employees, qsizetype limit) {
+    qsizetype toSend = 0;
+    qsizetype held = 0;
+    for (const QString& status : {Changed, New}) {
+        for (model::EmployeeRecord& employee : employees) {
+            if (employee.Status != status)
+                continue;
+            if (toSend < limit) {
+                ++toSend;
+                continue;
+            }
+            employee.Status = Later;
+            ++held;
+        }
+    }
+    return held;
+}
+
 } // namespace
 
 bool blnUface_GetEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& persons) {
@@ -217,7 +239,7 @@ void markEmployees(std::vector<model::EmployeeRecord>& employees,
 }
 
 bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
-                              std::vector<model::EmployeeRecord>& employees) {
+                              std::vector<model::EmployeeRecord>& employees, qsizetype partLimit) {
     platform::pumpEvents();
     call.services.lamps.subShowClockSendLight();
     model::R7PollResult poll;
@@ -231,6 +253,7 @@ bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
         markEmployees(employees, persons);
     qsizetype refused = 0;
     const bool sent = !stopped && !employees.empty();
+    const qsizetype left = sent && partLimit > 0 ? holdBackBeyond(employees, partLimit) : 0;
     if (sent) {
         sendMarked(call, employees, Changed, u"updated"_s, u"No updates required"_s, refused);
         sendMarked(call, employees, New, u"new"_s, u"No creates required"_s, refused);
@@ -247,6 +270,12 @@ bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
         call.resultText =
             u"Upload Complete: the terminal refused "_s + counted(refused, u"Employee"_s);
         return false;
+    }
+    if (left > 0) {
+        call.unfinished = true;
+        call.resultText =
+            u"Upload part sent: "_s + counted(left, u"Employee"_s) + u" left for the next turn"_s;
+        return true;
     }
     call.resultText = u"Upload Complete"_s;
     return true;

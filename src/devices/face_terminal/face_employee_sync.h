@@ -27,6 +27,10 @@ bool blnUface_Create_Employee(FaceCall& call, model::EmployeeRecord& employee);
 void blnUface_PostEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& list,
                             qsizetype& refused);
 
+// The terminal takes one person a request, so the repeat schedule sends it a long list this
+// many at a time, one part a visit, and serves the other clocks between the parts.
+constexpr qsizetype SchedulePartPersons = 500;
+
 // Brings the terminal's persons in line with `employees` (from blnBuildClockEmployees):
 // polls, reads the persons when the terminal reports some, marks each employee ("U" a person
 // with its CardId and another name, "S" the same name, "" none), updates the changed and
@@ -34,8 +38,13 @@ void blnUface_PostEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& 
 // request was accepted; false with the reason when the poll or the person read failed (then
 // nothing is sent), when the terminal refused some, when the list is empty, and, with an empty
 // result text, when STOP ended the run.
+//
+// With a `partLimit` above 0, at most that many employees are sent (updates first): when more
+// were to be sent, the call is marked unfinished and says how many are left; the next call,
+// which reads the terminal's persons again, goes on with them.
 bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
-                              std::vector<model::EmployeeRecord>& employees);
+                              std::vector<model::EmployeeRecord>& employees,
+                              qsizetype partLimit = 0);
 
 // The marking step: for each person in order, the first employee with the person's CardId
 // (compared exactly) is marked "U" or "S" by its Name (compared exactly); when several persons

@@ -60,6 +60,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     if (!known)
         return outcome.asSkipped();
     outcome.accepted = call.accepted;
+    outcome.unfinished = call.unfinished;
     outcome.resultText = call.resultText;
     if (!outcome.carriedOut && !call.resultText.isEmpty())
         outcome.reason = call.resultText;
@@ -177,7 +178,8 @@ bool FaceTerminalBranch::uploadEmployees(FaceCall& call, UfaceReads& reads) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
-    return blnUface_UploadEmployees(call, reads, employees);
+    return blnUface_UploadEmployees(call, reads, employees,
+                                    call.session.inputs.uploadInParts ? SchedulePartPersons : 0);
 }
 
 bool FaceTerminalBranch::downloadClockings(FaceCall& call,

@@ -54,6 +54,9 @@ struct FaceCall {
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
     QString unansweredReason{};
+    // The terminal was sent a part of what the command carries; the rest waits for the next
+    // run.
+    bool unfinished = false;
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.

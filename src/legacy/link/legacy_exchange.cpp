@@ -231,6 +231,7 @@ bool LegacyExchange::failUpload(Call& call, qint64 number, const QString& descri
     if (const model::ClockRecord* clock = m_clocks.clockAt(call.command.clockIndex))
         addErrorListLine(*clock, call.pendingCode.isEmpty() ? call.code : call.pendingCode,
                          u": "_s + description);
+    m_session.outcome.unsendable = true;
     return fail(call, number, description);
 }
 

@@ -35,11 +35,12 @@ protected:
         startTerminal(extra);
     }
 
-    bool upload(std::vector<model::EmployeeRecord>& employees) {
+    bool upload(std::vector<model::EmployeeRecord>& employees, qsizetype partLimit = 0) {
         clearLines();
         FaceCall c = call();
-        const bool result = blnUface_UploadEmployees(c, reads, employees);
+        const bool result = blnUface_UploadEmployees(c, reads, employees, partLimit);
         resultText = c.resultText;
+        unfinished = c.unfinished;
         return result;
     }
 
@@ -62,6 +63,7 @@ protected:
 
     UfaceReads reads;
     QString resultText;
+    bool unfinished = false;
 };
 
 TEST_F(FaceEmployeeSyncTest, ATerminalWithoutPersonsGetsEveryEmployeeCreated) {
@@ -79,6 +81,28 @@ TEST_F(FaceEmployeeSyncTest, ATerminalWithoutPersonsGetsEveryEmployeeCreated) {
               R"({"pass":"1234","person":"{\"id\":\"12\",\"name\":\"Test User\"}"})");
     EXPECT_EQ(creates[1].nested["person"].toObject()["name"], "Anonymous");
     EXPECT_EQ(creates[0].port, 8090);
+}
+
+// A part of the list goes, updates first; the next call reads what the terminal holds now and
+// sends the rest, each person once.
+TEST_F(FaceEmployeeSyncTest, APartGoesAndTheNextCallSendsTheRest) {
+    startTerminal({{"persons", QJsonArray{QJsonObject{{"id", "13"}, {"name", "Old"}}}}});
+    const std::vector<model::EmployeeRecord> list{employee("12", "Al"), employee("13", "Ann"),
+                                                  employee("14", "Bo"), employee("15", "Cy")};
+    std::vector<model::EmployeeRecord> first = list;
+    EXPECT_TRUE(upload(first, 2));
+    EXPECT_TRUE(unfinished);
+    EXPECT_EQ(resultText, "Upload part sent: 2 Employees left for the next turn");
+    std::vector<model::EmployeeRecord> second = list;
+    EXPECT_TRUE(upload(second, 2));
+    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(resultText, "Upload Complete");
+    QStringList sent;
+    for (const FaceRequest& request : requests("/person/"))
+        if (!request.path.startsWith("/person/findByPage"))
+            sent << request.path + " " + request.nested["person"].toObject()["id"].toString();
+    EXPECT_EQ(sent, QStringList({"/person/update 13", "/person/create 12", "/person/create 14",
+                                 "/person/create 15"}));
 }
 
 TEST_F(FaceEmployeeSyncTest, IdsCompareExactlyAndNamesByCase) {

@@ -11,7 +11,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "password"         the terminal password; a request whose "pass" (query or JSON body) is
                      another gets 200 with success false and code "LAN_EXP-3002"
                      (/getDeviceKey carries no pass and is not checked)
-  "information"      the "data" object of /device/information
+  "information"      the "data" object of /device/information; without a "personCount" in
+                     it, the answer carries the number of persons held, as a terminal reports it
   "config"           the "data" object of /device/config
   "deviceKey"        the "data" text of /getDeviceKey
   "records"          the clockings held, each {"time": ms, "personId": text,
@@ -228,7 +229,9 @@ class Handler(BaseHTTPRequestHandler):
         if given != terminal.password:
             return 200, dict(WRONG_PASS)
         if path == "/device/information":
-            return 200, envelope(terminal.information)
+            information = dict(terminal.information)
+            information.setdefault("personCount", len(terminal.persons))
+            return 200, envelope(information)
         if path == "/device/config":
             return 200, envelope(terminal.config)
         if path == "/newFindRecords":
