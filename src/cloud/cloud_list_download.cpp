@@ -58,10 +58,10 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, const std::vector<bool>&
     return records;
 }
 
-// "<n> clocking(s) the cloud lists with no <name> an acknowledgement can give stay at the
+// "<n> clocking(s) the cloud lists with no <name> an acknowledgement can give, left at the
 // cloud: remove them there (Rejected_Transactions.txt holds them)".
 QString unnamedLeftText(qsizetype count, CloudApiVersion version) {
-    return u"%1 the cloud lists with no %2 an acknowledgement can give stay at the cloud: remove "
+    return u"%1 the cloud lists with no %2 an acknowledgement can give, left at the cloud: remove "
            u"them there (%3 holds them)"_s.arg(exporting::clockingCountText(count),
                                                version == CloudApiVersion::V1 ? u"Id"_s
                                                                               : u"TimeStampID"_s,
