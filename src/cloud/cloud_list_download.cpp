@@ -224,10 +224,14 @@ bool runDownloadClockings(CloudCall& call) {
     model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     source.left().takeOutOf(verdict);
     call.download = verdict;
-    // Every run that meets them says so, and ends as one that kept clockings out of the payroll
-    // file: no Success while the service holds clockings nobody can tell it of.
-    device_common::sayLeftOnDevice(*session, call.download, source.unnamed(),
-                                   unnamedLeftText(source.unnamed(), call.version));
+    // Every run that meets them says so, in the clock's line too, and ends as one that kept
+    // clockings out of the payroll file: no Success while the service holds clockings nobody
+    // can tell it of.
+    if (source.unnamed() > 0) {
+        const QString left = unnamedLeftText(source.unnamed(), call.version);
+        device_common::sayLeftOnDevice(*session, call.download, source.unnamed(), left);
+        addNote(call.result, left);
+    }
     noteChanged(call, report);
     noteOtherContents(call, source.otherContents());
     // The list could not be read: said in a note already.

@@ -109,6 +109,12 @@ TEST_F(CloudClockingTransfer, AClockingNoAcknowledgementCanNameIsKeptAsideAndSta
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.reasons.size());
 
         EXPECT_TRUE(run(Command::DownloadWithClear)) << result.toStdString();
+        const QString count =
+            c.reasons.size() == 1 ? u"1 clocking"_s : u"%1 clockings"_s.arg(c.reasons.size());
+        EXPECT_EQ(result,
+                  u"%1 the cloud lists with no %2 an acknowledgement can give, left at "
+                  u"the cloud: remove them there (Rejected_Transactions.txt holds them)"_s.arg(
+                      count, c.apiMode == u"0"_s ? u"Id"_s : u"TimeStampID"_s));
         EXPECT_EQ(leftAtService(), c.reasons.size());
         EXPECT_EQ(exportedLines().size(), c.exportedCards.size());
         EXPECT_EQ(QString::fromUtf8(dataFile(u"Rejected_Transactions.txt"_s)), rejected);
