@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include "cloud/cloud_sim.h"
-#include "comms/command_line_exit.h"
 #include "signalled_run.h"
 #include "support/generous_wait.h"
 #include "support/site_settings.h"
@@ -125,7 +124,8 @@ TEST_F(CloudCommandLine, AClockingLeftAtTheServiceEndsEveryRunAsKeptAside) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_FALSE(runProgram(u"RTVWITHCLEAR"_s));
-        EXPECT_EQ(exitCode, kl::comms::CommandLineExit::ClockingsKeptAside);
+        // The code of a run that kept clockings out of the payroll file.
+        EXPECT_EQ(exitCode, 8);
         EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 1);
         EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 1);
         EXPECT_EQ(clockRunLogLines()
