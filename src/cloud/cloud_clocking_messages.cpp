@@ -1,6 +1,7 @@
 #include "cloud/cloud_clocking_messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -36,11 +37,41 @@ QString version1Line(const model::TransactionRecord& record) {
     return fields.join(u',');
 }
 
-// One "key:value" part of a version-1 clocking; false when an "Id" is no number.
-bool readV1Part(const QString& part, model::TransactionRecord& record) {
+// The largest whole number a double holds exactly: an "Id" written with a fraction or an
+// exponent names a clocking only up to it.
+constexpr double MostExactWhole = 9'007'199'254'740'992.0;
+
+// The whole number an "Id" names a clocking by: decimal digits (a service past 2^31 clockings
+// writes more than 32 bits), or a number written with a fraction or an exponent that has no
+// fraction ("1e3", "7.0"). None for anything else: the acknowledgement names a clocking by its
+// "Id" alone, and a rounded fraction or a number made of a text would name another one.
+std::optional<qint64> clockingId(const QString& value) {
+    bool digits = false;
+    const qint64 id = value.toLongLong(&digits);
+    if (digits)
+        return id;
+    bool numeric = false;
+    const double number = base::funcStrToDouble(value, numeric);
+    if (!numeric || std::trunc(number) != number || std::abs(number) > MostExactWhole)
+        return std::nullopt;
+    return qint64(number);
+}
+
+// One clocking of a version-1 reply as it was read: its record, and its "Id", which may be more
+// than the record's 32 bits hold.
+struct Version1Clocking {
+    model::TransactionRecord record;
+    qint64 id = 0;
+    // The "Id" as the service wrote it, when it names no clocking (clockingId); else empty.
+    QString oddId;
+};
+
+// One "key:value" part of a version-1 clocking.
+void readV1Part(const QString& part, Version1Clocking& clocking) {
     const qsizetype colon = part.indexOf(u':');
     if (colon < 0)
-        return true;
+        return;
+    model::TransactionRecord& record = clocking.record;
     const QString key = part.left(colon).trimmed().toLower();
     const QString value = part.mid(colon + 1).trimmed();
     if (key == u"timestampid"_s) {
@@ -48,9 +79,9 @@ bool readV1Part(const QString& part, model::TransactionRecord& record) {
     } else if (key == u"employeeid"_s) {
         record.EmployeeCardNumber = value;
     } else if (key == u"id"_s) {
-        bool numeric = false;
-        record.Id = base::lngStrToLong(value, numeric);
-        return numeric;
+        const std::optional<qint64> id = value.isEmpty() ? 0 : clockingId(value);
+        clocking.id = id.value_or(0);
+        clocking.oddId = id ? QString() : value;
     } else if (key == u"cardnumber"_s) {
         record.CardId = value;
     } else if (key == u"direction"_s) {
@@ -68,7 +99,6 @@ bool readV1Part(const QString& part, model::TransactionRecord& record) {
     } else if (key == u"gpslocation"_s) {
         record.ExtraField[5] = value;
     }
-    return true;
 }
 
 QByteArray jsonArray(const QList<QByteArray>& entries) {
@@ -77,7 +107,7 @@ QByteArray jsonArray(const QList<QByteArray>& entries) {
 
 // The name a listed clocking's acknowledgement gives it, without a copy: its "Id" in version 1,
 // its "TimeStampID" in version 2. A clocking without one has the empty name.
-using ListedName = std::pair<qint32, QByteArrayView>;
+using ListedName = std::pair<qint64, QByteArrayView>;
 
 ListedName listedName(const ListedClocking& clocking, CloudApiVersion version) {
     if (version == CloudApiVersion::V1)
@@ -96,22 +126,20 @@ std::vector<qsizetype> orderByName(const ClockingList& list, std::vector<qsizety
     return named;
 }
 
-// Calls `take` with each clocking of a version-1 reply in turn; false when an "Id" is no
-// number or `take` answers false, which ends the reading there.
+// Calls `take` with each clocking of a version-1 reply in turn; false when `take` answers
+// false, which ends the reading there.
 bool forEachVersion1Clocking(QByteArrayView reply,
-                             const std::function<bool(const model::TransactionRecord&)>& take) {
+                             const std::function<bool(const Version1Clocking&)>& take) {
     // Piece by piece, so a large reply is never held a second time as text. No byte of a
     // UTF-8 sequence is a "}", so the pieces split where the text's would.
     for (qsizetype start = 0, end = 0; (end = reply.indexOf('}', start)) >= 0; start = end + 1) {
         QString piece = QString::fromUtf8(reply.sliced(start, end - start));
         piece.remove(u'[').remove(u']').remove(u'{').remove(u'"');
-        model::TransactionRecord record;
-        record.ClockId = u"0001.0001"_s;
-        for (const QString& part : piece.split(u',')) {
-            if (!readV1Part(part, record))
-                return false;
-        }
-        if (!take(record))
+        Version1Clocking clocking;
+        clocking.record.ClockId = u"0001.0001"_s;
+        for (const QString& part : piece.split(u','))
+            readV1Part(part, clocking);
+        if (!take(clocking))
             return false;
     }
     return true;
@@ -147,8 +175,10 @@ bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint
     // Room made once: a list of a million grown step by step would leave its smaller copies
     // behind in the heap.
     list.reserve(std::size_t(std::min(reply.count('}'), most)));
-    const bool read = forEachVersion1Clocking(reply, [&](const model::TransactionRecord& record) {
-        list.push_back({record.Id, heldOnce(record.TimeStampId), heldOnce(version1Line(record))});
+    const bool read = forEachVersion1Clocking(reply, [&](const Version1Clocking& clocking) {
+        const model::TransactionRecord& record = clocking.record;
+        list.push_back({clocking.id, heldOnce(record.TimeStampId), heldOnce(version1Line(record)),
+                        heldOnce(clocking.oddId)});
         return qsizetype(list.size()) <= most;
     });
     if (read && !reply.isEmpty())
@@ -169,8 +199,19 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
 }
 
 QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version) {
-    return device_common::recordIdentity(
-        {acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)});
+    const QString name = version == CloudApiVersion::V1 && !clocking.oddId.isEmpty()
+                             ? QString::fromUtf8(clocking.oddId)
+                             : acknowledgementKey(clocking, version);
+    return device_common::recordIdentity({name, QString::fromUtf8(clocking.line)});
+}
+
+QString unnamedReason(const ListedClocking& clocking, CloudApiVersion version) {
+    if (version == CloudApiVersion::V2)
+        return u"the clocking has no TimeStampID the acknowledgement can name"_s;
+    if (!clocking.oddId.isEmpty())
+        return u"the clocking's Id %1 is no whole number the acknowledgement can name"_s.arg(
+            QString::fromUtf8(clocking.oddId));
+    return u"the clocking has no Id the acknowledgement can name"_s;
 }
 
 std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
@@ -179,10 +220,12 @@ std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype cou
     std::iota(first.begin(), first.end(), 0);
     const std::vector<qsizetype> order = orderByName(list, std::move(first), version);
     std::vector<bool> named(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const ListedName name = listedName(list[std::size_t(order[k])], version);
         named[std::size_t(order[k])] =
-            k == 0 || listedName(list[std::size_t(order[k])], version) !=
-                          listedName(list[std::size_t(order[k - 1])], version);
+            name != ListedName() &&
+            (k == 0 || name != listedName(list[std::size_t(order[k - 1])], version));
+    }
     std::vector<qsizetype> indexes;
     indexes.reserve(std::size_t(std::count(named.begin(), named.end(), true)));
     for (qsizetype k = 0; k < count; ++k) {
@@ -225,10 +268,10 @@ qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list,
     const std::vector<qsizetype> order = orderByName(list, named, version);
     std::vector<bool> confirmed(list.size());
     qsizetype found = 0;
-    forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
-        const QByteArray stamp = record.TimeStampId.toUtf8();
+    forEachVersion1Clocking(echo, [&](const Version1Clocking& clocking) {
+        const QByteArray stamp = clocking.record.TimeStampId.toUtf8();
         const ListedName name =
-            version == CloudApiVersion::V1 ? ListedName(record.Id, {}) : ListedName(0, stamp);
+            version == CloudApiVersion::V1 ? ListedName(clocking.id, {}) : ListedName(0, stamp);
         const auto at = std::lower_bound(
             order.begin(), order.end(), name, [&](qsizetype index, const ListedName& wanted) {
                 return listedName(list[std::size_t(index)], version) < wanted;

@@ -72,33 +72,43 @@ QString transactionsFromCloudLine(const model::TransactionRecord& record);
 // held once as UTF-8. A list of a million clockings takes a few hundred bytes each, where
 // whole records, with their eleven job slots, would take about two kilobytes each.
 struct ListedClocking {
-    qint32 id = 0;
+    // Its "Id": a whole number, more than 32 bits where the service writes more; 0 for none.
+    qint64 id = 0;
     QByteArray timeStampId;
     QByteArray line;
+    // An "Id" that is no whole number (a text, a fraction), as the service wrote it: it names
+    // the clocking to nobody but the service, so no acknowledgement can. Empty for the others.
+    QByteArray oddId = {};
 };
 using ClockingList = std::vector<ListedClocking>;
 
 // Reads a version-1 clocking reply (the UTF-8 bytes as they came) as text: each "{...}" piece
 // is one clocking whose "key:value" parts fill the record (keys in any letter case). Returns
 // true and sets `count` only when every piece was read; an empty reply leaves `count` as it
-// was and returns true with an empty list; an "Id" that is no number ends the reading there
-// and leaves `count`, and so does a reply of more than `most` clockings (`list` then holds
-// `most` + 1).
+// was and returns true with an empty list; a reply of more than `most` clockings ends the
+// reading there and leaves `count` (`list` then holds `most` + 1). An "Id" that is no whole
+// number leaves the clocking without one, with its text in `oddId`: one odd clocking is one
+// clocking, never the whole list.
 bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
                                   qsizetype most = std::numeric_limits<qsizetype>::max());
 
-// How the acknowledgement names a clocking: its "Id" in version 1 (empty for 0), its
-// "TimeStampID" in version 2.
+// How the acknowledgement names a clocking: its "Id" in version 1 (empty for 0 and an "Id" that
+// is no whole number), its "TimeStampID" in version 2. A clocking of the empty name cannot be
+// acknowledged: it stays at the service.
 QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version);
 QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version);
 
 // A listed clocking as the pending record knows it: its name with its line (device_common's
-// recordIdentity), since the service may list one name for two clockings.
+// recordIdentity), since the service may list one name for two clockings; in version 1 an
+// "Id" that is no whole number stands for the name, as the service wrote it.
 QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
 
+// Why a clocking of the empty name goes to the reject file and stays at the service.
+QString unnamedReason(const ListedClocking& clocking, CloudApiVersion version);
+
 // The indexes of the first `count` clockings of `list` that their acknowledgement names: the
-// first clocking of each name, in list order. Indexes, not copies: a list of a million
-// clockings is not held twice.
+// first clocking of each name but the empty one, in list order. Indexes, not copies: a list of a
+// million clockings is not held twice.
 std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
                                          CloudApiVersion version);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <QSet>
+
 #include "base/status_lamps.h"
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_download_support.h"
@@ -10,6 +12,8 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 
 namespace kl::cloud {
 
@@ -33,7 +37,9 @@ constexpr qsizetype SaveBatch = 20'000;
 constexpr qsizetype ShownResponseBytes = 4'096;
 
 // The records of `list[first, first + count)` for the sink, those at `other` kept aside as a
-// name's other content.
+// name's other content. A clocking of no name the acknowledgement can give is kept aside too,
+// and stays at the service: acknowledged by a name of this side's making, it could be another
+// clocking, or none.
 QList<SinkRecord> sinkRecords(const ClockingList& list, const std::vector<bool>& other,
                               qsizetype first, qsizetype count, CloudApiVersion version) {
     QList<SinkRecord> records;
@@ -41,11 +47,25 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, const std::vector<bool>&
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
         const QString name = acknowledgementKey(clocking, version);
-        records.append(sinkRecord(listedIdentity(clocking, version), name,
-                                  QString::fromUtf8(clocking.line),
-                                  other[std::size_t(k)] ? otherContentReason(name) : QString()));
+        const QString reason = name.isEmpty()          ? unnamedReason(clocking, version)
+                               : other[std::size_t(k)] ? otherContentReason(name)
+                                                       : QString();
+        SinkRecord record = sinkRecord(listedIdentity(clocking, version), name,
+                                       QString::fromUtf8(clocking.line), reason);
+        record.leftOnDevice = name.isEmpty();
+        records.append(std::move(record));
     }
     return records;
+}
+
+// "<n> clocking(s) the cloud lists with no <name> an acknowledgement can give, left at the
+// cloud: remove them there (Rejected_Transactions.txt holds them)".
+QString unnamedLeftText(qsizetype count, CloudApiVersion version) {
+    return u"%1 the cloud lists with no %2 an acknowledgement can give, left at the cloud: remove "
+           u"them there (%3 holds them)"_s.arg(exporting::clockingCountText(count),
+                                               version == CloudApiVersion::V1 ? u"Id"_s
+                                                                              : u"TimeStampID"_s,
+                                               exporting::RejectedTransactionsFile);
 }
 
 // The answer to an acknowledgement as the progress line shows it: the echo of a large list
@@ -63,6 +83,9 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     const bool v1 = call.version == CloudApiVersion::V1;
     const std::vector<qsizetype> names = acknowledgedNames(list, count, call.version);
     const qsizetype named = qsizetype(names.size());
+    // Nothing the service could be told of: the clockings it listed stay there.
+    if (named == 0)
+        return acknowledgementAnswer(0, 0);
     const std::optional<platform::http::HttpResponse> answer = call.requests.postAcknowledgement(
         timesheetsUrl(call, u"UpdateTimeStamps"_s),
         subConstructCloudClockingsUpdateBody(list, names, call.version));
@@ -132,6 +155,10 @@ public:
             return Fetched::EndOfList;
         const qsizetype count = std::min(SaveBatch, listed - m_handed);
         block.records = sinkRecords(m_list, m_otherContent, m_handed, count, m_call.version);
+        for (const SinkRecord& record : std::as_const(block.records)) {
+            if (record.leftOnDevice)
+                m_unnamed.insert(device_common::identityKey(record.identity));
+        }
         m_handed += count;
         block.last = m_handed == listed;
         return Fetched::Block;
@@ -144,7 +171,9 @@ public:
         m_answer = acknowledgeDownload(m_call, m_list, m_saved);
         return *m_answer;
     }
-    void blockDone(qint32, const FetchedBlock& block, const SinkResult& result) override {
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        // Counted for the verdict only: command 7 shows no line per block.
+        m_left.blockDone(number, block, result, {});
         if (result.saved)
             m_saved += block.records.size();
         else
@@ -158,6 +187,10 @@ public:
     const std::optional<ClearAnswer>& answer() const { return m_answer; }
     // How many lines the list gave under a name an earlier clocking of it has, each once.
     qsizetype otherContents() const { return m_otherContents; }
+    // The clockings of no name the acknowledgement can give, each once: they stay at the
+    // service, said apart from those kept aside.
+    qsizetype unnamed() const { return m_unnamed.size(); }
+    const device_common::LeftOnDevice& left() const { return m_left; }
 
 private:
     // The lines are saved or never will be once the acknowledgement goes: only the names are
@@ -175,6 +208,8 @@ private:
     qsizetype m_saved = 0;
     QString m_unsaved;
     std::optional<ClearAnswer> m_answer;
+    QSet<device_common::IdentityKey> m_unnamed;
+    device_common::LeftOnDevice m_left;
 };
 
 } // namespace
@@ -186,8 +221,17 @@ bool runDownloadClockings(CloudCall& call) {
     ListSource source(call);
     const device_common::DownloadReport report =
         device_common::runClockingDownload(*call.clockings, *session, source, downloadOptions());
-    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    source.left().takeOutOf(verdict);
     call.download = verdict;
+    // Every run that meets them says so, in the clock's line too, and ends as one that kept
+    // clockings out of the payroll file: no Success while the service holds clockings nobody
+    // can tell it of.
+    if (source.unnamed() > 0) {
+        const QString left = unnamedLeftText(source.unnamed(), call.version);
+        device_common::sayLeftOnDevice(*session, call.download, source.unnamed(), left);
+        addNote(call.result, left);
+    }
     noteChanged(call, report);
     noteOtherContents(call, source.otherContents());
     // The list could not be read: said in a note already.

@@ -135,16 +135,49 @@ TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
               R"([{"Id":18,"IsProcessed":1}])");
     EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, {}, CloudApiVersion::V2), "[]");
 
-    // An Id that is no number ends the reading, and so does a clocking past the most asked
-    // for; the count is not set.
+    // A clocking past the most asked for ends the reading; the count is not set.
     count = 7;
-    EXPECT_FALSE(kl::cloud::subDeconstructCloudClockings(R"([{"Id":1},{"Id":"x"}])", list, count));
-    EXPECT_EQ(count, 7);
-    EXPECT_EQ(list.size(), 1u);
     EXPECT_FALSE(
         kl::cloud::subDeconstructCloudClockings(R"([{"Id":1},{"Id":2},{"Id":3}])", list, count, 1));
     EXPECT_EQ(count, 7);
     EXPECT_EQ(list.size(), 2u);
+}
+
+// An "Id" names a clocking only as a whole number, as many digits as the service writes: a
+// text or a fraction leaves the clocking without a name, its text kept, and the clockings after
+// it are read.
+TEST(CloudClockingMessages, AVersion1IdNamesAClockingOnlyAsAWholeNumber) {
+    const struct {
+        const char* id;
+        qint64 named;
+        QByteArray oddId;
+    } cases[] = {
+        {"17", 17, {}},
+        {"\"17\"", 17, {}},
+        {"3000000000", 3'000'000'000, {}},
+        {"-9223372036854775807", -9'223'372'036'854'775'807, {}},
+        {"1e3", 1000, {}},
+        {"7.0", 7, {}},
+        {"7.5", 0, "7.5"},
+        {"\"A7\"", 0, "A7"},
+        {"99999999999999999999", 0, "99999999999999999999"},
+        {"\"\"", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        kl::cloud::ClockingList list;
+        qint32 count = 0;
+        const QByteArray reply =
+            QByteArray(R"([{"Id":)") + c.id + R"(,"CardNumber":"5"},{"Id":9}])";
+        ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings(reply, list, count));
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(list.at(0).id, c.named);
+        EXPECT_EQ(list.at(0).oddId, c.oddId);
+        EXPECT_EQ(list.at(1).id, 9);
+        const std::vector<qsizetype> named =
+            kl::cloud::acknowledgedNames(list, 2, CloudApiVersion::V1);
+        EXPECT_EQ(named.size(), c.named == 0 ? 1u : 2u);
+    }
 }
 
 // Of the clockings listed under one name, the first line is the clocking and every other line

@@ -41,6 +41,88 @@ TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId)
     EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
+// A clocking the acknowledgement cannot name as the service does (an "Id" that is a text, a
+// fraction, or none; in the older version 2 no "TimeStampID") is kept aside with its reason and
+// left at the service, and said as left there; the others, an "Id" past 32 bits among them and,
+// in the older version 2, an odd "Id" beside a "TimeStampID", are saved and acknowledged by
+// their own names. The next run, served the odd ones again, neither fails nor doubles anything,
+// and acknowledges nothing.
+TEST_F(CloudClockingTransfer, AClockingNoAcknowledgementCanNameIsKeptAsideAndStaysAtTheService) {
+    const QString at = uR"("Direction": "I", "Date": "2025-01-14", "Time": "08:00:00")"_s;
+    struct Case {
+        const char* name;
+        QString clockings;
+        QString apiMode;
+        QString connection;
+        QString acknowledgement;
+        QStringList exportedCards;
+        QStringList reasons;
+    };
+    const QList<Case> cases{
+        {"version 1",
+         uR"({"Id": 1, "CardNumber": "1", %1}, {"Id": "A7", "CardNumber": "2", %1},)"
+         uR"( {"Id": 7.5, "CardNumber": "3", %1}, {"Id": 3000000000, "CardNumber": "4", %1},)"
+         uR"( {"CardNumber": "5", %1}, {"Id": 2, "CardNumber": "6", %1})"_s.arg(at),
+         u"0"_s,
+         u"Tempovant Cloud APIv1(Pull)"_s,
+         uR"([{"Id":1,"IsProcessed":1},{"Id":3000000000,"IsProcessed":1},)"
+         uR"({"Id":2,"IsProcessed":1}])"_s,
+         {u"1"_s, u"4"_s, u"6"_s},
+         {u"the clocking's Id A7 is no whole number the acknowledgement can name"_s,
+          u"the clocking's Id 7.5 is no whole number the acknowledgement can name"_s,
+          u"the clocking has no Id the acknowledgement can name"_s}},
+        {"older version 2",
+         uR"({"TimeStampID": "T1", "Id": "A7", "CardNumber": "1", %1},)"
+         uR"( {"Id": 8, "CardNumber": "2", %1})"_s.arg(at),
+         u"2"_s,
+         u"Tempovant Cloud APIv2"_s,
+         uR"([{"TimeStampID":"T1","IsProcessed":1}])"_s,
+         {u"1"_s},
+         {u"the clocking has no TimeStampID the acknowledgement can name"_s}},
+    };
+    const QString updates = u"/Timesheets/UpdateTimeStamps"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        QFile::remove(dataFolder() + u"/Rejected_Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        const QString list = c.apiMode == u"0"_s ? u"v1TimeStamps"_s : u"timeStamps"_s;
+        EXPECT_TRUE(runAgainst(caseSim, uR"({"%1": [%2]})"_s.arg(list, c.clockings), c.connection,
+                               c.apiMode, Command::DownloadWithClear))
+            << result.toStdString();
+        const auto leftAtService = [&] {
+            return ran.download && ran.download->counts ? ran.download->counts->leftOnDevice : -1;
+        };
+        EXPECT_EQ(leftAtService(), c.reasons.size());
+        QStringList cards;
+        for (const QString& line : exportedLines())
+            cards << line.section(u',', 2, 2);
+        EXPECT_EQ(cards, c.exportedCards);
+        const QString rejected = QString::fromUtf8(dataFile(u"Rejected_Transactions.txt"_s));
+        EXPECT_EQ(rejected.count(u"\r\n"_s), c.reasons.size()) << rejected.toStdString();
+        for (const QString& reason : c.reasons)
+            EXPECT_EQ(rejected.count(reason), 1) << rejected.toStdString();
+        QStringList acknowledgements;
+        for (const kl::test::CloudSimRequest& request : caseSim.requestsTo(u"POST"_s, updates))
+            acknowledgements << request.body;
+        EXPECT_EQ(acknowledgements, QStringList{c.acknowledgement});
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.reasons.size());
+
+        EXPECT_TRUE(run(Command::DownloadWithClear)) << result.toStdString();
+        const QString count =
+            c.reasons.size() == 1 ? u"1 clocking"_s : u"%1 clockings"_s.arg(c.reasons.size());
+        EXPECT_EQ(result,
+                  u"%1 the cloud lists with no %2 an acknowledgement can give, left at "
+                  u"the cloud: remove them there (Rejected_Transactions.txt holds them)"_s.arg(
+                      count, c.apiMode == u"0"_s ? u"Id"_s : u"TimeStampID"_s));
+        EXPECT_EQ(leftAtService(), c.reasons.size());
+        EXPECT_EQ(exportedLines().size(), c.exportedCards.size());
+        EXPECT_EQ(QString::fromUtf8(dataFile(u"Rejected_Transactions.txt"_s)), rejected);
+        EXPECT_EQ(caseSim.requestsTo(u"POST"_s, updates).size(), 1);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.reasons.size());
+    }
+}
+
 // A list that names one clocking three times still brings ten clockings, each exported and
 // acknowledged once: by time stamp in the paged download and in the older version-2 one, by
 // Id in version 1.

@@ -50,7 +50,7 @@ protected:
         kl::state::AppContext scrambling;
         site.moreSections = {u"[EXTERNAL_DATABASE_DETAILS]"_s,
                              u"Enabled=True"_s,
-                             u"ConnectionType=Tempovant Cloud APIv2"_s,
+                             u"ConnectionType="_s + connectionType,
                              u"APIMode="_s + apiMode,
                              u"APIEndPointURL="_s + address.arg(sim.port()),
                              u"ConsumerKey="_s +
@@ -95,6 +95,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
     QString apiMode = u"0"_s;
+    QString connectionType = u"Tempovant Cloud APIv2"_s;
     int exitCode = -1;
 };
 
@@ -110,6 +111,37 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_TRUE(folder.readFile(u"Data/ERROR.TXT"_s).endsWith("Finished\r\n"));
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
+}
+
+// A version-1 clocking whose Id is no whole number cannot be acknowledged: it goes to the reject
+// file once, the clocking beside it to payroll, and each run that finds it still at the service
+// says so in the run log and ends as one that kept clockings out of the payroll file, never as
+// a plain success.
+TEST_F(CloudCommandLine, AClockingLeftAtTheServiceEndsEveryRunAsKeptAside) {
+    connectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 1, "CardNumber": "55", "Direction": "I",)"
+                         R"( "Date": "2025-01-14", "Time": "08:00:00"}, {"Id": "A7",)"
+                         R"( "CardNumber": "56", "Direction": "O", "Date": "2025-01-14",)"
+                         R"( "Time": "17:00:00"}]})"));
+    QByteArray rejected;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(runProgram(u"RTVWITHCLEAR"_s));
+        // The code of a run that kept clockings out of the payroll file.
+        EXPECT_EQ(exitCode, 8);
+        EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 1);
+        EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 1);
+        EXPECT_EQ(clockRunLogLines()
+                      .filter(u"1 clocking the cloud lists with no Id an "
+                              u"acknowledgement can give, left at the cloud"_s)
+                      .size(),
+                  1)
+            << clockRunLogLines().join(u'\n').toStdString();
+        if (run == 1)
+            rejected = folder.readFile(u"Data/Rejected_Transactions.txt"_s);
+        EXPECT_EQ(folder.readFile(u"Data/Rejected_Transactions.txt"_s), rejected);
+    }
+    EXPECT_EQ(rejected.count("the clocking's Id A7 is no whole number"), 1) << rejected.data();
 }
 
 // A download the service's connection or answer ends: the calling program finds the true

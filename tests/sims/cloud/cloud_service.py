@@ -50,6 +50,16 @@ def generated_v1_timestamp(number):
             "Time": "%02d:%02d:00" % (number // 60 % 24, number % 60)}
 
 
+def v1_key(value):
+    """How the service knows a version-1 clocking by its "Id": a whole number, whether written
+    as a number or as its digits; any other value only as itself (7.5 is not 8)."""
+    if isinstance(value, int) and not isinstance(value, bool):
+        return value
+    if isinstance(value, str) and value.strip().lstrip("+-").isdigit():
+        return int(value)
+    return json.dumps(value)
+
+
 def foreign_timestamp(number):
     """A clocking the service never listed, in both versions' form."""
     stamp = generated_timestamp(number)
@@ -76,7 +86,9 @@ class Service:
         first = len(v1_stamps) + 1
         v1_stamps += [generated_v1_timestamp(n) for n in
                       range(first, first + scenario.get("generateV1TimeStamps", 0))]
-        self.v1_unprocessed = {int(stamp["Id"]): stamp for stamp in v1_stamps}
+        # A clocking without an "Id" is known by its place in the list alone.
+        self.v1_unprocessed = {v1_key(stamp["Id"]) if "Id" in stamp else "#%d" % place: stamp
+                               for place, stamp in enumerate(v1_stamps)}
         self.processed = {}
         self.list_requests = 0
         self.edited = set()
@@ -339,7 +351,7 @@ class Service:
             if method == "GET" and resource == "Timesheets/GetTimeStamps":
                 return 200, self.page_of(self.v1_unprocessed)
             if method == "POST" and resource == "Timesheets/UpdateTimeStamps":
-                return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int, fault)
+                return 200, self.acknowledge(body, self.v1_unprocessed, "Id", v1_key, fault)
         else:
             if method == "GET" and resource == "Timesheets/TimeStamps":
                 for _ in range(self.scenario.get("refill", 0)):

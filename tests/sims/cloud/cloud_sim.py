@@ -43,7 +43,9 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   timeStamps              version-2 timestamp objects the service holds, all unprocessed at
                           the start, each with its "TimeStampID"
   generateTimeStamps      that many more timestamps made up by the simulator (TS1, TS2 ...)
-  v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
+  v1TimeStamps            version-1 clocking objects, each with its "Id" (a whole number as a
+                          rule; any other value, or none, is listed as given and acknowledged
+                          only by that same value)
   generateV1TimeStamps    that many more version-1 clockings made up by the simulator
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
