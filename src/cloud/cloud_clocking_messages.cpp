@@ -186,12 +186,6 @@ bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint
     return read;
 }
 
-QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version) {
-    if (version == CloudApiVersion::V2)
-        return record.TimeStampId;
-    return record.Id == 0 ? QString() : QString::number(record.Id);
-}
-
 QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version) {
     if (version == CloudApiVersion::V2)
         return QString::fromUtf8(clocking.timeStampId);

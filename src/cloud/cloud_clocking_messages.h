@@ -95,7 +95,6 @@ bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint
 // How the acknowledgement names a clocking: its "Id" in version 1 (empty for 0 and an "Id" that
 // is no whole number), its "TimeStampID" in version 2. A clocking of the empty name cannot be
 // acknowledged: it stays at the service.
-QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version);
 QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version);
 
 // A listed clocking as the pending record knows it: its name with its line (device_common's
