@@ -103,7 +103,7 @@ TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess)
 }
 
 // The progress bar follows a long download page by page, not only from clock to clock: it
-// moves on with every page and is never full before the download's end.
+// moves on with every page and is full only with the last.
 TEST_F(R7SiteTest, TheProgressBarMovesWithEveryPageOfALongDownload) {
     ASSERT_TRUE(startR7Clock({{"user", ""}, {"password", ""}, {"generate", 120}}));
     site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
@@ -123,7 +123,9 @@ TEST_F(R7SiteTest, TheProgressBarMovesWithEveryPageOfALongDownload) {
     ASSERT_EQ(duringTheDownload.size(), 1 + 3) << "the bar did not follow the download's pages";
     for (qsizetype page = 2; page < duringTheDownload.size(); ++page)
         EXPECT_GT(duringTheDownload[page], duringTheDownload[page - 1]);
-    EXPECT_LT(duringTheDownload.constLast(), 1.0);
+    // Full with the last page: the clock announced how many it held.
+    EXPECT_LT(duringTheDownload[duringTheDownload.size() - 2], 1.0);
+    EXPECT_DOUBLE_EQ(duringTheDownload.constLast(), 1.0);
 }
 
 // The program killed once a page is saved and its clear is on the way, a clear the clock never

@@ -234,13 +234,15 @@ TEST(HelpPages, EveryExitCodeTheGuideAndTheReadmeNameIsTheProgramsOwn) {
             for (const int code : std::as_const(named))
                 EXPECT_TRUE(programCodes.contains(code))
                     << code << " in: " << paragraph.simplified().toStdString();
-            if (!named.isEmpty() && timeoutCommand.match(paragraph).hasMatch())
+            if (!named.isEmpty() && timeoutCommand.match(paragraph).hasMatch()) {
                 EXPECT_TRUE(paragraph.contains(QString::number(timeoutsOwnCode)))
                     << "timeout named beside exit codes without its own: "
                     << paragraph.simplified().toStdString();
+            }
         }
-        if (!tabled.isEmpty())
+        if (!tabled.isEmpty()) {
             EXPECT_EQ(tabled, programCodes);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QList>
+
 #include "windows/wizard/wizard_steps.h"
 
 namespace {
