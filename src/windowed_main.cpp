@@ -13,6 +13,7 @@
 #include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/qt_notes.h"
 #include "platform/stop_signals.h"
 #include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
@@ -33,9 +34,17 @@ bool personAtDisplay() {
            !kl::program::windowlessPlatform(QApplication::platformName());
 }
 
-// What standard error says, in a box as well for a person at a display.
-void showToPerson(const QString& text, bool critical) {
-    if (!personAtDisplay())
+// Whether someone started the program by hand and watches its start: a run (with "/S" too)
+// is another program's, and a dashboard whose settings leave the repeat schedule on is the
+// site's unattended one, which a box at start would hold for ever.
+bool startedByHand(bool commandLineMode) {
+    return !commandLineMode && !kl::program::repeatScheduleLeftOn();
+}
+
+// What standard error says, in a box as well for a person who started the dashboard by hand
+// (`byHand`) at a display.
+void showToPerson(const QString& text, bool critical, bool byHand) {
+    if (!byHand || !personAtDisplay())
         return;
     namespace Style = kl::platform::MsgBoxStyle;
     kl::windows::WidgetDialogs dialogs;
@@ -44,27 +53,29 @@ void showToPerson(const QString& text, bool critical) {
 }
 
 // The program folder cannot be ours: a command-line run says why in the run files where a
-// folder takes them; the window says it in a box to a person at a display. Standard error
-// says it either way.
+// folder takes them; the window says it in a box to a person who started it by hand at a
+// display. Standard error says it either way.
 int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bool commandLineMode,
-                const QString& commandLine) {
+                bool byHand, const QString& commandLine) {
     if (commandLineMode)
         return kl::program::refuseCommandLineRun(claim, failure, commandLine);
     const QString reason = kl::program::refusalReason(claim, failure);
     kl::comms::sayOnStandardError(reason);
-    showToPerson(reason, true);
+    showToPerson(reason, true, byHand);
     return kl::comms::CommandLineExit::ProgramFolderUnusable;
 }
 
 // Files in the program folder that are not the user's own stop the start: a command-line run
-// says so in the run files, the window in a box.
+// says so in the run files, the window on standard error, and in a box to a person who
+// started it by hand.
 int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
-                         bool settingsTrusted, bool commandLineMode, const QString& commandLine) {
+                         bool settingsTrusted, bool commandLineMode, bool byHand,
+                         const QString& commandLine) {
     if (commandLineMode)
         return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine, settingsTrusted);
     for (const QString& reason : untrusted)
         kl::comms::sayOnStandardError(reason);
-    showToPerson(untrusted.join(QStringLiteral("\n")), true);
+    showToPerson(untrusted.join(QStringLiteral("\n")), true, byHand);
     return kl::comms::CommandLineExit::SettingsRefused;
 }
 
@@ -77,6 +88,8 @@ int main(int argc, char* argv[]) {
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
+    if (commandLineMode)
+        kl::platform::keepQtNotesOffStandardError();
     // The dashboard, or a run asked with "/S" to show it while the run goes.
     const bool showsDashboard = !commandLineMode || kl::comms::commandLineShowsWindow(commandLine);
     kl::platform::ReportingApplication<QApplication> application(argc, argv);
@@ -94,15 +107,16 @@ int main(int argc, char* argv[]) {
         stopSignals.emplace();
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
+    const bool byHand = startedByHand(commandLineMode);
     // What others could have written is shown with the refusal below.
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired ||
         folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         showToPerson(folderCheck.text,
-                     folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused);
+                     folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused, byHand);
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         return kl::comms::CommandLineExit::ProgramFolderUnusable;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::SwappableLink) {
-        showToPerson(folderCheck.untrusted.join(QStringLiteral("\n")), true);
+        showToPerson(folderCheck.untrusted.join(QStringLiteral("\n")), true, byHand);
         return kl::comms::CommandLineExit::SettingsRefused;
     }
 
@@ -116,7 +130,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (claim != kl::app::SingleInstance::Claim::Claimed)
-        return refuseStart(claim, claimFailure, commandLineMode, commandLine);
+        return refuseStart(claim, claimFailure, commandLineMode, byHand, commandLine);
     activation.listenForLaterCopies();
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
@@ -125,15 +139,19 @@ int main(int argc, char* argv[]) {
         !untrusted.isEmpty())
         return refuseUntrustedFiles(notices, untrusted,
                                     kl::program::settingsFileTrusted(folderCheck), commandLineMode,
-                                    commandLine);
+                                    byHand, commandLine);
 
     kl::state::AppContext app;
     app.StartNotices = notices;
     kl::program::startApplication(app);
+    // Nobody watches this dashboard's start: its notices go to the alarm list as well.
+    const bool watchedStart = byHand && personAtDisplay();
+    if (!commandLineMode && !watchedStart)
+        app.UnseenStartNotices = app.StartNotices;
     // The dashboard has said its start's notices in a box to a person or in the audit log;
     // said to neither, they stay kept for the next start. A run keeps them until its run log
     // is in place.
-    if (!commandLineMode && (personAtDisplay() || app.log.writesLines()))
+    if (!commandLineMode && (watchedStart || app.log.writesLines()))
         kl::app::settleRepairNotices(kl::platform::programFolder());
     const auto reporting = kl::program::reportUncaughtFailures(app);
 
@@ -165,9 +183,10 @@ int main(int argc, char* argv[]) {
          clockService});
 
     // A command-line run never waits for a person, even one that shows its window: its boxes
-    // stay unseen.
+    // stay unseen. Nor does the start of a dashboard left on its repeat schedule: its boxes
+    // are shown once the settings are set up.
     kl::windows::WidgetDialogs widgetDialogs;
-    if (!commandLineMode)
+    if (byHand)
         kl::platform::setDialogs(&widgetDialogs);
     std::optional<kl::windows::HelpWindow> helpWindow;
     if (showsDashboard)
@@ -212,6 +231,7 @@ int main(int argc, char* argv[]) {
     } else if (commandLineMode) {
         exitCode = dashboard.runCommandLine(commandLine, &*stopSignals);
     } else {
+        kl::platform::setDialogs(&widgetDialogs);
         dashboard.startDashboardMode();
         exitCode = QApplication::exec();
     }

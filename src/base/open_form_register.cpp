@@ -11,12 +11,12 @@ void OpenFormRegister::reset() {
     m_table = QStringList(InitialEntries);
 }
 
-void OpenFormRegister::subFormLoaded(const QString& name) {
+void OpenFormRegister::subFormLoaded(const QString& name, const QString& caption) {
     if (m_count >= m_table.size())
         m_table.resize(m_count + GrowthStep + 1);
     m_table[m_count] = name;
     ++m_count;
-    emit labelShown(m_count, name);
+    emit labelShown(m_count, caption);
 }
 
 void OpenFormRegister::subFormUnloaded() {

@@ -7,7 +7,8 @@ namespace kl::base {
 
 // The stack of open window names ("frmMaintenance", "frmProgress", ...), oldest first. Each
 // window pushes its own name when it is initialised and pops once when it unloads; the main
-// window shows the stack as a column of labels, label i naming entry i - 1.
+// window shows the stack as a column of labels, label i giving the caption of entry i - 1 in
+// the user's words ("Settings"), never the window's name.
 class OpenFormRegister final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OpenFormRegister)
@@ -22,8 +23,9 @@ public:
     // Empties the register at start. Labels already created stay with the main window.
     void reset();
 
-    // Pushes `name` and asks for it to be shown on label OpenFormCount().
-    void subFormLoaded(const QString& name);
+    // Pushes `name` and asks for `caption`, the window's own, to be shown on label
+    // OpenFormCount().
+    void subFormLoaded(const QString& name, const QString& caption);
     // Hides the top label and pops one entry, whatever name it holds; an empty register
     // stays empty (and the hidden template label 0 is "hidden" again).
     void subFormUnloaded();
@@ -33,7 +35,7 @@ public:
     const QStringList& OpenFormRegisterTable() const { return m_table; }
 
 signals:
-    void labelShown(qint32 labelIndex, const QString& name);
+    void labelShown(qint32 labelIndex, const QString& caption);
     void labelHidden(qint32 labelIndex);
 
 private:

@@ -21,6 +21,11 @@ public:
     virtual void runLogLine(const QString& line) = 0;
     // The command runs from the command line, where nothing may wait for a person.
     virtual bool unattended() const = 0;
+    // A download from the clock took another block: `served` records so far, of the `claimed`
+    // the clock announced (0 when it announced no count). A long download's progress shows by
+    // it; nothing else depends on it.
+    virtual void downloadAdvanced([[maybe_unused]] qint64 served, [[maybe_unused]] qint64 claimed) {
+    }
 };
 
 } // namespace kl::command_run

@@ -27,8 +27,8 @@ using device_common::keptAsideText;
 using namespace Qt::StringLiterals;
 
 ClockDispatch::ClockDispatch(state::AppContext& app, const DashboardSelection& selection,
-                             DispatchPeers peers)
-    : m_app(app), m_selection(selection), m_peers(peers) {}
+                             DashboardProgress& progress, DispatchPeers peers)
+    : m_app(app), m_selection(selection), m_progress(progress), m_peers(peers) {}
 
 bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command) {
     return runOnClock(clockIndex, command).ranToEnd;
@@ -117,7 +117,7 @@ model::CommandOutcome ClockDispatch::sendToBranch(model::DeviceFamily family, qi
                                                   model::CommandCode command,
                                                   const command_run::CommandInputs& inputs) {
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
+    ClockRunReporter reporter(m_app, m_peers.resultFiles, m_progress, clockIndex);
     command_run::RunSession session(clock, clockIndex, command,
                                     command_run::CancelToken(m_app.flags), reporter, inputs);
     const model::CommandOutcome outcome = m_peers.families.branchOf(family).sendCommand(session);

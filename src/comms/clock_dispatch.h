@@ -23,6 +23,7 @@ struct CommandInputs;
 } // namespace kl::command_run
 namespace kl::comms {
 
+class DashboardProgress;
 struct DashboardSelection;
 
 using model::CommandCode;
@@ -59,7 +60,9 @@ QString skippedText(model::DeviceFamily family, model::CommandCode command);
 // family's branch and, in unattended mode, writes the clock's result-file line.
 class ClockDispatch {
 public:
-    ClockDispatch(state::AppContext& app, const DashboardSelection& selection, DispatchPeers peers);
+    // `progress` is the dashboard's, whose bar follows a long download.
+    ClockDispatch(state::AppContext& app, const DashboardSelection& selection,
+                  DashboardProgress& progress, DispatchPeers peers);
     ClockDispatch(const ClockDispatch&) = delete;
     ClockDispatch& operator=(const ClockDispatch&) = delete;
 
@@ -102,6 +105,7 @@ private:
 
     state::AppContext& m_app;
     const DashboardSelection& m_selection;
+    DashboardProgress& m_progress;
     DispatchPeers m_peers;
 };
 

@@ -1,5 +1,6 @@
 #include "comms/clock_run_reporter.h"
 
+#include "comms/dashboard_progress.h"
 #include "comms/link_program_views.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
@@ -28,6 +29,10 @@ void ClockRunReporter::runLogLine(const QString& line) {
 
 bool ClockRunReporter::unattended() const {
     return m_app.flags.UnattendedMode;
+}
+
+void ClockRunReporter::downloadAdvanced(qint64 served, qint64 claimed) {
+    m_bar.subShowDownloadProgress(served, claimed);
 }
 
 } // namespace kl::comms

@@ -48,7 +48,7 @@ bool listed(std::initializer_list<model::CommandCode> commands, model::CommandCo
 CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                          DispatchPeers peers)
     : m_app(app), m_details(details), m_families(peers.families), m_progress(app.ClockTable),
-      m_dispatch(app, m_selection, peers),
+      m_dispatch(app, m_selection, m_progress, peers),
       m_records(app, m_selection, m_progress, m_dispatch, peers.resultFiles) {
     connect(&app.runGate, &state::RunGate::released, this, &CommsEngine::runsReturned);
 }

@@ -96,7 +96,7 @@ bool Dashboard::Form_Load() {
 void Dashboard::subInitaliseForm() {
     m_app.settings.RepeatProfileState.fill(0);
     m_app.ExtDbSettings.ReadProfileState.fill(0);
-    m_app.openForms.subFormLoaded(u"frmComms"_s);
+    m_app.openForms.subFormLoaded(u"frmComms"_s, u"Dashboard"_s);
     m_app.flags.SettingsLoading = false;
     m_app.flags.RepeatOnHold = false;
     m_tmrFlash.stop();

@@ -118,6 +118,7 @@ Ending Driver::takeBlocks() {
             return clearAfterLastBlock();
         }
         m_report.served += block.records.size();
+        m_session.reporter.downloadAdvanced(m_report.served, m_source.claimedCount());
         if (const std::optional<Ending> ended = takeBlock(block))
             return *ended;
     }

@@ -11,6 +11,7 @@
 #include "app/repair_notices.h"
 #include "app/startup.h"
 #include "base/log_writer.h"
+#include "base/value_helpers.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/run_files.h"
@@ -22,8 +23,11 @@
 #include "platform/atomic_file.h"
 #include "platform/help_viewer.h"
 #include "platform/private_folder.h"
+#include "platform/profile_files.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
+#include "settings/ini_access.h"
+#include "settings/settings_keys.h"
 #include "state/app_context.h"
 
 namespace kl::program {
@@ -31,6 +35,15 @@ namespace kl::program {
 bool displayNamed() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool repeatScheduleLeftOn() {
+    platform::ProfileFiles profiles;
+    std::optional<QString> value;
+    QString unread;
+    profiles.readValue(settings::kvdClockIniPath(), settings::DataSection,
+                       QStringLiteral("RepeatEnabled"), value, unread);
+    return value && base::blnStrToBool(*value);
 }
 
 bool windowlessPlatform(const QString& platform) {

@@ -20,6 +20,10 @@ inline constexpr char WindowedProgramName[] = "kestrelink-windows";
 
 // Whether DISPLAY or WAYLAND_DISPLAY names a display.
 bool displayNamed();
+// Whether KVDClock.ini in the program folder leaves the repeat schedule on, read from the file
+// as it stands, before (or without) the settings being set up: such a dashboard is the site's
+// unattended one, and nobody waits at the boxes of its start.
+bool repeatScheduleLeftOn();
 // Qt platforms that show nothing to anyone.
 bool windowlessPlatform(const QString& platform);
 

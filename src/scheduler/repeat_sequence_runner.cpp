@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "app/log_maintenance.h"
 #include "base/error_numbers.h"
@@ -146,6 +147,10 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_app.flags.StopRequested = false;
     m_app.run.RunErrorFlag = false;
     m_app.run.RunErrorList.clear();
+    for (const QString& notice : std::exchange(m_app.UnseenStartNotices, {})) {
+        m_app.run.RunErrorList += notice + u"\r\n"_s;
+        m_app.run.RunErrorFlag = true;
+    }
     if (!continuous)
         m_app.run.BioUploadFailed = false;
     m_templatesStamp.reset();

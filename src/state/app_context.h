@@ -128,6 +128,9 @@ struct AppContext {
     // What the start had to say before the settings were read (a program folder it repaired):
     // the audit log and a command-line run's run log carry it too.
     QStringList StartNotices;
+    // What the start had to say that nobody saw in a box (a dashboard left on its repeat
+    // schedule): the first repeat sequence's alarm list carries it, and so the alarm mail.
+    QStringList UnseenStartNotices;
 
     // The folder of the user guide every window's help action opens a page of.
     QString HelpFilePath;

@@ -126,7 +126,7 @@ void frmProgress::psubFormInit(const QString& caption, const QString& topic, con
     showTexts(caption, topic, info);
     m_barUpdater->setVisible(showBar);
     m_cmdCancel->setVisible(showCancel);
-    m_app.openForms.subFormLoaded(FormName);
+    m_app.openForms.subFormLoaded(FormName, caption);
     applySizeWord(sizeWord);
 }
 

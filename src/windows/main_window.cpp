@@ -133,7 +133,7 @@ QWidget* MainWindow::buildHeader() {
     }
     m_imgNotificationManager =
         makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
-    m_imgNotificationManager->setToolTip(u"Event Nofication Settings (Email/SNMP/SMS)"_s);
+    m_imgNotificationManager->setToolTip(u"Event Notification Settings (Email/SNMP/SMS)"_s);
     m_imgNotificationManager->hide();
     m_cmdARAEmail = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
     m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
@@ -373,7 +373,7 @@ void MainWindow::showRepeatMode() {
     m_lblRepeatEnabled->setVisible(m_dashboard->repeatView());
 }
 
-void MainWindow::showFormName(qint32 labelIndex, const QString& name) {
+void MainWindow::showFormName(qint32 labelIndex, const QString& caption) {
     const QLabel* formTemplate = m_lblFormName.front();
     while (m_lblFormName.size() <= labelIndex) {
         auto* label = new QLabel(m_picTopNav);
@@ -384,8 +384,8 @@ void MainWindow::showFormName(qint32 labelIndex, const QString& name) {
         m_lblFormName.append(label);
     }
     QLabel* label = m_lblFormName[labelIndex];
-    label->setText(name);
-    label->setToolTip(name);
+    label->setText(caption);
+    label->setToolTip(caption);
     label->show();
     placeFormNames();
 }

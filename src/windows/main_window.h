@@ -68,7 +68,7 @@ private:
     QWidget* buildHeader();
     void buildStatusFrame(QWidget* header);
     void buildFooter();
-    void showFormName(qint32 labelIndex, const QString& name);
+    void showFormName(qint32 labelIndex, const QString& caption);
     void hideFormName(qint32 labelIndex);
     void placeFormNames();
     void showLamps();

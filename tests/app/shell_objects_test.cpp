@@ -17,9 +17,9 @@ TEST(OpenFormRegister, GrowsByTenWhenTheSeventeenEntriesAreFull) {
     kl::base::OpenFormRegister reg;
     EXPECT_EQ(reg.OpenFormRegisterTable().size(), 17);
     for (int i = 0; i < 17; ++i)
-        reg.subFormLoaded(QStringLiteral("frm%1").arg(i));
+        reg.subFormLoaded(QStringLiteral("frm%1").arg(i), QStringLiteral("Window %1").arg(i));
     EXPECT_EQ(reg.OpenFormRegisterTable().size(), 17);
-    reg.subFormLoaded("frmEighteenth");
+    reg.subFormLoaded("frmEighteenth", "Eighteenth");
     EXPECT_EQ(reg.OpenFormRegisterTable().size(), 28);
     EXPECT_EQ(reg.OpenFormRegisterTable()[17], "frmEighteenth");
     EXPECT_EQ(reg.OpenFormCount(), 18);
@@ -30,8 +30,8 @@ TEST(OpenFormRegister, PopsInReverseOrderAndAnEmptyPopChangesNothing) {
     QList<qint32> hidden;
     QObject::connect(&reg, &kl::base::OpenFormRegister::labelHidden,
                      [&](qint32 index) { hidden << index; });
-    reg.subFormLoaded("frmComms");
-    reg.subFormLoaded("frmMaintenance");
+    reg.subFormLoaded("frmComms", "Dashboard");
+    reg.subFormLoaded("frmMaintenance", "Settings");
     reg.subFormUnloaded();
     reg.subFormUnloaded();
     reg.subFormUnloaded();

@@ -12,8 +12,8 @@ TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
     ASSERT_TRUE(startSim());
     addThreeClocks(false);
     engine.subStartComms(GetStatus);
-    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 2 (1.1)A", "Clock 1 of 2 (1.2)B",
-                                           "Clock 2 of 2 (1.3)C", "Done"}));
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 2 (1.1) A", "Clock 1 of 2 (1.2) B",
+                                           "Clock 2 of 2 (1.3) C", "Done"}));
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0003"}));
     EXPECT_EQ(codesSeen(), QStringList({"STA", "STA"}));
     EXPECT_FALSE(app.flags.CommsBusy);

@@ -8,6 +8,7 @@
 
 #include "comms/clock_run_reporter.h"
 #include "comms/command_state.h"
+#include "comms/dashboard_progress.h"
 #include "device_common/clock_list_builders.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_version.h"
@@ -69,9 +70,10 @@ TEST_F(R7ProgramFilesTest, ADownloadedProfileGoesBackWhole) {
                                               QJsonObject{{"Finger", "2"}, {"Image", "BBB"}}}}}}}});
     R7FamilyBranch branch{familyServices.services(), facts(), clockings};
     NoResultFiles results;
+    comms::DashboardProgress bar(app.ClockTable);
     const auto send = [&](model::CommandCode command) {
         app.messageLog.clear();
-        comms::ClockRunReporter reporter(app, results, 0);
+        comms::ClockRunReporter reporter(app, results, bar, 0);
         command_run::RunSession session(app.ClockTable[0], 0, command,
                                         command_run::CancelToken(app.flags), reporter,
                                         comms::commandInputs(app.run));

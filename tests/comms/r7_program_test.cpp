@@ -102,6 +102,32 @@ TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess)
     EXPECT_EQ(deletes, 1);
 }
 
+// The progress bar follows a long download page by page, not only from clock to clock: it
+// moves on with every page and is full only with the last.
+TEST_F(R7SiteTest, TheProgressBarMovesWithEveryPageOfALongDownload) {
+    ASSERT_TRUE(startR7Clock({{"user", ""}, {"password", ""}, {"generate", 120}}));
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    writeSite();
+    ASSERT_TRUE(load());
+    const comms::DashboardProgress& progress = comms->engine().progress();
+    QList<double> duringTheDownload;
+    QObject::connect(&progress, &comms::DashboardProgress::changed, [&] {
+        const comms::ProgressDisplay& shown = progress.display();
+        if (shown.BarVisible && shown.Label.startsWith("Clock 1 of 1"))
+            duringTheDownload << shown.BarValue / shown.BarMaximum;
+    });
+    dashboard->cmdStart_Click();
+
+    ASSERT_EQ(dataLines("Transactions.txt").size(), 120);
+    // The clock's start, then one step for each page of 50.
+    ASSERT_EQ(duringTheDownload.size(), 1 + 3) << "the bar did not follow the download's pages";
+    for (qsizetype page = 2; page < duringTheDownload.size(); ++page)
+        EXPECT_GT(duringTheDownload[page], duringTheDownload[page - 1]);
+    // Full with the last page: the clock announced how many it held.
+    EXPECT_LT(duringTheDownload[duringTheDownload.size() - 2], 1.0);
+    EXPECT_DOUBLE_EQ(duringTheDownload.constLast(), 1.0);
+}
+
 // The program killed once a page is saved and its clear is on the way, a clear the clock never
 // carries out, then run again: each clocking is in the export once and the clock is empty.
 TEST_F(R7SiteTest, AKillBetweenAPagesSaveAndItsClearLeavesEachClockingOnceAfterTheRerun) {
@@ -233,7 +259,7 @@ TEST_F(R7SiteTest, EachFailedAnswerIsSaidInItsOwnWords) {
          "Too long: the answer is longer than 67108864 bytes"},
         {"wrong password",
          {{"password", "not the clock's"}},
-         "Forbidden, credentials missmatch: check the web user name and password in Time Clock "
+         "Forbidden, credentials mismatch: check the web user name and password in Time Clock "
          "Settings"},
     };
     for (const auto& c : cases) {

@@ -67,8 +67,8 @@ TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
     EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W2\r\nW1\r\nA1\r\nA2\r\n"});
     // A clock without lines of its own still gets the lines for every clock.
     EXPECT_EQ(dataSeenBy("0001.0003"), QStringList{"W2\r\nW1\r\n"});
-    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B",
-                                           "Clock 3 of 3 (1.3)C", "Done"}));
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1) A", "Clock 2 of 3 (1.2) B",
+                                           "Clock 3 of 3 (1.3) C", "Done"}));
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 

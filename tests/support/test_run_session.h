@@ -4,6 +4,7 @@
 #include "command_run/run_session.h"
 #include "comms/clock_run_reporter.h"
 #include "comms/command_state.h"
+#include "comms/dashboard_progress.h"
 #include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/no_result_files.h"
@@ -11,15 +12,15 @@
 namespace kl::test {
 
 // A run session on the clock at `clockIndex` of `app`'s clock table, as the per-clock
-// dispatch makes one: STOP through the app's flags, progress lines to its logs, no result
-// files; with the program's clocking store for a download of it, and `inputs` set for the
+// dispatch makes one: STOP through the app's flags, progress lines to its logs, a progress
+// bar of its own, no result files; with the program's clocking store for a download of it, and `inputs` set for the
 // command.
 class TestRunSession {
 public:
     explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
                             model::CommandCode command = model::Command::DownloadWithClear,
                             command_run::CommandInputs inputs = {})
-        : m_clockings(app), m_reporter(app, m_files, clockIndex),
+        : m_clockings(app), m_bar(app.ClockTable), m_reporter(app, m_files, m_bar, clockIndex),
           m_session(clockAt(app, clockIndex), clockIndex, command,
                     command_run::CancelToken(app.flags), m_reporter, std::move(inputs)) {}
 
@@ -37,6 +38,7 @@ private:
 
     comms::ProgramClockingStore m_clockings;
     NoResultFiles m_files;
+    comms::DashboardProgress m_bar;
     comms::ClockRunReporter m_reporter;
     command_run::RunSession m_session;
 };

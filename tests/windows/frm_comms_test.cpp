@@ -171,7 +171,7 @@ TEST_F(FrmCommsTest, ADownloadShownWithSlashSShowsItsCommandAndClock) {
                      });
 
     EXPECT_EQ(dashboard->runCommandLine("RTVWITHCLEAR /S"), kl::comms::CommandLineExit::Done);
-    EXPECT_TRUE(seen.contains("Download Clockings | Clock 1 of 1 (1.1)Clock 1"))
+    EXPECT_TRUE(seen.contains("Download Clockings | Clock 1 of 1 (1.1) Clock 1"))
         << seen.join('\n').toStdString();
     EXPECT_EQ(data("Transactions.txt").count("2002"), 1);
 }

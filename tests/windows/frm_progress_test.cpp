@@ -86,7 +86,7 @@ TEST_F(FrmProgressTest, TheUserCannotCloseIt) {
 }
 
 TEST_F(FrmProgressTest, StartThreeUpdatesAndCloseLeaveTheRegisterAsItWas) {
-    app.openForms.subFormLoaded("frmComms");
+    app.openForms.subFormLoaded("frmComms", "Dashboard");
     start();
     EXPECT_EQ(app.openForms.OpenFormCount(), 2);
     for (int value = 1; value <= 3; ++value)

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(MainWindowTest, TheFirstPushShowsLabelOneAtTheTemplatesPlace) {
     window.show();
-    app.openForms.subFormLoaded("frmComms");
+    app.openForms.subFormLoaded("frmComms", "Dashboard");
 
     const QList<QLabel*> labels = formNameLabels();
     ASSERT_EQ(labels.size(), 2);
@@ -53,24 +53,24 @@ TEST_F(MainWindowTest, TheFirstPushShowsLabelOneAtTheTemplatesPlace) {
     EXPECT_EQ(labels[1]->pos(), QPoint(462, 14));
     const int textHeight = labels[1]->fontMetrics().height();
     EXPECT_EQ(labels[1]->height(), std::max(13, textHeight));
-    EXPECT_EQ(labels[1]->text(), "frmComms");
-    EXPECT_EQ(labels[1]->toolTip(), "frmComms");
+    EXPECT_EQ(labels[1]->text(), "Dashboard");
+    EXPECT_EQ(labels[1]->toolTip(), "Dashboard");
     EXPECT_TRUE(labels[1]->isVisible());
 
-    app.openForms.subFormLoaded("frmMaintenance");
+    app.openForms.subFormLoaded("frmMaintenance", "Settings");
     EXPECT_EQ(formNameLabels()[2]->pos(), QPoint(462, 14 + labels[1]->height() + textHeight / 3));
 }
 
 TEST_F(MainWindowTest, PushPopPushReusesLabelOne) {
     window.show();
-    app.openForms.subFormLoaded("frmProgress");
+    app.openForms.subFormLoaded("frmProgress", "Time Clock Re-sync");
     app.openForms.subFormUnloaded();
     EXPECT_TRUE(visibleFormNames().isEmpty());
 
-    app.openForms.subFormLoaded("frmMaintenance");
+    app.openForms.subFormLoaded("frmMaintenance", "Settings");
     const QList<QLabel*> labels = formNameLabels();
     ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels[1]->text(), "frmMaintenance");
+    EXPECT_EQ(labels[1]->text(), "Settings");
     EXPECT_TRUE(labels[1]->isVisible());
 }
 

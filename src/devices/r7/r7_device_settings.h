@@ -10,7 +10,7 @@ namespace kl::devices::r7 {
 // The device settings of an R7-series clock: one POST each, an indented JSON body and the
 // Authorization header alone. True only when the clock answered 200 with a JSON body; a
 // refused connection gives false with its error, another status false with the refusal
-// (403: "Forbidden, credentials missmatch"), a reply that is not JSON false, logged.
+// (403: "Forbidden, credentials mismatch"), a reply that is not JSON false, logged.
 
 // POST /API/Model {"Dealer", "Slogan"} from app.R7Model; "Set model OK".
 bool blnR7SetDealer(R7Call& call);

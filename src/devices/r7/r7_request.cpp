@@ -156,7 +156,7 @@ QString withLoginAdvice(const QString& text, qint16 status) {
 
 QString refusalText(const R7Reply& reply) {
     if (reply.status == 403)
-        return u"Forbidden, credentials missmatch"_s;
+        return u"Forbidden, credentials mismatch"_s;
     const QString status =
         u"status %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason)).trimmed();
     // A server error is the clock's own failure, not a refusal of what was asked.

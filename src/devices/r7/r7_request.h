@@ -132,7 +132,7 @@ bool loginRefused(qint16 status);
 // and, when the status says the clock refused the web login, where to put the login right.
 QString withLoginAdvice(const QString& text, qint16 status);
 
-// Why an answer did not carry the request out: "Forbidden, credentials missmatch" for 403,
+// Why an answer did not carry the request out: "Forbidden, credentials mismatch" for 403,
 // "The clock's server failed: status <status> <reason>" for a server error (5xx), else
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);

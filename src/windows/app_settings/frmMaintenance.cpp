@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -39,12 +38,8 @@ frmMaintenance::frmMaintenance(state::AppContext& app, HubWindowStarter& starter
             u"Used for configuring repeat commands"_s, HubTile::RepeatSettings);
     addTile(grid, 1, 1, u"frameAuditLog"_s, u"Audit Logs"_s, u"imgAudit"_s, u"Opens audit log"_s,
             HubTile::LogSettings);
-    QGroupBox* email =
-        addTile(grid, 2, 1, u"frameEmail"_s, u"Event Notifications"_s, u"imgEventSettings"_s,
-                u"Event Nofication Settings (Email/SNMP/SMS)"_s, HubTile::EmailSettings);
-    auto* manager = new QLabel(u"Manager"_s, email);
-    manager->setObjectName(u"Label1"_s);
-    email->layout()->addWidget(manager);
+    addTile(grid, 2, 1, u"frameEmail"_s, u"Event Notifications"_s, u"imgEventSettings"_s,
+            u"Event Notification Settings (Email/SNMP/SMS)"_s, HubTile::EmailSettings);
     addTile(grid, 3, 1, u"frameWizard"_s, u"Wizard Setup"_s, u"cmdWizard"_s,
             u"Communicate to the timeclocks"_s, HubTile::Wizard);
     addTile(grid, 0, 2, u"frameTimezoneSettings"_s, u"Time Zones"_s, u"imgTimeZones"_s,
@@ -67,9 +62,9 @@ frmMaintenance::frmMaintenance(state::AppContext& app, HubWindowStarter& starter
     findChild<QWidget*>(u"frameWizard"_s)->setVisible(false);
 }
 
-QGroupBox* frmMaintenance::addTile(QGridLayout* grid, int row, int column, const QString& frameName,
-                                   const QString& caption, const QString& pictureName,
-                                   const QString& toolTip, HubTile tile) {
+void frmMaintenance::addTile(QGridLayout* grid, int row, int column, const QString& frameName,
+                             const QString& caption, const QString& pictureName,
+                             const QString& toolTip, HubTile tile) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(frameName);
     QFont bold = frame->font();
@@ -87,7 +82,6 @@ QGroupBox* frmMaintenance::addTile(QGridLayout* grid, int row, int column, const
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     grid->addWidget(frame, row, column);
     connect(picture, &QToolButton::clicked, this, [this, tile] { openTile(tile); });
-    return frame;
 }
 
 void frmMaintenance::psubFormInit(QWidget* caller, app::clsSelection* selection) {

@@ -8,7 +8,6 @@
 #include "windows/settings_window.h"
 
 class QGridLayout;
-class QGroupBox;
 
 namespace kl::windows::app_settings {
 
@@ -56,9 +55,9 @@ public:
     int helpTopic() const override;
 
 private:
-    QGroupBox* addTile(QGridLayout* grid, int row, int column, const QString& frameName,
-                       const QString& caption, const QString& pictureName, const QString& toolTip,
-                       HubTile tile);
+    void addTile(QGridLayout* grid, int row, int column, const QString& frameName,
+                 const QString& caption, const QString& pictureName, const QString& toolTip,
+                 HubTile tile);
     void subLoadSettings();
     void openTile(HubTile tile);
     void cmdCloseSettings_Click();

@@ -42,7 +42,7 @@ void fillChoices(QComboBox* combo, const QList<TemplateChoice>& choices) {
 
 frmTemplateSettings::frmTemplateSettings(state::AppContext& app,
                                          const model::EmployeeRecord& employee, QWidget* parent)
-    : SettingsWindow(app, ModuleName, ModuleName, parent), m_cardId(employee.CardId),
+    : SettingsWindow(app, ModuleName, u"Template Settings"_s, parent), m_cardId(employee.CardId),
       m_name(employee.Name) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);

@@ -44,7 +44,9 @@ QString frmWizard::clockNumberText() const {
 }
 
 void frmWizard::subKestrelinkSetup() {
-    m_frameCentre->setTitle(u"Step %1 of %2"_s.arg(m_step + 1).arg(WizardStepCount));
+    const bool cloudSteps = m_app.ExtDbSettings.Enabled;
+    m_frameCentre->setTitle(u"Step %1 of %2"_s.arg(shownStepNumber(m_step, cloudSteps))
+                                .arg(shownStepCount(cloudSteps)));
     m_cmdSetupBack->setText(u"Previous"_s);
     m_cmdSetupNext->setText(u"Next"_s);
     drawStep();

@@ -79,6 +79,21 @@ int backStep(int step) {
     return Back[size_t(step)];
 }
 
+int shownStepNumber(int step, bool cloudSteps) {
+    // The steps in the order one walk shows them, the address steps sharing a place.
+    static constexpr std::array<int, WizardStepCount> Place = {0, 1,  2,  3,  4,  5,  6,  7, 8,
+                                                               9, 10, 11, 11, 11, 12, 11, 13};
+    if (step < 0 || step >= WizardStepCount)
+        return step + 1;
+    const int place = Place[size_t(step)];
+    const int cloudStepsLeftOut = cloudSteps || place < 4 ? 0 : 2;
+    return place + 1 - cloudStepsLeftOut;
+}
+
+int shownStepCount(bool cloudSteps) {
+    return shownStepNumber(WizardStepCount - 1, cloudSteps);
+}
+
 bool wizardIpAddressValid(const QString& text) {
     return device_common::isIPv4Address(text.trimmed());
 }

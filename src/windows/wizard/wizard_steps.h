@@ -58,6 +58,13 @@ WizardTransition nextTransition(int step, const WizardAnswers& answers);
 // Steps 12, 14 and 16 stay where they are.
 int backStep(int step);
 
+// The number a person sees on `step`, counted along the steps one walk through the wizard
+// shows: the two cloud steps (4, 5) count only with `cloudSteps`, and the three ways of giving
+// a clock's address (11, 13, 15; 12 stands with them) are one step. shownStepCount is the
+// number of the last.
+int shownStepNumber(int step, bool cloudSteps);
+int shownStepCount(bool cloudSteps);
+
 // The address check of step 11: a dotted IPv4 address of four parts, each 0 to 255.
 bool wizardIpAddressValid(const QString& text);
 // The host-name check of step 15: what every run takes as a clock's host name

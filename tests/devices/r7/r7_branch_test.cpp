@@ -93,7 +93,7 @@ TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     startClock({{"password", "other"}});
     for (const model::CommandCode command : {Command::GetVersion, Command::DownloadWithClear}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials missmatch: check the web "
+        EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials mismatch: check the web "
                                  "user name and password in Time Clock Settings");
         EXPECT_FALSE(outcome.carriedOut);
     }

@@ -258,7 +258,7 @@ TEST_F(R7Test, DemoteAndResetSucceedOnlyWith200) {
     EXPECT_FALSE(blnR7RemoveAdmin(refusedDemote));
     R7Call refusedReset = call();
     EXPECT_FALSE(blnR7RebootDevice(refusedReset));
-    EXPECT_EQ(refusedReset.resultText, "Forbidden, credentials missmatch");
+    EXPECT_EQ(refusedReset.resultText, "Forbidden, credentials mismatch");
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(R7Test, RefusedLoginIsForbiddenAndLogged) {
     model::R7PollResult result;
     result.NumberOfEmployees = 7;
     EXPECT_FALSE(blnR7PollDevice(poll, url, result));
-    EXPECT_EQ(poll.resultText, "Forbidden, credentials missmatch");
+    EXPECT_EQ(poll.resultText, "Forbidden, credentials mismatch");
     EXPECT_EQ(result.NumberOfEmployees, 7) << "the caller's record is left as it was";
     EXPECT_TRUE(auditLog().contains("blnR7PollDevice Failed! \r\n"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -80,6 +82,18 @@ TEST_F(FrmMaintenanceTest, ShowsTheTilesTheSettingsAllow) {
     click("imgSettings");
     click("imgClockSettings");
     EXPECT_EQ(starter.tiles, (QList{HubTile::ApplicationSettings, HubTile::TimeClockSettings}));
+}
+
+// Each tile reads as what it opens: its caption and its picture's tip, and no other words.
+TEST_F(FrmMaintenanceTest, EachTileIsCaptionedByTheWindowItOpens) {
+    start();
+    open();
+    auto* email = control<QGroupBox>("frameEmail");
+    EXPECT_EQ(email->title(), "Event Notifications");
+    EXPECT_EQ(control("imgEventSettings")->toolTip(),
+              "Event Notification Settings (Email/SNMP/SMS)");
+    for (const QGroupBox* tile : hub->findChildren<QGroupBox*>())
+        EXPECT_TRUE(tile->findChildren<QLabel*>().isEmpty()) << tile->title().toStdString();
 }
 
 TEST_F(FrmMaintenanceTest, CloseSoonAfterADownloadReplyHandsBackOnceThenWaits) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -90,11 +92,23 @@ TEST_F(FrmEmployeesTest, AllForClocksLeavesDisabledClocksOutAndRefreshClearsTheS
     EXPECT_FALSE(window->usersChecked());
 }
 
-TEST_F(FrmEmployeesTest, WithoutBiometricsTheCommandsAreHidden) {
+// Without biometrics the commands are hidden, and the window's help page says so: it names
+// the setting that shows the buttons it describes.
+TEST_F(FrmEmployeesTest, WithoutBiometricsTheCommandsAreHiddenAsTheHelpSays) {
     site.moreData = {"BiometricsEnabled=False"};
     open();
     EXPECT_FALSE(control("frameBioFunctions")->isVisible());
     EXPECT_EQ(users()->item(0)->text(), "Amy Li (20)");
+
+    QFile page(QStringLiteral(KL_HELP_SOURCE_FOLDER) + "/users.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(page.readAll()).simplified();
+    for (const char* button :
+         {"cmdSendSelectedImages", "cmdGetSelectedImages", "cmdDeleteSelectedImages", "cmdRefresh"})
+        EXPECT_TRUE(help.contains(control<QAbstractButton>(button)->text())) << button;
+    EXPECT_TRUE(help.contains("These four buttons show only while <b>Enable Biometrics</b> is "
+                              "ticked"))
+        << help.toStdString();
 }
 
 TEST_F(FrmEmployeesTest, TheWindowIsBlockedWhileARunRuns) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -94,6 +95,29 @@ TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
         }
         cut.removeDuplicates();
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        window->hide();
+    }
+}
+
+// Titles, headings and the main window's list of open windows are in the user's words: a
+// window's own name ("frmMaintenance") stays inside the program.
+TEST_F(CaptionsTest, NoWindowShowsItsInternalName) {
+    const QRegularExpression internalName(u"\\bfrm[A-Z]"_qs);
+    for (const Window& entry : windows()) {
+        SCOPED_TRACE(entry.name);
+        QWidget* window = open(entry);
+        QList<QWidget*> shown = {window->window()};
+        if (mainWindow)
+            shown << mainWindow.get();
+        for (const QWidget* top : shown) {
+            QStringList texts = {top->windowTitle()};
+            for (const QLabel* label : top->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(top))
+                    texts << label->text() << label->toolTip();
+            }
+            const QStringList internal = texts.filter(internalName);
+            EXPECT_TRUE(internal.isEmpty()) << internal.join('\n').toStdString();
+        }
         window->hide();
     }
 }

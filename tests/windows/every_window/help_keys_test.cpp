@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/help_topics.h"
 #include "comms/command_line.h"
+#include "comms/command_line_exit.h"
 #include "windows/every_window/every_window_fixture.h"
 #include "windows/help_window.h"
 
@@ -161,6 +163,96 @@ TEST(HelpPages, EveryCommandLineKeywordHasItsPage) {
         const QString page = "keyword-" + line.section(' ', 1, 1).toLower() + ".html";
         EXPECT_TRUE(folder.exists(page)) << page.toStdString();
         EXPECT_TRUE(index.contains("href=\"" + page + "\"")) << page.toStdString();
+    }
+}
+
+// The guide's pages and the README, each as its paragraphs (a table row each too), tags and
+// marks left in.
+QMap<QString, QStringList> guideAndReadmeParagraphs() {
+    QMap<QString, QStringList> paragraphs;
+    const QDir folder(QStringLiteral(KL_HELP_SOURCE_FOLDER));
+    for (const QString& name : folder.entryList({"*.html"}, QDir::Files)) {
+        QFile page(folder.filePath(name));
+        EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << name.toStdString();
+        paragraphs[name] = QString::fromUtf8(page.readAll())
+                               .split(QRegularExpression("<p>|<tr>|<li>|<dt>"), Qt::SkipEmptyParts);
+    }
+    QFile readme(QStringLiteral(KL_README_FILE));
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    paragraphs["README.md"] =
+        QString::fromUtf8(readme.readAll())
+            .split(QRegularExpression("\\n\\s*\\n|\\n\\|"), Qt::SkipEmptyParts);
+    return paragraphs;
+}
+
+// Every exit code the guide and the README name is one the program gives; each table of the
+// codes lists every one of them; and where a paragraph names `timeout` beside the program's
+// codes it names the code that `timeout` itself ends with when its time runs out, which
+// is not the program's.
+TEST(HelpPages, EveryExitCodeTheGuideAndTheReadmeNameIsTheProgramsOwn) {
+    namespace Exit = kl::comms::CommandLineExit;
+    const QList<int> programCodes = {Exit::Done,
+                                     Exit::SettingsRefused,
+                                     Exit::ProgramFolderHeld,
+                                     Exit::ProgramFolderUnusable,
+                                     Exit::RunFilesIncomplete,
+                                     Exit::WindowedProgramMissing,
+                                     Exit::CommandFailed,
+                                     Exit::UnknownKeyword,
+                                     Exit::ClockingsKeptAside};
+    const int timeoutsOwnCode = 124;
+    const QRegularExpression namedCodes(
+        "\\b(?:exit code|exits with "
+        "code|codes?)\\s+(?:is\\s+)?(\\d+(?:(?:,\\s*|\\s+and\\s+|\\s+or\\s+)\\d+)*)",
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression tableRow("^\\s*(?:<td>)?\\s*(\\d+)\\s*(?:</td>|\\|)");
+    const QRegularExpression codeTableHead("<th>code</th>|^\\|?\\s*code\\s*\\|\\s*meaning");
+    const QRegularExpression rowRule("^\\s*-+\\s*\\|");
+    const QRegularExpression timeoutCommand("<code>timeout[ <]|`timeout[ `]");
+    const QMap<QString, QStringList> pages = guideAndReadmeParagraphs();
+    for (auto page = pages.cbegin(); page != pages.cend(); ++page) {
+        SCOPED_TRACE(page.key().toStdString());
+        QList<int> tabled;
+        bool inCodeTable = false;
+        for (const QString& paragraph : page.value()) {
+            QList<int> named;
+            for (const QRegularExpressionMatch& match : namedCodes.globalMatch(paragraph)) {
+                for (const QString& number :
+                     match.captured(1).split(QRegularExpression("\\D+"), Qt::SkipEmptyParts))
+                    named << number.toInt();
+            }
+            const QRegularExpressionMatch row = tableRow.match(paragraph);
+            if (inCodeTable && row.hasMatch()) {
+                tabled << row.captured(1).toInt();
+                named << row.captured(1).toInt();
+            }
+            if (codeTableHead.match(paragraph).hasMatch())
+                inCodeTable = true;
+            else if (paragraph.contains("</table>") ||
+                     (!row.hasMatch() && !rowRule.match(paragraph).hasMatch()))
+                inCodeTable = false;
+            for (const int code : std::as_const(named))
+                EXPECT_TRUE(programCodes.contains(code))
+                    << code << " in: " << paragraph.simplified().toStdString();
+            if (!named.isEmpty() && timeoutCommand.match(paragraph).hasMatch()) {
+                EXPECT_TRUE(paragraph.contains(QString::number(timeoutsOwnCode)))
+                    << "timeout named beside exit codes without its own: "
+                    << paragraph.simplified().toStdString();
+            }
+        }
+        if (!tabled.isEmpty()) {
+            EXPECT_EQ(tabled, programCodes);
+        }
+    }
+}
+
+// Every keyword page of the guide is of a keyword the command line takes.
+TEST(HelpPages, EveryKeywordPageIsOfAKeywordTheProgramTakes) {
+    const QDir folder(QStringLiteral(KL_HELP_SOURCE_FOLDER));
+    const QString usage = kl::comms::commandLineUsageText(folder.path());
+    for (const QString& page : folder.entryList({"keyword-*.html"}, QDir::Files)) {
+        const QString keyword = page.section('-', 1).section('.', 0, 0).toUpper();
+        EXPECT_TRUE(usage.contains("kestrelink " + keyword + ' ')) << page.toStdString();
     }
 }
 

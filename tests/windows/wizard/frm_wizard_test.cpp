@@ -74,6 +74,7 @@ public:
         QTest::keyClicks(box, text);
     }
     QString question() const { return control<QLabel>("lblBigSetupText")->text(); }
+    QString stepTitle() const { return control<QGroupBox>("frameCentre")->title(); }
 
     // Steps 0 to 3 with no automatic updates and the second zone for the computer.
     void answerUpToTheCloudQuestion() {
@@ -173,13 +174,16 @@ enum Field {
 TEST_F(FrmWizardTest, TwoTerminalsWithoutTheCloudAreStoredAsClock0AndClock1) {
     open();
     answerUpToTheCloudQuestion();
+    EXPECT_EQ(stepTitle(), "Step 4 of 12");
     choose("optYesNoSetup(1)");
     next();
     ASSERT_EQ(wizard->wizardStep(), 6);
+    EXPECT_EQ(stepTitle(), "Step 5 of 12") << "numbered as shown, the cloud's steps left out";
     choose("optYesNoSetup(0)");
     next();
     EXPECT_TRUE(question().endsWith("model being configured."));
     addTcpTerminal("Front door", "127.0.0.1");
+    EXPECT_EQ(stepTitle(), "Step 11 of 12");
     EXPECT_TRUE(question().startsWith("Setup of time clock terminal #1 is complete!"));
     choose("optAnotherClock(0)");
     next();

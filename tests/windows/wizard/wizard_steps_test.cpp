@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QList>
+
 #include "windows/wizard/wizard_steps.h"
 
 namespace {
@@ -92,6 +94,49 @@ TEST(WizardStepsTest, NextFollowsItsTableForEveryStepAndAnswer) {
         const WizardTransition t = nextTransition(row.step, row.answers);
         EXPECT_EQ(t.step, row.next) << row.name;
         EXPECT_EQ(t.action, row.action) << row.name;
+    }
+}
+
+// Every walk through the wizard numbers the steps it shows 1, 2, 3... up to the count its
+// title gives, with or without the cloud's steps and whichever way the clock's address is given;
+// a second clock's steps take the numbers of the first's again.
+TEST(WizardStepsTest, AWalkNumbersItsStepsAsTheyAreShown) {
+    for (const bool cloud : {false, true}) {
+        for (const NetworkChoice way :
+             {NetworkChoice::TcpIp, NetworkChoice::Serial, NetworkChoice::HostName}) {
+            SCOPED_TRACE(
+                QString("cloud %1, address way %2").arg(cloud).arg(int(way)).toStdString());
+            const auto answersOn = [&](int step, bool secondClock) {
+                WizardAnswers a = cloudKey(36);
+                a.yesNo = step == 3 && !cloud ? YesNo::No : YesNo::Yes;
+                a.network = way;
+                a.ipAddress = "10.0.0.2";
+                a.hostName = "gate.example";
+                a.anotherClock = secondClock ? YesNo::No : YesNo::Yes;
+                return a;
+            };
+            QList<int> shown;
+            bool secondClock = false;
+            for (int step = 0;;) {
+                shown << shownStepNumber(step, cloud);
+                const WizardTransition next = nextTransition(step, answersOn(step, secondClock));
+                if (next.action == A::Done)
+                    break;
+                if (next.action == A::NextClock)
+                    secondClock = true;
+                step = next.step;
+            }
+            const int count = shownStepCount(cloud);
+            EXPECT_EQ(count, cloud ? 14 : 12);
+            QList<int> expected;
+            for (int number = 1; number <= count; ++number)
+                expected << number;
+            // The second clock's steps, from the model to the address and its summary.
+            const qsizetype clockSteps = 6;
+            expected = expected.mid(0, count - 1) +
+                       expected.mid(count - 1 - clockSteps, clockSteps) + QList<int>{count};
+            EXPECT_EQ(shown, expected);
+        }
     }
 }
 
