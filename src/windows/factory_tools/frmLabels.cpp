@@ -53,7 +53,7 @@ frmLabels::frmLabels(state::AppContext& app, const clock_service::ClockTestIdent
                      LabelDocumentFactory makeDocument, QWidget* parent)
     : QDialog(parent), m_app(app), m_makeDocument(std::move(makeDocument)) {
     setObjectName(u"frmLabels"_s);
-    setWindowTitle(u"Lables"_s);
+    setWindowTitle(u"Labels"_s);
     auto* grid = new QGridLayout(this);
     auto* heading = new QLabel(u"Clocking Record"_s, this);
     heading->setObjectName(u"lblHeading"_s);
@@ -214,7 +214,7 @@ void frmLabels::imgPrint_Click() {
                                   document->lastError());
     platform::dialogs().messageBox(u"The labels were not printed: "_s + document->lastError(),
                                    platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Critical,
-                                   u"Lables"_s);
+                                   u"Labels"_s);
 }
 
 void subFormStartLables(state::AppContext& app, QWidget* owner,

@@ -117,7 +117,7 @@ TEST_F(FrmLabelsTest, OpensWithTheTestedClocksFacts) {
                                                "\r\nMissing," +
                                                folder.filePath("nowhere.pdf").toUtf8() + "\r\n");
     open();
-    EXPECT_EQ(window->windowTitle(), "Lables");
+    EXPECT_EQ(window->windowTitle(), "Labels");
     EXPECT_EQ(control<QLineEdit>("txtSerialNumber")->text(), "TC7-0042");
     EXPECT_EQ(control<QLineEdit>("txtFirmware")->text(), "2.1.7");
     EXPECT_EQ(control<QLineEdit>("txtMAC")->text(), "00-1A-2B-3C-4D-5E");
@@ -219,7 +219,7 @@ TEST_F(FrmLabelsTest, APrinterThatRefusesIsReported) {
     window->imgPrint_Click();
     EXPECT_EQ(caption->text(), "Print Failed");
     ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.asked()[0].title, "Lables");
+    EXPECT_EQ(dialogs.asked()[0].title, "Labels");
     EXPECT_TRUE(dialogs.asked()[0].text.startsWith("The labels were not printed: "));
 }
 
