@@ -6,21 +6,29 @@
 // the program spends on a clocking of a zone with daylight saving (the simulator, a process of
 // its own, not counted). Two more empty a terminal of 5,000 clockings a second apart, one that
 // keeps to time ranges and one that keeps to none, and print the requests, the deletes and the
-// time that took. Run by hand:
+// time that took. A last pair has valgrind's callgrind count the instructions of a clearing
+// download of 1,000 clockings from a terminal that keeps to time ranges, each range listed again
+// before its delete, and prints them beside their bound (load does not change the count). Run
+// by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "state/app_context.h"
+#include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
@@ -161,5 +169,57 @@ BENCHMARK_CAPTURE(emptyATerminal, ignoringRanges, QJsonObject{{"ignoresRange", t
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+constexpr int CountedClockings = 1'000;
+// About 246 M: reading the records listed again anew would cost some 60 M more.
+constexpr double MostInstructionsOfACountedDownload = 270e6;
+
+// Runs `download`; kept out of line, so that callgrind counts the instructions of the download
+// alone, not the simulator's start.
+[[gnu::noinline]] void countedDownload(const std::function<void()>& download) {
+    download();
+}
+
+// One clearing download of CountedClockings from a terminal that keeps to time ranges: what the
+// benchmark below has callgrind count, in a run of this program of its own.
+void rangeKeepingDownload(benchmark::State& state) {
+    for (auto _ : state) {
+        const QString failure = downloadWithClear(CountedClockings, countedDownload);
+        if (!failure.isEmpty())
+            state.SkipWithError(failure.toStdString().c_str());
+    }
+}
+BENCHMARK(rangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The instructions of the download above, inside countedDownload alone; -1 when valgrind could
+// not run it.
+double countedInstructions() {
+    QTemporaryDir dir;
+    const QString counts = dir.filePath("callgrind.out");
+    QProcess valgrind;
+    valgrind.start("valgrind", {"--tool=callgrind", "-q", "--callgrind-out-file=" + counts,
+                                "--toggle-collect=(anonymous namespace)::countedDownload(*",
+                                QCoreApplication::applicationFilePath(),
+                                "--benchmark_filter=^rangeKeepingDownload/"});
+    if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
+        valgrind.exitCode() != 0)
+        return -1;
+    return kl::test::callgrindInstructions(counts);
+}
+
+void instructionsOfARangeKeepingDownload(benchmark::State& state) {
+    double instructions = -1;
+    for (auto _ : state)
+        instructions = countedInstructions();
+    state.counters["instructions"] = instructions;
+    std::printf("A clearing download of %d clockings from a terminal keeping to time ranges: "
+                "%.0f instructions (bound %.0f)\n",
+                CountedClockings, instructions, MostInstructionsOfACountedDownload);
+    if (instructions < 0)
+        state.SkipWithError("valgrind could not count the download's instructions");
+    else if (instructions > MostInstructionsOfACountedDownload)
+        state.SkipWithError("the download took more instructions than its bound");
+}
+BENCHMARK(instructionsOfARangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
