@@ -13,15 +13,12 @@
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +27,7 @@
 #include "state/app_context.h"
 #include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
+#include "support/instruction_bound.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_run_session.h"
@@ -191,34 +189,15 @@ void rangeKeepingDownload(benchmark::State& state) {
 }
 BENCHMARK(rangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The instructions of the download above, inside countedDownload alone; -1 when valgrind could
-// not run it.
-double countedInstructions() {
-    QTemporaryDir dir;
-    const QString counts = dir.filePath("callgrind.out");
-    QProcess valgrind;
-    valgrind.start("valgrind", {"--tool=callgrind", "-q", "--callgrind-out-file=" + counts,
-                                "--toggle-collect=(anonymous namespace)::countedDownload(*",
-                                QCoreApplication::applicationFilePath(),
-                                "--benchmark_filter=^rangeKeepingDownload/"});
-    if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
-        valgrind.exitCode() != 0)
-        return -1;
-    return kl::test::callgrindInstructions(counts);
-}
-
 void instructionsOfARangeKeepingDownload(benchmark::State& state) {
     double instructions = -1;
     for (auto _ : state)
-        instructions = countedInstructions();
-    state.counters["instructions"] = instructions;
-    std::printf("A clearing download of %d clockings from a terminal keeping to time ranges: "
-                "%.0f instructions (bound %.0f)\n",
-                CountedClockings, instructions, MostInstructionsOfACountedDownload);
-    if (instructions < 0)
-        state.SkipWithError("valgrind could not count the download's instructions");
-    else if (instructions > MostInstructionsOfACountedDownload)
-        state.SkipWithError("the download took more instructions than its bound");
+        instructions = kl::test::instructionsInside("(anonymous namespace)::countedDownload(*",
+                                                    "^rangeKeepingDownload/");
+    kl::test::reportInstructions(state, "instructions",
+                                 "A clearing download of " + std::to_string(CountedClockings) +
+                                     " clockings from a terminal keeping to time ranges",
+                                 "instructions", instructions, MostInstructionsOfACountedDownload);
 }
 BENCHMARK(instructionsOfARangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1);
 
