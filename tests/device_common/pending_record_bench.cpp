@@ -8,12 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
@@ -21,6 +19,7 @@
 #include "state/app_context.h"
 #include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
+#include "support/instruction_bound.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
 #include "support/test_run_session.h"
@@ -155,18 +154,9 @@ BENCHMARK(BM_DownloadOverACountedRecord)->Unit(benchmark::kMillisecond)->Iterati
 // The instructions of the download above, inside downloadOverThePendingRecord alone, per
 // identity the record holds; -1 when valgrind could not run it.
 double instructionsPerRememberedIdentity() {
-    QTemporaryDir dir;
-    const QString counts = dir.filePath(u"callgrind.out"_s);
-    QProcess valgrind;
-    valgrind.start(u"valgrind"_s,
-                   {u"--tool=callgrind"_s, u"-q"_s, u"--callgrind-out-file="_s + counts,
-                    u"--toggle-collect=(anonymous namespace)::downloadOverThePendingRecord(*"_s,
-                    QCoreApplication::applicationFilePath(),
-                    u"--benchmark_filter=^BM_DownloadOverACountedRecord/"_s});
-    if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
-        valgrind.exitCode() != 0)
-        return -1;
-    const double instructions = kl::test::callgrindInstructions(counts);
+    const double instructions =
+        kl::test::instructionsInside(u"(anonymous namespace)::downloadOverThePendingRecord(*"_s,
+                                     u"^BM_DownloadOverACountedRecord/"_s);
     return instructions < 0 ? -1 : instructions / CountedIdentities;
 }
 
@@ -174,14 +164,10 @@ void BM_InstructionsPerRememberedIdentity(benchmark::State& state) {
     double perIdentity = -1;
     for (auto _ : state)
         perIdentity = instructionsPerRememberedIdentity();
-    state.counters["instructions_per_identity"] = perIdentity;
-    std::printf("A download over a record of %d identities: %.0f instructions per identity "
-                "(bound %.0f)\n",
-                CountedIdentities, perIdentity, MostInstructionsPerIdentity);
-    if (perIdentity < 0)
-        state.SkipWithError("valgrind could not count the download's instructions");
-    else if (perIdentity > MostInstructionsPerIdentity)
-        state.SkipWithError("the download paid more instructions per identity than its bound");
+    kl::test::reportInstructions(
+        state, "instructions_per_identity",
+        "A download over a record of " + std::to_string(CountedIdentities) + " identities",
+        "instructions per identity", perIdentity, MostInstructionsPerIdentity);
 }
 BENCHMARK(BM_InstructionsPerRememberedIdentity)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace kl::test {
 
@@ -18,6 +21,25 @@ inline double callgrindInstructions(const QString& path) {
             return line.mid(9).trimmed().toDouble();
     }
     return -1;
+}
+
+// The instructions this benchmark program executes inside `function` (callgrind's name of it,
+// "(anonymous namespace)::name(*"), run again under callgrind with only the benchmarks
+// `benchmarkFilter` matches; -1 when valgrind could not run it.
+inline double instructionsInside(const QString& function, const QString& benchmarkFilter) {
+    QTemporaryDir dir;
+    const QString counts = dir.filePath(QStringLiteral("callgrind.out"));
+    QProcess valgrind;
+    valgrind.start(QStringLiteral("valgrind"),
+                   {QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
+                    QStringLiteral("--callgrind-out-file=") + counts,
+                    QStringLiteral("--toggle-collect=") + function,
+                    QCoreApplication::applicationFilePath(),
+                    QStringLiteral("--benchmark_filter=") + benchmarkFilter});
+    if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
+        valgrind.exitCode() != 0)
+        return -1;
+    return callgrindInstructions(counts);
 }
 
 } // namespace kl::test

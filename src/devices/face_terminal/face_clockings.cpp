@@ -376,7 +376,8 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
 
 bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
                                 QList<UfaceClockingRecord>& records, qint64 index, qint64 length,
-                                const std::optional<FaceTimeRange>& range) {
+                                const std::optional<FaceTimeRange>& range,
+                                const FaceRecordsRead* readBefore) {
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
                                      findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
@@ -394,11 +395,8 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
         return false;
     }
     records.reserve(records.size() + list.arraySize());
-    for (qsizetype i = 0; i < list.arraySize(); ++i) {
-        UfaceClockingRecord record;
-        readFaceRecord(rules, list.objectAt(i), record);
-        records.append(std::move(record));
-    }
+    for (qsizetype i = 0; i < list.arraySize(); ++i)
+        records.append(listedFaceRecord(rules, list.objectAt(i), readBefore));
     call.resultText = answer.text(u"msg"_s);
     call.accepted = true;
     return true;

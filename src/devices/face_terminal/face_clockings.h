@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -41,6 +43,9 @@ struct UfaceClockingRecord {
     // person then. Each empty where they knew it alike.
     QString EarlierIdentity = {};
     QString EarlierPersonId = {};
+    // The record's JSON as the terminal sent it, byte for byte: the same text reads as the same
+    // record.
+    QByteArray Json = {};
 
     bool hasTime() const { return TimeFault.isEmpty(); }
 };
@@ -79,10 +84,16 @@ FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length,
                                 const std::optional<FaceTimeRange>& range = std::nullopt);
-// The same with the clock's zone rules already read, as a download reads them once.
+// Records read before, by their Json: a listing that sends one of them again takes the record
+// from here rather than read its text anew.
+using FaceRecordsRead = QHash<QByteArray, UfaceClockingRecord>;
+
+// The same with the clock's zone rules already read, as a download reads them once; a record
+// `readBefore` holds is taken from it.
 bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
                                 QList<UfaceClockingRecord>& records, qint64 index, qint64 length,
-                                const std::optional<FaceTimeRange>& range = std::nullopt);
+                                const std::optional<FaceTimeRange>& range = std::nullopt,
+                                const FaceRecordsRead* readBefore = nullptr);
 
 // POST /newDeleteRecordsByUnixTime on the clock port for ufaceDeleteRange of `records`. True
 // on status 200 (result text: its "msg"); "Command not supported" for another status. No

@@ -27,7 +27,7 @@ bool repeatsEarlierPage(const QList<UfaceClockingRecord>& page, const QSet<QStri
 
 bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange range,
                    qint64 firstLength, const std::function<bool(qsizetype listed)>& mayGoOn,
-                   FaceRangeListing& listing) {
+                   FaceRangeListing& listing, const FaceRecordsRead* readBefore) {
     listing = FaceRangeListing{};
     qint64 pageLength = firstLength;
     QSet<QString> earlier;
@@ -35,7 +35,7 @@ bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange ran
         if (page > 0 && !mayGoOn(listing.records.size()))
             return false;
         QList<UfaceClockingRecord> answer;
-        if (!blnUface_DownloadClockings(call, rules, answer, page, pageLength, range))
+        if (!blnUface_DownloadClockings(call, rules, answer, page, pageLength, range, readBefore))
             return false;
         listing.largestPage = std::max(listing.largestPage, answer.size());
         QList<UfaceClockingRecord> found;

@@ -29,10 +29,10 @@ struct FaceRangeListing {
 // `firstLength` records; every later page for as many as page 0 brought, so that each page
 // starts right after the one before whether the terminal counts its pages in the length asked
 // or in the length it answers. `mayGoOn` is asked before each later page, with the number of
-// records listed so far (the download's ceilings). False, with the call's result text, when a
-// page could not be fetched or `mayGoOn` refused.
+// records listed so far (the download's ceilings). A record `readBefore` holds is taken from it.
+// False, with the call's result text, when a page could not be fetched or `mayGoOn` refused.
 bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange range,
                    qint64 firstLength, const std::function<bool(qsizetype listed)>& mayGoOn,
-                   FaceRangeListing& listing);
+                   FaceRangeListing& listing, const FaceRecordsRead* readBefore = nullptr);
 
 } // namespace kl::devices::face_terminal

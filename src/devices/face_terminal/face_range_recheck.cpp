@@ -22,7 +22,8 @@ struct Relisting {
     bool vouched = false;
 };
 
-bool listPaged(const FaceRecheckTerms& terms, FaceTimeRange range, Relisting& relisting) {
+bool listPaged(const FaceRecheckTerms& terms, FaceTimeRange range,
+               const FaceRecordsRead& readBefore, Relisting& relisting) {
     const auto mayGoOn = [&](qsizetype listed) {
         if (listed > device_common::ClockingSink::MaxRecords)
             terms.call.resultText = notClearedText(
@@ -35,7 +36,8 @@ bool listPaged(const FaceRecheckTerms& terms, FaceTimeRange range, Relisting& re
         return false;
     };
     FaceRangeListing listing;
-    if (!listFaceRange(terms.call, terms.rules, range, terms.blockSize, mayGoOn, listing))
+    if (!listFaceRange(terms.call, terms.rules, range, terms.blockSize, mayGoOn, listing,
+                       &readBefore))
         return false;
     relisting = {listing.records, listing.tellsRange};
     return true;
@@ -43,9 +45,10 @@ bool listPaged(const FaceRecheckTerms& terms, FaceTimeRange range, Relisting& re
 
 // An answer of fewer records than asked and than the terminal ever answered holds all there is.
 bool listInOneAnswer(const FaceRecheckTerms& terms, FaceTimeRange range, qsizetype answerCap,
-                     Relisting& relisting) {
+                     const FaceRecordsRead& readBefore, Relisting& relisting) {
     QList<UfaceClockingRecord> answer;
-    if (!blnUface_DownloadClockings(terms.call, terms.rules, answer, 0, terms.blockSize, range))
+    if (!blnUface_DownloadClockings(terms.call, terms.rules, answer, 0, terms.blockSize, range,
+                                    &readBefore))
         return false;
     std::copy_if(answer.begin(), answer.end(), std::back_inserter(relisting.records),
                  [](const UfaceClockingRecord& record) { return record.hasTime(); });
@@ -109,10 +112,15 @@ Recheck listRangeAgain(const FaceRecheckTerms& terms, const FaceBlockDelete& del
                        FaceTimeRange range, const QList<UfaceClockingRecord>& before,
                        std::optional<FaceTimeRange>& deletable) {
     deletable.reset();
+    // What the terminal lists again as it listed it before is not read anew.
+    FaceRecordsRead readBefore;
+    for (const UfaceClockingRecord& record : before)
+        readBefore.insert(record.Json, record);
     Relisting relisting;
-    const bool listed = deletion.look == FaceBlockDelete::Look::RangesInOneAnswer
-                            ? listInOneAnswer(terms, range, deletion.answerCap, relisting)
-                            : listPaged(terms, range, relisting);
+    const bool listed =
+        deletion.look == FaceBlockDelete::Look::RangesInOneAnswer
+            ? listInOneAnswer(terms, range, deletion.answerCap, readBefore, relisting)
+            : listPaged(terms, range, readBefore, relisting);
     if (!listed)
         return Recheck::Failed;
     bool leftOut = false;

@@ -63,6 +63,7 @@ void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader
     record.IsPass = element.flag(u"isPass"_s);
     record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
     record.Oddity = element.oddity();
+    record.Json = element.jsonText();
     const QString rest = element.canonicalText({u"personId"_s, u"time"_s});
     // One holding what cannot be read as sent is told apart by its text as sent.
     record.Identity = record.Oddity.isEmpty()
@@ -79,6 +80,19 @@ void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader
     }
     record.TimeMs = qint64(std::nearbyint(timeMs));
     record.LocalTime = faceLocalTime(rules, record.TimeMs);
+}
+
+UfaceClockingRecord listedFaceRecord(const FaceZoneRules& rules,
+                                     const platform::json::JsonReader& element,
+                                     const FaceRecordsRead* readBefore) {
+    if (readBefore && element.isPresent()) {
+        const auto known = readBefore->constFind(element.jsonText());
+        if (known != readBefore->cend())
+            return *known;
+    }
+    UfaceClockingRecord record;
+    readFaceRecord(rules, element, record);
+    return record;
 }
 
 platform::json::JsonReader readableListing(const QByteArray& body) {

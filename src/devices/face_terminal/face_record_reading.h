@@ -14,6 +14,12 @@ namespace kl::devices::face_terminal {
 void readFaceRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
                     UfaceClockingRecord& record);
 
+// The record `element` holds: the one `readBefore` holds of the same JSON text, as the same text
+// reads as the same record, else readFaceRecord's.
+UfaceClockingRecord listedFaceRecord(const FaceZoneRules& rules,
+                                     const platform::json::JsonReader& element,
+                                     const FaceRecordsRead* readBefore);
+
 // The listing `body` holds, as a JSON object; one that is not present when it is no object, or
 // holds what cannot be read as sent outside its records ("data.records"): written so, the
 // listing is in a form this side cannot read, records and all, while a record written so is

@@ -6,11 +6,15 @@
 // the program spends on a clocking of a zone with daylight saving (the simulator, a process of
 // its own, not counted). Two more empty a terminal of 5,000 clockings a second apart, one that
 // keeps to time ranges and one that keeps to none, and print the requests, the deletes and the
-// time that took. Run by hand:
+// time that took. A last pair has valgrind's callgrind count the instructions of a clearing
+// download of 1,000 clockings from a terminal that keeps to time ranges, each range listed again
+// before its delete, and prints them beside their bound (load does not change the count). Run
+// by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <QDir>
@@ -21,7 +25,9 @@
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "state/app_context.h"
+#include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
+#include "support/instruction_bound.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_run_session.h"
@@ -161,5 +167,38 @@ BENCHMARK_CAPTURE(emptyATerminal, ignoringRanges, QJsonObject{{"ignoresRange", t
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+constexpr int CountedClockings = 1'000;
+// About 246 M: reading the records listed again anew would cost some 60 M more.
+constexpr double MostInstructionsOfACountedDownload = 270e6;
+
+// Runs `download`; kept out of line, so that callgrind counts the instructions of the download
+// alone, not the simulator's start.
+[[gnu::noinline]] void countedDownload(const std::function<void()>& download) {
+    download();
+}
+
+// One clearing download of CountedClockings from a terminal that keeps to time ranges: what the
+// benchmark below has callgrind count, in a run of this program of its own.
+void rangeKeepingDownload(benchmark::State& state) {
+    for (auto _ : state) {
+        const QString failure = downloadWithClear(CountedClockings, countedDownload);
+        if (!failure.isEmpty())
+            state.SkipWithError(failure.toStdString().c_str());
+    }
+}
+BENCHMARK(rangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void instructionsOfARangeKeepingDownload(benchmark::State& state) {
+    double instructions = -1;
+    for (auto _ : state)
+        instructions = kl::test::instructionsInside("(anonymous namespace)::countedDownload(*",
+                                                    "^rangeKeepingDownload/");
+    kl::test::reportInstructions(state, "instructions",
+                                 "A clearing download of " + std::to_string(CountedClockings) +
+                                     " clockings from a terminal keeping to time ranges",
+                                 "instructions", instructions, MostInstructionsOfACountedDownload);
+}
+BENCHMARK(instructionsOfARangeKeepingDownload)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 
 #include "devices/face_terminal/face_clockings.h"
+#include "devices/face_terminal/face_record_reading.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 
 namespace kl::test {
@@ -83,6 +84,44 @@ TEST_F(FaceTerminalTest, AnOddRecordIsKeptAsideAndThePageGoesOn) {
     QString pending;
     EXPECT_TRUE(blnUface_CheckIfClockings(checking, pending));
     EXPECT_EQ(pending, "True");
+}
+
+// A listing that sends records read before takes them from there: each record it gives is the
+// one reading its text anew gives, whether its text is one read before, the same record written
+// otherwise, or another record of the same person and time.
+TEST(FaceListedRecord, IsWhatReadingItsTextAnewGives) {
+    const FaceZoneRules rules;
+    const auto elementsOf = [](const QByteArray& json) {
+        return platform::json::JsonReader::parse(json).value_or(platform::json::JsonReader());
+    };
+    const platform::json::JsonReader before =
+        elementsOf(R"([{"time":1646453229000,"personId":"7","attendance":{"attendanceId":"1"}},)"
+                   R"({"time":1646453230000,"personId":"8","attendance":{"attendanceId":"2"}}])");
+    FaceRecordsRead readBefore;
+    for (qsizetype i = 0; i < before.arraySize(); ++i) {
+        UfaceClockingRecord record;
+        readFaceRecord(rules, before.objectAt(i), record);
+        readBefore.insert(record.Json, record);
+    }
+    const platform::json::JsonReader again =
+        elementsOf(R"([{"time":1646453229000,"personId":"7","attendance":{"attendanceId":"1"}},)"
+                   R"({ "personId":"8", "attendance":{"attendanceId":"2"}, "time":1646453230000 },)"
+                   R"({"time":1646453229000,"personId":"7","attendance":{"attendanceId":"2"}},)"
+                   R"({"time":"soon","personId":"9"},)"
+                   R"(5])");
+    for (qsizetype i = 0; i < again.arraySize(); ++i) {
+        SCOPED_TRACE(i);
+        UfaceClockingRecord read;
+        readFaceRecord(rules, again.objectAt(i), read);
+        const UfaceClockingRecord listed = listedFaceRecord(rules, again.objectAt(i), &readBefore);
+        EXPECT_EQ(listed.Identity, read.Identity);
+        EXPECT_EQ(listed.TimeMs, read.TimeMs);
+        EXPECT_EQ(listed.TimeFault, read.TimeFault);
+        EXPECT_EQ(listed.LocalTime, read.LocalTime);
+        EXPECT_EQ(listed.Direction, read.Direction);
+        EXPECT_EQ(listed.PersonId, read.PersonId);
+        EXPECT_EQ(listed.Json, read.Json);
+    }
 }
 
 } // namespace
