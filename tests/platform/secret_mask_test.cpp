@@ -45,8 +45,9 @@ TEST(SecretMask, EveryFormOfSecretIsMaskedAndTheRestKept) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(withSecretsMasked(c.text), c.shown);
         // The byte search that spares lines the mask never finds a text the mask would change.
-        if (c.shown != c.text)
+        if (c.shown != c.text) {
             EXPECT_TRUE(mayHoldSecret(c.text.toLatin1()));
+        }
     }
 }
 
