@@ -33,22 +33,36 @@ QString dayStampOf(const QDate& date) {
     return stamp;
 }
 
-// "hh:mm:ss AMPM": 12-hour clock with the English designator, whatever the system locale.
-QString logTimeStamp(const QTime& time) {
-    QString stamp;
-    stamp.reserve(11);
-    appendDigits(stamp, time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2);
-    stamp += QLatin1Char(':');
-    appendDigits(stamp, time.minute(), 2);
-    stamp += QLatin1Char(':');
-    appendDigits(stamp, time.second(), 2);
-    stamp += time.hour() < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
-    return stamp;
+// "hh:mm:ss AMPM": 12-hour clock with the English designator, whatever the system locale,
+// written at `out`; returns where it ends.
+constexpr qsizetype LogTimeStampSize = 11;
+char* putLogTimeStamp(char* out, const QTime& time) {
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    const char stamp[LogTimeStampSize] = {char('0' + hour / 10),
+                                          char('0' + hour % 10),
+                                          ':',
+                                          char('0' + time.minute() / 10),
+                                          char('0' + time.minute() % 10),
+                                          ':',
+                                          char('0' + time.second() / 10),
+                                          char('0' + time.second() % 10),
+                                          ' ',
+                                          time.hour() < 12 ? 'A' : 'P',
+                                          'M'};
+    return std::copy_n(stamp, LogTimeStampSize, out);
 }
 
 // The day's file of a family, given as its folder path and prefix.
 QString dayFileOf(const QString& family, const QDate& date) {
     return family + dayStampOf(date) + QStringLiteral(".log");
+}
+
+bool isLatin1(QStringView text) {
+    // No early exit, so that the compiler can look at many characters at once.
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x100;
 }
 
 } // namespace
@@ -123,16 +137,31 @@ bool LogWriter::writesLines() const {
 void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const QString& text) {
     if (!writesLines())
         return;
+    // Most lines are Latin-1 text with no secret's name, which the bytes to be written show
+    // at less cost than the text; any other line is masked as text.
+    const QByteArray latin1 = text.toLatin1();
+    if (isLatin1(text) && !platform::mayHoldSecret(latin1))
+        write(folder, prefix, latin1);
+    else
+        write(folder, prefix, platform::withSecretsMasked(text).toLatin1());
+}
+
+void LogWriter::subWriteCheckedLog(const QString& folder, const QString& prefix,
+                                   QByteArrayView latin1) {
+    if (writesLines())
+        write(folder, prefix, latin1);
+}
+
+void LogWriter::write(const QString& folder, const QString& prefix, QByteArrayView latin1) {
     QString failure;
-    if (writeLine(folder, prefix, platform::withSecretsMasked(text), failure) ||
-        m_reportingFailure || !m_failureHandler)
+    if (writeLine(folder, prefix, latin1, failure) || m_reportingFailure || !m_failureHandler)
         return;
     m_reportingFailure = true;
     m_failureHandler(failure);
     m_reportingFailure = false;
 }
 
-bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QString& text,
+bool LogWriter::writeLine(const QString& folder, const QString& prefix, QByteArrayView latin1,
                           QString& failure) {
     const platform::Clock::Reading now = platform::Clock::localReading();
     const QString family = folder + QLatin1Char('/') + prefix;
@@ -141,8 +170,12 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
         log = dayFileWithRoom(folder, prefix, now.date, log, failure);
     if (!log)
         return false;
-    const QByteArray line =
-        (logTimeStamp(now.time) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toLatin1();
+    // The line is put together once, as the bytes written.
+    QByteArray line(LogTimeStampSize + 2 + latin1.size() + 2, Qt::Uninitialized);
+    char* out = putLogTimeStamp(line.data(), now.time);
+    out = std::copy_n(": ", 2, out);
+    out = std::copy_n(latin1.data(), latin1.size(), out);
+    std::copy_n("\r\n", 2, out);
     if (log->file->write(line) != line.size() || !log->file->flush()) {
         failure = QStringLiteral("Cannot write the log file %1: %2")
                       .arg(log->path, log->file->errorString());

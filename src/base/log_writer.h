@@ -52,6 +52,9 @@ public:
     explicit LogWriter(const model::SettingsRecord& settings);
 
     void subWriteLog(const QString& folder, const QString& prefix, const QString& text);
+    // subWriteLog for a line its caller built as Latin-1 bytes and knows to hold nothing that
+    // the masking would change, written as it stands.
+    void subWriteCheckedLog(const QString& folder, const QString& prefix, QByteArrayView latin1);
     // Whether lines are written at all, so that a caller can spare itself the building of a
     // costly one.
     bool writesLines() const;
@@ -76,7 +79,8 @@ private:
         qint64 size = 0;
     };
 
-    bool writeLine(const QString& folder, const QString& prefix, const QString& text,
+    void write(const QString& folder, const QString& prefix, QByteArrayView latin1);
+    bool writeLine(const QString& folder, const QString& prefix, QByteArrayView latin1,
                    QString& failure);
     bool rollOver(const QString& folderPath, const QString& dayPath, const QString& dayStamp,
                   const QString& prefix, QString& failure);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <QRegularExpression>
 
@@ -27,25 +28,31 @@ bool holdsSecretNameInAnyScript(const QString& text) {
     });
 }
 
+// The names' first letters, in both cases: a name can only start where one of them stands.
+constexpr std::array<char, 6> FirstLetters{'k', 'K', 'p', 'P', 'a', 'A'};
+
+bool isAscii(QStringView text) {
+    // No early exit, so that the compiler can look at many characters at once.
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x80;
+}
+
 // Every secret's line holds one of the names (any case). Most lines hold none, and this
-// spares them the expressions, which cost far more. A line is looked through once, stopping
-// only at the names' first two letters, for as long as it is ASCII (a download's audit lines
-// are); at its first other character, the whole line is searched as Unicode folds its case.
+// spares them the expressions, which cost far more. An ASCII line (a download's audit lines
+// are) is searched for each first letter with the library's string search, and only where one
+// stands is a name compared; any other line is searched as Unicode folds its case.
 bool mayHoldSecret(const QString& text) {
-    const QChar* characters = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (characters[i].unicode() >= 0x80)
-            return holdsSecretNameInAnyScript(text);
-        // Only 'K' and 'k' become 'k' here, and so on.
-        const char16_t first = characters[i].unicode() | 0x20;
-        if ((first != u'k' && first != u'p' && first != u'a') || i + 1 == text.size())
-            continue;
-        const char16_t second = characters[i + 1].unicode() | 0x20;
-        const bool mayStart = (first == u'k' && second == u'e') ||
-                              (first == u'p' && (second == u'a' || second == u'w')) ||
-                              (first == u'a' && second == u'u');
-        if (mayStart && startsWithSecretName(QStringView(text).sliced(i)))
-            return true;
+    if (!isAscii(text))
+        return holdsSecretNameInAnyScript(text);
+    const QStringView view(text);
+    for (const char letter : FirstLetters) {
+        for (qsizetype at = view.indexOf(QLatin1Char(letter)); at >= 0;
+             at = view.indexOf(QLatin1Char(letter), at + 1)) {
+            if (startsWithSecretName(view.sliced(at)))
+                return true;
+        }
     }
     return false;
 }
@@ -76,6 +83,22 @@ const std::array<MaskRule, 5>& maskRules() {
 }
 
 } // namespace
+
+bool mayHoldSecret(QByteArrayView latin1) {
+    const char* const begin = latin1.data();
+    const char* const end = begin + latin1.size();
+    for (const char letter : FirstLetters) {
+        for (auto at = static_cast<const char*>(std::memchr(begin, letter, latin1.size())); at;
+             at = static_cast<const char*>(std::memchr(at + 1, letter, end - at - 1))) {
+            const QLatin1StringView rest(at, end);
+            if (std::any_of(SecretNames.begin(), SecretNames.end(), [&](QLatin1StringView name) {
+                    return rest.startsWith(name, Qt::CaseInsensitive);
+                }))
+                return true;
+        }
+    }
+    return false;
+}
 
 QString withSecretsMasked(QString text) {
     if (!mayHoldSecret(text))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace kl::platform {
@@ -15,5 +16,9 @@ namespace kl::platform {
 // - the rest of an "Authorization:" header line;
 // - the argument of the FTP command "PASS" at the start of a line (after a "> " marker too).
 QString withSecretsMasked(QString text);
+
+// Whether withSecretsMasked could change the Latin-1 text `latin1`: false when it holds none of
+// the names above in any letter case, found by a byte search for their first letters.
+bool mayHoldSecret(QByteArrayView latin1);
 
 } // namespace kl::platform

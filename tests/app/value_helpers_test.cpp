@@ -58,13 +58,18 @@ TEST(TimeOfDayFromText, ReadsTheClockTimesOfSettingsFiles) {
     const struct {
         const char* text;
         std::optional<QTime> time;
-    } cases[] = {{"14:30", QTime(14, 30)},        {"9:05", QTime(9, 5)},
-                 {" 09:00:00 ", QTime(9, 0)},     {"09:00:00 AM", QTime(9, 0)},
-                 {"02:30:00 PM", QTime(14, 30)},  {"12:15:00 AM", QTime(0, 15)},
-                 {"12:15 pm", QTime(12, 15)},     {"06:45 PM", QTime(18, 45)},
-                 {"23:59:59", QTime(23, 59, 59)}, {"", std::nullopt},
-                 {"24:00", std::nullopt},         {"13:00 PM", std::nullopt},
-                 {"09:00 XM", std::nullopt},      {"noon", std::nullopt}};
+    } cases[] = {
+        {"14:30", QTime(14, 30)},        {"9:05", QTime(9, 5)},
+        {" 09:00:00 ", QTime(9, 0)},     {"09:00:00 AM", QTime(9, 0)},
+        {"02:30:00 PM", QTime(14, 30)},  {"12:15:00 AM", QTime(0, 15)},
+        {"12:15 pm", QTime(12, 15)},     {"06:45 PM", QTime(18, 45)},
+        {"23:59:59", QTime(23, 59, 59)}, {"", std::nullopt},
+        {"24:00", std::nullopt},         {"13:00 PM", std::nullopt},
+        {"09:00 XM", std::nullopt},      {"noon", std::nullopt},
+        {"7:00:05", QTime(7, 0, 5)},     {"0:00", QTime(0, 0)},
+        {"9:60", std::nullopt},          {"123:00", std::nullopt},
+        {"09:00:60", std::nullopt},      {"09:00:", std::nullopt},
+    };
     for (const auto& c : cases)
         EXPECT_EQ(timeOfDayFromText(c.text), c.time) << c.text;
 }

@@ -83,6 +83,10 @@ struct StatusSite {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
+// The most instructions a STATUS run on a refusing clock may take: one and a half times a bare
+// Qt Core program's start and end.
+constexpr double MaxStatusInstructions = 7.35e6;
+
 // A loopback port nothing listens on: a clock there refuses the connection.
 quint16 refusingPort() {
     QTcpServer closed;
@@ -157,6 +161,7 @@ void StatusRunOnARefusingClock(benchmark::State& state) {
     }
     state.counters["syncs"] = syncsOfAStatusRun(site);
     state.counters["instructions"] = instructionsOfAStatusRun(site);
+    state.counters["instructions_bound"] = MaxStatusInstructions;
     for (auto _ : state) {
         if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, site.environment) != Failed) {
             state.SkipWithError("the STATUS run did not fail on the clock");

@@ -44,6 +44,32 @@ TEST(SecretMask, EveryFormOfSecretIsMaskedAndTheRestKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(withSecretsMasked(c.text), c.shown);
+        // The byte search that spares lines the mask never finds a text the mask would change.
+        if (c.shown != c.text) {
+            EXPECT_TRUE(mayHoldSecret(c.text.toLatin1()));
+        }
+    }
+}
+
+TEST(SecretMask, TheByteSearchFindsEachNameInAnyCaseAndAnyPlace) {
+    const struct {
+        QByteArray text;
+        bool mayHold;
+    } cases[] = {
+        {"", false},
+        {"  IP packet received CLOCK -> HOST Length= 66 Data=", false},
+        {"0001.0002,I,1000,20/09/2024,08:00:00,,,,,,\r\n\xe9\xc0", false},
+        {"[template data, 12 characters]<03>...", false},
+        {"kE", false},
+        {"KEY", true},
+        {"x\x02pAsS", true},
+        {"\xffPwD", true},
+        {"aUtHoRiZaTiOn", true},
+        {"authorizatio", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(mayHoldSecret(c.text), c.mayHold);
     }
 }
 

@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace kl::base {
+class LogWriter;
+}
+
 namespace kl::legacy::link {
 
 // A request or reply (whole, in part, with or without SOH and EOT) as the audit log may show
@@ -17,5 +21,11 @@ QString auditFrameText(QByteArrayView text, const QString& requestCode);
 // forge a log line, and at most MaxAuditCharacters characters of it, "..." marking the cut.
 constexpr qsizetype MaxAuditCharacters = 2048;
 QString auditReceivedText(QByteArrayView text, const QString& requestCode);
+
+// Writes `lead` (Latin-1 text of ours that holds no secret) followed by
+// auditReceivedText(`text`) as a line of the audit log, bytes for bytes the line subWriteLog
+// writes of the two.
+void writeReceivedAudit(base::LogWriter& log, QByteArrayView lead, QByteArrayView text,
+                        const QString& requestCode);
 
 } // namespace kl::legacy::link

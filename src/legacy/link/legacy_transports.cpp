@@ -358,10 +358,12 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
     m_timeout.stop();
 
     if (!m_cancel.stopped() && m_services.log.writesLines())
-        audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
-              QString::number(frame.size()) + QStringLiteral(" Data=") +
-              auditReceivedText(frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2),
-                                m_attempt.request().code));
+        writeReceivedAudit(
+            m_services.log,
+            "  IP packet received CLOCK -> HOST Length= " + QByteArray::number(frame.size()) +
+                " Data=",
+            frame.size() < 2 ? QByteArrayView() : QByteArrayView(frame).sliced(1, frame.size() - 2),
+            m_attempt.request().code);
     if (m_attempt.replyRefused())
         return;
     m_tcpAnswered = true;

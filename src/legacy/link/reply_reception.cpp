@@ -95,8 +95,9 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
         return;
     }
     if (m_services.log.writesLines())
-        audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-              QStringLiteral(" Data=") + auditReceivedText(received, requestCode()));
+        writeReceivedAudit(m_services.log,
+                           "IP packet Lenght =" + QByteArray::number(received.size()) + " Data=",
+                           received, requestCode());
     // A frame that answered an earlier request may share the delivery with the awaited one.
     QByteArrayView rest = received;
     while (!rest.isEmpty()) {
@@ -150,8 +151,8 @@ void ReplyReception::takeEchoCharacter(QByteArrayView body, qsizetype index) {
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
     if (m_services.log.writesLines())
-        audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
-              auditReceivedText(body, requestCode()));
+        writeReceivedAudit(m_services.log, "  Serial packet received CLOCK -> HOST ", body,
+                           requestCode());
     // The reply to this request was taken: a repeat of it is not taken again.
     if (!m_attempt || m_attempt->answered())
         return true;

@@ -10,8 +10,9 @@
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
 // `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
 // audit log off, such as 0 for the cost of the program's start. `--callgrind <file>` runs that
-// one download under valgrind's callgrind, which writes its profile to <file>, and prints the
-// program's instructions, which load does not change.
+// one download (100,000 by default) under valgrind's callgrind with the audit log off and on,
+// which write their profiles to <file> and <file>.audit, and prints the program's instructions,
+// which load does not change, and their ratio beside its bound.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +41,9 @@ extern char** environ;
 namespace {
 
 constexpr int ClockingsPerBlock = 20;
+// The most instructions a download with the audit log on may cost, as a multiple of the same
+// download with it off: the log's lines are built and written, not searched again.
+constexpr double MaxAuditOnRatio = 1.8;
 
 // One run of the program: its wall time and what the kernel counted of it.
 struct ProgramRun {
@@ -222,12 +226,21 @@ int main(int argc, char** argv) {
         callgrindOut = QFile::encodeName(arguments[profile + 1]);
         const int clockings =
             single > 0 && single + 1 < arguments.size() ? arguments[single + 1].toInt() : 100'000;
-        Case measured{clockings, false, 1, false};
-        if (!measure(measured))
-            return 1;
-        std::printf("%d clockings, audit off: %.0f M instructions (callgrind)\n", clockings,
-                    kl::test::callgrindInstructions(arguments[profile + 1]) / 1e6);
-        return 0;
+        // The audit log on writes its profile beside the other's, under "<file>.audit".
+        double instructions[2] = {};
+        for (const bool audit : {false, true}) {
+            const QString profileFile = arguments[profile + 1] + (audit ? ".audit" : "");
+            callgrindOut = QFile::encodeName(profileFile);
+            Case measured{clockings, audit, 1, false};
+            if (!measure(measured))
+                return 1;
+            instructions[audit] = kl::test::callgrindInstructions(profileFile);
+            std::printf("%d clockings, audit %s: %.0f M instructions (callgrind)\n", clockings,
+                        audit ? "on" : "off", instructions[audit] / 1e6);
+        }
+        std::printf("audit on / audit off: %.2f (bound %.2f)\n", instructions[1] / instructions[0],
+                    MaxAuditOnRatio);
+        return instructions[1] <= MaxAuditOnRatio * instructions[0] ? 0 : 1;
     }
     if (single > 0 && single + 1 < arguments.size()) {
         cases = {{arguments[single + 1].toInt(), false, 1, true}};
