@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "support/peak_memory.h"
+#include "support/table_growth.h"
 
 namespace kl::device_common {
 namespace {
@@ -44,32 +44,17 @@ TEST(IdentityKeySet, AnswersAsAPlainSetThroughCrowdingGrowthAndRemoval) {
     }
 }
 
-// A key of its own for each number, spread over the slots as a download's keys are.
-IdentityKey spreadKey(quint64 number) {
-    quint64 mixed = (number + 1) * 0x9E3779B97F4A7C15ull;
-    mixed = (mixed ^ (mixed >> 31)) * 0xBF58476D1CE4E5B9ull;
-    return {mixed ^ (mixed >> 29), number};
-}
-
 // A growth of a table of megabytes never holds the keys twice: the memory the set took at its
 // most through the growth is the doubled table's, not that and the table it grew from.
 TEST(IdentityKeySet, GrowsWithoutHoldingTheTableItGrowsFrom) {
-    ASSERT_TRUE(kl::test::resetPeak());
-    const qint64 before = kl::test::peakMiB();
     IdentityKeySet set;
-    constexpr quint64 Filled = 800'000;
-    for (quint64 number = 0; number < Filled; ++number)
-        set.insert(spreadKey(number));
-    ASSERT_TRUE(kl::test::resetPeak());
-    const qint64 table = kl::test::peakMiB() - before;
-    ASSERT_GE(table, 8);
-    // A quarter more keys, past four fifths of the table's slots.
-    for (quint64 number = Filled; number < Filled * 5 / 4; ++number)
-        set.insert(spreadKey(number));
-    EXPECT_LE(kl::test::peakMiB() - before, 2 * table + 1);
-    EXPECT_EQ(set.size(), qsizetype(Filled * 5 / 4));
-    for (quint64 number = 0; number < Filled * 5 / 4; number += 997)
-        ASSERT_TRUE(set.contains(spreadKey(number))) << number;
+    const test::TableGrowth growth =
+        test::measureTableGrowth([&set](const IdentityKey& key) { set.insert(key); });
+    ASSERT_GE(growth.table, 8);
+    EXPECT_LE(growth.peak, 2 * growth.table + 1);
+    EXPECT_EQ(set.size(), qsizetype(test::KeysAfterGrowth));
+    for (quint64 number = 0; number < test::KeysAfterGrowth; number += 997)
+        ASSERT_TRUE(set.contains(test::spreadKey(number))) << number;
 }
 
 } // namespace

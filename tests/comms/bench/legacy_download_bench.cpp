@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -225,14 +226,15 @@ void printPeakBounds(const std::vector<Case>& cases) {
         return nullptr;
     };
     const Case* const base = peakOf(100'000);
-    for (const int clockings : {300'000, 1'000'000}) {
+    for (const auto& [clockings, named] :
+         {std::pair{300'000, "300,000"}, {1'000'000, "1,000,000"}}) {
         const Case* const measured = peakOf(clockings);
         if (!base || !measured)
             continue;
         const double perClocking = double(measured->best.peakKb - base->best.peakKb) * 1024 /
                                    (clockings - base->clockings);
-        std::printf("peak from 100,000 to %d clockings: %.1f B a clocking (bound %.0f B)%s\n",
-                    clockings, perClocking, MostPeakBytesPerClocking,
+        std::printf("peak from 100,000 to %s clockings: %.1f B a clocking (bound %.0f B)%s\n",
+                    named, perClocking, MostPeakBytesPerClocking,
                     perClocking <= MostPeakBytesPerClocking ? "" : "  OVER THE BOUND");
     }
     if (const Case* const million = peakOf(1'000'000)) {

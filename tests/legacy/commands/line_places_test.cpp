@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "legacy/commands/line_places.h"
-#include "support/peak_memory.h"
+#include "support/table_growth.h"
 
 namespace {
 
@@ -35,31 +35,16 @@ TEST(LinePlaces, EachLineCountsItsEqualsAcrossTheWholeDownload) {
     EXPECT_EQ(places.placeOf(identityKey(QString())), 2u);
 }
 
-// The key of the numbered line, spread over the slots as a download's keys are.
-IdentityKey spreadKey(quint64 number) {
-    quint64 mixed = (number + 1) * 0x9E3779B97F4A7C15ull;
-    mixed = (mixed ^ (mixed >> 31)) * 0xBF58476D1CE4E5B9ull;
-    return {mixed ^ (mixed >> 29), number};
-}
-
 // The counts of a download of a million lines are moved to a larger table without being held
 // twice: the memory they took at their most through the move is the larger table's alone.
 TEST(LinePlaces, GrowWithoutHoldingTheTableTheyGrowFrom) {
-    ASSERT_TRUE(kl::test::resetPeak());
-    const qint64 before = kl::test::peakMiB();
     LinePlaces places;
-    constexpr quint64 Filled = 800'000;
-    for (quint64 number = 0; number < Filled; ++number)
-        places.placeOf(spreadKey(number));
-    ASSERT_TRUE(kl::test::resetPeak());
-    const qint64 table = kl::test::peakMiB() - before;
-    ASSERT_GE(table, 8);
-    // A quarter more lines, past four fifths of the table's slots.
-    for (quint64 number = Filled; number < Filled * 5 / 4; ++number)
-        places.placeOf(spreadKey(number));
-    EXPECT_LE(kl::test::peakMiB() - before, 2 * table + 1);
-    for (quint64 number = 0; number < Filled * 5 / 4; number += 997)
-        ASSERT_EQ(places.placeOf(spreadKey(number)), 2u) << number;
+    const kl::test::TableGrowth growth =
+        kl::test::measureTableGrowth([&places](const IdentityKey& key) { places.placeOf(key); });
+    ASSERT_GE(growth.table, 8);
+    EXPECT_LE(growth.peak, 2 * growth.table + 1);
+    for (quint64 number = 0; number < kl::test::KeysAfterGrowth; number += 997)
+        ASSERT_EQ(places.placeOf(kl::test::spreadKey(number)), 2u) << number;
 }
 
 } // namespace
