@@ -41,12 +41,7 @@ void IdentityKeySet::grow(std::size_t count) {
     // (some thirteen for a new key when the table is fullest), and the table takes half the
     // pages it took kept half full: a download pays more for each page's fault than for the
     // longer search.
-    decltype(m_slots) old(std::bit_ceil(std::max<std::size_t>(16, (count * 5 + 3) / 4)));
-    old.swap(m_slots);
-    for (const IdentityKey& key : old) {
-        if (!isFree(key))
-            m_slots[slotOf(key)] = key;
-    }
+    m_slots.growTo(std::bit_ceil(std::max<std::size_t>(16, (count * 5 + 3) / 4)));
 }
 
 } // namespace kl::device_common

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
+#include "device_common/probed_slots.h"
 #include "device_common/record_identity.h"
-#include "platform/populated_allocator.h"
 
 namespace kl::device_common {
 
@@ -48,11 +47,12 @@ public:
 private:
     // A free slot holds the zero key, so the zero key itself is held apart.
     static bool isFree(const IdentityKey& key) { return key.high == 0 && key.low == 0; }
-    // The key is a hash already: its low bits pick its first slot.
-    std::size_t homeOf(const IdentityKey& key) const {
-        return std::size_t(key.high) & (m_slots.size() - 1);
-    }
-    std::size_t after(std::size_t slot) const { return (slot + 1) & (m_slots.size() - 1); }
+    struct SlotRules {
+        static bool isFree(const IdentityKey& key) { return IdentityKeySet::isFree(key); }
+        static quint64 hashOf(const IdentityKey& key) { return key.high; }
+    };
+    std::size_t homeOf(const IdentityKey& key) const { return m_slots.homeOf(key.high); }
+    std::size_t after(std::size_t slot) const { return m_slots.after(slot); }
     // The slot holding `key`, or the free slot where its search ends; the table has one.
     std::size_t slotOf(const IdentityKey& key) const {
         std::size_t slot = homeOf(key);
@@ -64,7 +64,7 @@ private:
     // Moves the keys to a table with room for `count` of them.
     void grow(std::size_t count);
 
-    std::vector<IdentityKey, platform::PopulatedAllocator<IdentityKey>> m_slots;
+    ProbedSlots<IdentityKey, SlotRules> m_slots;
     qsizetype m_size = 0;
     bool m_holdsZero = false;
 };

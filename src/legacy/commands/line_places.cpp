@@ -10,8 +10,7 @@ constexpr std::size_t FirstSlots = 1024;
 
 // The slot of the key `high` and `low`, its count 0 when no line of it came yet.
 inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = homeOf(high);; at = (at + 1) & mask) {
+    for (std::size_t at = m_slots.homeOf(high);; at = m_slots.after(at)) {
         Slot& slot = m_slots[at];
         if (slot.count == 0) {
             slot.high = high;
@@ -34,11 +33,7 @@ quint32 LinePlaces::placeOf(const device_common::IdentityKey& key) {
 
 // Twice the slots, each counted line moved to its place among them.
 void LinePlaces::grow() {
-    decltype(m_slots) counted(m_slots.empty() ? FirstSlots : 2 * m_slots.size());
-    counted.swap(m_slots);
-    for (const Slot& slot : counted)
-        if (slot.count != 0)
-            slotOf(slot.high, slot.low).count = slot.count;
+    m_slots.growTo(m_slots.empty() ? FirstSlots : 2 * m_slots.size());
 }
 
 } // namespace kl::legacy::commands

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <vector>
-
+#include "device_common/probed_slots.h"
 #include "device_common/record_identity.h"
-#include "platform/populated_allocator.h"
 
 namespace kl::legacy::commands {
 
@@ -20,7 +18,7 @@ public:
     // table spans megabytes, and a slot read cold costs more than the rest of a placing.
     void prefetch(const device_common::IdentityKey& key) const {
         if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[homeOf(key.high)]);
+            __builtin_prefetch(&m_slots[m_slots.homeOf(key.high)]);
     }
 
 private:
@@ -30,12 +28,15 @@ private:
         quint32 low = 0;
         quint32 count = 0;
     };
-    // The key is a hash already: its first half picks the first slot looked at.
-    std::size_t homeOf(quint64 high) const { return std::size_t(high) & (m_slots.size() - 1); }
+    struct SlotRules {
+        static bool isFree(const Slot& slot) { return slot.count == 0; }
+        // The key is a hash already: its first half picks the first slot looked at.
+        static quint64 hashOf(const Slot& slot) { return slot.high; }
+    };
     Slot& slotOf(quint64 high, quint32 low);
     void grow();
 
-    std::vector<Slot, platform::PopulatedAllocator<Slot>> m_slots;
+    device_common::ProbedSlots<Slot, SlotRules> m_slots;
     qsizetype m_used = 0;
 };
 

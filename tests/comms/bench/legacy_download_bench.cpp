@@ -5,8 +5,8 @@
 // times of the program and the bare client (the processor times' ratio is the one a loaded
 // machine does not stretch) at 100,000 and 300,000 clockings with the audit log off (as a site
 // has it unless it asks for it) and on, the program's peak memory and page faults, and the peak
-// memory of a download of 1,000,000 clockings, with the machine's load while it ran. Run by
-// hand, on an idle machine:
+// memory of a download of 1,000,000 clockings, each peak the bounds hold beside its bound, with
+// the machine's load while it ran. Run by hand, on an idle machine:
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
 // `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
 // audit log off, such as 0 for the cost of the program's start. `--callgrind <file>` runs that
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include "support/bare_legacy_client.h"
 #include "support/callgrind_counts.h"
 #include "support/legacy_clock_sim.h"
+#include "support/peak_memory.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
 #include "support/thread_cpu_time.h"
@@ -81,6 +83,10 @@ ProgramRun runProgram(const QString& home, const char* command, bool profiled = 
                      const_cast<char*>(profileTo.constData())};
     arguments.insert(arguments.end(),
                      {const_cast<char*>(KL_KESTRELINK_PATH), const_cast<char*>(command), nullptr});
+    // The child shares this process's memory until it starts the program, and the kernel counts
+    // the peak of that memory as the program's: this process's own peak (the bare client's
+    // download) is let go first, so that the count is the program's alone.
+    kl::test::resetPeak();
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
@@ -208,6 +214,41 @@ bool measure(Case& measured) {
     return true;
 }
 
+// The bounds on the program's peak memory: under 90 MB for a download of 1,000,000 clockings,
+// and from 100,000 clockings up a peak that grows by at most 80 bytes a clocking (two tables of
+// sixteen-byte slots, at least a fifth of them and at most three fifths free), so that no
+// growth of a table holds it twice.
+constexpr double MostPeakMBForAMillion = 90;
+constexpr double MostPeakBytesPerClocking = 80;
+
+// Prints each peak the bounds hold beside its bound, for the downloads with the audit log off.
+void printPeakBounds(const std::vector<Case>& cases) {
+    const auto peakOf = [&cases](int clockings) -> const Case* {
+        for (const Case& measured : cases)
+            if (measured.clockings == clockings && !measured.audit)
+                return &measured;
+        return nullptr;
+    };
+    const Case* const base = peakOf(100'000);
+    for (const auto& [clockings, named] :
+         {std::pair{300'000, "300,000"}, {1'000'000, "1,000,000"}}) {
+        const Case* const measured = peakOf(clockings);
+        if (!base || !measured)
+            continue;
+        const double perClocking = double(measured->best.peakKb - base->best.peakKb) * 1024 /
+                                   (clockings - base->clockings);
+        std::printf("peak from 100,000 to %s clockings: %.1f B a clocking (bound %.0f B)%s\n",
+                    named, perClocking, MostPeakBytesPerClocking,
+                    perClocking <= MostPeakBytesPerClocking ? "" : "  OVER THE BOUND");
+    }
+    if (const Case* const million = peakOf(1'000'000)) {
+        const double peakMB = double(million->best.peakKb) / 1024;
+        std::printf("peak of 1,000,000 clockings: %.1f MB (bound %.0f MB)%s\n", peakMB,
+                    MostPeakMBForAMillion,
+                    peakMB < MostPeakMBForAMillion ? "" : "  OVER THE BOUND");
+    }
+}
+
 double loadAverage() {
     double load = 0;
     return ::getloadavg(&load, 1) == 1 ? load : -1;
@@ -269,6 +310,7 @@ int main(int argc, char** argv) {
         std::printf("%9.1f %13ld %12ld\n", double(measured.best.peakKb) / 1024,
                     measured.best.minorFaults, measured.best.majorFaults);
     }
+    printPeakBounds(cases);
     std::printf("load average (1 min) before: %.1f, after: %.1f, on %d cores\n", loadBefore,
                 loadAverage(), QThread::idealThreadCount());
     return 0;

@@ -3,10 +3,12 @@
 #include <QString>
 
 #include "legacy/commands/line_places.h"
+#include "support/table_growth.h"
 
 namespace {
 
 using namespace Qt::StringLiterals;
+using kl::device_common::IdentityKey;
 using kl::device_common::identityKey;
 using kl::legacy::commands::LinePlaces;
 
@@ -31,6 +33,18 @@ TEST(LinePlaces, EachLineCountsItsEqualsAcrossTheWholeDownload) {
     EXPECT_EQ(places.placeOf(identityKey(u"another line"_s)), 1u);
     EXPECT_EQ(places.placeOf(identityKey(QString())), 1u);
     EXPECT_EQ(places.placeOf(identityKey(QString())), 2u);
+}
+
+// The counts of a download of a million lines are moved to a larger table without being held
+// twice: the memory they took at their most through the move is the larger table's alone.
+TEST(LinePlaces, GrowWithoutHoldingTheTableTheyGrowFrom) {
+    LinePlaces places;
+    const kl::test::TableGrowth growth =
+        kl::test::measureTableGrowth([&places](const IdentityKey& key) { places.placeOf(key); });
+    ASSERT_GE(growth.table, 8);
+    EXPECT_LE(growth.peak, 2 * growth.table + 1);
+    for (quint64 number = 0; number < kl::test::KeysAfterGrowth; number += 997)
+        ASSERT_EQ(places.placeOf(kl::test::spreadKey(number)), 2u) << number;
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/populated_allocator.h"
+#include "platform/populated_pages.h"
 
 namespace {
 
-using kl::platform::PopulatedAllocator;
+using kl::platform::PopulatedPages;
 
 std::size_t pageSize() {
     return std::size_t(::sysconf(_SC_PAGESIZE));
@@ -37,16 +37,21 @@ std::size_t unmappedPages(const char* start, std::size_t bytes) {
     return unmapped;
 }
 
-// A large table's pages are all mapped when it is allocated, before any is written, so that
-// filling it faults none of them in one at a time.
-TEST(PopulatedAllocator, ALargeBlockIsMappedBeforeItIsWritten) {
+// A large table's pages are all mapped as it takes them, before any is written, so that filling
+// it faults none of them in one at a time; a growth keeps what it held and adds zeros.
+TEST(PopulatedPages, ALargeBlockIsMappedBeforeItIsWrittenAndKeptAsItGrows) {
     if (!systemPopulates())
         GTEST_SKIP() << "this system maps no pages ahead of their first write";
     constexpr std::size_t Bytes = 8 << 20;
-    PopulatedAllocator<char> allocator;
-    char* block = allocator.allocate(Bytes);
-    EXPECT_EQ(unmappedPages(block, Bytes), 0u);
-    allocator.deallocate(block, Bytes);
+    PopulatedPages<char> block;
+    block.growTo(Bytes);
+    EXPECT_EQ(unmappedPages(&block[0], Bytes), 0u);
+    for (std::size_t at = 0; at < Bytes; at += 4093)
+        block[at] = char(at % 127 + 1);
+    block.growTo(4 * Bytes);
+    EXPECT_EQ(unmappedPages(&block[0], 4 * Bytes), 0u);
+    for (std::size_t at = 0; at < 4 * Bytes; at += 4093)
+        ASSERT_EQ(block[at], at < Bytes ? char(at % 127 + 1) : char(0)) << at;
 }
 
 } // namespace
