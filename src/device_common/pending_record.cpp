@@ -56,13 +56,12 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-// Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
-// scan: the record's lines are read a few million at a time.
+// Where `c` first stands in `text` from `from` on; -1 when it does not.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
     if (from >= text.size())
         return -1;
-    const void* found = std::memchr(text.data() + from, c, std::size_t(text.size() - from));
-    return found ? static_cast<const char*>(found) - text.data() : -1;
+    const qsizetype found = firstOf(text.sliced(from), c);
+    return found < 0 ? -1 : from + found;
 }
 
 // Calls `take` with each chunk of the file open at `fd`, read from its start; false, with the
@@ -355,7 +354,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
             if (slot < 0)
                 return keep({}, line);
             const PendingIdentities::Key& key = loaded.at(slot);
-            if (written[std::size_t(slot)] || keeping.forgets(slot))
+            if (written[std::size_t(slot)] || keeping.forgets(key))
                 return;
             if (key.flags & PendingIdentities::ServedFlag) {
                 written[std::size_t(slot)] = true;
