@@ -278,6 +278,7 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
             identities.m_names.reserve(lines);
         QByteArray unescapedBytes;
         RepeatedStamp stamp;
+        const KeySeeds seeds = keySeeds();
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
@@ -290,8 +291,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
                 }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
-                PendingIdentities::Key key =
-                    PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes)));
+                PendingIdentities::Key key = PendingIdentities::keyOf(
+                    identityKey(identityOf(pending, unescapedBytes), seeds));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
                 key.day = stamp.day();
                 identities.m_renewedLines += identities.m_identities.insert(key);
