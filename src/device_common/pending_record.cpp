@@ -56,12 +56,13 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-// Where `c` first stands in `text` from `from` on; -1 when it does not.
+// Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
+// scan, which looks at more bytes a step than firstOf, as a chunk's lines go on for megabytes.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
     if (from >= text.size())
         return -1;
-    const qsizetype found = firstOf(text.sliced(from), c);
-    return found < 0 ? -1 : from + found;
+    const void* found = std::memchr(text.data() + from, c, std::size_t(text.size() - from));
+    return found ? static_cast<const char*>(found) - text.data() : -1;
 }
 
 // Calls `take` with each chunk of the file open at `fd`, read from its start; false, with the
