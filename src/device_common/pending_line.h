@@ -89,7 +89,14 @@ inline qsizetype firstOf(QByteArrayView text, char c) {
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
 inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
     const QByteArrayView identity = line.escapedIdentity;
-    if (firstOf(identity, '\\') < 0)
+    // Past a few blocks of sixteen the library's search, which looks at more bytes a step, pays
+    // for its start.
+    constexpr qsizetype LookedAtInLine = 64;
+    const bool escapes =
+        identity.size() <= LookedAtInLine
+            ? firstOf(identity, '\\') >= 0
+            : std::memchr(identity.data(), '\\', std::size_t(identity.size())) != nullptr;
+    if (!escapes)
         return identity;
     unescapedBytes = unescaped(identity);
     return QByteArrayView(unescapedBytes);
