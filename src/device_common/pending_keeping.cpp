@@ -43,23 +43,30 @@ private:
 
 } // namespace
 
-PendingKeeping::PendingKeeping(const PendingIdentities& identities, qint64 today) {
+PendingKeeping::PendingKeeping(const PendingIdentities& identities, qint64 today)
+    : m_lapsedDays(DayCount) {
     const PendingIdentities::KeyTable& loaded = identities.m_identities;
+    // The days of the identities the download did not meet, in one pass over the table that
+    // does no more for a slot: whether an identity is forgotten follows from its day alone.
+    std::vector<quint8> unmetDays(DayCount);
+    for (qsizetype slot = 0; slot < loaded.slotCount(); ++slot) {
+        const PendingIdentities::Key& key = loaded.at(slot);
+        unmetDays[key.day] |=
+            quint8(!key.isEmpty() && !(key.flags & PendingIdentities::ServedFlag));
+    }
     LapsedDays lapsed(identities.m_clears, today);
-    m_forgotten.resize(std::size_t(loaded.slotCount()));
     // The days of the identities kept, and today's, the day of those the download met.
     std::vector<bool> keptDays(DayCount);
     keptDays[std::size_t(std::clamp<qint64>(today, 0, DayCount - 1))] = true;
     bool forgets = false;
-    for (qsizetype slot = 0; slot < loaded.slotCount(); ++slot) {
-        const PendingIdentities::Key& key = loaded.at(slot);
-        if (key.isEmpty() || key.flags & PendingIdentities::ServedFlag)
+    for (std::size_t day = 0; day < DayCount; ++day) {
+        if (!unmetDays[day])
             continue;
-        const bool forgotten = lapsed(key.day);
-        m_forgotten[std::size_t(slot)] = forgotten;
+        const bool forgotten = lapsed(quint16(day));
+        m_lapsedDays[day] = forgotten;
         forgets = forgets || forgotten;
         if (!forgotten)
-            keptDays[key.day] = true;
+            keptDays[day] = true;
     }
     m_events = identities.m_clears.needed(keptDays);
     const qsizetype keptEvents = std::count(m_events.begin(), m_events.end(), true);

@@ -15,8 +15,10 @@ public:
     // Of the record `identities` read, met by the download, at `today` (days since 1970).
     PendingKeeping(const PendingIdentities& identities, qint64 today);
 
-    // The identity in `slot` of the identities is forgotten.
-    bool forgets(qsizetype slot) const { return m_forgotten[std::size_t(slot)]; }
+    // The identity of `key`, of the identities, is forgotten.
+    bool forgets(const PendingIdentities::Key& key) const {
+        return !(key.flags & PendingIdentities::ServedFlag) && m_lapsedDays[key.day];
+    }
     // The `event`-th event line of the file (from 0) is kept: one of those the load read that
     // is needed, or one added since.
     bool keepsEvent(std::size_t event) const { return event >= m_events.size() || m_events[event]; }
@@ -24,7 +26,8 @@ public:
     bool worthRewriting() const { return m_worthRewriting; }
 
 private:
-    std::vector<bool> m_forgotten;
+    // The days whose identities are forgotten unless the download met them.
+    std::vector<bool> m_lapsedDays;
     std::vector<bool> m_events;
     bool m_worthRewriting = false;
 };

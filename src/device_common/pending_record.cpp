@@ -57,7 +57,7 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
 }
 
 // Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
-// scan: the record's lines are read a few million at a time.
+// scan, which looks at more bytes a step than firstOf, as a chunk's lines go on for megabytes.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
     if (from >= text.size())
         return -1;
@@ -279,6 +279,7 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
             identities.m_names.reserve(lines);
         QByteArray unescapedBytes;
         RepeatedStamp stamp;
+        const KeySeeds seeds = keySeeds();
         read = forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
@@ -291,8 +292,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
                 }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
-                PendingIdentities::Key key =
-                    PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes)));
+                PendingIdentities::Key key = PendingIdentities::keyOf(
+                    identityKey(identityOf(pending, unescapedBytes), seeds));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
                 key.day = stamp.day();
                 identities.m_renewedLines += identities.m_identities.insert(key);
@@ -355,7 +356,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
             if (slot < 0)
                 return keep({}, line);
             const PendingIdentities::Key& key = loaded.at(slot);
-            if (written[std::size_t(slot)] || keeping.forgets(slot))
+            if (written[std::size_t(slot)] || keeping.forgets(key))
                 return;
             if (key.flags & PendingIdentities::ServedFlag) {
                 written[std::size_t(slot)] = true;

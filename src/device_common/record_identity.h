@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 
 #include <QByteArrayView>
@@ -32,6 +33,65 @@ IdentityKey identityKey(QStringView identity);
 // The key of the identity whose UTF-8 is `utf8`, as the pending record holds it: the same key
 // identityKey gives the identity as text.
 IdentityKey identityKey(QByteArrayView utf8);
+
+// The keys' secret constants, drawn afresh in every process: no identity a device serves can
+// be chosen to share another's key.
+struct KeySeeds {
+    quint64 high;
+    quint64 low;
+    quint64 highFactor;
+    quint64 lowFactor;
+};
+const KeySeeds& keySeeds();
+
+namespace key_steps {
+
+// The two halves of `value` times `factor` folded together: each bit of `value` reaches every
+// bit of the result.
+inline quint64 folded(quint64 value, quint64 factor) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(value) * factor;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+inline quint64 word(const char* bytes) {
+    quint64 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+} // namespace key_steps
+
+// identityKey of `utf8` with keySeeds() as `seeds`, in line: a reader of millions of
+// identities takes the seeds once.
+inline IdentityKey identityKey(QByteArrayView utf8, const KeySeeds& seeds) {
+    using key_steps::folded;
+    using key_steps::word;
+    // Sixteen bytes a step in two lanes, each over a seed and factor of its own, so that the
+    // key's halves fail apart. The length goes in first, so that the last step, which overlaps
+    // the one before it rather than being padded, still names the bytes alone.
+    const char* const bytes = utf8.data();
+    const qsizetype size = utf8.size();
+    quint64 high = seeds.high ^ quint64(size);
+    quint64 low = seeds.low ^ quint64(size);
+    const auto take = [&high, &low, highFactor = seeds.highFactor,
+                       lowFactor = seeds.lowFactor](quint64 first, quint64 second) {
+        high = folded(first ^ high, second ^ highFactor);
+        low = folded(first ^ lowFactor, second ^ low);
+    };
+    if (size > 16) {
+        for (qsizetype at = 0; at + 16 < size; at += 16)
+            take(word(bytes + at), word(bytes + at + 8));
+        take(word(bytes + size - 16), word(bytes + size - 8));
+    } else if (size >= 8) {
+        take(word(bytes), word(bytes + size - 8));
+    } else {
+        quint64 first = 0;
+        if (size > 0)
+            std::memcpy(&first, bytes, std::size_t(size));
+        take(first, 0);
+    }
+    return {high, low};
+}
 
 // The key is a hash already.
 inline size_t qHash(const IdentityKey& key, size_t seed = 0) noexcept {

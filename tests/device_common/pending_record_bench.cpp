@@ -1,17 +1,22 @@
 // A clock's pending record of 2,000,000 identities: a clearing download of 120 clockings
 // (reading the record once, then the save and clear), and the rewrite after a whole listing
 // of a record that also holds 200,000 lines of identities met again a day later, with
-// the peak memory of each (the rewrite's must stay under 100 MB); and the instructions the
-// same download pays per identity of a record of 200,000 (at most 300), counted by valgrind's
-// callgrind, which load does not change. Run by scripts/bench, or by hand:
-// build/tests/device_common/pending_record_bench
+// the peak memory of each (the rewrite's must stay under 100 MB); and, for the identities each
+// family hands over (the legacy clock's lines, the R7 clock's fields, the cloud's timestamps),
+// the instructions a download of 20 clockings listed whole pays over a record of 200,000 the
+// program wrote by its own downloads beyond what it pays over one of 20 (at most 60 M, 300 an
+// identity), counted by valgrind's callgrind, which load does not change. Run by scripts/bench,
+// or by hand: build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
-#include <string>
 #include <utility>
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
 
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
@@ -19,20 +24,28 @@
 #include "state/app_context.h"
 #include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
-#include "support/instruction_bound.h"
 #include "support/peak_memory.h"
+#include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 #include "support/test_run_session.h"
+
+#include "served_records.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int PendingIdentities = 2'000'000;
+constexpr int Downloaded = 120;
 // A clock that keeps its records a while, or whose clears are lost, has this many.
 constexpr int CountedIdentities = 200'000;
-constexpr double MostInstructionsPerIdentity = 300;
-constexpr int Downloaded = 120;
+// A download of this many clockings pays at most MostAddedInstructions more over a record of
+// CountedIdentities than over one of as many identities as it serves: 300 an identity.
+constexpr int CountedClockings = 20;
+constexpr double MostAddedInstructions = 60e6;
+// The counted records are made by a download a day, the first at FirstDownload.
+constexpr int DaysOfDownloads = 20;
+const QDateTime FirstDownload(QDate(2024, 3, 5), QTime(9, 0), QTimeZone::utc());
 
 QString identity(int n) {
     return u"%1|%2|2024-03-05T08:30:00"_s.arg(n).arg(100'000 + n % 5'000);
@@ -136,40 +149,125 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadWithALargePendingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same download over a record of CountedIdentities, once: what the benchmark below has
-// callgrind count, in a run of this program of its own.
-void BM_DownloadOverACountedRecord(benchmark::State& state) {
+// A record of `identities` shaped as `shape`, written by the program itself: clearing downloads
+// that list the clock whole, one a day for DaysOfDownloads days, each saving its share of the
+// identities, so the record holds each day's lines with the clock's clears and listings. Saved
+// to `path`; why it could not be made, empty when it was.
+QString rememberThroughDownloads(kl::device_common::RecordShape shape, int identities,
+                                 const QString& path) {
     kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock(FirstDownload);
     kl::state::AppContext app;
     kl::test::exportToTxtFromOneClock(app, folder.filePath(u"data"_s));
-    writePendingRecord(app.ClockTable[0], CountedIdentities);
-    const QList<kl::device_common::SinkRecord> block = halfSavedBlock(CountedIdentities);
+    for (int day = 0; day < DaysOfDownloads; ++day) {
+        QList<kl::device_common::SinkRecord> records;
+        for (int n = day; n < identities; n += DaysOfDownloads)
+            records.append(kl::device_common::servedRecord(shape, day, n / DaysOfDownloads));
+        if (const QString failure = kl::device_common::downloadListed(app, records);
+            !failure.isEmpty())
+            return failure;
+        clock.advance(std::chrono::days(1));
+    }
+    QFile::remove(path);
+    if (!QFile::copy(kl::device_common::PendingRecord(app.ClockTable[0]).path(), path))
+        return u"the pending record could not be kept"_s;
+    return {};
+}
+
+// A download of CountedClockings new clockings of `shape` the day after the record's last, listed
+// whole. Kept out of line, so that callgrind counts the instructions of this call alone.
+[[gnu::noinline]] QString countedDownload(kl::state::AppContext& app,
+                                          kl::device_common::RecordShape shape) {
+    QList<kl::device_common::SinkRecord> records;
+    for (int n = 0; n < CountedClockings; ++n)
+        records.append(kl::device_common::servedRecord(shape, DaysOfDownloads, n));
+    return kl::device_common::downloadListed(app, records);
+}
+
+// The download above over the record at $KL_COUNTED_RECORD, of the shape numbered
+// $KL_COUNTED_SHAPE: what the benchmark below has callgrind count, in a run of this program
+// of its own, the only one that names the record.
+void BM_CountedDownload(benchmark::State& state, const QString& recordPath) {
+    const auto shape =
+        kl::device_common::RecordShape(qEnvironmentVariableIntValue("KL_COUNTED_SHAPE"));
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock(FirstDownload.addDays(DaysOfDownloads));
+    kl::state::AppContext app;
+    kl::test::exportToTxtFromOneClock(app, folder.filePath(u"data"_s));
+    if (!QFile::copy(recordPath, kl::device_common::PendingRecord(app.ClockTable[0]).path())) {
+        state.SkipWithError("the pending record could not be put in place");
+        return;
+    }
     for (auto _ : state) {
-        if (const QString failure = downloadOverThePendingRecord(app, block); !failure.isEmpty())
+        if (const QString failure = countedDownload(app, shape); !failure.isEmpty())
             state.SkipWithError(failure.toStdString().c_str());
     }
 }
-BENCHMARK(BM_DownloadOverACountedRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+[[maybe_unused]] const bool countedDownloadRegistered = [] {
+    const QString recordPath = qEnvironmentVariable("KL_COUNTED_RECORD");
+    if (!recordPath.isEmpty())
+        benchmark::RegisterBenchmark("BM_CountedDownload", BM_CountedDownload, recordPath)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
-// The instructions of the download above, inside downloadOverThePendingRecord alone, per
-// identity the record holds; -1 when valgrind could not run it.
-double instructionsPerRememberedIdentity() {
-    const double instructions =
-        kl::test::instructionsInside(u"(anonymous namespace)::downloadOverThePendingRecord(*"_s,
-                                     u"^BM_DownloadOverACountedRecord/"_s);
-    return instructions < 0 ? -1 : instructions / CountedIdentities;
+// The instructions of the counted download over the record at `recordPath`, of `shape`; -1
+// when valgrind could not count them.
+double countedInstructions(kl::device_common::RecordShape shape, const QString& recordPath) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"KL_COUNTED_RECORD"_s, recordPath);
+    environment.insert(u"KL_COUNTED_SHAPE"_s, QString::number(int(shape)));
+    return kl::test::instructionsInside(u"(anonymous namespace)::countedDownload(*"_s,
+                                        u"^BM_CountedDownload/"_s, environment);
+}
+
+// What a download of CountedClockings pays over a record of CountedIdentities of `shape`
+// beyond what it pays over one of CountedClockings, in instructions; -1 when it could not be
+// counted, with the reason in `failure`.
+double addedInstructions(kl::device_common::RecordShape shape, QString& failure) {
+    QTemporaryDir dir;
+    double counted[2] = {};
+    for (int large = 0; large < 2; ++large) {
+        const QString path = dir.filePath(u"record%1"_s.arg(large));
+        failure =
+            rememberThroughDownloads(shape, large ? CountedIdentities : CountedClockings, path);
+        if (!failure.isEmpty())
+            return -1;
+        counted[large] = countedInstructions(shape, path);
+        if (counted[large] < 0) {
+            failure = u"valgrind could not count the download's instructions"_s;
+            return -1;
+        }
+    }
+    return counted[1] - counted[0];
 }
 
 void BM_InstructionsPerRememberedIdentity(benchmark::State& state) {
-    double perIdentity = -1;
+    const auto shape = kl::device_common::RecordShape(state.range(0));
+    double added = -1;
+    QString failure;
     for (auto _ : state)
-        perIdentity = instructionsPerRememberedIdentity();
-    kl::test::reportInstructions(
-        state, "instructions_per_identity",
-        "A download over a record of " + std::to_string(CountedIdentities) + " identities",
-        "instructions per identity", perIdentity, MostInstructionsPerIdentity);
+        added = addedInstructions(shape, failure);
+    if (added < 0) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    const double perIdentity = added / (CountedIdentities - CountedClockings);
+    state.counters["added_instructions"] = added;
+    state.counters["instructions_per_identity"] = perIdentity;
+    std::printf("A download of %d clockings over %d remembered %s identities: %.1f M "
+                "instructions more than over %d (bound %.0f M), %.0f an identity\n",
+                CountedClockings, CountedIdentities, kl::device_common::shapeName(shape),
+                added / 1e6, CountedClockings, MostAddedInstructions / 1e6, perIdentity);
+    std::fflush(stdout);
+    if (added > MostAddedInstructions)
+        state.SkipWithError("the download paid more instructions for its record than its bound");
 }
-BENCHMARK(BM_InstructionsPerRememberedIdentity)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_InstructionsPerRememberedIdentity)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->DenseRange(0, 2);
 
 // The rewrite after a whole listing that served every identity but one long unmet: each is kept
 // once, the renewals and the unmet one dropped. The heaviest rewrite there is, as it writes

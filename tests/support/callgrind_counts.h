@@ -25,11 +25,14 @@ inline double callgrindInstructions(const QString& path) {
 
 // The instructions this benchmark program executes inside `function` (callgrind's name of it,
 // "(anonymous namespace)::name(*"), run again under callgrind with only the benchmarks
-// `benchmarkFilter` matches; -1 when valgrind could not run it.
-inline double instructionsInside(const QString& function, const QString& benchmarkFilter) {
+// `benchmarkFilter` matches, in `environment`; -1 when valgrind could not run it.
+inline double instructionsInside(
+    const QString& function, const QString& benchmarkFilter,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QTemporaryDir dir;
     const QString counts = dir.filePath(QStringLiteral("callgrind.out"));
     QProcess valgrind;
+    valgrind.setProcessEnvironment(environment);
     valgrind.start(QStringLiteral("valgrind"),
                    {QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
                     QStringLiteral("--callgrind-out-file=") + counts,
