@@ -25,6 +25,7 @@ QString nothing() {
 // Appends `more` to `keys`, each moved: a braced list would copy every entry, its readers and
 // writers included, and this table is built at every program start.
 template <class... More> void append(std::vector<K::Key>& keys, More&&... more) {
+    keys.reserve(keys.size() + sizeof...(More));
     (keys.push_back(std::forward<More>(more)), ...);
 }
 
