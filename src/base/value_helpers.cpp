@@ -67,6 +67,46 @@ QDateTime withCenturyWindow(const QDateTime& parsed, const QString& format) {
     return parsed.addYears(100);
 }
 
+// The date and time of a text shaped "d/M/yyyy H:m:s" with one or two digits in each field but
+// the year's four, as the program writes them ("dd/MM/yyyy HH:mm:ss"), read without the
+// date-time parser, whose set-up costs a program's start more than reading the rest of its
+// settings; nothing for any other text, or for a time the local clock skips, which the parser
+// then reads.
+std::optional<QDateTime> plainGeneralDateTime(QStringView text) {
+    qsizetype at = 0;
+    // The number of the next run of `fewest` to `most` digits, which `separator` ends (0: the
+    // text's end); -1 when there is none.
+    const auto field = [&](int fewest, int most, char16_t separator) {
+        int value = 0;
+        int digits = 0;
+        for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9' && digits < most;
+             ++at, ++digits)
+            value = value * 10 + (text[at].unicode() - u'0');
+        const bool ended =
+            separator ? at < text.size() && text[at] == separator : at == text.size();
+        if (digits < fewest || !ended)
+            return -1;
+        ++at;
+        return value;
+    };
+    const int day = field(1, 2, u'/');
+    const int month = day < 0 ? -1 : field(1, 2, u'/');
+    const int year = month < 0 ? -1 : field(4, 4, u' ');
+    const int hour = year < 0 ? -1 : field(1, 2, u':');
+    const int minute = hour < 0 ? -1 : field(1, 2, u':');
+    const int second = minute < 0 ? -1 : field(1, 2, 0);
+    if (second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime stamp(date, time);
+    if (!stamp.isValid() || stamp.date() != date || stamp.time() != time)
+        return std::nullopt;
+    return stamp;
+}
+
 // The value of a text of nothing but a few digits, as stored numbers nearly always are, without
 // the general reading through a double: a download reads the clock's numbers on every request.
 std::optional<qint32> plainDigitsValue(const QString& text) {
@@ -108,6 +148,10 @@ QDateTime funcStrToDate(QString text, bool& valid) {
     text = text.trimmed().simplified();
     if (text.isEmpty())
         return fallbackDate();
+    if (const std::optional<QDateTime> plain = plainGeneralDateTime(text)) {
+        valid = true;
+        return *plain;
+    }
     static const QStringList dateForms = {QStringLiteral("d/M/yyyy"),   QStringLiteral("d/M/yy"),
                                           QStringLiteral("d-M-yyyy"),   QStringLiteral("d-M-yy"),
                                           QStringLiteral("d-MMM-yyyy"), QStringLiteral("d-MMM-yy"),

@@ -221,6 +221,34 @@ TEST(StrToDate, ReadsBackTheGeneralDateText) {
     EXPECT_TRUE(valid);
 }
 
+// Texts near the general date text's shape read as the date-time parser reads them, the
+// shortcut for the program's own texts included.
+TEST(StrToDate, ReadsTextsNearTheGeneralShapeAsTheParserDoes) {
+    const QDateTime fallback(QDate(1980, 1, 1), QTime(0, 0));
+    struct Case {
+        const char* text;
+        QDateTime expected; // the fallback: no date
+    };
+    const Case cases[] = {
+        {"1/2/2026 9:5:7", QDateTime(QDate(2026, 2, 1), QTime(9, 5, 7))},
+        {"29/02/2024 23:59:59", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
+        {"01/02/2026 10:20", QDateTime(QDate(2026, 2, 1), QTime(10, 20))},
+        {"01/02/2026 10:20:30 PM", QDateTime(QDate(2026, 2, 1), QTime(22, 20, 30))},
+        {"29/02/2026 10:20:30", fallback},
+        {"01/02/2026 24:00:00", fallback},
+        {"01/02/2026 10:60:00", fallback},
+        {"001/02/2026 10:20:30", fallback},
+        {"01/02/20261 10:20:30", fallback},
+        {"01/02/2026 10:20:30:40", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool valid = c.expected == fallback;
+        EXPECT_EQ(funcStrToDate(QString::fromLatin1(c.text), valid), c.expected);
+        EXPECT_EQ(valid, c.expected != fallback);
+    }
+}
+
 TEST(AppendDigits, PadsWithZerosAndKeepsTheLastDigits) {
     QString text = "at ";
     appendDigits(text, 7, 2);

@@ -1,6 +1,7 @@
 #include "platform/net/dns_lookup.h"
 
 #include "platform/event_pump.h"
+#include "platform/late_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,14 +62,38 @@ int useServers(res_state state, const QStringList& servers, quint16 port) {
     return count;
 }
 
+// The answer parser, which the system keeps in libresolv apart from the resolver itself. The
+// library is loaded when the first answer is read, not when the program starts:
+// linking it cost every command-line run its loading and a longer symbol search.
+struct AnswerParser {
+    decltype(&ns_initparse) initParse = nullptr;
+    decltype(&ns_parserr) parseRecord = nullptr;
+};
+
+const AnswerParser& answerParser() {
+    static const AnswerParser parser = [] {
+        LateLibrary library;
+        AnswerParser found;
+        QString failure;
+        if (!library.open("libresolv.so.2", QStringLiteral("libresolv"), failure) ||
+            !library.resolve("ns_initparse", found.initParse, failure) ||
+            !library.resolve("ns_parserr", found.parseRecord, failure))
+            return AnswerParser{};
+        return found;
+    }();
+    return parser;
+}
+
+// The first IPv4 address the answer holds; empty when it holds none or cannot be read.
 QString firstARecord(const unsigned char* answer, int length) {
+    const AnswerParser& parser = answerParser();
     ns_msg message;
-    if (ns_initparse(answer, length, &message) != 0)
+    if (!parser.parseRecord || parser.initParse(answer, length, &message) != 0)
         return {};
     const int records = ns_msg_count(message, ns_s_an);
     for (int i = 0; i < records; ++i) {
         ns_rr record;
-        if (ns_parserr(&message, ns_s_an, i, &record) != 0)
+        if (parser.parseRecord(&message, ns_s_an, i, &record) != 0)
             return {};
         if (ns_rr_type(record) != ns_t_a || ns_rr_class(record) != ns_c_in ||
             ns_rr_rdlen(record) != NS_INADDRSZ)
