@@ -19,6 +19,14 @@ public:
     virtual void resultLine(const QString& message) = 0;
     // A line of the command-line run log; nothing outside such a run.
     virtual void runLogLine(const QString& line) = 0;
+    // The run-log line that says why the clock did not carry out `command` (its name): the
+    // family's `reason` or, without one, whether the clock `answered`. The run's end says it again
+    // where the calling program reads first; nothing outside a command-line run.
+    virtual void notCarriedOutLine(const QString& command, const QString& reason, bool answered) {
+        Q_UNUSED(command);
+        Q_UNUSED(reason);
+        Q_UNUSED(answered);
+    }
     // The command runs from the command line, where nothing may wait for a person.
     virtual bool unattended() const = 0;
     // A download from the clock took another block: `served` records so far, of the `claimed`

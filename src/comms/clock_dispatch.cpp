@@ -34,7 +34,9 @@ bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode
     return runOnClock(clockIndex, command).ranToEnd;
 }
 
-model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::CommandCode command) {
+// Records which clock the run serves, when it serves the clock at `clockIndex`; otherwise the
+// outcome of a clock not served: passed over, or a failure reported here.
+std::optional<model::CommandOutcome> ClockDispatch::takeUpClock(qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
     if (!model::isClockIndex(m_app.ClockTable, clockIndex))
@@ -56,6 +58,28 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     run.ClockLabel = clock.SiteNumber + u'.' + clock.ClockNumber;
     run.CurrentClockIndex = clockIndex;
     resetPollFlagsFor(clockIndex);
+    return std::nullopt;
+}
+
+bool ClockDispatch::pushOnClock(qint16 clockIndex, const ClockPush& push,
+                                model::ClockFindings& learned) {
+    if (takeUpClock(clockIndex))
+        return false;
+    ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
+    const command_run::RunSession session(
+        m_app.ClockTable[size_t(clockIndex)], clockIndex, model::Command::UploadTemplates,
+        command_run::CancelToken(m_app.flags), reporter, commandInputs(m_app.run));
+    model::CommandOutcome pushed;
+    const bool allSent = push(session, pushed);
+    learned = pushed.learned;
+    return allSent;
+}
+
+model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::CommandCode command) {
+    if (const std::optional<model::CommandOutcome> notServed = takeUpClock(clockIndex))
+        return *notServed;
+    model::CommsRunState& run = m_app.run;
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QString>
 
 #include "model/command_code.h"
@@ -20,11 +23,17 @@ struct ClockingCounts;
 namespace kl::command_run {
 class FamilyBranches;
 struct CommandInputs;
+struct RunSession;
 } // namespace kl::command_run
 namespace kl::comms {
 
 class DashboardProgress;
 struct DashboardSelection;
+
+// A template push on one clock, in the session the dispatch gives it: true when it gave every
+// template; `pushed` becomes what it came to.
+using ClockPush =
+    std::function<bool(const command_run::RunSession& session, model::CommandOutcome& pushed)>;
 
 using model::CommandCode;
 
@@ -74,6 +83,10 @@ public:
     // selector entry that does not exist, a site or clock number that is not a number) or by
     // the family's branch; no result-file line follows such a failure.
     model::CommandOutcome runOnClock(qint16 clockIndex, model::CommandCode command);
+    // The repeat schedule's template push: `push` on the clock at `clockIndex` when the run
+    // would serve it (see runOnClock), in a session of its own; `learned` gets what it learned,
+    // which the caller keeps. False when the clock was not served or not given every template.
+    bool pushOnClock(qint16 clockIndex, const ClockPush& push, model::ClockFindings& learned);
     // runOnClock for the clock loops: false when the outcome ends the run.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
 
@@ -95,6 +108,7 @@ public:
                                        const command_run::CommandInputs& inputs);
 
 private:
+    std::optional<model::CommandOutcome> takeUpClock(qint16 clockIndex);
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);

@@ -27,6 +27,13 @@ void ClockRunReporter::runLogLine(const QString& line) {
         m_resultFiles.subWriteRunLogLine(line);
 }
 
+void ClockRunReporter::notCarriedOutLine(const QString& command, const QString& reason,
+                                         bool answered) {
+    if (unattended())
+        legacy::link::writeNotCarriedOutReason(linkClockTable(m_app), m_resultFiles, m_clockIndex,
+                                               command, reason, answered);
+}
+
 bool ClockRunReporter::unattended() const {
     return m_app.flags.UnattendedMode;
 }

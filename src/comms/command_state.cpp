@@ -53,7 +53,6 @@ void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned
     keep(run.ResyncHoldTime, learned.resyncHoldUntil);
     keep(run.UploadLinesAccepted, learned.uploadLinesAccepted);
     keep(run.RecordsFileMode, learned.recordsFileMode);
-    keep(run.CurrentPayload, learned.timeSent);
 }
 
 } // namespace kl::comms

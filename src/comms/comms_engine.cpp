@@ -180,29 +180,28 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
     return outcome;
 }
 
-model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
-                                                          model::CommandCode command,
-                                                          qint32 employeeIndex) {
-    model::CommsRunState& run = m_app.run;
-    const bool runInHand = m_app.flags.CommsBusy;
-    // The nested run counts for itself; the run in hand keeps what it counted so far, and
-    // takes the nested run's outcome through its own clock's.
-    const QStringList notCarriedOut = run.ClocksNotCarriedOut;
-    const qsizetype keptAside = run.ClockingsKeptAside;
-    const qsizetype leftOnDevice = run.ClockingsLeftOnDevice;
-    const QList<model::DestinationRefusal> refusals = run.PayrollFileRefusals;
-    const qsizetype leftOut = run.ClockingsLeftOutInRun;
-    m_app.flags.CommsBusy = false;
-    const model::CommandOutcome outcome =
-        subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
-    run.ClocksNotCarriedOut = notCarriedOut;
-    run.ClockingsKeptAside = keptAside;
-    run.ClockingsLeftOnDevice = leftOnDevice;
-    run.PayrollFileRefusals = refusals;
-    run.ClockingsLeftOutInRun = leftOut;
-    if (runInHand && !m_app.flags.StopRequested)
-        m_app.flags.CommsBusy = true;
-    return outcome;
+bool CommsEngine::subPushTemplates(qint16 clockIndex, const ClockPush& push,
+                                   model::ClockFindings& learned) {
+    if (startRefused())
+        return false;
+    const RunOnStack onStack(*this);
+    bool allSent = false;
+    runReportingFailure(u"subStartCommsToClkOnList"_s,
+                        [&] { allSent = pushTemplates(clockIndex, push, learned); });
+    return allSent;
+}
+
+bool CommsEngine::pushTemplates(qint16 clockIndex, const ClockPush& push,
+                                model::ClockFindings& learned) {
+    if (m_app.flags.StopRequested || m_app.flags.CommsBusy) {
+        m_app.flags.CommsBusy = false;
+        return false;
+    }
+    m_families.startRun();
+    m_app.flags.CommsBusy = true;
+    const bool allSent = m_dispatch.pushOnClock(clockIndex, push, learned);
+    endRun();
+    return allSent;
 }
 
 model::CommandOutcome CommsEngine::startCommsToClkOnList(qint16 clockIndex,

@@ -16,24 +16,25 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
       m_families(app), m_link(m_services, app.flags, m_linkViews.progress, m_linkViews.clocks,
                               command_run::CancelToken(app.flags), m_details, m_families,
                               m_runFiles, std::move(transport)),
-      m_templates(m_services, m_linkViews.clocks,
-                  [this, &app](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
-                               const model::ClockFindings& templateState) {
-                      keepFindings(app.run, templateState);
-                      return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
-                  }),
-      m_neighbours(app.reporter),
+      m_templates(m_services, m_linkViews.clocks), m_neighbours(app.reporter),
       m_engine(std::make_unique<CommsEngine>(app, m_details,
                                              DispatchPeers{m_families, m_link.services()})) {
-    registerFamilyBranches(app, m_families,
-                           {m_data, m_clockings, m_link.exchange(), m_cloud, m_templates});
+    registerFamilyBranches(
+        app, m_families, {m_data, m_clockings, m_link.exchange(), m_cloud, m_details, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &base::StatusLamps::subShowClockReceiveLight);
 }
 
 bool CommsWiring::sendAllTemplates(qint16 clockIndex) {
     model::ClockFindings learned;
-    const bool allSent = m_templates.subSendAllBioImages(clockIndex, learned);
+    const bool allSent = m_engine->subPushTemplates(
+        clockIndex,
+        [this](const command_run::RunSession& session, model::CommandOutcome& pushed) {
+            legacy::commands::TemplateRequests requests(
+                m_details, m_families.branchOf(model::DeviceFamily::Legacy), session);
+            return m_templates.subSendAllBioImages(session, requests, pushed);
+        },
+        learned);
     if (!allSent)
         learned.templateUploadFailed = true;
     keepFindings(m_app.run, learned);

@@ -53,7 +53,6 @@ private:
     legacy::link::LegacyLink m_link;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;
-    // The template push runs its templates through the engine, so the engine comes last.
     std::unique_ptr<CommsEngine> m_engine;
 };
 

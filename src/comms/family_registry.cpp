@@ -50,9 +50,10 @@ void FamilyRegistry::endRun() {
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
     const command_run::FamilyServices services = familyServices(app, peers.data);
-    registry.add(model::DeviceFamily::Legacy,
-                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     services, peers.clockings, peers.legacyExchange, peers.templates));
+    registry.add(
+        model::DeviceFamily::Legacy,
+        std::make_unique<legacy::commands::LegacyFamilyBranch>(
+            services, peers.clockings, peers.legacyExchange, peers.details, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app.ExtDbSettings, peers.cloud,
                                                             command_run::CancelToken(app.flags),

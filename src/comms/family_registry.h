@@ -23,7 +23,8 @@ class CloudService;
 }
 
 namespace kl::legacy::commands {
-class TemplatePush;
+class DetailsDispatch;
+class LegacyTemplatePush;
 } // namespace kl::legacy::commands
 namespace kl::comms {
 
@@ -58,7 +59,8 @@ struct FamilyPeers {
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     cloud::CloudService& cloud;
-    legacy::commands::TemplatePush& templates;
+    legacy::commands::DetailsDispatch& details;
+    legacy::commands::LegacyTemplatePush& templates;
 };
 
 // Registers the branch of every family the program serves: one line a family.

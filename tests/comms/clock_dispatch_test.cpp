@@ -68,8 +68,9 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
 
 // Clockings a download left on the device, which the family said in words of its own, are
 // counted apart from those kept out of the payroll file and not said again; the time a set-time
-// command sent is kept as the command's payload.
+// command sent is no payload for the next clock.
 TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
+    app.run.CurrentPayload = "the run's payload";
     model::CommandOutcome outcome = downloaded({.saved = 3, .leftOnDevice = 2});
     outcome.learned.timeSent = "08:01:02 05/03/2022";
     EXPECT_TRUE(downloadAnswering(outcome));
@@ -77,7 +78,7 @@ TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
     EXPECT_EQ(resultMessages(), QStringList({"3 clockings saved", "Success"}));
     EXPECT_EQ(app.run.ClockingsKeptAside, 0);
     EXPECT_EQ(app.run.ClockingsLeftOnDevice, 2);
-    EXPECT_EQ(app.run.CurrentPayload, "08:01:02 05/03/2022");
+    EXPECT_EQ(app.run.CurrentPayload, "the run's payload");
 }
 
 // The run's end names each clock that did not carry the command out, with its reason, in the

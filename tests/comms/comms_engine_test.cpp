@@ -249,32 +249,6 @@ TEST_F(SingleCommandEntry, BusyRefusalStillTakesTheEmployee) {
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
-// Work inside a run (a clock's template push) runs its commands as runs of their own; the run
-// in hand goes on to its next clock afterwards unless STOP was pressed.
-TEST_F(SingleCommandEntry, RunInsideARunLendsItTheBusyStateAndTakesItBack) {
-    ASSERT_TRUE(startSim());
-    addClock("1", "1", "A");
-    struct Case {
-        bool runInHand;
-        bool stop;
-        bool sent;
-        bool busyAfter;
-    };
-    for (const Case c : {Case{true, false, true, true}, Case{false, false, true, false},
-                         Case{true, true, false, false}}) {
-        SCOPED_TRACE(QString("run in hand %1, STOP %2").arg(c.runInHand).arg(c.stop).toStdString());
-        const qsizetype framesBefore = sim.frames().size();
-        app.flags.CommsBusy = c.runInHand;
-        app.flags.StopRequested = c.stop;
-        engine.subStartCommsWithinRun(0, GetStatus, 0);
-        if (c.sent)
-            EXPECT_TRUE(sim.waitForFrames(framesBefore + 1));
-        else
-            EXPECT_EQ(sim.frames().size(), framesBefore);
-        EXPECT_EQ(app.flags.CommsBusy, c.busyAfter);
-    }
-}
-
 TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
     ASSERT_TRUE(startSim());
     addThreeClocks();

@@ -65,7 +65,8 @@ protected:
         model::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
-        comms::registerFamilyBranches(app, families, {data, clockings, exchange, cloud, templates});
+        comms::registerFamilyBranches(app, families,
+                                      {data, clockings, exchange, cloud, details, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -165,7 +166,7 @@ protected:
     legacy::link::LegacyLink legacyLink{family.services(), app.flags, progress,   clocks, cancel,
                                         details,           families,  resultFiles};
     legacy::link::LegacyExchange& exchange = legacyLink.exchange();
-    legacy::commands::NotBuiltTemplatePush templates{progress};
+    legacy::commands::LegacyTemplatePush templates{family.services(), clocks};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -69,7 +69,7 @@ protected:
 };
 
 // The clock test and the service buttons ask whether the clock took the command: a clock
-// that set its time did, and the time it was sent is the run's payload after it.
+// that set its time did. The time it was sent is no payload for the command after it.
 TEST_F(ZkDispatch, ATimeTheClockSetPassesTheClockTestsStep) {
     ASSERT_TRUE(startClock({}));
     app.flags.UnattendedMode = false;
@@ -81,8 +81,9 @@ TEST_F(ZkDispatch, ATimeTheClockSetPassesTheClockTestsStep) {
         outcome.accepted = app.run.CommandSucceeded == 1;
         return outcome;
     };
+    app.run.CurrentPayload = "the run's payload";
     EXPECT_TRUE(clock_service::blnRunClockCommand(app, throughTheDispatch, 0, 1));
-    EXPECT_EQ(app.run.CurrentPayload, "08:01:02 05/03/2022");
+    EXPECT_EQ(app.run.CurrentPayload, "the run's payload");
 }
 
 TEST_F(ZkDispatch, AnUnsupportedCommandIsSkippedInTheResultLines) {

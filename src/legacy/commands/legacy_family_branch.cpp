@@ -143,7 +143,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     case Command::UploadTemplates: {
         const bool templateFilesFound = m_services.employeeTables.loadEmployeesAndTemplateFiles();
         if (!m_services.employeeTables.employees().empty() && templateFilesFound) {
-            sendAllTemplates(session);
+            m_outcome = pushTemplates(session);
             return true;
         }
         m_outcome.reason = m_services.employeeTables.employees().empty()
@@ -285,17 +285,20 @@ void LegacyFamilyBranch::sayPartDone(const Serving& serving) {
     }
 }
 
-// The outcome is the last template's unless a template of this clock was not sent (a file
-// refused or gone, a clock that did not answer): then the command was not carried out. A
-// template upload that failed before stays failed.
-void LegacyFamilyBranch::sendAllTemplates(const command_run::RunSession& session) {
-    model::ClockFindings& learned = m_outcome.learned;
-    const bool allSent = m_templates.subSendAllBioImages(session.clockIndex, learned);
+// The push's requests go to this clock as commands of their own. Its outcome is the last
+// request's unless a template of this clock was not sent (a file refused or gone, a clock that
+// did not answer): then the command was not carried out. A template upload that failed before
+// stays failed.
+model::CommandOutcome LegacyFamilyBranch::pushTemplates(const command_run::RunSession& session) {
+    TemplateRequests requests(m_details, *this, session);
+    model::CommandOutcome pushed;
+    const bool allSent = m_templates.subSendAllBioImages(session, requests, pushed);
     if (!allSent) {
-        m_outcome.carriedOut = false;
-        m_outcome.reason = u"Not every biometric template was sent"_s;
+        pushed.carriedOut = false;
+        pushed.reason = u"Not every biometric template was sent"_s;
     }
-    learned.templateUploadFailed = !allSent || session.inputs.templateUploadFailed;
+    pushed.learned.templateUploadFailed = !allSent || session.inputs.templateUploadFailed;
+    return pushed;
 }
 
 } // namespace kl::legacy::commands

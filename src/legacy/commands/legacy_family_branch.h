@@ -16,8 +16,9 @@ class LegacyExchange;
 } // namespace kl::legacy::link
 
 namespace kl::legacy::commands {
-class TemplatePush;
-}
+class DetailsDispatch;
+class LegacyTemplatePush;
+} // namespace kl::legacy::commands
 
 namespace kl::legacy::commands {
 
@@ -36,12 +37,13 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
     // Each command starts the exchange's link session with what the program set for it, and
-    // comes back with what the replies learned of the clock.
+    // comes back with what the replies learned of the clock. The template push builds its
+    // requests' payloads through `details`.
     LegacyFamilyBranch(const command_run::FamilyServices& services,
                        device_common::ClockingStore& clockings,
-                       legacy::link::LegacyExchange& exchange,
-                       legacy::commands::TemplatePush& templates)
-        : m_services(services), m_clockings(clockings), m_exchange(exchange),
+                       legacy::link::LegacyExchange& exchange, DetailsDispatch& details,
+                       LegacyTemplatePush& templates)
+        : m_services(services), m_clockings(clockings), m_exchange(exchange), m_details(details),
           m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
@@ -62,14 +64,15 @@ private:
     bool sendLegacyCommand(const Serving& serving);
     void sayHowFarLinesWent(const Serving& serving, bool sent);
     void sayPartDone(const Serving& serving);
-    void sendAllTemplates(const command_run::RunSession& session);
+    model::CommandOutcome pushTemplates(const command_run::RunSession& session);
 
     const command_run::FamilyServices m_services;
     device_common::ClockingStore& m_clockings;
     legacy::link::LegacyExchange& m_exchange;
-    legacy::commands::TemplatePush& m_templates;
+    DetailsDispatch& m_details;
+    LegacyTemplatePush& m_templates;
     // The outcome of the latest exchange of the command in hand: a command that reached no
-    // exchange was not carried out, and the templates sent one by one leave the last one's.
+    // exchange was not carried out.
     model::CommandOutcome m_outcome;
 };
 

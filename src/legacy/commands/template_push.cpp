@@ -5,22 +5,14 @@
 #include "base/clock_message.h"
 #include "base/file_helpers.h"
 #include "base/log_writer.h"
+#include "command_run/family_branch.h"
+#include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/handler_support.h"
+#include "legacy/link/result_lines.h"
 #include "model/clock_record.h"
-#include "model/command_code.h"
 #include "settings/bio_file_names.h"
 #include "settings/clock_names.h"
-
-namespace kl::legacy::commands {
-
-bool NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFindings&) {
-    m_progress.show(QStringLiteral("The biometric template push is not built yet: templates not "
-                                   "sent to clock index ") +
-                    QString::number(clockIndex));
-    return false;
-}
-
-} // namespace kl::legacy::commands
+#include "settings/command_names.h"
 
 namespace kl::legacy::commands {
 
@@ -40,27 +32,111 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
     return nullptr;
 }
 
+template <typename T, typename U> void carry(T& input, const std::optional<U>& found) {
+    if (found)
+        input = *found;
+}
+
+// The inputs of the next request carry the template state a request learned, as the program
+// keeps it for the command after.
+void carryFindings(command_run::CommandInputs& inputs, const model::ClockFindings& learned) {
+    carry(inputs.templateUserId, learned.templateUserId);
+    carry(inputs.templateType, learned.templateType);
+    carry(inputs.templateCount, learned.templateCount);
+    carry(inputs.templateIndex, learned.templateIndex);
+    carry(inputs.templateUploadFailed, learned.templateUploadFailed);
+    carry(inputs.templateRequiredPending, learned.templateRequired);
+    carry(inputs.justRegistered, learned.justRegistered);
+    carry(inputs.recordsFileMode, learned.recordsFileMode);
+}
+
 } // namespace
+
+bool TemplateRequests::send(model::CommandCode command, const command_run::CommandInputs& inputs,
+                            model::CommandOutcome& outcome) {
+    outcome = {};
+    if (m_session.stopped())
+        return false;
+    const model::ClockRecord& clock = m_session.clock;
+    command_run::CommandInputs request = inputs;
+    // Where nobody watches, the poll goes without the payload only a person reads.
+    bool endsRun = false;
+    const bool built = !m_session.reporter.unattended() || command == Command::UploadTemplate;
+    request.payload = built ? m_details.strGetExtraDetails(
+                                  command, request, clock.SiteNumber + u'.' + clock.ClockNumber,
+                                  outcome.learned, &endsRun)
+                            : QString();
+    if (endsRun)
+        return false;
+    m_session.reporter.auditLine(u"Command to Clock = "_s + settings::strGetCommmandName(command));
+    model::ClockFindings learned = std::move(outcome.learned);
+    outcome = sendUnlessUnusable(command, request);
+    learned.add(outcome.learned);
+    outcome.learned = std::move(learned);
+    writeResultLines(command, outcome);
+    return true;
+}
+
+// A clock whose record names no address it can be reached at is sent nothing, and says why.
+model::CommandOutcome
+TemplateRequests::sendUnlessUnusable(model::CommandCode command,
+                                     const command_run::CommandInputs& inputs) {
+    const model::ClockRecord& clock = m_session.clock;
+    const QString unusable = m_branch.unusableAddressReason(clock);
+    if (unusable.isEmpty()) {
+        command_run::RunSession session(clock, m_session.clockIndex, command, m_session.cancel,
+                                        m_session.reporter, inputs);
+        return m_branch.sendCommand(session);
+    }
+    m_session.reporter.progress(
+        base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, u"> "_s + unusable));
+    m_session.reporter.resultLine(u"Not sent: "_s + unusable);
+    model::CommandOutcome notSent;
+    notSent.reason = unusable;
+    return notSent;
+}
+
+// A command-line run names each request's result on the clock's lines, as it does a command's.
+void TemplateRequests::writeResultLines(model::CommandCode command,
+                                        const model::CommandOutcome& outcome) {
+    if (!m_session.reporter.unattended() || !outcome.ranToEnd)
+        return;
+    if (!outcome.carriedOut)
+        m_session.reporter.notCarriedOutLine(
+            settings::strGetCommmandName(command),
+            outcome.reason.isEmpty() ? outcome.resultText : outcome.reason, outcome.answered);
+    m_session.reporter.resultLine(outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
+}
 
 // A failure reported on the way (no such clock, no templates folder, a card that is no number)
 // ends the push without counting as a template not sent.
-bool LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) {
-    const model::ClockRecord* found = m_clocks.clockAt(clockIndex);
-    if (!found) {
+bool LegacyTemplatePush::subSendAllBioImages(const command_run::RunSession& session,
+                                             TemplateRequestSender& requests,
+                                             model::CommandOutcome& pushed) {
+    m_requests = &requests;
+    m_inputs = session.inputs;
+    m_inputs.recordsFileMode = false;
+    m_inputs.uploadInParts = false;
+    m_lastSent = {};
+    m_learned = {};
+    bool allSent = true;
+    if (const model::ClockRecord* found = m_clocks.clockAt(session.clockIndex)) {
+        // The push marks a copy of the employee table, which goes back with its marks when the
+        // push ends, as the employee windows show them.
+        m_employees = m_services.employeeTables.employees();
+        allSent = sendTemplatesTo(*found);
+        m_services.employeeTables.keepEmployees(std::move(m_employees));
+    } else {
         fail(base::ErrorNumber::SubscriptOutOfRange,
-             u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
-        return true;
+             u"Subscript out of range: there is no clock %1"_s.arg(session.clockIndex));
     }
-    // The push marks a copy of the employee table, which goes back with its marks when the
-    // push ends, as the employee windows show them.
-    m_employees = m_services.employeeTables.employees();
-    const bool allSent = sendTemplatesTo(clockIndex, *found, learned);
-    m_services.employeeTables.keepEmployees(std::move(m_employees));
+    pushed = std::move(m_lastSent);
+    pushed.learned = std::move(m_learned);
+    m_requests = nullptr;
     return allSent;
 }
 
-bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
-                                         model::ClockFindings& learned) {
+bool LegacyTemplatePush::sendTemplatesTo(const model::ClockRecord& clock) {
     if (!markEmployeesOf(clock))
         return true;
     QString failure;
@@ -71,7 +147,7 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
     if (!clock.Enabled)
         return true;
 
-    const std::optional<QString> templateType = pollTemplateType(clockIndex);
+    const std::optional<QString> templateType = pollTemplateType();
     if (!templateType)
         return false;
     const auto countField = countFieldFor(*templateType);
@@ -82,7 +158,7 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
         const model::EmployeeRecord& employee = m_employees[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
-            !sendEmployeeTemplates(clockIndex, e, count, learned, allSent))
+            !sendEmployeeTemplates(e, count, allSent))
             break;
     }
     return allSent;
@@ -90,11 +166,29 @@ bool LegacyTemplatePush::sendTemplatesTo(qint16 clockIndex, const model::ClockRe
 
 // Polls the clock for the template format its reply tells (none when it holds no type); none
 // when the poll went unanswered. An answered poll always tells the format, if only as none.
-std::optional<QString> LegacyTemplatePush::pollTemplateType(qint16 clockIndex) {
-    const model::CommandOutcome poll = m_runCommand(clockIndex, Command::Poll, 0, {});
-    if (!poll.carriedOut)
+std::optional<QString> LegacyTemplatePush::pollTemplateType() {
+    const std::optional<model::CommandOutcome> poll = send(Command::Poll, 0, {});
+    if (!poll || !poll->carriedOut)
         return std::nullopt;
-    return poll.learned.templateType;
+    return poll->learned.templateType;
+}
+
+// Sends one request with the inputs the requests before it left, `templateState` over them;
+// none when it was not sent. What it learned goes on to the requests after it.
+std::optional<model::CommandOutcome>
+LegacyTemplatePush::send(model::CommandCode command, qint32 employeeIndex,
+                         const model::ClockFindings& templateState) {
+    m_learned.add(templateState);
+    carryFindings(m_inputs, templateState);
+    m_inputs.selectedEmployeeIndex = employeeIndex;
+    model::CommandOutcome outcome;
+    const bool sent = m_requests->send(command, m_inputs, outcome);
+    m_learned.add(outcome.learned);
+    carryFindings(m_inputs, outcome.learned);
+    if (!sent)
+        return std::nullopt;
+    m_lastSent = outcome;
+    return outcome;
 }
 
 bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
@@ -114,8 +208,7 @@ bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
 
 // Sends every template of the employee at `employee`, then marks every entry of the same
 // card, so a card listed once per clock is sent once. False after a reported failure.
-bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
-                                               model::ClockFindings& learned, bool& allSent) {
+bool LegacyTemplatePush::sendEmployeeTemplates(size_t employee, qint32 count, bool& allSent) {
     const QString name = m_employees[employee].Name;
     const QString card = m_employees[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
@@ -133,13 +226,14 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
                                        QString::number(index + 1) + u" of "_s +
                                        QString::number(count));
         // Only the clock's acknowledgement accepts a template.
-        if (!m_runCommand(clockIndex, Command::UploadTemplate, qint32(employee), templateState)
-                 .accepted)
+        const std::optional<model::CommandOutcome> sent =
+            send(Command::UploadTemplate, qint32(employee), templateState);
+        if (!sent || !sent->accepted)
             allSent = false;
     }
-    learned.templateCount = templateState.templateCount;
-    learned.templateUserId = templateState.templateUserId;
-    learned.templateIndex = static_cast<qint16>(count);
+    m_learned.templateCount = templateState.templateCount;
+    m_learned.templateUserId = templateState.templateUserId;
+    m_learned.templateIndex = static_cast<qint16>(count);
     for (model::EmployeeRecord& other : m_employees) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;

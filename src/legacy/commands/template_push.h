@@ -1,48 +1,25 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "command_run/family_services.h"
+#include "command_run/run_session.h"
 #include "legacy/link/link_clock_table.h"
-#include "legacy/link/link_progress.h"
 #include "model/clock_findings.h"
 #include "model/command_code.h"
 #include "model/command_outcome.h"
+
+namespace kl::command_run {
+class FamilyBranch;
+}
 namespace kl::model {
 struct ClockRecord;
 }
 
 namespace kl::legacy::commands {
 
-// Sends every stored biometric template of a legacy clock's employees to the clock.
-class TemplatePush {
-public:
-    virtual ~TemplatePush() = default;
-
-    // Pushes the templates to the clock at `clockIndex`, with the result lines of the runs it
-    // makes; false when the poll or a template was not acknowledged. The template state the
-    // push leaves (the last employee's user, count and index) goes to `learned`.
-    virtual bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) = 0;
-};
-
-// Stands in until the template push is built: the push is reported as not done and counts
-// as failed.
-class NotBuiltTemplatePush final : public TemplatePush {
-public:
-    explicit NotBuiltTemplatePush(legacy::link::LinkProgress& progress) : m_progress(progress) {}
-    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
-
-private:
-    legacy::link::LinkProgress& m_progress;
-};
-
-} // namespace kl::legacy::commands
-
-namespace kl::legacy::commands {
-
-using model::CommandCode;
+class DetailsDispatch;
 
 // Runs one command on one clock as a run of its own, for the employee at an index of the
 // employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList). Returns
@@ -50,42 +27,78 @@ using model::CommandCode;
 using SingleCommandRun = std::function<model::CommandOutcome(
     qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
-// A SingleCommandRun of the template push, made once the program keeps `templateState` as its
-// template state: the template the command is about.
-using TemplateCommandRun = std::function<model::CommandOutcome(
-    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex,
-    const model::ClockFindings& templateState)>;
+// Where a template push sends its requests, one at a time.
+class TemplateRequestSender {
+public:
+    virtual ~TemplateRequestSender() = default;
+    // Sends `command` with `inputs`; `outcome` becomes what it came to, with what its payload's
+    // builder learned before what the clock's replies did. False when it was not sent: STOP was
+    // pressed, or its payload could not be made (`outcome` then holds only the builder's
+    // findings).
+    virtual bool send(model::CommandCode command, const command_run::CommandInputs& inputs,
+                      model::CommandOutcome& outcome) = 0;
+};
+
+// The requests of a template push to the clock of a session, each sent as a command of its own:
+// its payload built from its inputs (the poll's only where someone may watch it), the audit line
+// that names it, the legacy family's branch to send it, and in a command-line run the clock's
+// result lines for it.
+class TemplateRequests final : public TemplateRequestSender {
+public:
+    TemplateRequests(DetailsDispatch& details, command_run::FamilyBranch& legacyBranch,
+                     const command_run::RunSession& session)
+        : m_details(details), m_branch(legacyBranch), m_session(session) {}
+
+    bool send(model::CommandCode command, const command_run::CommandInputs& inputs,
+              model::CommandOutcome& outcome) override;
+
+private:
+    model::CommandOutcome sendUnlessUnusable(model::CommandCode command,
+                                             const command_run::CommandInputs& inputs);
+    void writeResultLines(model::CommandCode command, const model::CommandOutcome& outcome);
+
+    DetailsDispatch& m_details;
+    command_run::FamilyBranch& m_branch;
+    const command_run::RunSession& m_session;
+};
 
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
-// clock for its template format, then sends each template with its own UFD run. The outcome
-// says whether the poll and every template were acknowledged; the runs write their result
-// lines.
-class LegacyTemplatePush final : public legacy::commands::TemplatePush {
+// clock for its template format, then sends each template with its own UFD request. Each request
+// is given the template state the requests before it left, as the program would keep it.
+class LegacyTemplatePush {
 public:
     // `clocks` is the program's clock table.
     LegacyTemplatePush(const command_run::FamilyServices& services,
-                       const legacy::link::LinkClockTable& clocks, TemplateCommandRun runCommand)
-        : m_services(services), m_clocks(clocks), m_runCommand(std::move(runCommand)) {}
+                       const legacy::link::LinkClockTable& clocks)
+        : m_services(services), m_clocks(clocks) {}
 
-    // Each poll and template is a run of its own, made through `runCommand`; inside a run over
-    // several clocks, that runner lends them the run's busy state.
-    bool subSendAllBioImages(qint16 clockIndex, model::ClockFindings& learned) override;
+    // Pushes the templates to the clock of `session` through `requests`; false when the poll or
+    // a template was not acknowledged. `pushed` becomes the outcome of the last request sent
+    // (none when none was), with what every request learned in turn and the template state the
+    // push leaves (the last employee's user, count and index).
+    bool subSendAllBioImages(const command_run::RunSession& session,
+                             TemplateRequestSender& requests, model::CommandOutcome& pushed);
 
 private:
-    bool sendTemplatesTo(qint16 clockIndex, const model::ClockRecord& clock,
-                         model::ClockFindings& learned);
+    bool sendTemplatesTo(const model::ClockRecord& clock);
     bool markEmployeesOf(const model::ClockRecord& clock);
-    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count,
-                               model::ClockFindings& learned, bool& allSent);
-    std::optional<QString> pollTemplateType(qint16 clockIndex);
+    bool sendEmployeeTemplates(size_t employee, qint32 count, bool& allSent);
+    std::optional<QString> pollTemplateType();
+    std::optional<model::CommandOutcome> send(model::CommandCode command, qint32 employeeIndex,
+                                              const model::ClockFindings& templateState);
     bool fail(qint64 number, const QString& description);
 
     const command_run::FamilyServices m_services;
     const legacy::link::LinkClockTable& m_clocks;
-    TemplateCommandRun m_runCommand;
     // The employee table as the push found it, marked for the clock in hand: who belongs to it
     // and whose templates went.
     std::vector<model::EmployeeRecord> m_employees;
+    // The push in hand: its requests, the inputs the next one starts from, the outcome of the
+    // last one sent and what all of them learned.
+    TemplateRequestSender* m_requests = nullptr;
+    command_run::CommandInputs m_inputs;
+    model::CommandOutcome m_lastSent;
+    model::ClockFindings m_learned;
 };
 
 } // namespace kl::legacy::commands

@@ -206,10 +206,9 @@ protected:
                                         details,
                                         families,
                                         resultFiles};
-    // The template push is the comms engine's; these cases send no templates.
-    legacy::commands::NotBuiltTemplatePush push{progress};
+    legacy::commands::LegacyTemplatePush push{services.services(), clocks};
     legacy::commands::LegacyFamilyBranch branch{services.services(), clockings,
-                                                legacyLink.exchange(), push};
+                                                legacyLink.exchange(), details, push};
 };
 
 } // namespace kl::test
