@@ -13,8 +13,8 @@ namespace kl::test {
 
 // A run session on the clock at `clockIndex` of `app`'s clock table, as the per-clock
 // dispatch makes one: STOP through the app's flags, progress lines to its logs, a progress
-// bar of its own, no result files; with the program's clocking store for a download of it, and `inputs` set for the
-// command.
+// bar of its own, no result files; with the program's clocking store for a download of it, and
+// `inputs` set for the command.
 class TestRunSession {
 public:
     explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
