@@ -65,7 +65,7 @@ bool ClockDispatch::pushOnClock(qint16 clockIndex, const ClockPush& push,
                                 model::ClockFindings& learned) {
     if (takeUpClock(clockIndex))
         return false;
-    ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
+    ClockRunReporter reporter(m_app, m_peers.resultFiles, m_progress, clockIndex);
     const command_run::RunSession session(
         m_app.ClockTable[size_t(clockIndex)], clockIndex, model::Command::UploadTemplates,
         command_run::CancelToken(m_app.flags), reporter, commandInputs(m_app.run));
