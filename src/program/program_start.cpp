@@ -25,6 +25,7 @@
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
+#include "scheduler/given_store.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
 #include "settings/settings_keys.h"
@@ -233,7 +234,7 @@ void removeInterruptedReplacements(state::AppContext& app,
     QStringList removed = platform::removeInterruptedReplacements(
         platform::programFolder(),
         {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
-         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile},
+         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile, scheduler::GivenStoreFile},
         startedAt);
     removed += platform::removeInterruptedReplacements(
         settings::strDataFolder(app.settings),

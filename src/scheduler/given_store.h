@@ -5,6 +5,9 @@
 
 namespace kl::scheduler {
 
+// The store's file in the program folder.
+inline const QString GivenStoreFile = QStringLiteral("UploadsGiven.txt");
+
 // What each receiver (a clock, the cloud account) was last given of each file the schedule sends
 // only when it changed: the stamp of each source as it was sent. It is kept in a file of the
 // program folder, one "receiver TAB name TAB stamp" line each, so that a start knows what every

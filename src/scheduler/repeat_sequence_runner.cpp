@@ -10,6 +10,7 @@
 #include "base/value_helpers.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/biometric_follow_ups.h"
+#include "scheduler/given_store.h"
 #include "scheduler/template_stamps.h"
 #include "settings/command_names.h"
 #include "settings/data_paths.h"
@@ -63,9 +64,6 @@ bool isShiftHarbor(const model::SettingsRecord& settings) {
     return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
 }
 
-// What each clock took of the files sent only when they changed, in the program folder.
-const QString GivenFileName = u"UploadsGiven.txt"_s;
-
 } // namespace
 
 std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list) {
@@ -84,7 +82,8 @@ std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list)
 
 RepeatSequenceRunner::RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port,
                                            AlarmNotification& alarm)
-    : m_app(app), m_port(port), m_alarm(alarm), m_given(settings::programFilePath(GivenFileName)) {}
+    : m_app(app), m_port(port), m_alarm(alarm), m_given(settings::programFilePath(GivenStoreFile)) {
+}
 
 void RepeatSequenceRunner::subRunContinuousSequence() {
     runSequence(RepeatKind::Continuous);
