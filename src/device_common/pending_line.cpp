@@ -15,6 +15,23 @@ bool finishesWith(QByteArrayView text, QByteArrayView part) {
 
 } // namespace
 
+QByteArray escapedIdentity(QByteArrayView identity) {
+    QByteArray bytes;
+    bytes.reserve(identity.size() + 8);
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < identity.size(); ++at) {
+        const char c = identity[at];
+        const char* escape = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        if (!escape)
+            continue;
+        bytes += identity.sliced(copied, at - copied);
+        bytes += escape;
+        copied = at + 1;
+    }
+    bytes += identity.sliced(copied);
+    return bytes;
+}
+
 // Out of line, in a file of its own: few lines have an escape, and the many that do not pay
 // nothing for it.
 QByteArray unescaped(QByteArrayView line) {

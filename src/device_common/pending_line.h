@@ -5,15 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <QByteArray>
 #include <QByteArrayView>
 
-// How a line of a clock's pending record (PendingRecord) is read: its stamp, its day and its
-// identity with the file's escapes undone.
+// How a line of a clock's pending record (PendingRecord) is read and written: its stamp, its day
+// and its identity with the file's escapes.
 namespace kl::device_common {
 
 // Starts a line that carries its save time: "\@<seconds since 1970> <identity>". No line of
@@ -54,51 +50,17 @@ struct PendingLine {
 // stamp was written when the file last changed, at `fileChanged`.
 PendingLine readPendingLine(QByteArrayView line, qint64 fileChanged);
 
+// `identity` (its UTF-8) as a line writes it: its backslashes, line feeds and carriage returns
+// escaped with a backslash.
+QByteArray escapedIdentity(QByteArrayView identity);
 // `escaped` with the file's escapes undone.
 QByteArray unescaped(QByteArrayView escaped);
 
-// Where `c` first stands in `text`; -1 when it does not. The record's lines and identities are
-// a few tens of bytes: sixteen a step in line, where the library's search pays more to start
-// than to look.
-inline qsizetype firstOf(QByteArrayView text, char c) {
-    const char* const bytes = text.data();
-    const qsizetype size = text.size();
-#if defined(__SSE2__)
-    if (size >= 16) {
-        const __m128i wanted = _mm_set1_epi8(c);
-        const auto found = [&](qsizetype at) {
-            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), wanted)));
-        };
-        for (qsizetype at = 0; at + 16 < size; at += 16) {
-            if (const unsigned mask = found(at))
-                return at + std::countr_zero(mask);
-        }
-        // The last step overlaps the one before it: what it finds is past what that one looked at.
-        const unsigned mask = found(size - 16);
-        return mask ? size - 16 + std::countr_zero(mask) : -1;
-    }
-#endif
-    for (qsizetype at = 0; at < size; ++at) {
-        if (bytes[at] == c)
-            return at;
-    }
-    return -1;
-}
-
 // The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
 inline QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
-    const QByteArrayView identity = line.escapedIdentity;
-    // Past a few blocks of sixteen the library's search, which looks at more bytes a step, pays
-    // for its start.
-    constexpr qsizetype LookedAtInLine = 64;
-    const bool escapes =
-        identity.size() <= LookedAtInLine
-            ? firstOf(identity, '\\') >= 0
-            : std::memchr(identity.data(), '\\', std::size_t(identity.size())) != nullptr;
-    if (!escapes)
-        return identity;
-    unescapedBytes = unescaped(identity);
+    if (!line.escapedIdentity.contains('\\'))
+        return line.escapedIdentity;
+    unescapedBytes = unescaped(line.escapedIdentity);
     return QByteArrayView(unescapedBytes);
 }
 

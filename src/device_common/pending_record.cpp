@@ -39,23 +39,6 @@ QString namePart(const QString& number) {
     return u'x' + QString::fromLatin1(number.toUtf8().toHex());
 }
 
-// Appends `identity` to `bytes` with its backslashes, line feeds and carriage returns escaped,
-// copying the runs between them whole.
-void appendEscaped(QByteArray& bytes, const QString& identity) {
-    const QByteArray utf8 = identity.toUtf8();
-    qsizetype copied = 0;
-    for (qsizetype at = 0; at < utf8.size(); ++at) {
-        const char c = utf8[at];
-        const char* escape = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
-        if (!escape)
-            continue;
-        bytes += QByteArrayView(utf8).sliced(copied, at - copied);
-        bytes += escape;
-        copied = at + 1;
-    }
-    bytes += QByteArrayView(utf8).sliced(copied);
-}
-
 // Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
 // scan, which looks at more bytes a step than firstOf, as a chunk's lines go on for megabytes.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
@@ -292,8 +275,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
                 }
                 if (pending.blankless && identities.m_clears.read(line))
                     return;
-                PendingIdentities::Key key = PendingIdentities::keyOf(
-                    identityKey(identityOf(pending, unescapedBytes), seeds));
+                PendingIdentities::Key key =
+                    PendingIdentities::keyOf(writtenIdentityKey(pending.escapedIdentity, seeds));
                 key.flags = pending.keptAside ? quint16(PendingIdentities::KeptAsideFlag) : 0;
                 key.day = stamp.day();
                 identities.m_renewedLines += identities.m_identities.insert(key);
@@ -333,7 +316,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
     platform::StreamedReplacement replacement(m_path);
     const QByteArray metStamp = savedStamp(now);
     const QByteArray metAsideStamp = savedStamp(now, true);
-    QByteArray unescapedBytes;
+    const KeySeeds seeds = keySeeds();
     bool kept = true;
     const auto keep = [&](QByteArrayView stamp, QByteArrayView rest) {
         kept = kept && replacement.write(stamp, failure) && replacement.write(rest, failure) &&
@@ -351,7 +334,7 @@ bool PendingRecord::forgetUnmet(const PendingIdentities& identities, const QDate
             }
             const PendingLine pending = readPendingLine(line, fileChanged);
             const qsizetype slot = loaded.find(
-                PendingIdentities::keyOf(identityKey(identityOf(pending, unescapedBytes))));
+                PendingIdentities::keyOf(writtenIdentityKey(pending.escapedIdentity, seeds)));
             // A line the load did not meet was added by this download.
             if (slot < 0)
                 return keep({}, line);
@@ -393,11 +376,10 @@ char* PendingRecord::writeLine(char* out, const QString& identity, QByteArrayVie
     out = std::copy_n(savedStamp.data(), savedStamp.size(), out);
     // Most identities are plain ASCII with nothing to escape: copied as they are in the pass that
     // looks, and only the others written again with their escapes.
-    if (narrowUnits(identity, out).plain) {
+    if (narrowUnits(identity, out)) {
         out += identity.size();
     } else {
-        QByteArray escaped;
-        appendEscaped(escaped, identity);
+        const QByteArray escaped = escapedIdentity(identity.toUtf8());
         out = std::copy(escaped.cbegin(), escaped.cend(), out);
     }
     *out++ = '\n';

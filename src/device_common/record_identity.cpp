@@ -1,9 +1,12 @@
 #include "device_common/record_identity.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include "device_common/narrowed_units.h"
+#include "device_common/pending_line.h"
 
 namespace kl::device_common {
 
@@ -42,17 +45,21 @@ const KeySeeds& keySeeds() {
 }
 
 IdentityKey identityKey(QByteArrayView utf8) {
-    return identityKey(utf8, keySeeds());
+    const bool plain = std::none_of(utf8.begin(), utf8.end(),
+                                    [](char c) { return c == '\\' || c == '\n' || c == '\r'; });
+    if (plain)
+        return writtenIdentityKey(utf8, keySeeds());
+    return writtenIdentityKey(escapedIdentity(utf8), keySeeds());
 }
 
 IdentityKey identityKey(QStringView identity) {
-    // Identities are short and nearly always ASCII, whose UTF-8 is its units narrowed: made on
-    // the stack, not converted on the heap.
+    // Identities are short and nearly always ASCII with nothing to escape, and then written as
+    // their units narrowed: made on the stack, not converted on the heap.
     constexpr qsizetype OnStack = 256;
     if (identity.size() <= OnStack) {
         char narrowed[OnStack];
-        if (narrowUnits(identity, narrowed).ascii)
-            return identityKey(QByteArrayView(narrowed, identity.size()));
+        if (narrowUnits(identity, narrowed))
+            return writtenIdentityKey(QByteArrayView(narrowed, identity.size()), keySeeds());
     }
     return identityKey(QByteArrayView(identity.toUtf8()));
 }

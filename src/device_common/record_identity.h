@@ -20,18 +20,20 @@ QString recordIdentity(std::initializer_list<QStringView> fields);
 // sent it. With its extra field it never equals the identity of a record read whole.
 QString oddRecordIdentity(std::initializer_list<QStringView> fields, QByteArrayView sentText);
 
-// An identity as a 128-bit key (two hashes of its UTF-8, each seeded afresh in every process),
-// for the sets of a download and the pending record, which may hold millions of identities:
-// sixteen bytes each rather than the identity's text. Keys live in memory alone, never in a
-// file, so the hash may change from one version to the next.
+// An identity as a 128-bit key (two hashes of it, each seeded afresh in every process), for
+// the sets of a download and the pending record, which may hold millions of identities: sixteen
+// bytes each rather than the identity's text. Keys live in memory alone, never in a file, so the
+// hash may change from one version to the next. A key hashes the identity as the pending record
+// writes it, its backslashes, line feeds and carriage returns escaped (escapedIdentity): the
+// record's lines are keyed as they stand, with no look for escapes in each, and the identities
+// a device serves, which nearly never hold one, are looked at instead.
 struct IdentityKey {
     quint64 high = 0;
     quint64 low = 0;
     bool operator==(const IdentityKey&) const = default;
 };
 IdentityKey identityKey(QStringView identity);
-// The key of the identity whose UTF-8 is `utf8`, as the pending record holds it: the same key
-// identityKey gives the identity as text.
+// The key of the identity whose UTF-8 is `utf8`: the same key identityKey gives it as text.
 IdentityKey identityKey(QByteArrayView utf8);
 
 // The keys' secret constants, drawn afresh in every process: no identity a device serves can
@@ -61,16 +63,16 @@ inline quint64 word(const char* bytes) {
 
 } // namespace key_steps
 
-// identityKey of `utf8` with keySeeds() as `seeds`, in line: a reader of millions of
-// identities takes the seeds once.
-inline IdentityKey identityKey(QByteArrayView utf8, const KeySeeds& seeds) {
+// The key of the identity the pending record writes as `written` (escapes made), with keySeeds()
+// as `seeds`, in line: a reader of millions of lines takes the seeds once.
+inline IdentityKey writtenIdentityKey(QByteArrayView written, const KeySeeds& seeds) {
     using key_steps::folded;
     using key_steps::word;
     // Sixteen bytes a step in two lanes, each over a seed and factor of its own, so that the
     // key's halves fail apart. The length goes in first, so that the last step, which overlaps
     // the one before it rather than being padded, still names the bytes alone.
-    const char* const bytes = utf8.data();
-    const qsizetype size = utf8.size();
+    const char* const bytes = written.data();
+    const qsizetype size = written.size();
     quint64 high = seeds.high ^ quint64(size);
     quint64 low = seeds.low ^ quint64(size);
     const auto take = [&high, &low, highFactor = seeds.highFactor,

@@ -41,6 +41,8 @@ TEST(PendingLine, EveryIdentityReadsBackAsWritten) {
                 QByteArray unescapedBytes;
                 EXPECT_EQ(identityOf(read, unescapedBytes), identity.toUtf8());
                 EXPECT_EQ(identityKey(identity), identityKey(identityOf(read, unescapedBytes)));
+                EXPECT_EQ(identityKey(identity),
+                          writtenIdentityKey(read.escapedIdentity, keySeeds()));
             }
         }
     }

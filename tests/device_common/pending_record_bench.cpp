@@ -4,9 +4,9 @@
 // the peak memory of each (the rewrite's must stay under 100 MB); and, for the identities each
 // family hands over (the legacy clock's lines, the R7 clock's fields, the cloud's timestamps),
 // the instructions a download of 20 clockings listed whole pays over a record of 200,000 the
-// program wrote by its own downloads beyond what it pays over one of 20 (at most 60 M, 300 an
-// identity), counted by valgrind's callgrind, which load does not change. Run by scripts/bench,
-// or by hand: build/tests/device_common/pending_record_bench
+// program wrote by its own downloads beyond what it pays over one of 20 (at most 300 an identity,
+// 420 for the cloud's longer ones), counted by valgrind's callgrind, which load does not change.
+// Run by scripts/bench, or by hand: build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,10 +39,18 @@ constexpr int PendingIdentities = 2'000'000;
 constexpr int Downloaded = 120;
 // A clock that keeps its records a while, or whose clears are lost, has this many.
 constexpr int CountedIdentities = 200'000;
-// A download of this many clockings pays at most MostAddedInstructions more over a record of
-// CountedIdentities than over one of as many identities as it serves: 300 an identity.
+// A download of this many clockings pays at most mostAddedInstructions more over a record of
+// CountedIdentities than over one of as many identities as it serves.
 constexpr int CountedClockings = 20;
-constexpr double MostAddedInstructions = 60e6;
+// 300 instructions a remembered identity of a legacy clock's line or an R7 clock's fields. A
+// cloud identity, two GUIDs among its fields, is two and a half times as long as theirs (141
+// bytes a line against 56): keying it reads every byte, about one and a half instructions a byte,
+// so it is given that for its 85 bytes more.
+double mostAddedInstructions(kl::device_common::RecordShape shape) {
+    const double perIdentity = shape == kl::device_common::RecordShape::Cloud ? 420 : 300;
+    return perIdentity * CountedIdentities;
+}
+
 // The counted records are made by a download a day, the first at FirstDownload.
 constexpr int DaysOfDownloads = 20;
 const QDateTime FirstDownload(QDate(2024, 3, 5), QTime(9, 0), QTimeZone::utc());
@@ -256,12 +264,13 @@ void BM_InstructionsPerRememberedIdentity(benchmark::State& state) {
     const double perIdentity = added / (CountedIdentities - CountedClockings);
     state.counters["added_instructions"] = added;
     state.counters["instructions_per_identity"] = perIdentity;
+    const double bound = mostAddedInstructions(shape);
     std::printf("A download of %d clockings over %d remembered %s identities: %.1f M "
                 "instructions more than over %d (bound %.0f M), %.0f an identity\n",
                 CountedClockings, CountedIdentities, kl::device_common::shapeName(shape),
-                added / 1e6, CountedClockings, MostAddedInstructions / 1e6, perIdentity);
+                added / 1e6, CountedClockings, bound / 1e6, perIdentity);
     std::fflush(stdout);
-    if (added > MostAddedInstructions)
+    if (added > bound)
         state.SkipWithError("the download paid more instructions for its record than its bound");
 }
 BENCHMARK(BM_InstructionsPerRememberedIdentity)
