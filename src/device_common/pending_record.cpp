@@ -39,8 +39,7 @@ QString namePart(const QString& number) {
     return u'x' + QString::fromLatin1(number.toUtf8().toHex());
 }
 
-// Where `c` first stands in `text` from `from` on; -1 when it does not. The library's byte
-// scan, which looks at more bytes a step than firstOf, as a chunk's lines go on for megabytes.
+// Where `c` first stands in `text` from `from` on; -1 when it does not.
 qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
     if (from >= text.size())
         return -1;
