@@ -2,15 +2,6 @@
 
 namespace kl::comms {
 
-namespace {
-
-template <typename T> void keep(T& kept, const std::optional<T>& learned) {
-    if (learned)
-        kept = *learned;
-}
-
-} // namespace
-
 command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     command_run::CommandInputs inputs;
     inputs.payload = run.CurrentPayload;
@@ -32,27 +23,27 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
 }
 
 void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned) {
-    keep(run.ClockingsPending, learned.clockingsPending);
-    keep(run.TemplateRequiredPending, learned.templateRequired);
-    keep(run.JustRegisteredPending, learned.justRegistered);
-    keep(run.TemplateUserId, learned.templateUserId);
-    keep(run.TemplateType, learned.templateType);
-    keep(run.TemplateCount, learned.templateCount);
-    keep(run.TemplateIndex, learned.templateIndex);
-    keep(run.TemplateAvailable, learned.templateAvailable);
-    keep(run.BioUploadFailed, learned.templateUploadFailed);
-    keep(run.ClockReplyText, learned.replyText);
-    keep(run.TestSerialNumber, learned.serialNumber);
-    keep(run.TestFirmwareVersion, learned.firmwareVersion);
-    keep(run.AlarmMainsFail, learned.mainsFailed);
-    keep(run.FaceDeviceKey, learned.deviceKey);
+    model::keepLearned(run.ClockingsPending, learned.clockingsPending);
+    model::keepLearned(run.TemplateRequiredPending, learned.templateRequired);
+    model::keepLearned(run.JustRegisteredPending, learned.justRegistered);
+    model::keepLearned(run.TemplateUserId, learned.templateUserId);
+    model::keepLearned(run.TemplateType, learned.templateType);
+    model::keepLearned(run.TemplateCount, learned.templateCount);
+    model::keepLearned(run.TemplateIndex, learned.templateIndex);
+    model::keepLearned(run.TemplateAvailable, learned.templateAvailable);
+    model::keepLearned(run.BioUploadFailed, learned.templateUploadFailed);
+    model::keepLearned(run.ClockReplyText, learned.replyText);
+    model::keepLearned(run.TestSerialNumber, learned.serialNumber);
+    model::keepLearned(run.TestFirmwareVersion, learned.firmwareVersion);
+    model::keepLearned(run.AlarmMainsFail, learned.mainsFailed);
+    model::keepLearned(run.FaceDeviceKey, learned.deviceKey);
     if (!learned.alarmErrorLines.isEmpty()) {
         run.RunErrorList += learned.alarmErrorLines;
         run.RunErrorFlag = true;
     }
-    keep(run.ResyncHoldTime, learned.resyncHoldUntil);
-    keep(run.UploadLinesAccepted, learned.uploadLinesAccepted);
-    keep(run.RecordsFileMode, learned.recordsFileMode);
+    model::keepLearned(run.ResyncHoldTime, learned.resyncHoldUntil);
+    model::keepLearned(run.UploadLinesAccepted, learned.uploadLinesAccepted);
+    model::keepLearned(run.RecordsFileMode, learned.recordsFileMode);
 }
 
 } // namespace kl::comms

@@ -7,6 +7,12 @@
 
 namespace kl::model {
 
+// `kept` takes the value a command `learned`, when it learned one.
+template <typename T, typename U> void keepLearned(T& kept, const std::optional<U>& learned) {
+    if (learned)
+        kept = *learned;
+}
+
 // What one command learned of its clock, as the family's branch returns it in the command's
 // outcome: the comms engine keeps each value the command set in the program's state, where the
 // windows, the schedules and the next command read it. A value the command did not learn stays

@@ -32,22 +32,17 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
     return nullptr;
 }
 
-template <typename T, typename U> void carry(T& input, const std::optional<U>& found) {
-    if (found)
-        input = *found;
-}
-
 // The inputs of the next request carry the template state a request learned, as the program
 // keeps it for the command after.
 void carryFindings(command_run::CommandInputs& inputs, const model::ClockFindings& learned) {
-    carry(inputs.templateUserId, learned.templateUserId);
-    carry(inputs.templateType, learned.templateType);
-    carry(inputs.templateCount, learned.templateCount);
-    carry(inputs.templateIndex, learned.templateIndex);
-    carry(inputs.templateUploadFailed, learned.templateUploadFailed);
-    carry(inputs.templateRequiredPending, learned.templateRequired);
-    carry(inputs.justRegistered, learned.justRegistered);
-    carry(inputs.recordsFileMode, learned.recordsFileMode);
+    model::keepLearned(inputs.templateUserId, learned.templateUserId);
+    model::keepLearned(inputs.templateType, learned.templateType);
+    model::keepLearned(inputs.templateCount, learned.templateCount);
+    model::keepLearned(inputs.templateIndex, learned.templateIndex);
+    model::keepLearned(inputs.templateUploadFailed, learned.templateUploadFailed);
+    model::keepLearned(inputs.templateRequiredPending, learned.templateRequired);
+    model::keepLearned(inputs.justRegistered, learned.justRegistered);
+    model::keepLearned(inputs.recordsFileMode, learned.recordsFileMode);
 }
 
 } // namespace
