@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <QCoreApplication>
 
 #include "app/single_instance.h"
@@ -16,11 +18,16 @@
 // window system's libraries. The dashboard, the usage text for a person at a display and a
 // run asked to show its window go on in the windowed program next to this one.
 int main(int argc, char* argv[]) {
+    // From the first line on, a signal stops a run at its next safe point and the run says so,
+    // not wherever it finds the start; the dashboard keeps what a signal does.
+    std::optional<kl::platform::StopSignals> stopSignals;
+    if (argc > 1)
+        stopSignals.emplace();
     kl::platform::tuneHeap();
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     if (kl::program::needsWindowSystem(argc, commandLine)) {
-        const int cannotStart = kl::program::startWindowedProgram(argv);
+        const int cannotStart = kl::program::startWindowedProgram(argv, stopSignals);
         // Without the windowed program the usage text is still printed, only not in a box,
         // and a run goes on without its window.
         if (argc <= 1)
@@ -33,8 +40,7 @@ int main(int argc, char* argv[]) {
         kl::program::printUsage();
         return 0;
     }
-    // From here on a signal stops the run at its next safe point, not wherever it finds it.
-    const kl::platform::StopSignals stopSignals;
+    stopSignals->listen();
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
@@ -65,5 +71,5 @@ int main(int argc, char* argv[]) {
         });
     if (!parts.dashboard.Form_Load())
         return parts.dashboard.reportCommandLineSetUpFailure(commandLine);
-    return parts.dashboard.runCommandLine(commandLine, &stopSignals);
+    return parts.dashboard.runCommandLine(commandLine, &*stopSignals);
 }

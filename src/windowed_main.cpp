@@ -84,10 +84,15 @@ int refuseUntrustedFiles(const QStringList& notices, const QStringList& untruste
 // The program with its windows: the dashboard, or a command-line run that a person at a
 // display may watch.
 int main(int argc, char* argv[]) {
+    const bool commandLineMode = argc > 1;
+    // A run, with "/S" too, stops at a signal as at STOP from the first line on, before the
+    // window system, whose start takes a second; the dashboard keeps what a signal does.
+    std::optional<kl::platform::StopSignals> stopSignals;
+    if (commandLineMode)
+        stopSignals.emplace();
     kl::platform::tuneHeap();
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
-    const bool commandLineMode = argc > 1;
     if (commandLineMode)
         kl::platform::keepQtNotesOffStandardError();
     // The dashboard, or a run asked with "/S" to show it while the run goes.
@@ -101,10 +106,8 @@ int main(int argc, char* argv[]) {
                                                     QStringLiteral("Kestrelink"));
         return 0;
     }
-    // A run, with "/S" too, stops at a signal as at STOP; the dashboard keeps what a signal does.
-    std::optional<kl::platform::StopSignals> stopSignals;
-    if (commandLineMode)
-        stopSignals.emplace();
+    if (stopSignals)
+        stopSignals->listen();
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
     const bool byHand = startedByHand(commandLineMode);

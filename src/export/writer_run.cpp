@@ -25,15 +25,24 @@ bool WriterRun::chooseFile(const QString& folder,
     const auto heldByThisSave = [this](const QString& file) {
         return m_unit.holds(file);
     };
-    switch (findFreeName(m_app, folder, formName, mustBeNew, name, path, heldByThisSave)) {
+    QString configured;
+    const auto formAndNoteConfigured = [&](int counter) {
+        QString formed = formName(counter);
+        if (counter == 0)
+            configured = destinationPath(folder, formed);
+        return formed;
+    };
+    switch (
+        findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path, heldByThisSave)) {
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
         return fail({base::ErrorNumber::PathFileAccess,
-                     QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
+                     QStringLiteral("Every numbered alternate of %1 is in use").arg(configured)});
     case FreeNameResult::Found:
         break;
     }
+    m_alternate = path == configured ? Alternate{} : Alternate{path, configured};
     return true;
 }
 
@@ -47,9 +56,15 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
-    if (!m_unit.append(path, m_body.take(), failure))
-        return fail({base::ErrorNumber::PathFileAccess, failure});
-    return true;
+    if (m_unit.append(path, m_body.take(), failure))
+        return true;
+    // The user knows the file they configured, not the alternate it moved on to: a folder that
+    // takes no file (a read-only share) refuses both.
+    if (path == m_alternate.path)
+        failure = QStringLiteral("Cannot write %1: it is in use or cannot be opened for "
+                                 "writing, and neither can its alternate (%2)")
+                      .arg(m_alternate.configured, failure);
+    return fail({base::ErrorNumber::PathFileAccess, failure});
 }
 
 bool WriterRun::fail(const RuntimeFailure& failure) {

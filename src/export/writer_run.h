@@ -50,8 +50,16 @@ protected:
     platform::EventTurns m_turns;
 
 private:
+    // The numbered alternate the last chooseFile took in place of the file the user
+    // configured, for a failure to name that file; empty when it took the configured one.
+    struct Alternate {
+        QString path;
+        QString configured;
+    };
+
     QString m_procedure;
     QString m_failure;
+    Alternate m_alternate;
 };
 
 // The module every writer reports its run-time failures under.

@@ -47,6 +47,14 @@ void onStopSignal(int number) {
     errno = savedErrno;
 }
 
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const CaughtSignal& signal : CaughtSignals)
+        sigaddset(&set, signal.number);
+    return set;
+}
+
 QString signalName(int number) {
     for (const CaughtSignal& signal : CaughtSignals) {
         if (signal.number == number)
@@ -60,15 +68,18 @@ void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const CaughtSignal& signal : CaughtSignals)
-        sigaddset(&action.sa_mask, signal.number);
+    action.sa_mask = stopSignalSet();
     for (std::size_t i = 0; i < CaughtSignals.size(); ++i) {
         const int number = CaughtSignals[i].number;
         caught[i] = ::sigaction(number, nullptr, &formerActions[i]) == 0 &&
                     formerActions[i].sa_handler != SIG_IGN &&
                     ::sigaction(number, &action, nullptr) == 0;
     }
+}
+
+void maskStopSignals(int how) {
+    const sigset_t set = stopSignalSet();
+    ::sigprocmask(how, &set, nullptr);
 }
 
 } // namespace
@@ -81,9 +92,8 @@ StopSignals::StopSignals() {
     m_wakeWrite = ends[1];
     firstSignal = 0;
     wakeDescriptor = m_wakeWrite;
-    m_notifier = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::takeNote);
     catchStopSignals();
+    maskStopSignals(SIG_UNBLOCK);
 }
 
 StopSignals::~StopSignals() {
@@ -98,6 +108,25 @@ StopSignals::~StopSignals() {
         ::close(m_wakeRead);
         ::close(m_wakeWrite);
     }
+}
+
+void StopSignals::listen() {
+    if (m_wakeRead < 0 || m_notifier)
+        return;
+    m_notifier = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::takeNote);
+}
+
+void StopSignals::holdForNextProgram() {
+    maskStopSignals(SIG_BLOCK);
+    // Raised again while blocked, the signal stays pending through the exec; noted as first
+    // once more should the exec fail and the handler meet it again.
+    if (const int number = firstSignal.exchange(0); number != 0)
+        ::raise(number);
+}
+
+void StopSignals::resumeAfterFailedExec() {
+    maskStopSignals(SIG_UNBLOCK);
 }
 
 QString StopSignals::received() const {

@@ -63,12 +63,19 @@ bool needsWindowSystem(int argc, const QString& commandLine) {
            (displayNamed() || windowlessPlatform(platform));
 }
 
-int startWindowedProgram(char* argv[]) {
+int startWindowedProgram(char* argv[], std::optional<platform::StopSignals>& stopSignals) {
     std::error_code failure;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
     const std::filesystem::path windowed = self.parent_path() / WindowedProgramName;
-    if (!failure)
+    if (!failure) {
+        if (stopSignals)
+            stopSignals->holdForNextProgram();
         ::execv(windowed.c_str(), argv);
+        const int execFailure = errno;
+        if (stopSignals)
+            stopSignals->resumeAfterFailedExec();
+        errno = execFailure;
+    }
     comms::sayOnStandardError(QStringLiteral("Cannot start %1: %2")
                                   .arg(QString::fromStdString(windowed.string()),
                                        QString::fromLocal8Bit(std::strerror(errno))));
@@ -216,10 +223,16 @@ void startApplication(state::AppContext& app) {
     // Said once the settings tell whether the audit log is on.
     for (const QString& notice : std::as_const(app.StartNotices))
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+    // The folder check said its notices on standard error itself; what the start finds from
+    // here on is said there too, as in the audit log and a run's run log.
+    const qsizetype saidBefore = app.StartNotices.size();
+    app.StartNotices += app.SettingsLoadNotices;
     if (settingsRead) {
         rollBackInterruptedSaves(app);
         removeInterruptedReplacements(app, startedAt);
     }
+    for (const QString& notice : app.StartNotices.sliced(saidBefore))
+        comms::sayOnStandardError(notice);
 }
 
 platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
 
 #include "app/single_instance.h"
 #include "platform/private_folder.h"
+#include "platform/stop_signals.h"
 #include "platform/uncaught_failures.h"
 
 namespace kl::state {
@@ -34,9 +36,10 @@ bool windowlessPlatform(const QString& platform);
 // starts in far less time, which a calling program waits for at every run.
 bool needsWindowSystem(int argc, const QString& commandLine);
 
-// Replaces this process with the windowed program, given the same arguments. Returns only
-// when that program could not be started, with the exit code that says so.
-int startWindowedProgram(char* argv[]);
+// Replaces this process with the windowed program, given the same arguments; a signal that
+// `stopSignals` caught, or one that comes on the way, reaches that program's catch. Returns
+// only when that program could not be started, with the exit code that says so.
+int startWindowedProgram(char* argv[], std::optional<platform::StopSignals>& stopSignals);
 
 // Prints the usage text on standard output and returns it. Asking for the usage runs nothing
 // and touches no file: the previous run's files stay for the program that reads them.

@@ -146,7 +146,16 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_app.flags.StopRequested = false;
     m_app.run.RunErrorFlag = false;
     m_app.run.RunErrorList.clear();
-    for (const QString& notice : std::exchange(m_app.UnseenStartNotices, {})) {
+    QStringList notices = std::exchange(m_app.UnseenStartNotices, {});
+    // A clock line that cannot be read is said once per change: its clock is served by no run.
+    if (m_saidUnreadableClockLines != m_app.UnreadableClockLines) {
+        m_saidUnreadableClockLines = m_app.UnreadableClockLines;
+        for (const QString& line : std::as_const(m_saidUnreadableClockLines)) {
+            if (!notices.contains(line))
+                notices << line;
+        }
+    }
+    for (const QString& notice : std::as_const(notices)) {
         m_app.run.RunErrorList += notice + u"\r\n"_s;
         m_app.run.RunErrorFlag = true;
     }
@@ -159,6 +168,7 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_port.subDisableMainButtons();
     m_port.showStopButton(true);
     m_pollInRunList = false;
+    m_pollCannotSay.reset();
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, textsOf(m_kind).startLine);
     const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
     if (!continuous && commands && commands->contains(Command::UploadTemplates)) {
@@ -243,12 +253,20 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode comm
         distributeTemplates(clockIndex);
         return;
     }
-    // Only this clock's own poll tells whether it holds clockings; without one it downloads.
+    // Only this clock's own poll tells whether it holds clockings; without one, or where its
+    // family has no poll to answer, it downloads: a poll that cannot say would otherwise keep
+    // the clock's clockings out of payroll for good.
     if (command == Command::DownloadWithClear && m_pollInRunList &&
         settings.PollGetClockingsEnabled && m_app.run.PollFlagsClockIndex == clockIndex &&
-        !m_app.run.ClockingsPending)
+        !m_app.run.ClockingsPending && m_pollCannotSay != clockIndex)
         return;
-    m_port.subStartRepeatComms(clockIndex, command);
+    const model::CommandOutcome outcome = m_port.subStartRepeatComms(clockIndex, command);
+    if (command == Command::Poll) {
+        if (outcome.skipped)
+            m_pollCannotSay = clockIndex;
+        else
+            m_pollCannotSay.reset();
+    }
 }
 
 std::optional<RepeatSequenceRunner::UploadRow>

@@ -64,9 +64,15 @@ private:
     GivenStore m_given;
     UploadFileTriggers m_triggers{m_given};
 
+    // The unreadable clock lines the alarm list said last.
+    QStringList m_saidUnreadableClockLines;
+
     // The run under way.
     RepeatKind m_kind = RepeatKind::Periodic;
     bool m_pollInRunList = false;
+    // The clock whose poll its family cannot answer (none such yet when empty): its poll says
+    // nothing of the clockings it holds.
+    std::optional<qint16> m_pollCannotSay;
     // The templates the run distributes, once it met a clock to give them to.
     std::optional<QString> m_templatesStamp;
 };

@@ -1,10 +1,13 @@
 #include "settings/clock_table.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QStringList>
 
 #include "platform/event_pump.h"
 #include "settings/clock_lines.h"
+#include "settings/clock_names.h"
 #include "settings/credential_crypt.h"
 #include "settings/ini_access.h"
 #include "settings/settings_keys.h"
@@ -24,18 +27,45 @@ QString clockKey(qsizetype number) {
     return QStringLiteral("Clock") + QString::number(number);
 }
 
-// A line with a value too short for a clock (cut by hand, or by an older program) stays in
-// the file as it is, so whoever cut it can still mend it; an empty value is no loss.
+// Why the clock of a line's value cannot be served, or empty when it can: a value cut short,
+// one holding stray bytes (control characters, which no window writes), or a site or clock
+// number that is no number, which no clock answers to.
+QString unreadableReason(const QString& value) {
+    if (!isClockLineValue(value))
+        return QStringLiteral("it is cut short: it holds %1 fields and a clock line needs at "
+                              "least 8")
+            .arg(clockLineFieldCount(value));
+    const auto stray = std::find_if(value.cbegin(), value.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+    });
+    if (stray != value.cend())
+        return QStringLiteral("it holds a stray byte 0x%1 in field %2")
+            .arg(uint(stray->unicode()), 2, 16, QLatin1Char('0'))
+            .arg(value.first(stray - value.cbegin()).count(QLatin1Char(',')));
+    const QStringList fields = value.split(QLatin1Char(','));
+    QString address;
+    QString failure;
+    if (!formatClockAddress(fields[0], QStringLiteral("1"), address, failure))
+        return QStringLiteral("its site number is no number: ") + failure;
+    if (!formatClockAddress(QStringLiteral("1"), fields[1], address, failure))
+        return QStringLiteral("its clock number is no number: ") + failure;
+    return {};
+}
+
+// A line that holds a value and cannot be read stays in the file as it is, so whoever damaged
+// it can still mend it; an empty value is no loss.
 bool isKeptAsItIs(const QString& line) {
     const qsizetype equals = line.indexOf(QLatin1Char('='));
     if (equals < 0)
         return false;
     const QString value = line.mid(equals + 1);
-    return !value.isEmpty() && !isClockLineValue(value);
+    return !value.isEmpty() && !unreadableReason(value).isEmpty();
 }
 
-void audit(state::AppContext& app, const QString& text) {
+// What the load read past goes to the audit log and among the start's notices.
+void noteLoad(state::AppContext& app, const QString& text) {
     app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
+    app.SettingsLoadNotices << text;
 }
 
 void auditUndecryptedCredentials(state::AppContext& app, const QString& key,
@@ -49,9 +79,9 @@ void auditUndecryptedCredentials(state::AppContext& app, const QString& key,
     // credential are sure not to decrypt.
     for (const auto& credential : credentials) {
         if (!credential.stored.isEmpty() && !hasAesHexForm(credential.stored))
-            audit(app, QStringLiteral("[CLOCKS] %1: the %2 does not decrypt; its stored text is "
-                                      "kept and saved back unchanged")
-                           .arg(key, QLatin1String(credential.name)));
+            noteLoad(app, QStringLiteral("[CLOCKS] %1: the %2 does not decrypt; its stored text "
+                                         "is kept and saved back unchanged")
+                              .arg(key, QLatin1String(credential.name)));
     }
 }
 
@@ -60,6 +90,7 @@ void auditUndecryptedCredentials(state::AppContext& app, const QString& key,
 bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
                        std::vector<model::ClockRecord>& clocks, QString& failure) {
     clocks.clear();
+    app.UnreadableClockLines.clear();
     const QStringList lines = clocksSectionLines(app);
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -69,23 +100,25 @@ bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
         const QString value = line.mid(equals + 1);
         model::ClockRecord clock;
         QString fieldFailure;
-        switch (parseClockLine(app, value, defaultTimeZone, clock, fieldFailure)) {
-        case ClockLineResult::Skipped:
-            if (isKeptAsItIs(line))
-                audit(app, QStringLiteral("[CLOCKS] %1 skipped: it holds %2 fields and a clock "
-                                          "line needs at least 8; the line is kept as it is")
-                               .arg(key)
-                               .arg(clockLineFieldCount(value)));
-            break;
-        case ClockLineResult::Read:
-            auditUndecryptedCredentials(app, key, clock);
-            clocks.push_back(std::move(clock));
-            break;
-        case ClockLineResult::Bad:
+        const ClockLineResult result =
+            parseClockLine(app, value, defaultTimeZone, clock, fieldFailure);
+        if (result == ClockLineResult::Bad) {
             failure =
                 settingsKeyPlace(app, ClocksSection, key) + QStringLiteral(": ") + fieldFailure;
             return false;
         }
+        if (value.isEmpty())
+            continue;
+        if (const QString reason = unreadableReason(value); !reason.isEmpty()) {
+            const QString notice = QStringLiteral("[CLOCKS] %1 cannot be read, so no run serves "
+                                                  "its clock: %2; the line is kept as it is")
+                                       .arg(key, reason);
+            noteLoad(app, notice);
+            app.UnreadableClockLines << notice;
+            continue;
+        }
+        auditUndecryptedCredentials(app, key, clock);
+        clocks.push_back(std::move(clock));
     }
     return true;
 }

@@ -35,11 +35,12 @@ void applyExportFallbacks(state::AppContext& app, SettingsKeyReader& in, model::
         s.ClockImportExportDir[0] = s.DatabaseFolder;
         return;
     }
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                        QStringLiteral("The primary export folder is not locked to the Tempovant "
-                                       "database folder \"%1\": it is not an absolute folder; "
-                                       "keeping \"%2\"")
-                            .arg(s.DatabaseFolder, s.ClockImportExportDir[0]));
+    const QString notice = QStringLiteral("The primary export folder is not locked to the "
+                                          "Tempovant database folder \"%1\": it is not an "
+                                          "absolute folder; keeping \"%2\"")
+                               .arg(s.DatabaseFolder, s.ClockImportExportDir[0]);
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+    app.SettingsLoadNotices << notice;
 }
 
 } // namespace kl::settings

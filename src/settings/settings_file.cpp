@@ -128,6 +128,7 @@ void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
 
 bool readSettingsFile(state::AppContext& app, QString& failure) {
     const QString path = kvdClockIniPath();
+    app.SettingsLoadNotices.clear();
     // What else the load reads of the file (the clocks, the zones) comes from this parse too.
     const platform::ProfileReadPass reading(app.profiles, path);
     QString reason;

@@ -128,6 +128,13 @@ struct AppContext {
     // What the start had to say before the settings were read (a program folder it repaired):
     // the audit log and a command-line run's run log carry it too.
     QStringList StartNotices;
+    // What the last settings load found wrong in KVDClock.ini and read past (a clock line it
+    // cannot read, a credential that does not decrypt), each also in the audit log: the start
+    // says them among its notices.
+    QStringList SettingsLoadNotices;
+    // The [CLOCKS] lines of the last settings load that it could not read, each naming its key
+    // and what is wrong: no run serves their clocks, and each run says so.
+    QStringList UnreadableClockLines;
     // What the start had to say that nobody saw in a box (a dashboard left on its repeat
     // schedule): the first repeat sequence's alarm list carries it, and so the alarm mail.
     QStringList UnseenStartNotices;

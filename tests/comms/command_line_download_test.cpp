@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
@@ -303,6 +304,29 @@ TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownlo
         EXPECT_EQ(QFileInfo(exportPath).isSymLink(), link);
         EXPECT_TRUE(folder.auditLog().contains(("Refused " + exportPath).toLocal8Bit()));
     }
+}
+
+// A second export destination on a read-only share (a read-only bind mount, which binds root
+// too) that holds its export file: the failure names the file the user configured, not the
+// numbered alternate the writer moved on to.
+TEST_F(CommandLineProgramTest, AnExportOnAReadOnlyShareNamesTheConfiguredFile) {
+    if (!privateMountsAvailable())
+        GTEST_SKIP() << "a read-only mount needs root and a private mount namespace";
+    const QString share = folder.filePath("Share");
+    QDir().mkpath(share);
+    folder.writeFile("Share/Transactions.txt", "");
+    site.moreData = {"TransFileFormat1=TXT", "ClockImportExportDir1=" + share};
+    ASSERT_TRUE(sim.start(R"({"clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+
+    ASSERT_TRUE(
+        runWithPrivateMounts(QString("mount --bind -o ro '%1' '%1'").arg(share), {"RTVWITHCLEAR"}));
+
+    EXPECT_NE(exitCode, 0);
+    const QStringList errors = dataLines("ERROR.TXT");
+    EXPECT_FALSE(errors.filter("Cannot write " + share + "/Transactions.txt: ").isEmpty())
+        << errors.join('\n').toStdString();
 }
 
 } // namespace

@@ -15,7 +15,8 @@ using kl::platform::StopSignals;
 // The signal leaves the process running and reaches the program through its next wait, once,
 // however many waits follow.
 TEST(StopSignals, ASignalReachesTheNextWaitOnceAndEndsNothing) {
-    const StopSignals caught;
+    StopSignals caught;
+    caught.listen();
     QStringList arrived;
     QObject::connect(&caught, &StopSignals::arrived,
                      [&arrived](const QString& name) { arrived << name; });

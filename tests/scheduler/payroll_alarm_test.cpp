@@ -5,6 +5,7 @@
 #include "../devices/r7/r7_clock_sim.h"
 #include "scheduler/repeat_run_fixture.h"
 #include "settings/export_folder_check.h"
+#include "settings/settings_cycle.h"
 #include "support/smtp_sink.h"
 
 using namespace std::chrono_literals;
@@ -168,6 +169,28 @@ TEST_F(PayrollAlarm, AnR7ClearRefusedIsMailedOnceBesideAClockWhosePayrollFlows) 
     });
     EXPECT_EQ(deletes, 3);
     EXPECT_EQ(dataLines("Transactions.txt").size(), 5);
+}
+
+// A clock line that cannot be read beside the clock: it is mailed once over two runs, and again
+// once a settings load finds it changed.
+TEST_F(PayrollAlarm, AnUnreadableClockLineIsMailedOncePerChange) {
+    site.moreSections = {"Clock1=1,2,E,N,10"};
+    ASSERT_TRUE(startSchedule("{}"));
+    const QByteArray named = "[CLOCKS] Clock1 cannot be read, so no run serves its clock: ";
+
+    ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 1) << auditLog().toStdString();
+    EXPECT_TRUE(sink.mails()[0].contains(named + "it is cut short: it holds 5 fields"))
+        << sink.mails()[0].toStdString();
+
+    site.moreSections = {"Clock1=1,2,E,N"};
+    writeSite();
+    ASSERT_TRUE(settings::blnReadIniFiles(app));
+    ASSERT_TRUE(runOnce());
+    ASSERT_EQ(sink.mails().size(), 2);
+    EXPECT_TRUE(sink.mails()[1].contains(named + "it is cut short: it holds 4 fields"))
+        << sink.mails()[1].toStdString();
 }
 
 } // namespace

@@ -200,7 +200,9 @@ TEST_F(ClockTable, ShortLineIsKeptAsItIsAndNamedInTheLog) {
     EXPECT_TRUE(clockLine(1).startsWith("1,2,"));
     EXPECT_EQ(clocksSection().count(QChar(0)), 2);
     const QByteArray log = folder.readFile("Logs/General Logs/Audit_20261211.log");
-    EXPECT_TRUE(log.contains("[CLOCKS] Clock0 skipped: it holds 4 fields")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[CLOCKS] Clock0 cannot be read, so no run serves its clock: it is "
+                             "cut short: it holds 4 fields"))
+        << log.toStdString();
 }
 
 TEST_F(ClockTable, ReadsInFileOrderAndSkipsLinesThatAreNoClocks) {

@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"1.1"},
              "me@site.invalid",
              "Clock0=1,9,E",
-             "[CLOCKS] Clock0 skipped: it holds 3 fields"},
+             "[CLOCKS] Clock0 cannot be read, so no run serves its clock: it is cut short: it "
+             "holds 3 fields"},
         Case{"NulInAValue",
              QByteArray("EmailFrom=me@site") + '\0' + "hidden\r\n",
              "Clock0=" + ClockA + "\r\n",
