@@ -14,10 +14,10 @@ using namespace kl::exporting;
 namespace {
 
 // Every payroll format, TXT once more with the notes written.
-const char* const Formats[] = {"TXT",         "CSV",           "SHIFTHARBOR",  "Ascender",
-                               "MIZZISOFT",   "TXT (By Name)", "PayGlobal",    "Payroll Metrics",
-                               "KRONOS",      "AMANO",         "Drake v1",     "ADP",
-                               "RITEQ",       "RITEQ v2",      "TXT notes on"};
+const char* const Formats[] = {"TXT",       "CSV",           "SHIFTHARBOR", "Ascender",
+                               "MIZZISOFT", "TXT (By Name)", "PayGlobal",   "Payroll Metrics",
+                               "KRONOS",    "AMANO",         "Drake v1",    "ADP",
+                               "RITEQ",     "RITEQ v2",      "TXT notes on"};
 
 // One record of the table: the format, the export or its archive copy, and the line given.
 using RecordKey = QString;
