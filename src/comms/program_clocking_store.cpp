@@ -10,10 +10,10 @@ platform::AppendJournal ProgramClockingStore::journal() {
     return exporting::saveJournal(m_app);
 }
 
-exporting::ClockingSaveResult ProgramClockingStore::save(const exporting::ClockingText& text,
-                                                         platform::AppendTransaction& unit,
-                                                         bool archive) {
-    return exporting::saveClockings(m_app, text, unit, archive);
+exporting::ClockingSaveResult
+ProgramClockingStore::save(const exporting::ClockingText& text, platform::AppendTransaction& unit,
+                           bool archive, const exporting::AfterExport& afterExport) {
+    return exporting::saveClockings(m_app, text, unit, archive, afterExport);
 }
 
 bool ProgramClockingStore::rejectFilePath(QString& path, QString& failure) {

@@ -16,7 +16,8 @@ public:
 
     platform::AppendJournal journal() override;
     exporting::ClockingSaveResult save(const exporting::ClockingText& text,
-                                       platform::AppendTransaction& unit, bool archive) override;
+                                       platform::AppendTransaction& unit, bool archive,
+                                       const exporting::AfterExport& afterExport) override;
     bool rejectFilePath(QString& path, QString& failure) override;
     bool trapped(const QString& procedure, const std::function<bool()>& write) override;
 

@@ -61,18 +61,46 @@ exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
     return kept;
 }
 
-// The export lines of the block's records at `fresh`, but those the family keeps out.
-QList<QStringView> exportLines(const QList<SinkRecord>& block,
-                               const std::vector<qsizetype>& fresh) {
+bool isBlank(QStringView line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; });
+}
+
+// The export lines of the block's records at `fresh`, but those the family keeps out and those
+// with nothing to export; `places` gets the record's place of each.
+QList<QStringView> exportLines(const QList<SinkRecord>& block, const std::vector<qsizetype>& fresh,
+                               std::vector<qsizetype>& places) {
     // Sized for them all and written in place, then cut to those written.
     QList<QStringView> lines(qsizetype(fresh.size()));
     QStringView* out = lines.data();
+    places.clear();
     for (const qsizetype index : fresh) {
-        if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
+        if (!isBlank(block[index].line) && !isKeptOut(block[index])) {
             *out++ = block[index].line;
+            places.push_back(index);
+        }
     }
     lines.resize(out - lines.constData());
     return lines;
+}
+
+// The places in the block of the export's lines at `lines` of `text`, whose records are at
+// `places`; none when the text is not one line a record (a line end inside a record's line).
+std::vector<qsizetype> recordPlaces(const std::vector<std::size_t>& lines,
+                                    const std::vector<qsizetype>& places,
+                                    const exporting::ClockingText& text) {
+    std::vector<qsizetype> records;
+    if (text.lines().size() != places.size())
+        return records;
+    for (const std::size_t line : lines)
+        records.push_back(places[line]);
+    return records;
+}
+
+// `a` and `b` (each in block order) together, in block order.
+std::vector<qsizetype> merged(const std::vector<qsizetype>& a, const std::vector<qsizetype>& b) {
+    std::vector<qsizetype> both;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
 }
 
 // The pending record's lines for the block's records at `indexes`, saved (or met again) `now`,
@@ -372,22 +400,26 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         // The first save of what the clock serves says that it holds it, ahead of its lines.
         const bool heldToSay = m_options.clears && m_heldDue && !block.isEmpty();
         const QDateTime now = recordNow();
-        // The undone clears go first: a held event after them is the clock's next.
-        const QByteArray pending =
-            m_options.clears
-                ? m_undoneLines + (heldToSay ? ClearHistory::heldLine(now) : QByteArray()) +
-                      pendingLines(block, sorted.fresh, sorted.changed, now) +
-                      pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
-                      pendingLines(block, sorted.renewed, sorted.renewedAside, now)
-                : QByteArray();
-        const exporting::ClockingText text(exportLines(block, sorted.fresh));
+        std::vector<qsizetype> places;
+        const exporting::ClockingText text(exportLines(block, sorted.fresh, places));
         platform::AppendTransaction unit(m_store.journal());
-        QString failure;
-        // The pending record goes first: the export's sync makes it durable with the lines.
-        if (!pending.isEmpty() && !unit.append(m_pending.path(), pending, failure)) {
-            result.failure = u"Failed to save clockings to file! "_s + failure;
-            return false;
-        }
+        // The new records no payroll file took: those every export file refused.
+        std::vector<qsizetype> reachedNone;
+        // The pending record joins the unit once the export knows which lines reached no payroll
+        // file, so a record served again is said to be kept aside before, not saved; the unit's
+        // one sync makes it durable with the lines. The undone clears go first: a held event
+        // after them is the clock's next.
+        const auto writePending = [&](const std::vector<std::size_t>& refused, QString& failure) {
+            reachedNone = recordPlaces(refused, places, text);
+            if (!m_options.clears)
+                return true;
+            const QByteArray pending =
+                m_undoneLines + (heldToSay ? ClearHistory::heldLine(now) : QByteArray()) +
+                pendingLines(block, sorted.fresh, merged(sorted.changed, reachedNone), now) +
+                pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
+                pendingLines(block, sorted.renewed, sorted.renewedAside, now);
+            return pending.isEmpty() || unit.append(m_pending.path(), pending, failure);
+        };
         const exporting::RejectedLines keptOut =
             keptOutRecords(block, sorted.fresh, m_rejectDestination);
         if (keptOut.lineCount() > 0 && !keepOut(unit, keptOut, result))
@@ -398,10 +430,15 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
         }
-        const exporting::ClockingSaveResult saved = m_store.save(text, unit, m_options.archive);
+        const exporting::ClockingSaveResult saved =
+            m_store.save(text, unit, m_options.archive, writePending);
         if (!saved.exported) {
             result.failure = (u"Failed to save clockings to file! "_s + saved.failure).trimmed();
             return false;
+        }
+        for (const qsizetype index : reachedNone) {
+            const SinkRecord& record = block[index];
+            m_keptAsideThisDownload.insert(record.key ? *record.key : identityKey(record.identity));
         }
         result.written = saved.saved;
         result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();

@@ -23,9 +23,11 @@ public:
     // The journal the units of a save belong to.
     virtual platform::AppendJournal journal() = 0;
     // Adds `text` to the export files and, with `archive`, the archive copies, within `unit`,
-    // made durable with one sync (exporting::saveClockings).
+    // made durable with one sync, `afterExport` adding to the unit before it
+    // (exporting::saveClockings).
     virtual exporting::ClockingSaveResult save(const exporting::ClockingText& text,
-                                               platform::AppendTransaction& unit, bool archive) = 0;
+                                               platform::AppendTransaction& unit, bool archive,
+                                               const exporting::AfterExport& afterExport) = 0;
     // The reject file's path; false, with the reason, when the settings give it no folder.
     virtual bool rejectFilePath(QString& path, QString& failure) = 0;
     // Runs `write`; a library exception (memory running out for a huge backlog) is reported as

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "export/clocking_time.h"
 #include "export/destination_file.h"
 #include "export/line_checks.h"
 #include "platform/clock.h"
@@ -19,7 +20,7 @@ namespace {
 // Follows every item of a record.
 constexpr QByteArrayView ItemEnd("|\"");
 
-// The fields the records take and a date; the time is read below, with or without seconds.
+// The fields the records take and a date; the time is read for what it means.
 constexpr LineChecks AdpChecks{.minFields = 5, .validDate = true};
 
 constexpr int NameAttempts = 21;
@@ -32,27 +33,6 @@ QByteArray stamp(const QDateTime& at, const QString& format) {
 template <typename Out> void appendItem(Out& record, QByteArrayView item) {
     record += item;
     record += ItemEnd;
-}
-
-// "H:M:S" or "H:M" with numbers in range, as "HHMMSS".
-bool readClockingTime(QByteArrayView text, QByteArray& hhmmss) {
-    const QList<QByteArray> parts = text.toByteArray().split(':');
-    if (parts.size() < 2 || parts.size() > 3)
-        return false;
-    const int limits[] = {23, 59, 59};
-    hhmmss.clear();
-    for (qsizetype i = 0; i < 3; ++i) {
-        int value = 0;
-        if (i < parts.size()) {
-            const QByteArray& part = parts[i];
-            bool ok = !part.isEmpty() && part.size() <= 2;
-            value = ok ? part.toInt(&ok) : 0;
-            if (!ok || value < 0 || value > limits[i])
-                return false;
-        }
-        hhmmss += QByteArray::number(value).rightJustified(2, '0');
-    }
-    return true;
 }
 
 QByteArrayView directionCode(QByteArrayView direction) {
@@ -147,10 +127,9 @@ LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, Recor
         return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, AdpChecks); !why.isEmpty())
         return context.refuse(line, why);
-    const ClockingDate& date = line.date();
-    QByteArray time;
-    if (!readClockingTime(line.field(5), time))
-        return context.refuse(line, NoTimeOfDay);
+    ClockingMoment moment;
+    if (const QLatin1StringView why = readClockingMoment(line, moment); !why.isEmpty())
+        return context.refuse(line, why);
     appendItem(out, "TEVEN");
     appendItem(out, {});
     appendItem(out, {});
@@ -158,11 +137,14 @@ LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, Recor
     appendItem(out, line.field(3));
     appendItem(out, rightText(line.field(1), 4));
     appendItem(out, directionCode(line.field(2)));
-    out.appendNumber(date.year, 4);
-    out.appendNumber(date.month, 2);
-    out.appendNumber(date.day, 2);
+    out.appendNumber(moment.date.year, 4);
+    out.appendNumber(moment.date.month, 2);
+    out.appendNumber(moment.date.day, 2);
     out += ItemEnd;
-    appendItem(out, time);
+    out.appendNumber(moment.time.hour, 2);
+    out.appendNumber(moment.time.minute, 2);
+    out.appendNumber(moment.time.second, 2);
+    out += ItemEnd;
     appendItem(out, stamp(context.fileTime, QStringLiteral("yyyyMMdd")));
     appendItem(out, stamp(context.fileTime, QStringLiteral("HHmmss")));
     for (int empty = 0; empty < 4; ++empty)

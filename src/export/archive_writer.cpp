@@ -16,6 +16,7 @@ namespace {
 
 const QString Procedure = QStringLiteral("blnWritePacketToArchiveFile");
 const QString ArchiveFolder = QStringLiteral("Archive");
+const QString ArchiveCopyOnly = QStringLiteral("archive copy only, not a payroll file: ");
 
 class ArchiveRun : public WriterRun {
 public:
@@ -72,7 +73,9 @@ bool ArchiveRun::archiveSlot(int slot) {
 
     RejectedLines rejected(m_text.lines().size(), platform::Clock::now());
     context.rejected = &rejected;
-    context.destination = path;
+    // The data folder's reject file says what reached payroll; these records say they are the
+    // archive's, so no clerk keys a clocking in from both.
+    context.destination = ArchiveCopyOnly + path;
     beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
     if (!format.archiveAsItCame ||

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include "base/value_helpers.h"
+#include "export/clocking_time.h"
 #include "platform/event_pump.h"
 
 namespace kl::exporting {
@@ -22,71 +23,12 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Every month of every year but 0 has its first 28 days: only a later day asks the calendar.
-bool isValidDate(const ClockingDate& date) {
-    if (date.year != 0 && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 28)
-        return true;
-    return QDate::isValid(date.year, date.month, date.day);
-}
-
 bool isBlankLine(QByteArrayView line) {
     for (char c : line) {
         if (c != ' ')
             return false;
     }
     return true;
-}
-
-// Reads 1 to `maxDigits` (at most 9) digits from `pos`; false when there are none or too
-// many. Only the first `maxDigits` count towards `value`, so a long run of digits cannot
-// overflow it.
-bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) {
-    const qsizetype start = pos;
-    value = 0;
-    while (pos < text.size() && isDigit(text[pos])) {
-        if (pos - start < maxDigits)
-            value = value * 10 + (text[pos] - '0');
-        ++pos;
-    }
-    const qsizetype digits = pos - start;
-    return digits > 0 && digits <= maxDigits;
-}
-
-// The common form "d/m/yyyy", read without the general date reader's cost. False when the
-// text does not have this form at all, so other forms can still go to the general reader.
-bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
-    // Nearly every clocking's date has the clocks' own form, "dd/mm/yyyy", read at once.
-    if (text.size() == 10 && text[2] == '/' && text[5] == '/' &&
-        std::all_of(text.begin(), text.begin() + 2, isDigit) &&
-        std::all_of(text.begin() + 3, text.begin() + 5, isDigit) &&
-        std::all_of(text.begin() + 6, text.end(), isDigit)) {
-        const auto number = [&text](qsizetype from, qsizetype to) {
-            int value = 0;
-            for (qsizetype at = from; at < to; ++at)
-                value = value * 10 + (text[at] - '0');
-            return value;
-        };
-        date = {false, number(6, 10), number(3, 5), number(0, 2)};
-        date.valid = isValidDate(date);
-        return true;
-    }
-    qsizetype pos = 0;
-    if (!readDigits(text, pos, 2, date.day) || pos >= text.size() || text[pos++] != '/')
-        return false;
-    if (!readDigits(text, pos, 2, date.month) || pos >= text.size() || text[pos++] != '/')
-        return false;
-    const qsizetype yearStart = pos;
-    if (!readDigits(text, pos, 4, date.year) || pos - yearStart != 4 || pos != text.size())
-        return false;
-    date.valid = isValidDate(date);
-    return true;
-}
-
-// The clocks' own form of a time, "hh:mm:ss" in digits.
-bool isDigitTime(QByteArrayView time) {
-    return time.size() == 8 && time[2] == ':' && time[5] == ':' && isDigit(time[0]) &&
-           isDigit(time[1]) && isDigit(time[3]) && isDigit(time[4]) && isDigit(time[6]) &&
-           isDigit(time[7]);
 }
 
 TimeShape timeShapeOf(QByteArrayView time) {
@@ -133,19 +75,6 @@ bool isBeyondTheDay(QByteArrayView time) {
         start = end + 1;
     }
     return false;
-}
-
-ClockingDate readClockingDate(QByteArrayView text) {
-    ClockingDate date;
-    if (readDayFirstDate(text, date))
-        return date;
-    bool valid = false;
-    const QDate read = base::funcStrToDate(QString::fromLatin1(text), valid).date();
-    if (valid)
-        date = {true, read.year(), read.month(), read.day()};
-    else
-        date = {};
-    return date;
 }
 
 bool isUnsafeByte(uchar c) {
@@ -320,7 +249,7 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
                 m_unsafeFields |= fieldBit(number);
         }
     }
-    m_date = readClockingDate(this->field(4));
+    m_date = readDateText(this->field(4));
     const QByteArrayView time = this->field(5);
     m_timeShape = timeShapeOf(time);
     m_timeBeyondTheDay = isBeyondTheDay(time);

@@ -75,8 +75,7 @@ public:
         const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
         return m_text.first(m_fieldStarts[through] - 1);
     }
-    // Field 4 read as a date: the clocks' day-first "d/m/yyyy" or any other form the program
-    // reads as a date; not valid for text that is no date, such as 31/02/2024.
+    // Field 4 read as a date (readDateText).
     const ClockingDate& date() const { return m_date; }
     TimeShape timeShape() const { return m_timeShape; }
     // Field 5 has an hour, minute or second of digits past 23, 59 or 59: no time of day.
@@ -217,13 +216,6 @@ inline bool applyYearNumberRule(const ClockingDate& date, ClockingDate& result) 
     return result.valid;
 }
 
-// VB's Mid: `length` characters from position `start` (from 1), fewer at the end of the text.
-inline QByteArrayView midText(QByteArrayView text, qsizetype start, qsizetype length) {
-    const qsizetype from = start - 1;
-    if (from >= text.size())
-        return {};
-    return text.sliced(from, std::min(length, text.size() - from));
-}
 // VB's Right: the last `count` characters, or the whole text when it is shorter.
 inline QByteArrayView rightText(QByteArrayView text, qsizetype count) {
     return text.size() <= count ? text : text.sliced(text.size() - count);

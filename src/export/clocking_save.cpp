@@ -9,13 +9,16 @@
 namespace kl::exporting {
 
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
-                                 platform::AppendTransaction& unit, bool archive) {
+                                 platform::AppendTransaction& unit, bool archive,
+                                 const AfterExport& afterExport) {
     // A failed sync is the export writer's failure: it is reported under the writer's name.
     const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
     ClockingSaveResult result;
     runTrapped(app, procedure, [&] {
         ExportRefusals refusals;
         if (!writeExportFiles(app, text, unit, refusals, result.failure))
+            return false;
+        if (afterExport && !afterExport(refusals.reachedNone, result.failure))
             return false;
         const std::size_t exportedPart = unit.mark();
         bool archived = !archive || writeArchiveFiles(app, text, unit);
@@ -35,7 +38,7 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
         result = {true,
                   archived,
                   refusals.kept,
-                  qsizetype(text.lines().size()) - refusals.reachedNone,
+                  qsizetype(text.lines().size() - refusals.reachedNone.size()),
                   refusals.byDestination,
                   {}};
         return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QString>
 
 #include "export/clocking_line.h"
@@ -43,11 +46,19 @@ QString downloadCompleteText(qsizetype saved);
 // nothing when there were none.
 QString rejectedClockingsNote(qsizetype rejected);
 
+// Adds to a save's unit once the export files are written, before the sync, knowing the lines
+// of the text (by index) that every export file refused: they reached no payroll file. False,
+// with the reason, fails the save.
+using AfterExport =
+    std::function<bool(const std::vector<std::size_t>& reachedNone, QString& failure)>;
+
 // Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
-// archive writer, made durable together with one sync. A failed export leaves the unit for
+// archive writer, made durable together with one sync; `afterExport`, when given, adds to the
+// unit between the two. A failed export leaves the unit for
 // the caller to roll back (not exported); a failed archive takes back only the archive copies,
 // since the export is the record. The unit is not finished, so the caller can add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
-                                 platform::AppendTransaction& unit, bool archive);
+                                 platform::AppendTransaction& unit, bool archive,
+                                 const AfterExport& afterExport = {});
 
 } // namespace kl::exporting

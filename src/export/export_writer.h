@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "export/clocking_line.h"
@@ -49,8 +51,8 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
 struct ExportRefusals {
     // Lines kept in the reject file: refused by at least one destination.
     qsizetype kept = 0;
-    // Of those, the lines every destination refused: they reached no payroll file.
-    qsizetype reachedNone = 0;
+    // Of those, the lines every destination refused, by index: they reached no payroll file.
+    std::vector<std::size_t> reachedNone;
     // The others, by the destination that refused them.
     QList<model::DestinationRefusal> byDestination;
 };

@@ -1,25 +1,25 @@
 #include "export/fixed_layouts.h"
 
+#include "export/clocking_time.h"
 #include "export/line_checks.h"
 
 namespace kl::exporting {
 
 namespace {
 
+// A cloud download's line has 12 fields (location and notes): KRONOS writes none of them, so
+// the line is taken like the clocks' 11.
 constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
                                   .minFields = 10,
-                                  .maxFields = 11,
+                                  .maxFields = 12,
                                   .cardRequired = true,
                                   .validDate = true,
                                   .time = TimeCheck::ThreePartsHourMinuteNumeric};
 
-// What the layouts that take the time by position need to write a line at all: the fields
-// they read, a date and a time of day whose hour and minute are numbers (a one-digit hour is
-// still written by position).
-constexpr LineChecks PositionalChecks{
-    .minFields = 5, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
-constexpr LineChecks DrakeChecks{
-    .minFields = 7, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
+// What the other layouts need to write a line at all: the fields they read and a date; the
+// time is read for what it means (readClockingMoment).
+constexpr LineChecks PositionalChecks{.minFields = 5, .validDate = true};
+constexpr LineChecks DrakeChecks{.minFields = 7, .validDate = true};
 
 // The fields each layout copies from or reads unchecked: the date (4) and the time (5)
 // always, the clock reference (1), the card (3) and a job field where the layout writes them.
@@ -28,46 +28,55 @@ constexpr FieldSet PayrollMetricsReads = fieldSet({3, 4, 5});
 constexpr FieldSet AmanoReads = fieldSet({1, 3, 4, 5});
 constexpr FieldSet DrakeReads = fieldSet({1, 3, 4, 5, 7});
 
-// Field 4, valid, with the year-number rule. False with `verdict` set when the rule makes it
-// no date.
-bool yearRuleDate(const ClockingLine& line, LayoutContext& context, ClockingDate& date,
-                  LineVerdict& verdict) {
-    if (!applyYearNumberRule(line.date(), date)) {
+// The moment read, its date with the year-number rule. False with `verdict` set when the rule
+// makes it no date.
+bool yearRuleMoment(const ClockingLine& line, LayoutContext& context, ClockingMoment& moment,
+                    LineVerdict& verdict) {
+    if (!applyYearNumberRule(moment.date, moment.date)) {
         verdict = context.refuse(line, NoDateAfterYearRule);
         return false;
     }
     return true;
 }
 
-// Reads field 4 with the year-number rule for a layout that reads `read` and needs what
-// `checks` asks. False with `verdict` set when the line cannot be written.
-bool readRuleDate(const ClockingLine& line, const LineChecks& checks, FieldSet read,
-                  LayoutContext& context, ClockingDate& date, LineVerdict& verdict) {
+// Reads the date and time with the year-number rule for a layout that reads `read` and needs
+// what `checks` asks. False with `verdict` set when the line cannot be written.
+bool readRuleMoment(const ClockingLine& line, const LineChecks& checks, FieldSet read,
+                    LayoutContext& context, ClockingMoment& moment, LineVerdict& verdict) {
     if (context.refusesUnsafe(line, read)) {
         verdict = LineVerdict::Refused;
         return false;
     }
-    if (const QLatin1StringView why = failedCheck(line, checks); !why.isEmpty()) {
+    QLatin1StringView why = failedCheck(line, checks);
+    if (why.isEmpty())
+        why = readClockingMoment(line, moment);
+    if (!why.isEmpty()) {
         verdict = context.refuse(line, why);
         return false;
     }
-    return yearRuleDate(line, context, date, verdict);
+    return yearRuleMoment(line, context, moment, verdict);
 }
 
-// year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second (time by position).
-void appendDateTime(RecordBuffer& out, const ClockingDate& date, char separator,
-                    QByteArrayView time) {
-    out.appendNumber(date.year, 4);
+// year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second, two digits each but
+// the year's four.
+void appendDateTime(RecordBuffer& out, const ClockingMoment& moment, char separator) {
+    out.appendNumber(moment.date.year, 4);
     out += '-';
-    out.appendNumber(date.month, 2);
+    out.appendNumber(moment.date.month, 2);
     out += '-';
-    out.appendNumber(date.day, 2);
+    out.appendNumber(moment.date.day, 2);
     out += separator;
-    out += midText(time, 1, 2);
+    out.appendNumber(moment.time.hour, 2);
     out += ':';
-    out += midText(time, 4, 2);
+    out.appendNumber(moment.time.minute, 2);
     out += ':';
-    out += midText(time, 7, 2);
+    out.appendNumber(moment.time.second, 2);
+}
+
+// Hour and minute, two digits each, without a separator.
+void appendHourMinute(RecordBuffer& out, const ClockingTime& time) {
+    out.appendNumber(time.hour, 2);
+    out.appendNumber(time.minute, 2);
 }
 
 bool allDigits(QByteArrayView text) {
@@ -108,13 +117,6 @@ void appendPayGlobalCard(RecordBuffer& out, QByteArrayView card) {
     appendWholeNumber(out, number, 11);
 }
 
-// The hour read as a number: "08" gives 8.
-void appendHourAsNumber(RecordBuffer& out, QByteArrayView hour) {
-    qint64 value = 0;
-    readWholeNumber(hour, value);
-    appendWholeNumber(out, value, 1);
-}
-
 // day without a leading zero, "/", two-digit month, "/", year.
 void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
     out.appendNumber(date.day, 1);
@@ -124,8 +126,10 @@ void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
     out.appendNumber(date.year, 4);
 }
 
+// KRONOS keeps its own rule of three time parts, hour and minute numeric, and then reads the
+// time for what it means like every other layout.
 bool kronosLineReady(const ClockingLine& line, int lastField, LayoutContext& context,
-                     ClockingDate& date, LineVerdict& verdict) {
+                     ClockingMoment& moment, LineVerdict& verdict) {
     if (const QLatin1StringView why = failedCheck(line, KronosChecks); !why.isEmpty()) {
         verdict = context.prune(why);
         return false;
@@ -134,15 +138,11 @@ bool kronosLineReady(const ClockingLine& line, int lastField, LayoutContext& con
         verdict = LineVerdict::Refused;
         return false;
     }
-    return yearRuleDate(line, context, date, verdict);
-}
-
-// The time's parts before the first and second ":" (the checks made sure there are three).
-void splitHourMinute(QByteArrayView time, QByteArrayView& hour, QByteArrayView& minute) {
-    const qsizetype first = findByte(time, ':');
-    const qsizetype second = findByte(time, ':', first + 1);
-    hour = time.first(first);
-    minute = time.sliced(first + 1, second - first - 1);
+    if (const QLatin1StringView why = readClockingMoment(line, moment); !why.isEmpty()) {
+        verdict = context.prune(why);
+        return false;
+    }
+    return yearRuleMoment(line, context, moment, verdict);
 }
 
 bool equalsLetter(QByteArrayView text, char upper) {
@@ -162,27 +162,27 @@ QByteArrayView drakeDirectionCode(const ClockingLine& line) {
 } // namespace
 
 LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!readRuleDate(line, PositionalChecks, PayGlobalReads, context, date, verdict))
+    if (!readRuleMoment(line, PositionalChecks, PayGlobalReads, context, moment, verdict))
         return verdict;
     out += line.field(1);
     out += "   ";
     appendPayGlobalCard(out, line.field(3));
     out += ' ';
-    appendDateTime(out, date, 'T', line.field(5));
+    appendDateTime(out, moment, 'T');
     return LineVerdict::Written;
 }
 
 LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
                                RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!readRuleDate(line, PositionalChecks, PayrollMetricsReads, context, date, verdict))
+    if (!readRuleMoment(line, PositionalChecks, PayrollMetricsReads, context, moment, verdict))
         return verdict;
     out += line.field(3);
     out += ',';
-    appendDateTime(out, date, ' ', line.field(5));
+    appendDateTime(out, moment, ' ');
     return LineVerdict::Written;
 }
 
@@ -192,23 +192,17 @@ namespace {
 // drops a leading zero) and in which job field ends the line.
 LineVerdict kronosLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out,
                        bool hourAsNumber, int lastField) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!kronosLineReady(line, lastField, context, date, verdict))
+    if (!kronosLineReady(line, lastField, context, moment, verdict))
         return verdict;
-    QByteArrayView hour;
-    QByteArrayView minute;
-    splitHourMinute(line.field(5), hour, minute);
     out += line.field(3);
     out += ',';
-    appendKronosDate(out, date);
+    appendKronosDate(out, moment.date);
     out += ',';
-    if (hourAsNumber)
-        appendHourAsNumber(out, hour);
-    else
-        out += hour;
+    out.appendNumber(moment.time.hour, hourAsNumber ? 1 : 2);
     out += ':';
-    out += minute;
+    out.appendNumber(moment.time.minute, 2);
     out += ',';
     out += line.field(lastField);
     return LineVerdict::Written;
@@ -225,19 +219,17 @@ LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, 
 }
 
 LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!readRuleDate(line, PositionalChecks, AmanoReads, context, date, verdict))
+    if (!readRuleMoment(line, PositionalChecks, AmanoReads, context, moment, verdict))
         return verdict;
-    const QByteArrayView time = line.field(5);
     out += '\x02';
     out += rightText(line.field(1), 1);
     out += '1';
-    out.appendNumber(date.year, 4);
-    out.appendNumber(date.month, 2);
-    out.appendNumber(date.day, 2);
-    out += midText(time, 1, 2);
-    out += midText(time, 4, 2);
+    out.appendNumber(moment.date.year, 4);
+    out.appendNumber(moment.date.month, 2);
+    out.appendNumber(moment.date.day, 2);
+    appendHourMinute(out, moment.time);
     out += QByteArrayView("          ");
     out += rightText(line.field(3), 4);
     out += QByteArrayView("                                    ");
@@ -247,21 +239,19 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBu
 }
 
 LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!readRuleDate(line, DrakeChecks, DrakeReads, context, date, verdict))
+    if (!readRuleMoment(line, DrakeChecks, DrakeReads, context, moment, verdict))
         return verdict;
-    const QByteArrayView time = line.field(5);
     out += drakeDirectionCode(line);
     out += ',';
-    out += midText(time, 1, 2);
-    out += midText(time, 4, 2);
+    appendHourMinute(out, moment.time);
     out += ',';
-    out.appendNumber(date.day, 2);
+    out.appendNumber(moment.date.day, 2);
     out += '/';
-    out.appendNumber(date.month, 2);
+    out.appendNumber(moment.date.month, 2);
     out += '/';
-    out.appendNumber(date.year, 4);
+    out.appendNumber(moment.date.year, 4);
     out += ',';
     out += line.field(3);
     out += ',';

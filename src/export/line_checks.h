@@ -6,14 +6,15 @@
 
 namespace kl::exporting {
 
-// How a consumer wants field 5, the time, to look. Every consumer that reads the time also
-// refuses one beyond the day (hour 24, minute 60): no payroll can hold it.
+// How a consumer wants field 5, the time, to look.
 enum class TimeCheck {
-    // The time is not read.
+    // The time is not checked here: a layout that writes it reads it (readClockingMoment).
     None,
-    // Three parts separated by ":", each numeric.
+    // Three parts separated by ":", each numeric, none beyond the day (hour 24, minute 60): the
+    // consumer writes the time as it came, so no payroll could hold such a time.
     ThreeNumericParts,
-    // Three parts separated by ":", hour and minute numeric (the seconds are not examined).
+    // Three parts separated by ":", hour and minute numeric (the seconds are not examined); the
+    // consumer reads the time's numbers itself.
     ThreePartsHourMinuteNumeric,
 };
 
@@ -72,9 +73,7 @@ inline QLatin1StringView failedCheck(const ClockingLine& line, const LineChecks&
             return NoThreePartTime;
         break;
     case TimeCheck::ThreePartsHourMinuteNumeric:
-        if (line.timeShape() == TimeShape::Other)
-            return NoThreePartTime;
-        break;
+        return line.timeShape() == TimeShape::Other ? NoThreePartTime : QLatin1StringView();
     }
     if (line.hasTimeBeyondTheDay())
         return NoTimeOfDay;

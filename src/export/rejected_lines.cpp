@@ -37,9 +37,13 @@ void RejectedLines::add(std::size_t index, const QString& shownLine, const QStri
                  QByteArray(reason.data(), reason.size()) + " - " + shownLine.toLatin1() + "\r\n";
 }
 
-qsizetype RejectedLines::refusedByEvery(int destinations) const {
-    return std::count_if(m_refusals.begin(), m_refusals.end(),
-                         [destinations](quint8 refusals) { return refusals >= destinations; });
+std::vector<std::size_t> RejectedLines::refusedByEvery(int destinations) const {
+    std::vector<std::size_t> lines;
+    for (std::size_t index = 0; index < m_refusals.size(); ++index) {
+        if (m_refusals[index] >= destinations)
+            lines.push_back(index);
+    }
+    return lines;
 }
 
 QList<model::DestinationRefusal> RejectedLines::refusedWhereAnotherTook(int destinations) const {

@@ -43,8 +43,8 @@ public:
     qsizetype lineCount() const { return m_lineCount; }
     const QByteArray& records() const { return m_records; }
 
-    // Of `destinations` written, the lines every one refused: they reached none.
-    qsizetype refusedByEvery(int destinations) const;
+    // Of `destinations` written, the lines every one refused, by index: they reached none.
+    std::vector<std::size_t> refusedByEvery(int destinations) const;
     // The lines each destination refused that another of the `destinations` took, for each
     // destination that refused any.
     QList<model::DestinationRefusal> refusedWhereAnotherTook(int destinations) const;

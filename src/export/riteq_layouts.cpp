@@ -1,5 +1,6 @@
 #include "export/riteq_layouts.h"
 
+#include "export/clocking_time.h"
 #include "export/employee_mapping.h"
 #include "export/line_checks.h"
 #include "model/employee_record.h"
@@ -44,10 +45,9 @@ bool readSiteNumber(QByteArrayView reference, qint64& site) {
 
 const L CardTooLong("card longer than 5 characters");
 
-// What both layouts need to write a line at all: the fields they read, a date, and a time of
-// day whose hour and minute are numbers.
-constexpr LineChecks RiteqChecks{
-    .minFields = 7, .validDate = true, .time = TimeCheck::ThreePartsHourMinuteNumeric};
+// What both layouts need to write a line at all: the fields they read and a date; the time is
+// read for what it means (readClockingMoment).
+constexpr LineChecks RiteqChecks{.minFields = 7, .validDate = true};
 
 // A line not written, logged as the format logs its bad lines.
 LineVerdict skipped(const ClockingLine& line, LayoutContext& context, L reason) {
@@ -55,18 +55,21 @@ LineVerdict skipped(const ClockingLine& line, LayoutContext& context, L reason) 
     return context.refusedFor(reason);
 }
 
-// True when the line, with the fields in `read`, can be written at all, with `date` its date
-// after the year-number rule; otherwise false with `verdict` the answer.
+// True when the line, with the fields in `read`, can be written at all, with `moment` its date
+// and time, the date after the year-number rule; otherwise false with `verdict` the answer.
 bool readableLine(const ClockingLine& line, FieldSet read, LayoutContext& context,
-                  ClockingDate& date, LineVerdict& verdict) {
+                  ClockingMoment& moment, LineVerdict& verdict) {
     verdict = LineVerdict::Refused;
     if (context.refusesUnsafe(line, read))
         return false;
-    if (const L why = failedCheck(line, RiteqChecks); !why.isEmpty()) {
+    L why = failedCheck(line, RiteqChecks);
+    if (why.isEmpty())
+        why = readClockingMoment(line, moment);
+    if (!why.isEmpty()) {
         verdict = skipped(line, context, why);
         return false;
     }
-    if (!applyYearNumberRule(line.date(), date)) {
+    if (!applyYearNumberRule(moment.date, moment.date)) {
         verdict = context.refuse(line, NoDateAfterYearRule);
         return false;
     }
@@ -76,17 +79,16 @@ bool readableLine(const ClockingLine& line, FieldSet read, LayoutContext& contex
 // The shared tail of both layouts, after the site, employee and event code: a good line (no
 // `problem`) is finished with its date and time, a bad one logged (the writer drops what a
 // line that is not written left in the buffer).
-LineVerdict finishRecord(const ClockingLine& line, const ClockingDate& date, LayoutContext& context,
-                         L problem, RecordBuffer& out) {
+LineVerdict finishRecord(const ClockingLine& line, const ClockingMoment& moment,
+                         LayoutContext& context, L problem, RecordBuffer& out) {
     if (!problem.isEmpty())
         return skipped(line, context, problem);
-    const QByteArrayView time = line.field(5);
-    out.appendNumber(date.year, 4);
-    out.appendNumber(date.month, 2);
-    out.appendNumber(date.day, 2);
-    out += midText(time, 1, 2);
-    out += midText(time, 4, 2);
-    out += midText(time, 7, 2);
+    out.appendNumber(moment.date.year, 4);
+    out.appendNumber(moment.date.month, 2);
+    out.appendNumber(moment.date.day, 2);
+    out.appendNumber(moment.time.hour, 2);
+    out.appendNumber(moment.time.minute, 2);
+    out.appendNumber(moment.time.second, 2);
     out += ",,,,";
     return LineVerdict::Written;
 }
@@ -94,10 +96,10 @@ LineVerdict finishRecord(const ClockingLine& line, const ClockingDate& date, Lay
 } // namespace
 
 LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
     // The clock reference, card and job code also reach the problem log lines as they came.
-    if (!readableLine(line, fieldSet({1, 3, 4, 5, 7}), context, date, verdict))
+    if (!readableLine(line, fieldSet({1, 3, 4, 5, 7}), context, moment, verdict))
         return verdict;
     L problem;
     const QByteArrayView reference = line.field(1);
@@ -120,13 +122,13 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
     }
     if (problem.isEmpty())
         problem = appendEventCode(line, context, out);
-    return finishRecord(line, date, context, problem, out);
+    return finishRecord(line, moment, context, problem, out);
 }
 
 LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
+    ClockingMoment moment;
     LineVerdict verdict;
-    if (!readableLine(line, fieldSet({3, 4, 5, 7}), context, date, verdict))
+    if (!readableLine(line, fieldSet({3, 4, 5, 7}), context, moment, verdict))
         return verdict;
     L problem;
     const QByteArrayView card = line.field(3);
@@ -149,7 +151,7 @@ LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, Record
     }
     if (problem.isEmpty())
         problem = appendEventCode(line, context, out);
-    return finishRecord(line, date, context, problem, out);
+    return finishRecord(line, moment, context, problem, out);
 }
 
 } // namespace kl::exporting

@@ -341,21 +341,37 @@ TEST_F(ClockingSinkTest, TheRecordOfAClockThatKeepsWhatItClearsStaysSmall) {
 }
 
 // A record kept in the reject file that the device serves again went to no payroll file: it
-// is left out as kept aside before, never as saved before.
+// is left out as kept aside before, never as saved before, whether its family kept it out or
+// the payroll format refused it.
 TEST_F(ClockingSinkTest, ARecordKeptAsideIsNotCountedAsSavedWhenServedAgain) {
-    QList<SinkRecord> block = clockings({1, 2});
-    block[1].rejectReason = u"no time"_s;
-    const SinkResult first = open()->take(block, clearing(false));
-    EXPECT_EQ(first.written, 1);
-    EXPECT_EQ(first.rejected, 1);
-    // Served twice in one download, and again in the next.
-    auto sink = open();
-    const SinkResult again = sink->take(block + block, clearing(false));
-    EXPECT_EQ(again.written, 0);
-    EXPECT_EQ(again.rejected, 0);
-    EXPECT_EQ(again.repeated, 2);
-    EXPECT_EQ(again.repeatedAside, 2);
-    EXPECT_EQ(dataFile(u"Rejected_Transactions.txt"_s).count("\r\n"), 1);
+    for (const bool refusedByTheFormat : {false, true}) {
+        SCOPED_TRACE(refusedByTheFormat ? "refused by the format" : "kept out by the family");
+        QFile::remove(pendingPath());
+        QFile::remove(dataPath(u"Rejected_Transactions.txt"_s));
+        QList<SinkRecord> block = clockings({1, 2});
+        if (refusedByTheFormat)
+            block[1].line.replace(u"08:30:00"_s, u"25:30:00"_s);
+        else
+            block[1].rejectReason = u"no time"_s;
+        {
+            auto sink = open();
+            const SinkResult first = sink->take(block, clearing(false));
+            EXPECT_EQ(first.written, 1);
+            EXPECT_EQ(first.rejected, 1);
+            // Served again within the download.
+            const SinkResult within = sink->take(block + clockings({3}), clearing(false));
+            EXPECT_EQ(within.repeated, 1);
+            EXPECT_EQ(within.repeatedAside, 1);
+        }
+        // Served twice in the next download.
+        auto sink = open();
+        const SinkResult again = sink->take(block + block, clearing(false));
+        EXPECT_EQ(again.written, 0);
+        EXPECT_EQ(again.rejected, 0);
+        EXPECT_EQ(again.repeated, 2);
+        EXPECT_EQ(again.repeatedAside, 2);
+        EXPECT_EQ(dataFile(u"Rejected_Transactions.txt"_s).count("\r\n"), 1);
+    }
 }
 
 TEST_F(ClockingSinkTest, ABlockOfOnlyWhatThisDownloadTookIsRefusedUncleared) {

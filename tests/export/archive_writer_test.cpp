@@ -171,7 +171,7 @@ TEST_F(ArchiveWriterTest, AClockingThePlainArchiveRefusesIsKeptInItsRejectFile) 
         EXPECT_EQ(saved.rejected, 0) << "the export took both";
         EXPECT_EQ(archived("Primary/Transactions_20240131.txt"), plain + "\r\n");
         EXPECT_EQ(archived("Primary/Rejected_Transactions.txt"),
-                  "31/01/2024 08:30:05 - " +
+                  "31/01/2024 08:30:05 - archive copy only, not a payroll file: " +
                       folder.filePath("Archive/Primary/Transactions_20240131.txt").toLatin1() +
                       " - quote or control character - " + quoted + "\r\n");
     }

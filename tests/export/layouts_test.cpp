@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "export/adp_layout.h"
+#include "export/clocking_time.h"
 #include "export/delimited_layouts.h"
 #include "export/employee_mapping.h"
 #include "export/fixed_layouts.h"
@@ -87,8 +88,8 @@ const LayoutCase LayoutCases[] = {
      "0001.0002   AB12 2024-03-05T08:30:00"},
     {"PayGlobalLongCardKeepsDigits", payGlobalLine, "0001.0002,I,123456789012,05/03/2024,08:30:00",
      "0001.0002   123456789012 2024-03-05T08:30:00"},
-    {"PayGlobalOneDigitHourByPosition", payGlobalLine, "0001.0002,I,1234,05/03/2024,8:30:00",
-     "0001.0002   00000001234 2024-03-05T8::0::0"},
+    {"PayGlobalOneDigitHourIsTheHour", payGlobalLine, "0001.0002,I,1234,05/03/2024,8:30:00",
+     "0001.0002   00000001234 2024-03-05T08:30:00"},
     {"PayGlobalYearNumberRule", payGlobalLine, "0001.0002,I,1234,15/03/1999,08:30:00",
      "0001.0002   00000001234 2009-03-15T08:30:00"},
     {"PayGlobalRefusesImpossibleLeapDay", payGlobalLine, "0001.0002,I,1234,29/02/2004,08:30:00",
@@ -102,9 +103,9 @@ const LayoutCase LayoutCases[] = {
     {"KronosExportOneDigitHour", kronosExportLine, "0001.0002,I,1234,05/03/2024,8:30:00,,,,,,",
      "1234,5/03/2024,8:30,"},
     {"KronosExportOneDigitMinute", kronosExportLine, "0001.0002,I,1234,05/03/2024,08:5:00,,,,,,",
-     "1234,5/03/2024,8:5,"},
-    {"KronosRefusesTwelveFields", kronosExportLine, "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,n",
-     std::nullopt},
+     "1234,5/03/2024,8:05,"},
+    {"KronosRefusesThirteenFields", kronosExportLine,
+     "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,n,x", std::nullopt},
     {"KronosRefusesLettersInMinute", kronosExportLine, "0001.0002,I,1234,05/03/2024,08:xx:00,,,,,,",
      std::nullopt},
     {"KronosRefusesNineFields", kronosArchiveLine, "0001.0002,I,1234,05/03/2024,08:30:00,,,,",
@@ -194,12 +195,12 @@ TEST_F(LayoutTest, LayoutsRefuseWhatTheyCannotReadAndSayWhy) {
         {plainArchiveLine, "0001.0002,I,1234", TooFewFields},
         {plainArchiveLine, "0001.0002,I,1234,31/02/2024,08:30:00", NoValidDate},
         {payGlobalLine, "0001.0002,I,1234,31/02/2024,08:30:00", NoValidDate},
-        {payGlobalLine, "0001.0002,I,1234,05/03/2024,", NoThreePartTime},
-        {amanoLine, "0001.0002,I,1234,05/03/2024,24:00:00", NoTimeOfDay},
+        {payGlobalLine, "0001.0002,I,1234,05/03/2024,", NoTime},
+        {amanoLine, "0001.0002,I,1234,05/03/2024,25:00:00", NoTimeOfDay},
         {riteqLine, "0A01.0002,I,1234,05/03/2024,08:30:00,,1",
          QLatin1StringView("site number is not a number")},
         {adpEventLine, "0001.0002,I,1234,05/03/2024", TooFewFields},
-        {adpEventLine, "0001.0002,I,1234,05/03/2024,8h30", NoTimeOfDay},
+        {adpEventLine, "0001.0002,I,1234,05/03/2024,8h30", TimeNotHoursAndMinutes},
         {kronosExportLine, "0001.0002,I,1234,05/03/2024,08:30:60,,,,,,", NoTimeOfDay},
         {txtLine, "0001.0002,I,1234,05/03/2024,25:30:00,,,,,,", NoTimeOfDay},
     };

@@ -50,9 +50,16 @@ struct BadLine {
     const char* reason;
     // The destinations where the line is bad; empty for all.
     QList<QByteArray> onlyIn = {};
-    // ADP reads a time with or without seconds, so it has one reason for every time it cannot.
-    const char* adpReason = nullptr;
+    // The reason of the formats that read the time for what it means, where it differs.
+    const char* readerReason = nullptr;
 };
+
+// The formats that read the time for what it means rather than by its shape.
+bool readsTheTime(const char* format) {
+    static const QList<QByteArray> readers{"PayGlobal", "Payroll Metrics", "AMANO",   "Drake v1",
+                                           "ADP",       "RITEQ",           "RITEQ v2"};
+    return readers.contains(format);
+}
 
 const BadLine BadLines[] = {
     {"NotALeapYear", "0001.0002,I,9999,29/02/2023,08:30:00,,1,,,,", NoValidDate},
@@ -69,7 +76,7 @@ const BadLine BadLines[] = {
       "RITEQ v2", "queue"}},
     {"TwentyFiveOClock", "0001.0002,I,9999,05/03/2024,25:00:00,,1,,,,", NoTimeOfDay},
     {"MinuteSixty", "0001.0002,I,9999,05/03/2024,08:60:00,,1,,,,", NoTimeOfDay},
-    {"EmptyTime", "0001.0002,I,9999,05/03/2024,,,1,,,,", NoThreePartTime, {}, NoTimeOfDay},
+    {"EmptyTime", "0001.0002,I,9999,05/03/2024,,,1,,,,", NoThreePartTime, {}, "no time"},
 };
 
 class UnwritableLineTest : public kl::test::ExportFixture {
@@ -124,8 +131,8 @@ TEST_F(UnwritableLineTest, EveryDestinationKeepsTheLineAsideAndSavesTheOthers) {
             EXPECT_EQ(saved.saved, 2);
             EXPECT_EQ(saved.rejected, 1);
             EXPECT_EQ(payrollFile(destination), goodAlone);
-            const char* reason = bad.adpReason && QByteArray(destination.format) == "ADP"
-                                     ? bad.adpReason
+            const char* reason = bad.readerReason && readsTheTime(destination.format)
+                                     ? bad.readerReason
                                      : bad.reason;
             EXPECT_EQ(dataFile("Rejected_Transactions.txt"),
                       "31/01/2024 08:30:05 - " + payrollPath(destination).toLatin1() + " - " +

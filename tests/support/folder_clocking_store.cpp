@@ -44,7 +44,8 @@ platform::AppendJournal FolderClockingStore::journal() {
 
 exporting::ClockingSaveResult FolderClockingStore::save(const exporting::ClockingText& text,
                                                         platform::AppendTransaction& unit,
-                                                        bool archive) {
+                                                        bool archive,
+                                                        const exporting::AfterExport& afterExport) {
     QByteArray bytes;
     for (const exporting::ClockingLine& line : text.lines())
         bytes += line.text().toByteArray() + "\r\n";
@@ -52,7 +53,8 @@ exporting::ClockingSaveResult FolderClockingStore::save(const exporting::Clockin
     if (!bytes.isEmpty() && (!unit.append(exportPath(), bytes, result.failure) ||
                              (archive && !unit.append(archivePath(), bytes, result.failure))))
         return result;
-    if (!unit.sync(result.failure))
+    // The folder's export takes every line.
+    if ((afterExport && !afterExport({}, result.failure)) || !unit.sync(result.failure))
         return result;
     result.exported = true;
     // A save that asks for no archive copy owes none, as the program's store says.

@@ -14,6 +14,7 @@
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
+#include "export/clocking_time.h"
 #include "export/rejected_lines.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
@@ -36,14 +37,34 @@ const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
 
 using exporting::fieldText;
 
+// The date part of "DateTime" read as a date ("2024-03-05" at once, "2024-3-5" or any other
+// date text as the export reads dates), written "dd/mm/yyyy"; a text that is no date stays as it
+// came, for the export to keep the line aside with its reason.
 QString dateField(const QString& text) {
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : fieldText(text);
+    QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid()) {
+        const exporting::ClockingDate read = exporting::readDateText(text.toLatin1());
+        if (!read.valid)
+            return fieldText(text);
+        date = QDate(read.year, read.month, read.day);
+    }
+    return date.toString(u"dd/MM/yyyy"_s);
 }
 
+// The time part read for what it means, as the export reads a time, written "hh:mm:ss". The end
+// of the day stays "24:00:00", which every payroll format reads as the next day's 00:00:00 as it
+// does a legacy clock's; a text that is no time of day stays as it came, for the export to keep
+// the line aside with its reason.
 QString timeField(const QString& text) {
-    const QTime time = QTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : fieldText(text);
+    exporting::ClockingTime time;
+    switch (exporting::readTimeText(text.toLatin1(), time)) {
+    case exporting::TimeReading::Read:
+        return QTime(time.hour, time.minute, time.second).toString(u"HH:mm:ss"_s);
+    case exporting::TimeReading::EndOfDay:
+        return u"24:00:00"_s;
+    default:
+        return fieldText(text);
+    }
 }
 
 // What ended a download early, in the clock's message line and the audit log.

@@ -170,6 +170,34 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
     EXPECT_TRUE(progressText().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
 }
 
+// "DateTime" is split at T, the date written "dd/mm/yyyy" and the time "hh:mm:ss" as they read;
+// the end of the day stays 24:00:00, which each payroll format reads as the next day's 00:00:00,
+// and what is no date or time stays as it came, for the export to keep aside with its reason.
+TEST_F(R7DownloadTest, TheDateAndTimeAreWrittenAsTheyRead) {
+    const struct {
+        const char* dateTime;
+        const char* dateAndTime;
+    } cases[] = {
+        {"2024-03-05T08:00:00", "05/03/2024,08:00:00"},
+        {"2024-03-05T8:00:00", "05/03/2024,08:00:00"},
+        {"2024-03-05T8:5", "05/03/2024,08:05:00"},
+        {"2024-3-5T08:00:00", "05/03/2024,08:00:00"},
+        {"2024-03-05T08:00:00 PM", "05/03/2024,20:00:00"},
+        {"2024-03-05T08:00:00.250", "05/03/2024,08:00:00"},
+        {"2024-03-05T24:00:00", "05/03/2024,24:00:00"},
+        {"2024-03-05T24:00", "05/03/2024,24:00:00"},
+        {"2024-03-05T23:59:60", "05/03/2024,23:59:60"},
+        {"2024-02-30T08:00:00", "2024-02-30,08:00:00"},
+        {"2024-03-05", ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dateTime);
+        const R7Clocking clocking{"a", "I", "1", c.dateTime, {"", "", "", ""}};
+        EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false),
+                  QString::fromLatin1(QByteArray("0001.0002,I,1,") + c.dateAndTime + ",,,,,,"));
+    }
+}
+
 TEST_F(R7DownloadTest, ClockTextsCannotBreakTheLine) {
     R7Clocking clocking{"a", "I,\r\n", "12,34", "2022-03-05", {"L,1", "", "", ""}};
     EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I\x1A\x1A\x1A,12\x1A"

@@ -1,0 +1,182 @@
+// Every layout that writes a clocking's date and time reads them for what they mean, whatever
+// form of time the clock wrote, or keeps the line aside with the reason.
+#include <gtest/gtest.h>
+
+#include "export/adp_layout.h"
+#include "export/clocking_time.h"
+#include "export/delimited_layouts.h"
+#include "export/fixed_layouts.h"
+#include "export/line_checks.h"
+#include "export/riteq_layouts.h"
+#include "export_fixture.h"
+
+using namespace kl::exporting;
+
+namespace {
+
+// A time form as a clock may write it (field 5, on 5 March 2024 unless the form says), and
+// the date and time it means: "yyyymmddhhmmss", or the reason a layout gives for keeping the
+// line aside.
+struct TimeForm {
+    const char* name;
+    QByteArray date;
+    QByteArray time;
+    QByteArray means;
+    QLatin1StringView reason = {};
+};
+
+const TimeForm TimeForms[] = {
+    {"TwoDigitParts", "05/03/2024", "08:30:00", "20240305083000"},
+    {"TwoParts", "05/03/2024", "14:07", "20240305140700"},
+    {"OneDigitHour", "05/03/2024", "8:30:00", "20240305083000"},
+    {"OneDigitParts", "05/03/2024", "8:5:0", "20240305080500"},
+    {"BlanksAround", "05/03/2024", " 08:00:00 ", "20240305080000"},
+    {"Fraction", "05/03/2024", "08:00:00.000", "20240305080000"},
+    {"Pm", "05/03/2024", "08:00:00 PM", "20240305200000"},
+    {"HalfPastMidnightAm", "05/03/2024", "12:30:00 AM", "20240305003000"},
+    {"NoonPm", "05/03/2024", "12:00 pm", "20240305120000"},
+    {"EndOfDayIsTheNextDay", "05/03/2024", "24:00:00", "20240306000000"},
+    {"EndOfTheYear", "31/12/2024", "24:00", "20250101000000"},
+    {"LeapSecond", "05/03/2024", "23:59:60", {}, LeapSecondTime},
+    {"BlankInside", "05/03/2024", "08: 30:00", {}, BlankInsideTime},
+    {"PastTheDay", "05/03/2024", "25:00:00", {}, NoTimeOfDay},
+    {"ThirteenPm", "05/03/2024", "13:00:00 PM", {}, NoTimeOfDay},
+    {"PastTheHour", "05/03/2024", "08:60:00", {}, NoTimeOfDay},
+    {"Empty", "05/03/2024", "", {}, NoTime},
+    {"Letters", "05/03/2024", "8h30", {}, TimeNotHoursAndMinutes},
+    {"ThreeDigitHour", "05/03/2024", "008:30:00", {}, TimeNotHoursAndMinutes},
+    {"FourParts", "05/03/2024", "08:30:00:00", {}, TimeNotHoursAndMinutes},
+};
+
+// A layout, and its record for a clocking whose date and time mean `m`
+// ("yyyymmddhhmmss"); none when the layout keeps the line aside for its own rule.
+struct Format {
+    const char* name;
+    LineLayout layout;
+    QByteArray (*record)(const QByteArray& m);
+    // The layout's own rule keeps a time of two parts aside.
+    bool wantsThreeParts = false;
+};
+
+QByteArray part(const QByteArray& m, int from, int length) {
+    return m.mid(from, length);
+}
+
+// The hour without its leading zero, as KRONOS's export writes it.
+QByteArray hourAsNumber(const QByteArray& m) {
+    return QByteArray::number(part(m, 8, 2).toInt());
+}
+
+QByteArray kronosDate(const QByteArray& m) {
+    return QByteArray::number(part(m, 6, 2).toInt()) + "/" + part(m, 4, 2) + "/" + part(m, 0, 4);
+}
+
+const Format Formats[] = {
+    {"PayGlobal", payGlobalLine,
+     [](const QByteArray& m) {
+         return "0001.0002   00000001234 " + part(m, 0, 4) + "-" + part(m, 4, 2) + "-" +
+                part(m, 6, 2) + "T" + part(m, 8, 2) + ":" + part(m, 10, 2) + ":" + part(m, 12, 2);
+     }},
+    {"PayrollMetrics", payrollMetricsLine,
+     [](const QByteArray& m) {
+         return "1234," + part(m, 0, 4) + "-" + part(m, 4, 2) + "-" + part(m, 6, 2) + " " +
+                part(m, 8, 2) + ":" + part(m, 10, 2) + ":" + part(m, 12, 2);
+     }},
+    {"KronosExport", kronosExportLine,
+     [](const QByteArray& m) {
+         return "1234," + kronosDate(m) + "," + hourAsNumber(m) + ":" + part(m, 10, 2) + ",";
+     },
+     true},
+    {"KronosArchive", kronosArchiveLine,
+     [](const QByteArray& m) {
+         return "1234," + kronosDate(m) + "," + part(m, 8, 2) + ":" + part(m, 10, 2) + ",1";
+     },
+     true},
+    {"Amano", amanoLine,
+     [](const QByteArray& m) {
+         return "\x02"
+                "21" +
+                m.first(12) + QByteArray(10, ' ') + "1234" + QByteArray(36, ' ') + "\x17\r";
+     }},
+    {"DrakeV1", drakeLine,
+     [](const QByteArray& m) {
+         return "i," + part(m, 8, 4) + "," + part(m, 6, 2) + "/" + part(m, 4, 2) + "/" +
+                part(m, 0, 4) + ",1234,002,,0,1,,,,,,0,,,,";
+     }},
+    {"Riteq", riteqLine,
+     [](const QByteArray& m) {
+         return "1,1234,SW," + m + ",,,,";
+     }},
+    {"Adp", adpEventLine,
+     [](const QByteArray& m) {
+         return "TEVEN|\"|\"|\"|\"1234|\"0002|\"P10|\"" + m.first(8) + "|\"" + m.sliced(8) +
+                "|\"20240131|\"083005|\"|\"|\"|\"|\"";
+     }},
+};
+
+class TimeFormsTest : public kl::test::ExportFixture {
+protected:
+    LineVerdict layOut(LineLayout layout, const QByteArray& line, QByteArray& written) {
+        context.fileTime = QDateTime(QDate(2024, 1, 31), QTime(8, 30, 5));
+        RecordBuffer out(0);
+        const LineVerdict verdict = layout(ClockingLine(line), context, out);
+        written = out.bytes().toByteArray();
+        return verdict;
+    }
+
+    LayoutContext context{app.log};
+};
+
+TEST_F(TimeFormsTest, EveryLayoutWritesTheTimeItMeansOrSaysWhyNot) {
+    for (const Format& format : Formats) {
+        for (const TimeForm& form : TimeForms) {
+            SCOPED_TRACE(std::string(format.name) + " " + form.name);
+            const QByteArray line = "0001.0002,I,1234," + form.date + "," + form.time + ",,1,,,,";
+            QByteArray written;
+            const LineVerdict verdict = layOut(format.layout, line, written);
+            const bool twoParts = form.time.count(':') == 1;
+            if (format.wantsThreeParts && twoParts) {
+                EXPECT_EQ(verdict, LineVerdict::Refused);
+                EXPECT_EQ(context.refusal, NoThreePartTime);
+            } else if (form.means.isEmpty()) {
+                EXPECT_EQ(verdict, LineVerdict::Refused);
+                // KRONOS's own rule may see a bad time first.
+                if (!format.wantsThreeParts || context.refusal != NoThreePartTime) {
+                    EXPECT_EQ(context.refusal, form.reason);
+                }
+            } else {
+                EXPECT_EQ(verdict, LineVerdict::Written);
+                EXPECT_EQ(written, format.record(form.means));
+            }
+        }
+    }
+}
+
+// The formats that write a line's fields as they came cannot write another time than the one
+// that came: a time that means another day or another hour is kept aside there, never written
+// as the same day's midnight or twelve hours out.
+TEST_F(TimeFormsTest, FormatsWritingTheTimeAsItCameKeepAsideWhatTheyCannotWriteSo) {
+    for (const QByteArray time : {"24:00:00", "23:59:60", "08:00:00 PM", "14:07"}) {
+        SCOPED_TRACE(time.toStdString());
+        const QByteArray line = "0001.0002,I,1234,05/03/2024," + time + ",,1,,,,";
+        for (const LineLayout layout : {txtLine, shiftharborLine, ascenderLine, byNameLine}) {
+            QByteArray written;
+            EXPECT_EQ(layOut(layout, line, written), LineVerdict::Refused);
+        }
+    }
+}
+
+// A cloud download's line has 12 fields, location and notes last: KRONOS writes it like the
+// clocks' 11, and still keeps a line of 13 aside.
+TEST_F(TimeFormsTest, KronosTakesTheCloudsTwelveFieldLine) {
+    QByteArray written;
+    EXPECT_EQ(layOut(kronosExportLine, "0001.0005,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2,late bus",
+                     written),
+              LineVerdict::Written);
+    EXPECT_EQ(written, "4002,14/01/2025,8:01,J1");
+    EXPECT_EQ(layOut(kronosArchiveLine,
+                     "0001.0005,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2,late bus,x", written),
+              LineVerdict::Refused);
+}
+
+} // namespace
