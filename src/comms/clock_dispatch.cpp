@@ -61,20 +61,6 @@ std::optional<model::CommandOutcome> ClockDispatch::takeUpClock(qint16 clockInde
     return std::nullopt;
 }
 
-bool ClockDispatch::pushOnClock(qint16 clockIndex, const ClockPush& push,
-                                model::ClockFindings& learned) {
-    if (takeUpClock(clockIndex))
-        return false;
-    ClockRunReporter reporter(m_app, m_peers.resultFiles, m_progress, clockIndex);
-    const command_run::RunSession session(
-        m_app.ClockTable[size_t(clockIndex)], clockIndex, model::Command::UploadTemplates,
-        command_run::CancelToken(m_app.flags), reporter, commandInputs(m_app.run));
-    model::CommandOutcome pushed;
-    const bool allSent = push(session, pushed);
-    learned = pushed.learned;
-    return allSent;
-}
-
 model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::CommandCode command) {
     if (const std::optional<model::CommandOutcome> notServed = takeUpClock(clockIndex))
         return *notServed;

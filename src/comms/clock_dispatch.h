@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QString>
@@ -29,11 +28,6 @@ namespace kl::comms {
 
 class DashboardProgress;
 struct DashboardSelection;
-
-// A template push on one clock, in the session the dispatch gives it: true when it gave every
-// template; `pushed` becomes what it came to.
-using ClockPush =
-    std::function<bool(const command_run::RunSession& session, model::CommandOutcome& pushed)>;
 
 using model::CommandCode;
 
@@ -83,10 +77,6 @@ public:
     // selector entry that does not exist, a site or clock number that is not a number) or by
     // the family's branch; no result-file line follows such a failure.
     model::CommandOutcome runOnClock(qint16 clockIndex, model::CommandCode command);
-    // The repeat schedule's template push: `push` on the clock at `clockIndex` when the run
-    // would serve it (see runOnClock), in a session of its own; `learned` gets what it learned,
-    // which the caller keeps. False when the clock was not served or not given every template.
-    bool pushOnClock(qint16 clockIndex, const ClockPush& push, model::ClockFindings& learned);
     // runOnClock for the clock loops: false when the outcome ends the run.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
 

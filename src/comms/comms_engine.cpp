@@ -180,30 +180,6 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
     return outcome;
 }
 
-bool CommsEngine::subPushTemplates(qint16 clockIndex, const ClockPush& push,
-                                   model::ClockFindings& learned) {
-    if (startRefused())
-        return false;
-    const RunOnStack onStack(*this);
-    bool allSent = false;
-    runReportingFailure(u"subStartCommsToClkOnList"_s,
-                        [&] { allSent = pushTemplates(clockIndex, push, learned); });
-    return allSent;
-}
-
-bool CommsEngine::pushTemplates(qint16 clockIndex, const ClockPush& push,
-                                model::ClockFindings& learned) {
-    if (m_app.flags.StopRequested || m_app.flags.CommsBusy) {
-        m_app.flags.CommsBusy = false;
-        return false;
-    }
-    m_families.startRun();
-    m_app.flags.CommsBusy = true;
-    const bool allSent = m_dispatch.pushOnClock(clockIndex, push, learned);
-    endRun();
-    return allSent;
-}
-
 model::CommandOutcome CommsEngine::startCommsToClkOnList(qint16 clockIndex,
                                                          model::CommandCode command,
                                                          qint32 employeeIndex) {

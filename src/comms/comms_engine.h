@@ -59,13 +59,6 @@ public:
     model::CommandOutcome subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                                       qint32 employeeIndex);
 
-    // The repeat schedule's template distribution: a run of the windows' kind in which `push`
-    // gives the legacy clock at `clockIndex` its employees' templates, its requests going down
-    // through the legacy family; `learned` gets what the push learned. False when the run did
-    // not start (STOP set, a run under way), the clock was passed over or not every template
-    // went. The run's summary stays as the runs before it left it.
-    bool subPushTemplates(qint16 clockIndex, const ClockPush& push, model::ClockFindings& learned);
-
     // The per-clock dispatch, for the run's own layers.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
 
@@ -100,7 +93,6 @@ private:
     model::CommandOutcome startRepeatComms(qint16 clockIndex, model::CommandCode command);
     model::CommandOutcome startCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                                 qint32 employeeIndex);
-    bool pushTemplates(qint16 clockIndex, const ClockPush& push, model::ClockFindings& learned);
     bool runReportingFailure(const QString& procedure, const std::function<void()>& run);
 
     void resetRunState(model::CommandCode command);

@@ -1,7 +1,6 @@
 #include "comms/comms_wiring.h"
 
 #include "base/error_numbers.h"
-#include "comms/command_state.h"
 #include "legacy/link/serial_ports_file.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
@@ -9,8 +8,7 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_app(app), m_clockings(app), m_data(app), m_services(familyServices(app, m_data)),
-      m_linkViews(app),
+    : m_clockings(app), m_data(app), m_services(familyServices(app, m_data)), m_linkViews(app),
       m_details(legacy::commands::HandlerContext{m_services, m_linkViews.progress}),
       m_cloud(m_services, cloudApiPeers(app), cloud::CloudTimeouts, &m_clockings), m_runFiles(app),
       m_families(app), m_link(m_services, app.flags, m_linkViews.progress, m_linkViews.clocks,
@@ -23,22 +21,6 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
         app, m_families, {m_data, m_clockings, m_link.exchange(), m_cloud, m_details, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &base::StatusLamps::subShowClockReceiveLight);
-}
-
-bool CommsWiring::sendAllTemplates(qint16 clockIndex) {
-    model::ClockFindings learned;
-    const bool allSent = m_engine->subPushTemplates(
-        clockIndex,
-        [this](const command_run::RunSession& session, model::CommandOutcome& pushed) {
-            legacy::commands::TemplateRequests requests(
-                m_details, m_families.branchOf(model::DeviceFamily::Legacy), session);
-            return m_templates.subSendAllBioImages(session, requests, pushed);
-        },
-        learned);
-    if (!allSent)
-        learned.templateUploadFailed = true;
-    keepFindings(m_app.run, learned);
-    return allSent;
 }
 
 legacy::link::TransportOptions readTransportOptions(state::AppContext& app) {

@@ -29,10 +29,6 @@ public:
     cloud::TempovantCloudApi& cloud() { return m_cloud; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
-    // Gives a legacy clock every stored template of its employees outside a command (the repeat
-    // schedule's distribution) and keeps the template state the push leaves; a template not
-    // sent marks the template upload failed. True when the clock was given every template.
-    bool sendAllTemplates(qint16 clockIndex);
     // Every family's branch; the clock service tools reach theirs through it.
     FamilyRegistry& families() { return m_families; }
 
@@ -40,7 +36,6 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
-    state::AppContext& m_app;
     ProgramClockingStore m_clockings;
     ProgramDataStore m_data;
     // What the program lends the families and the legacy link, over m_data.

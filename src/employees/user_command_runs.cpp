@@ -48,8 +48,7 @@ struct UserCommandRuns::Run {
     QString report;
 };
 
-UserCommandRuns::UserCommandRuns(state::AppContext& app,
-                                 legacy::commands::SingleCommandRun runCommand)
+UserCommandRuns::UserCommandRuns(state::AppContext& app, SingleCommandRun runCommand)
     : m_app(app), m_runCommand(std::move(runCommand)) {}
 
 bool UserCommandRuns::stopped() const {

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
-#include "legacy/commands/template_push.h"
 #include "model/clock_record.h"
+#include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::employees {
+
+// Runs one command on one clock as a run of its own, for the employee at an index of the
+// employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList). Returns
+// what the command came to.
+using SingleCommandRun = std::function<model::CommandOutcome(
+    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
 // What a run is given by the users window: its working copy of the clock table (an index
 // into it is the clock's index in the clock table). The users are the program's table.
@@ -27,7 +35,7 @@ struct UserRunSelection {
 // (see templateUserIdOf) is left out of the run, with a line in the final message.
 class UserCommandRuns {
 public:
-    UserCommandRuns(state::AppContext& app, legacy::commands::SingleCommandRun runCommand);
+    UserCommandRuns(state::AppContext& app, SingleCommandRun runCommand);
 
     // Each returns true when the run went through its clocks (finished or stopped), false
     // when it was refused, declined or failed before it started.
@@ -74,7 +82,7 @@ private:
     QString userTopic(qint32 user) const;
 
     state::AppContext& m_app;
-    legacy::commands::SingleCommandRun m_runCommand;
+    SingleCommandRun m_runCommand;
 };
 
 } // namespace kl::employees

@@ -30,7 +30,6 @@ void ClockFindings::add(const ClockFindings& later) {
     takeSet(resyncHoldUntil, later.resyncHoldUntil);
     takeSet(uploadLinesAccepted, later.uploadLinesAccepted);
     takeSet(recordsFileMode, later.recordsFileMode);
-    takeSet(timeSent, later.timeSent);
 }
 
 } // namespace kl::model

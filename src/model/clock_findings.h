@@ -52,10 +52,6 @@ struct ClockFindings {
     // Whether the upload file loaded last is a records file (a legacy upload's handlers know).
     std::optional<bool> recordsFileMode;
 
-    // The time a set-time command sent the clock ("HH:mm:ss dd/MM/yyyy"), for the caller that
-    // ran it: never the payload of a command after it.
-    std::optional<QString> timeSent;
-
     // What `later` learned, taken over these: each value it holds replaces the one before, and
     // its alarm error lines follow those before.
     void add(const ClockFindings& later);

@@ -15,10 +15,6 @@ void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, model::Comm
     m_comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
 }
 
-bool EngineRepeatRun::subSendAllBioImages(qint16 clockIndex) {
-    return m_comms.sendAllTemplates(clockIndex);
-}
-
 bool EngineRepeatRun::allClocksChosen() const {
     return m_comms.engine().selection().allClocks();
 }

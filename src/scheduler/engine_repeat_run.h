@@ -22,7 +22,6 @@ public:
                                               model::CommandCode command) override;
     void subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                      qint32 employeeIndex) override;
-    bool subSendAllBioImages(qint16 clockIndex) override;
     bool allClocksChosen() const override;
     void subUpdateProgress(const QString& caption, qint32 clockIndex, qint32 number,
                            qint32 total) override;

@@ -10,8 +10,8 @@ namespace kl::scheduler {
 using model::CommandCode;
 
 // What a repeat sequence asks of the comms engine and the dashboard: one command on one
-// clock, the template push, the progress frame, the buttons and the flash timer. The program
-// runs it on the real engine; tests record every call.
+// clock, the progress frame, the buttons and the flash timer. The program runs it on the real
+// engine; tests record every call.
 class RepeatRunPort {
 public:
     virtual ~RepeatRunPort() = default;
@@ -23,9 +23,6 @@ public:
     // The single-command entry of the biometric follow-ups; does nothing while STOP is set.
     virtual void subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                              qint32 employeeIndex) = 0;
-    // Gives a legacy clock every stored template of its employees; false when the clock did
-    // not answer or a template of it was not sent (BioUploadFailed is then set too).
-    virtual bool subSendAllBioImages(qint16 clockIndex) = 0;
 
     // True when the dashboard's clock selector shows all clocks.
     virtual bool allClocksChosen() const = 0;

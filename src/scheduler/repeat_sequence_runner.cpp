@@ -326,7 +326,9 @@ void RepeatSequenceRunner::keepGiven(const UploadFileCheck& check) {
 
 // The templates in BioImages go to each legacy clock that has not been given them yet (every
 // time, unless uploads go only when changed); the run's end notes that every clock has them
-// once every legacy clock of the table, a disabled one too, has been given them.
+// once every legacy clock of the table, a disabled one too, has been given them. They go as
+// the command Upload Biometric Images, which is carried out only when the clock took every
+// template: a clock passed over, though it owes the command nothing, is not given them.
 void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     const model::ClockRecord clock = m_app.ClockTable[size_t(clockIndex)];
     if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() || !clock.Enabled ||
@@ -337,7 +339,7 @@ void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     if (m_app.settings.UpdateEmployeeTxtEnabled &&
         clockHasTemplates(m_app, m_given, clock, *m_templatesStamp))
         return;
-    if (m_port.subSendAllBioImages(clockIndex))
+    if (m_port.subStartRepeatComms(clockIndex, Command::UploadTemplates).carriedOut)
         keepClockTemplates(m_app, m_given, clock, *m_templatesStamp);
 }
 

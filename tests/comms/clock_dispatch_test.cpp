@@ -67,18 +67,19 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
 }
 
 // Clockings a download left on the device, which the family said in words of its own, are
-// counted apart from those kept out of the payroll file and not said again; the time a set-time
-// command sent is no payload for the next clock.
+// counted apart from those kept out of the payroll file and not said again; the clock's reply
+// text is kept as such, no payload for the next clock.
 TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
     app.run.CurrentPayload = "the run's payload";
     model::CommandOutcome outcome = downloaded({.saved = 3, .leftOnDevice = 2});
-    outcome.learned.timeSent = "08:01:02 05/03/2022";
+    outcome.learned.replyText = "the clock's reply";
     EXPECT_TRUE(downloadAnswering(outcome));
 
     EXPECT_EQ(resultMessages(), QStringList({"3 clockings saved", "Success"}));
     EXPECT_EQ(app.run.ClockingsKeptAside, 0);
     EXPECT_EQ(app.run.ClockingsLeftOnDevice, 2);
     EXPECT_EQ(app.run.CurrentPayload, "the run's payload");
+    EXPECT_EQ(app.run.ClockReplyText, "the clock's reply");
 }
 
 // The run's end names each clock that did not carry the command out, with its reason, in the

@@ -1,10 +1,16 @@
 // The template push's requests to legacy clocks, frame by frame, and what it says of each
 // clock: a run over several clocks with several templates each, after each clock's poll, where
 // one clock stops answering in the middle of its templates. The frames are those the push has
-// always sent; a change to how the push is carried out must leave them as they are.
+// always sent, whether the command or the repeat schedule's distribution pushes; a change to how
+// the push is carried out must leave them as they are.
 
 #include <QRegularExpression>
 
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/engine_repeat_run.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_sequence_runner.h"
 #include "support/legacy_program_fixture.h"
 
 namespace {
@@ -31,8 +37,12 @@ QString frameLine(const SimFrame& frame) {
            compact + u' ' + QString::fromLatin1(frame.crc);
 }
 
+// Who pushes: the dashboard's command, or a periodic repeat sequence of the command alone.
+enum class Pusher { Command, Schedule };
+
 struct PushCase {
     const char* name;
+    Pusher pusher;
     bool unattended;
     QStringList frames;
     QStringList resultLines;
@@ -55,6 +65,28 @@ protected:
     void writeTemplate(const QString& name, const QByteArray& bytes) const {
         folder.writeFile("data/BioImages/" + name, bytes);
     }
+    void push() {
+        if (GetParam().pusher == Pusher::Command) {
+            engine.subStartComms(25);
+            return;
+        }
+        app.settings.RepeatOptions = "25";
+        kl::scheduler::EngineRepeatRun run(wiring);
+        kl::test::NoRunLog runLog;
+        kl::scheduler::AlarmMailer mailer(app);
+        kl::scheduler::AlarmNotification alarm(app, mailer, runLog);
+        kl::scheduler::RepeatSequenceRunner(app, run, alarm).subRunPeriodicSequence();
+    }
+    // The clocks the schedule keeps as given the templates, by address.
+    QStringList givenTemplates() const {
+        QStringList clocks;
+        for (const QString& line : QString::fromLatin1(folder.readFile("UploadsGiven.txt"))
+                                       .split(QRegularExpression("\\r?\\n"), Qt::SkipEmptyParts)) {
+            if (line.section('\t', 1, 1) == "BioImages")
+                clocks << line.section('\t', 0, 0);
+        }
+        return clocks;
+    }
 };
 
 TEST_P(LegacyTemplatePushRecordTest, SendsTheFramesItAlwaysSent) {
@@ -67,14 +99,17 @@ TEST_P(LegacyTemplatePushRecordTest, SendsTheFramesItAlwaysSent) {
     for (kl::model::ClockRecord& clock : app.ClockTable)
         clock.TimeoutSeconds = 1;
     app.flags.UnattendedMode = GetParam().unattended;
-    engine.subStartComms(25);
+    push();
 
     QStringList sent;
     for (const SimFrame& frame : sim.frames())
         sent << frameLine(frame);
     EXPECT_EQ(sent, GetParam().frames) << sent.join("\n").toStdString();
-    EXPECT_EQ(app.run.ClocksNotCarriedOut,
-              QStringList{"1.5: Not every biometric template was sent"});
+    if (GetParam().pusher == Pusher::Command)
+        EXPECT_EQ(app.run.ClocksNotCarriedOut,
+                  QStringList{"1.5: Not every biometric template was sent"});
+    else
+        EXPECT_EQ(givenTemplates(), (QStringList{"0001.0002", "0001.0009"}));
 
     EXPECT_TRUE(app.run.BioUploadFailed);
     EXPECT_FALSE(app.flags.CommsBusy);
@@ -191,8 +226,9 @@ const QStringList RunLog = {"Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Er
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LegacyTemplatePushRecordTest,
-    ::testing::Values(PushCase{"Attended", false, Frames, {}, {}},
-                      PushCase{"Unattended", true, Frames, ResultLines, RunLog}),
+    ::testing::Values(PushCase{"Attended", Pusher::Command, false, Frames, {}, {}},
+                      PushCase{"Unattended", Pusher::Command, true, Frames, ResultLines, RunLog},
+                      PushCase{"Scheduled", Pusher::Schedule, false, Frames, {}, {}}),
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
 
 } // namespace

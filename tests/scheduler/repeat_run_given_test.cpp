@@ -48,6 +48,14 @@ protected:
         ini.replace(clocksSection(ini), clocksSection(site.kvdClockIni()));
         folder.writeFile("KVDClock.ini", ini);
     }
+    // The settings window enables the third clock and adds a fourth on the simulator, and the
+    // dashboard reads them.
+    void enableThirdAndAddFourth() {
+        site.clocks[2].enabled = true;
+        site.clocks << tcpClock("4", "Clock 4", sim.port());
+        saveClocks();
+        dashboard->mselItemOut_psubSelCallback({}, false, 0, {}, {});
+    }
     bool waitForContinuousRuns(qsizetype count) {
         return waitGenerously([&] { return auditLog().count(ContinuousStarted) >= count; });
     }
@@ -73,11 +81,7 @@ TEST_F(RepeatRunGivenTest, TemplatesReachAClockEnabledOrAddedAfterTheChange) {
     // Clock 3 has not got the templates, so the stamps do not say every clock has.
     EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("LastUploadedBiometrics=28/02/2022"));
 
-    // The settings window enables clock 3 and adds clock 4, and the dashboard reads them.
-    site.clocks[2].enabled = true;
-    site.clocks << tcpClock("4", "Clock 4", sim.port());
-    saveClocks();
-    dashboard->mselItemOut_psubSelCallback({}, false, 0, {}, {});
+    enableThirdAndAddFourth();
     const QMap<QByteArray, int> eachOnce{{"0001", 1}, {"0002", 1}, {"0004", 1}};
     const QMap<QByteArray, int> thirdOnce{{"0003", 1}};
     clock.advance(61s);
@@ -89,6 +93,26 @@ TEST_F(RepeatRunGivenTest, TemplatesReachAClockEnabledOrAddedAfterTheChange) {
     ASSERT_TRUE(waitForFinishedRuns(PeriodicFinished, 3));
     EXPECT_EQ(framesByClock("UFD"), eachOnce);
     EXPECT_EQ(framesByClock("UFD", disabledAtFirst), thirdOnce);
+}
+
+// Employee.txt changes while clock 3 is disabled; then clock 3 is enabled and clock 4 added: each
+// of them is given it on the next run, and the others are not given it again.
+TEST_F(RepeatRunGivenTest, EmployeeFileReachesAClockEnabledOrAddedAfterTheChange) {
+    LegacyClockSim disabledAtFirst;
+    ASSERT_TRUE(disabledAtFirst.start({})) << disabledAtFirst.errorText().toStdString();
+    folder.writeFile("Data/Employee.txt", "****.****,30,Ann Lee\r\n");
+    ASSERT_TRUE(start({"RepeatOptions=10", "RepeatMin=1", "UpdateEmployeeTxtEnabled=True"}, {}, 2,
+                      {tcpClock("3", "Clock 3", disabledAtFirst.port(), false)}));
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(PeriodicFinished, 1));
+    EXPECT_EQ(framesByClock("UED"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
+    EXPECT_TRUE(framesByClock("UED", disabledAtFirst).isEmpty());
+
+    enableThirdAndAddFourth();
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(PeriodicFinished, 2));
+    EXPECT_EQ(framesByClock("UED"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}, {"0004", 1}}));
+    EXPECT_EQ(framesByClock("UED", disabledAtFirst), (QMap<QByteArray, int>{{"0003", 1}}));
 }
 
 // The program is started again between two runs, Employee.txt unchanged: the clocks that took

@@ -34,10 +34,6 @@ public:
         if (!m_app.flags.StopRequested)
             serve(clockIndex, command, u"f"_s);
     }
-    bool subSendAllBioImages(qint16 clockIndex) override {
-        commands << QString::number(clockIndex) + u":push"_s;
-        return true;
-    }
     bool allClocksChosen() const override { return true; }
     void subUpdateProgress(const QString& caption, qint32, qint32 number, qint32 total) override {
         progress << (caption.isEmpty() ? u"%1/%2"_s.arg(number).arg(total) : caption);

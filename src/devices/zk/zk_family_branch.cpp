@@ -310,7 +310,6 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(const Session& session, Done& do
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
-    done.learned.timeSent = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
     const QDate date = clockTime.date();
     const QTime time = clockTime.time();
     qint32 y = date.year(), mo = date.month(), d = date.day();

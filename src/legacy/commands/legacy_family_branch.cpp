@@ -81,9 +81,11 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
            frameAddressPart(clock.ClockNumber, clockText, failure);
 }
 
-// The command in hand as the exchange is handed it, and the frame address its requests carry.
+// The command in hand as the exchange is handed it, the frame address its requests carry, and
+// the outcome it comes to.
 struct LegacyFamilyBranch::Serving {
     const command_run::RunSession& session;
+    model::CommandOutcome& outcome;
     legacy::link::CommandInHand inHand;
     QString siteText = {};
     QString clockText = {};
@@ -115,20 +117,23 @@ void LegacyFamilyBranch::endRun() {
     m_exchange.archive().endRun();
 }
 
+// A command that reached no exchange was not carried out.
 model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
-    m_outcome = {};
-    if (!serve(session))
-        return m_outcome.asFailedRun();
-    return m_outcome;
+    model::CommandOutcome outcome;
+    if (!serve(session, outcome))
+        return outcome.asFailedRun();
+    return outcome;
 }
 
-// False after a reported failure.
-bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
+// False after a reported failure; `outcome` becomes what the command came to.
+bool LegacyFamilyBranch::serve(const command_run::RunSession& session,
+                               model::CommandOutcome& outcome) {
     const model::CommandCode command = session.command;
     const command_run::CommandInputs& inputs = session.inputs;
     // A records file's lines fill as many packets as their length takes.
     Serving serving{
         session,
+        outcome,
         {.command = command,
          .clockLabel = clockLabel(session.clock),
          .clockIndex = session.clockIndex,
@@ -143,24 +148,24 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     case Command::UploadTemplates: {
         const bool templateFilesFound = m_services.employeeTables.loadEmployeesAndTemplateFiles();
         if (!m_services.employeeTables.employees().empty() && templateFilesFound) {
-            m_outcome = pushTemplates(session);
+            outcome = pushTemplates(session);
             return true;
         }
-        m_outcome.reason = m_services.employeeTables.employees().empty()
-                               ? u"No employees in file to send"_s
-                               : u"No biometric images to send"_s;
-        session.reporter.progress(base::clockMessage(clockLabel(session.clock), m_outcome.reason));
+        outcome.reason = m_services.employeeTables.employees().empty()
+                             ? u"No employees in file to send"_s
+                             : u"No biometric images to send"_s;
+        session.reporter.progress(base::clockMessage(clockLabel(session.clock), outcome.reason));
         return true;
     }
     case Command::WriteSettings: {
         // Each clock is sent its own settings file; without one the run ends here. What the
         // write sends is also the clock's reply text the program keeps.
         const bool loaded = blnLoadClockSettingsFor(m_services, session.clock,
-                                                    inHand.clockSettingsText, m_outcome.reason);
+                                                    inHand.clockSettingsText, outcome.reason);
         if (loaded && !sendLegacyCommand(serving))
             return false;
-        m_outcome.endsRun = m_outcome.endsRun || !loaded;
-        m_outcome.learned.replyText = inHand.clockSettingsText;
+        outcome.endsRun = outcome.endsRun || !loaded;
+        outcome.learned.replyText = inHand.clockSettingsText;
         return true;
     }
     case Command::WriteMenuAccessKeys:
@@ -191,18 +196,18 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     case Command::ReadSettings:
         if (!sendLegacyCommand(serving))
             return false;
-        if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
+        if (outcome.carriedOut && m_services.flags.UnattendedMode)
             serving.session.reporter.resultLine(
                 u"SerialNumber:"_s +
-                clockTextForLine(m_outcome.learned.serialNumber.value_or(QString()), true));
+                clockTextForLine(outcome.learned.serialNumber.value_or(QString()), true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
-        if (m_outcome.carriedOut && m_services.flags.UnattendedMode)
+        if (outcome.carriedOut && m_services.flags.UnattendedMode)
             serving.session.reporter.resultLine(
                 u"Version:"_s +
-                clockTextForLine(m_outcome.learned.firmwareVersion.value_or(QString()), true));
+                clockTextForLine(outcome.learned.firmwareVersion.value_or(QString()), true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the
@@ -210,7 +215,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
         if (!appliesToLegacyClocks(command)) {
             session.reporter.progress(model::deviceFamilyText(model::DeviceFamily::Legacy) +
                                       u"  - Skipped command (not applicable to this device)"_s);
-            m_outcome = m_outcome.asSkipped();
+            outcome = outcome.asSkipped();
             return true;
         }
         return sendLegacyCommand(serving);
@@ -228,7 +233,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(command));
     const LegacyRequest request{*row, serving.inHand, serving.siteText, serving.clockText};
     if (command == Command::DownloadNoClear || command == Command::DownloadWithClear) {
-        m_outcome =
+        serving.outcome =
             downloadLegacyClockings(m_services.errors, m_clockings, serving.session, m_exchange,
                                     request, command == Command::DownloadWithClear);
         return true;
@@ -236,8 +241,8 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const bool sent =
         m_exchange.blnSendCommand(serving.inHand, row->Direction, row->WireCode, row->FollowOnCode,
                                   request.siteText, request.clockText, serving.session.deadline);
-    m_outcome = m_exchange.outcome();
-    m_outcome.brokenOff = !sent;
+    serving.outcome = m_exchange.outcome();
+    serving.outcome.brokenOff = !sent;
     if (serving.session.inputs.recordsFileMode)
         sayHowFarLinesWent(serving, sent);
     return true;
@@ -247,25 +252,27 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
 // read, more lines than one upload takes) is named with the reason on the clock's own line; one
 // left part done says how far it got.
 void LegacyFamilyBranch::sayHowFarLinesWent(const Serving& serving, bool sent) {
+    model::CommandOutcome& outcome = serving.outcome;
     if (sent || !m_exchange.endedOnReportedFailure()) {
         sayPartDone(serving);
         return;
     }
-    m_outcome.reason = uploadFileName(serving.inHand.command) + u" not sent: "_s + m_outcome.reason;
+    outcome.reason = uploadFileName(serving.inHand.command) + u" not sent: "_s + outcome.reason;
     serving.session.reporter.progress(
-        base::clockMessage(clockLabel(serving.session.clock), m_outcome.reason));
+        base::clockMessage(clockLabel(serving.session.clock), outcome.reason));
 }
 
 // A clock whose upload STOP or a failure ended before all its lines were accepted was left part
 // done: it is named with how far it got, in the message log (and so the audit log) and the run's
 // summary (a stopped one counts as not carried out, though the clock refused none of its lines).
 void LegacyFamilyBranch::sayPartDone(const Serving& serving) {
+    model::CommandOutcome& outcome = serving.outcome;
     const command_run::RunSession& session = serving.session;
     const QString& payload = session.inputs.payload;
     const qint64 lines = legacy::link::linesWithin(payload, payload.size());
-    const qint64 accepted = m_outcome.learned.uploadLinesAccepted.value_or(0);
-    const bool stopped = m_outcome.carriedOut && session.stopped();
-    if (accepted >= lines || (!stopped && (m_outcome.carriedOut || accepted == 0)))
+    const qint64 accepted = outcome.learned.uploadLinesAccepted.value_or(0);
+    const bool stopped = outcome.carriedOut && session.stopped();
+    if (accepted >= lines || (!stopped && (outcome.carriedOut || accepted == 0)))
         return;
     const QLocale counts(QLocale::English);
     const QString noun =
@@ -276,11 +283,11 @@ void LegacyFamilyBranch::sayPartDone(const Serving& serving) {
     session.reporter.progress(base::clockMessage(
         clockLabel(session.clock), (accepted > 0 ? u"left part done: "_s : QString()) + text));
     if (stopped) {
-        m_outcome.carriedOut = false;
-        m_outcome.reason = text;
+        outcome.carriedOut = false;
+        outcome.reason = text;
     } else {
-        m_outcome.reason =
-            legacy::link::notCarriedOutReason(session.clock, m_outcome.reason, m_outcome.answered) +
+        outcome.reason =
+            legacy::link::notCarriedOutReason(session.clock, outcome.reason, outcome.answered) +
             u" ("_s + howFar + u")"_s;
     }
 }

@@ -59,7 +59,7 @@ public:
 private:
     struct Serving;
 
-    bool serve(const command_run::RunSession& session);
+    bool serve(const command_run::RunSession& session, model::CommandOutcome& outcome);
 
     bool sendLegacyCommand(const Serving& serving);
     void sayHowFarLinesWent(const Serving& serving, bool sent);
@@ -71,9 +71,6 @@ private:
     legacy::link::LegacyExchange& m_exchange;
     DetailsDispatch& m_details;
     LegacyTemplatePush& m_templates;
-    // The outcome of the latest exchange of the command in hand: a command that reached no
-    // exchange was not carried out.
-    model::CommandOutcome m_outcome;
 };
 
 } // namespace kl::legacy::commands

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "command_run/family_services.h"
@@ -20,12 +19,6 @@ struct ClockRecord;
 namespace kl::legacy::commands {
 
 class DetailsDispatch;
-
-// Runs one command on one clock as a run of its own, for the employee at an index of the
-// employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList). Returns
-// what the command came to.
-using SingleCommandRun = std::function<model::CommandOutcome(
-    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
 // Where a template push sends its requests, one at a time.
 class TemplateRequestSender {

@@ -6,7 +6,7 @@
 
 #include "clock_service/service_buttons.h"
 #include "comms/dashboard_neighbours.h"
-#include "legacy/commands/template_push.h"
+#include "employees/user_command_runs.h"
 #include "settings_tools/menu_keys.h"
 #include "windows/app_settings/frmMaintenance.h"
 
@@ -40,7 +40,7 @@ struct SettingsWindowServices {
     std::function<bool(QString& failure)> sendAlarmMail;
     std::function<void(QString& address)> testCloudApi;
     cloud::BackofficeAssetApi* backoffice = nullptr;
-    legacy::commands::SingleCommandRun runUserCommand;
+    kl::employees::SingleCommandRun runUserCommand;
     // What the clock window's service buttons reach besides the command runner.
     clock_service::ClockServicePeers clockService;
 };

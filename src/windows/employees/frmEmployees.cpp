@@ -42,7 +42,7 @@ QListWidgetItem* checkableEntry(QListWidget* list, const QString& text, qint32 r
 
 } // namespace
 
-frmEmployees::frmEmployees(state::AppContext& app, legacy::commands::SingleCommandRun runCommand,
+frmEmployees::frmEmployees(state::AppContext& app, kl::employees::SingleCommandRun runCommand,
                            QWidget* parent)
     : SettingsWindow(app, Module, u"User List"_s, parent), m_runs(app, std::move(runCommand)) {
     LoadingScope loading(*this);

@@ -27,7 +27,7 @@ class frmEmployees final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmEmployees)
 
 public:
-    frmEmployees(state::AppContext& app, legacy::commands::SingleCommandRun runCommand,
+    frmEmployees(state::AppContext& app, kl::employees::SingleCommandRun runCommand,
                  QWidget* parent = nullptr);
 
     int helpTopic() const override;

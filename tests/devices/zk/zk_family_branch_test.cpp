@@ -22,23 +22,16 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
                                     "Clock # 1.1  - Model:VF380, FWVer 6.60 Apr 28 2017, SDK V1.0 "
                                     "Kestrelink VF-series client"}));
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
-    // The time the clock was set to goes back in the set-time command's outcome alone.
-    EXPECT_FALSE(outcomes[0].learned.timeSent);
-    EXPECT_EQ(outcomes[1].learned.timeSent, "08:01:02 05/03/2022");
-    EXPECT_FALSE(outcomes[2].learned.timeSent);
     // Each command is one session, ended with CMD_EXIT; the clock record's port 4371 is not
     // used, as the simulator listens on 4370 only.
     EXPECT_EQ(clock.codes(),
               QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
 }
 
-// The time a set-time command sent goes back in its outcome though the clock refused it: the
-// program keeps it as the command's payload either way.
-TEST_F(ZkBranch, ASetTimeTheClockRefusedStillTellsTheTimeItSent) {
+TEST_F(ZkBranch, ASetTimeTheClockRefusedIsNotCarriedOut) {
     ASSERT_TRUE(startClock({}, R"("ackError": [202])"));
     EXPECT_TRUE(dispatch(1));
     EXPECT_FALSE(outcomes.last().carriedOut);
-    EXPECT_EQ(outcomes.last().learned.timeSent, "08:01:02 05/03/2022");
 }
 
 TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {

@@ -40,7 +40,7 @@ protected:
     QWidget* root() const override { return window; }
 
     // The window on its own, its commands going to `runCommand`.
-    void open(kl::legacy::commands::SingleCommandRun runCommand = {}) {
+    void open(kl::employees::SingleCommandRun runCommand = {}) {
         start();
         window = new frmEmployees(app, std::move(runCommand));
         window->psubFormInit(nullptr);
