@@ -19,6 +19,9 @@ public:
     virtual void resultLine(const QString& message) = 0;
     // A line of the command-line run log; nothing outside such a run.
     virtual void runLogLine(const QString& line) = 0;
+    // A run-log line the user must read though the command went on (why nothing is forgotten):
+    // the run's end says it again on standard error; nothing outside a command-line run.
+    virtual void noticeLine(const QString& line) { runLogLine(line); }
     // The run-log line that says why the clock did not carry out `command` (its name): the
     // family's `reason` or, without one, whether the clock `answered`. The run's end says it again
     // where the calling program reads first; nothing outside a command-line run.

@@ -27,6 +27,11 @@ void ClockRunReporter::runLogLine(const QString& line) {
         m_resultFiles.subWriteRunLogLine(line);
 }
 
+void ClockRunReporter::noticeLine(const QString& line) {
+    if (unattended())
+        m_resultFiles.writeNoticeLine(line);
+}
+
 void ClockRunReporter::notCarriedOutLine(const QString& command, const QString& reason,
                                          bool answered) {
     if (unattended())

@@ -26,6 +26,7 @@ public:
     void auditLine(const QString& line) override;
     void resultLine(const QString& message) override;
     void runLogLine(const QString& line) override;
+    void noticeLine(const QString& line) override;
     void notCarriedOutLine(const QString& command, const QString& reason, bool answered) override;
     bool unattended() const override;
     void downloadAdvanced(qint64 served, qint64 claimed) override;

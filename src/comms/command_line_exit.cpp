@@ -71,9 +71,10 @@ int finishedRunExitCode(const RunFiles& files) {
         keptAside > 0 || !files.payrollFileRefusals().isEmpty() || leftOnDevice > 0;
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
-    // Each clock that failed, and why, as the run log says it: the calling program may read
-    // nothing else, the run log among the files a full disk kept from being written.
-    for (const QString& line : files.clockFailureLines())
+    // Each clock that failed, and why, and what the user must read though the command went on,
+    // as the run log says it: the calling program may read nothing else, the run log among the
+    // files a full disk kept from being written.
+    for (const QString& line : files.clockFailureLines() + files.noticeLines())
         sayOnStandardError(line);
     if (files.clockFailed() && runFilesWhole) {
         const QString results = files.statusFilePath();

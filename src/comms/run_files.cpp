@@ -113,6 +113,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_clockFailed = false;
     m_notCarriedOut.clear();
     m_clockFailureLines.clear();
+    m_noticeLines.clear();
     m_unsavedFiles.clear();
 }
 
@@ -186,6 +187,11 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
 
 void RunFiles::writeClockFailureLine(const QString& text) {
     m_clockFailureLines << text;
+    subWriteRunLogLine(text);
+}
+
+void RunFiles::writeNoticeLine(const QString& text) {
+    m_noticeLines << text;
     subWriteRunLogLine(text);
 }
 

@@ -63,6 +63,9 @@ public:
     void writeClockFailureLine(const QString& text) override;
     // Why each clock that did not carry the command out did not, in the run log's words.
     const QStringList& clockFailureLines() const { return m_clockFailureLines; }
+    // Appends the line to the run log and keeps it for standard error (noticeLines).
+    void writeNoticeLine(const QString& text) override;
+    const QStringList& noticeLines() const { return m_noticeLines; }
     // Appends `text`, why a file of the program's own was not saved (KVDClock.ini), to the run
     // log: the calling program hears of it there, or on standard error when the run files are
     // not whole (unsavedFileNotices).
@@ -139,6 +142,7 @@ private:
     bool m_clockFailed = false;
     QStringList m_notCarriedOut;
     QStringList m_clockFailureLines;
+    QStringList m_noticeLines;
     QStringList m_unsavedFiles;
 };
 

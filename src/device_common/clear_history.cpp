@@ -56,11 +56,10 @@ bool ClearHistory::read(QByteArrayView line) {
         if (!eventTime(line, mark, seconds))
             continue;
         // An undone line follows the clear it undoes.
-        if (kind == Kind::Undone) {
-            for (Event& event : m_events)
-                event.undone =
-                    event.undone || (event.kind == Kind::Cleared && event.seconds == seconds);
-        }
+        if (kind == Kind::Undone)
+            undoClearsAt(seconds);
+        if (kind == Kind::Cleared)
+            m_countingClears[seconds].push_back(m_events.size());
         // Days before 1970 count as its first, as the pending record counts them.
         m_events.push_back({seconds, seconds < 0 ? 0 : seconds / SecondsADay, kind});
         return true;
@@ -127,9 +126,19 @@ std::optional<qint64> ClearHistory::undoClearOf(qint64 day) {
         return std::nullopt;
     const qint64 seconds = m_events[std::size_t(cleared)].seconds;
     // Every clear of that time is undone, as its line will say.
-    for (Event& event : m_events)
-        event.undone = event.undone || (event.kind == Kind::Cleared && event.seconds == seconds);
+    undoClearsAt(seconds);
     return seconds;
+}
+
+// Each clear is undone once and then leaves the clears that count: a record of many undone
+// lines is read in time linear in its events.
+void ClearHistory::undoClearsAt(qint64 seconds) {
+    const auto clears = m_countingClears.find(seconds);
+    if (clears == m_countingClears.end())
+        return;
+    for (const std::size_t at : clears->second)
+        m_events[at].undone = true;
+    m_countingClears.erase(clears);
 }
 
 std::optional<qint64> ClearHistory::listedBefore(qint64 today) const {

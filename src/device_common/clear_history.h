@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -74,7 +75,12 @@ private:
     qsizetype firstClearedAfter(qsizetype after, qint64 day) const;
     qsizetype clearCounted(qint64 day) const { return firstClearedAfter(lastHeldBy(day), day); }
 
+    // Marks every clear at `seconds` undone.
+    void undoClearsAt(qint64 seconds);
+
     std::vector<Event> m_events;
+    // The places in m_events of the clears not undone, by their time.
+    std::unordered_map<qint64, std::vector<std::size_t>> m_countingClears;
 };
 
 } // namespace kl::device_common

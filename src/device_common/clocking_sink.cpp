@@ -6,7 +6,9 @@
 
 #include <QTimeZone>
 
+#include "base/clock_message.h"
 #include "base/log_writer.h"
+#include "device_common/pending_line.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
@@ -340,7 +342,7 @@ void ClockingSink::noteKeptAside(const QList<SinkRecord>& block,
 
 QDateTime ClockingSink::recordNow() const {
     const QDateTime now = platform::Clock::nowUtc();
-    if (!m_earlier.stampedAfter(now))
+    if (!m_earlier.stampedAfter(now) || m_earlier.stampedFarAhead(now))
         return now;
     return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
 }
@@ -358,8 +360,11 @@ bool ClockingSink::forgetUnmet() {
     const QDateTime now = platform::Clock::nowUtc();
     // A listing whose time is not known tells nothing of how long the clock went without a
     // record.
-    if (m_earlier.stampedAfter(now))
+    if (m_earlier.stampedAfter(now)) {
+        if (m_earlier.stampedFarAhead(now))
+            sayStampedFarAhead(now);
         return true;
+    }
     QString failure;
     if (m_pending.forgetUnmet(m_earlier, now, failure) &&
         appendToRecord(ClearHistory::listedLine(now), failure))
@@ -367,6 +372,21 @@ bool ClockingSink::forgetUnmet() {
     m_session.reporter.auditLine(
         u"The pending record keeps clockings the clock no longer holds: "_s + failure);
     return false;
+}
+
+// Nothing is forgotten until this computer's clock reads later than the record: the user hears
+// why, and where the time stands that keeps it.
+void ClockingSink::sayStampedFarAhead(const QDateTime& now) const {
+    const qint64 latest = *m_earlier.latestStamp();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(latest, QTimeZone::utc());
+    const QString text =
+        u"The pending record %1 holds the time %2%3, years ahead of this computer's clock (%4): "
+        u"nothing in it is forgotten while the clock reads earlier"_s.arg(
+            m_pending.path(), QString::fromLatin1(SaveStampStart) + QString::number(latest),
+            at.isValid() ? u" ("_s + at.toString(Qt::ISODate) + u')' : QString(),
+            now.toString(Qt::ISODate));
+    m_session.reporter.auditLine(text);
+    m_session.reporter.noticeLine(base::clockMessage(m_session.clock, text));
 }
 
 void ClockingSink::noteCleared() {

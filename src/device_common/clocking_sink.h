@@ -208,8 +208,12 @@ private:
     void countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const;
     // The time the pending record's new lines take: this computer's clock, or the latest time
     // the record holds while the clock reads earlier, so that the record's times never run back
-    // and no day counts from a time the clock read wrong.
+    // and no day counts from a time the clock read wrong; but never a time years ahead of the
+    // clock, which no clock reading wrong for a while stamped.
     QDateTime recordNow() const;
+    // Says that the record holds a time years ahead of this computer's clock, which keeps it
+    // from forgetting anything.
+    void sayStampedFarAhead(const QDateTime& now) const;
     // The device served again a record an earlier download saved or met on `lastDay`: a clear
     // it acknowledged since was not carried out, and counts for no record it took
     // (PendingIdentities::undoClearOf); the save of the block says so.

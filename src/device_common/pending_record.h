@@ -67,6 +67,14 @@ public:
     bool stampedAfter(const QDateTime& now) const {
         return m_latestStamp && *m_latestStamp > now.toSecsSinceEpoch();
     }
+    // A line was stamped more than FarAheadSeconds later than `now`: no computer's clock that
+    // read wrong for a while stamped it, and no new line takes its time.
+    bool stampedFarAhead(const QDateTime& now) const {
+        return m_latestStamp && *m_latestStamp > now.toSecsSinceEpoch() + FarAheadSeconds;
+    }
+    // A computer's clock read a year wrong, or several: taken for this computer's, a time in the
+    // record further ahead than this is the record's fault.
+    static constexpr qint64 FarAheadSeconds = 10LL * 366 * 24 * 60 * 60;
 
 private:
     friend class PendingRecord;

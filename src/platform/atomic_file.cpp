@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include "platform/private_folder.h"
+#include "platform/program_folder.h"
 #include "platform/wildcard.h"
 
 namespace kl::platform {
@@ -131,8 +132,9 @@ bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFile
             failure = QStringLiteral("cannot write %1: the file is read-only").arg(path);
             return false;
         }
-        // A file that others could change is never written back as such.
-        if (existingMode == ExistingMode::Keep)
+        // A file that others could change is never written back as such; in the program
+        // folder, the user's alone, a file is written back private whatever mode it had.
+        if (existingMode == ExistingMode::Keep && !isInProgramFolder(path))
             mode = existing.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH);
     }
 

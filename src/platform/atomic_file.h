@@ -19,9 +19,10 @@ enum class Durability { Forced, ForReadersOnly };
 
 // Replaces the file at `path` with `bytes` so that a crash leaves either the old file or the
 // new one, never a cut one: the bytes go to a temporary file in the same folder, are flushed
-// to the disk (unless `durability` says not), and the temporary file is renamed over `path`. An
-// existing file keeps its permission bits but for group's and others' write permission, which it
-// loses; a new one gets `newFileMode` (0600 in the program folder, see modeOfNewFile).
+// to the disk (unless `durability` says not), and the temporary file is renamed over `path`. In
+// the program folder the file is 0600 afterwards, whatever mode it had; elsewhere an existing
+// file keeps its permission bits but for group's and others' write permission, which it loses,
+// and a new one gets `newFileMode`.
 //
 // A file that has no write permission bit at all counts as read-only and is not replaced,
 // whoever runs the program. Returns false with the reason in `failure` when nothing was

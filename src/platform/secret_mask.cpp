@@ -85,6 +85,9 @@ const std::array<MaskRule, 5>& maskRules() {
 } // namespace
 
 bool mayHoldSecret(QByteArrayView latin1) {
+    // An empty view may have no data at all, which the library's search must not be handed.
+    if (latin1.isEmpty())
+        return false;
     const char* const begin = latin1.data();
     const char* const end = begin + latin1.size();
     for (const char letter : FirstLetters) {

@@ -13,6 +13,7 @@
 
 #include "comms/command_line_exit.h"
 #include "support/dashboard_fixture.h"
+#include "support/named_sleeper.h"
 #include "support/socat_pty_pair.h"
 
 namespace {
@@ -134,6 +135,15 @@ TEST_F(LegacyFailureWordsTest, ASerialPortThatCannotBeOpenedIsSaidAsWhatItIs) {
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write(QString("%1\n").arg(holder.processId(), 10).toLatin1());
     lock.close();
+    // A holder's name is its owner's choice, shown as text.
+    const kl::test::NamedSleeper hostile("A\r\nFORGED\x1b[2J");
+    ASSERT_TRUE(hostile.ready());
+    const QString heldByHostile = cable.secondPath();
+    const QString hostileLock = locks.filePath("LCK.." + QFileInfo(heldByHostile).fileName());
+    QFile hostileLockFile(hostileLock);
+    ASSERT_TRUE(hostileLockFile.open(QIODevice::WriteOnly));
+    hostileLockFile.write(QString("%1\n").arg(hostile.pid(), 10).toLatin1());
+    hostileLockFile.close();
     const QString missing = folder.filePath("no-such-tty");
     const QString plainFile = folder.filePath("plain-file");
     const QString aFolder = folder.filePath("a-folder");
@@ -155,6 +165,12 @@ TEST_F(LegacyFailureWordsTest, ASerialPortThatCannotBeOpenedIsSaidAsWhatItIs) {
              .arg(held)
              .arg(holder.processId())
              .arg(lockFile)},
+        {"a port a program of a hostile name holds", heldByHostile,
+         QString("the serial port %1 is in use by another program: process %2 "
+                 "(A[0D][0A]FORGED[1B][2J) through its lock file %3")
+             .arg(heldByHostile)
+             .arg(hostile.pid())
+             .arg(hostileLock)},
     };
     site.clocks = {kl::test::serialClock("1", "Yard")};
     site.clocks[0].timeoutSeconds = 5;
@@ -176,8 +192,11 @@ TEST_F(LegacyFailureWordsTest, ASerialPortThatCannotBeOpenedIsSaidAsWhatItIs) {
         const QStringList results = resultMessages();
         EXPECT_TRUE(results.contains(reason)) << results.join('\n').toStdString();
         EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
-        for (const QString& line : runLog + results)
+        for (const QString& line : runLog + results) {
             EXPECT_FALSE(line.contains("no answer")) << line.toStdString();
+            EXPECT_FALSE(line.startsWith("FORGED") || line.contains(QChar(0x1b)))
+                << line.toStdString();
+        }
     }
     holder.kill();
     holder.waitForFinished();

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "device_common/pending_record.h"
@@ -331,6 +333,48 @@ TEST_F(DownloadStoryTest, TheDaysOfARecordCountFromItsFirstAcknowledgedClear) {
         device.hidden.clear();
         downloadFrom(device, Clearing::AfterLastBlock);
         expectEachExportedOnce(50);
+    }
+}
+
+// The pending record holds a time ahead of this computer's clock, a line saved when the clock
+// read wrong: an hour ahead, twenty years ahead, 9999999999 (the year 2286) or the largest
+// number. A whole listing then tells nothing of how long the device went without a record: it
+// forgets nothing and is not noted. New lines take the record's time while it is a clock's
+// reading wrong for a while (an hour), and this computer's time when it is years ahead, never
+// the far time nor one that wraps round; such a time is said, as it keeps anything from being
+// forgotten.
+TEST_F(DownloadStoryTest, ATimeAheadInTheRecordForgetsNothingAndAFarOneStampsNoNewLine) {
+    const qint64 now = platform::Clock::nowUtc().toSecsSinceEpoch();
+    const struct {
+        const char* name;
+        qint64 ahead;
+        qint64 newLinesAt;
+    } cases[] = {
+        {"an hour ahead", now + 3600, now + 3600},
+        {"twenty years ahead", now + 20LL * 366 * 24 * 3600, now},
+        {"the year 2286", 9'999'999'999LL, now},
+        {"the largest number", std::numeric_limits<qint64>::max(), now},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        QFile::remove(folder.filePath(u"Logs/General Logs/Audit_20240131.log"_s));
+        const QByteArray ahead = "\\@" + QByteArray::number(c.ahead) + " saved-ahead\n";
+        folder.writeFile(QFileInfo(PendingRecord(app.ClockTable[0]).path()).fileName(), ahead);
+        ScriptedDevice device(3);
+        EXPECT_TRUE(downloadFrom(device, Clearing::EachBlock).complete());
+
+        const QByteArray record =
+            folder.readFile(QFileInfo(PendingRecord(app.ClockTable[0]).path()).fileName());
+        ASSERT_TRUE(record.startsWith(ahead)) << record.toStdString();
+        const QList<QByteArray> added = record.mid(ahead.size()).split('\n');
+        for (const QByteArray& line : added.first(added.size() - 1))
+            EXPECT_TRUE(line.startsWith("\\@" + QByteArray::number(c.newLinesAt) + ' ') ||
+                        line.startsWith("\\@" + QByteArray::number(c.newLinesAt) + ':'))
+                << line.toStdString();
+        EXPECT_FALSE(record.contains(":listed")) << record.toStdString();
+        EXPECT_EQ(logged(u"holds the time \\@"_s + QString::number(c.ahead)), c.newLinesAt == now)
+            << logTexts().join('\n').toStdString();
     }
 }
 

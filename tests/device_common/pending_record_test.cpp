@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "support/generous_wait.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
+#include "support/thread_cpu_time.h"
 
 namespace kl::device_common {
 namespace {
@@ -249,6 +251,37 @@ TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {
     ASSERT_TRUE(PendingRecord(clock).load(loaded, failure)) << failure.toStdString();
     EXPECT_EQ(loaded.size(), 3);
     EXPECT_LT(test::peakMiB() - before, 20);
+}
+
+// A record of many clears, each undone by a line after them all, is read in time linear in its
+// lines: 100,000 clears and their undone lines take about twice what 50,000 and theirs take,
+// not four times. Processor time, the least of three loads, so that other work on the machine
+// counts for little; linear reading stays well under the bound, quadratic goes far over it.
+TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
+    const qint64 first = platform::Clock::nowUtc().addDays(-60).toSecsSinceEpoch();
+    const auto loadTime = [&](int clears) {
+        QByteArray record;
+        for (int n = 0; n < clears; ++n)
+            record += ClearHistory::clearedLine(
+                QDateTime::fromSecsSinceEpoch(first + n, QTimeZone::utc()));
+        for (int n = 0; n < clears; ++n)
+            record += ClearHistory::undoneLine(first + n);
+        folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+        std::chrono::nanoseconds least = std::chrono::nanoseconds::max();
+        for (int load = 0; load < 3; ++load) {
+            PendingIdentities loaded;
+            QString failure;
+            const std::chrono::nanoseconds before = test::threadCpuTime();
+            EXPECT_TRUE(PendingRecord(clock).load(loaded, failure)) << failure.toStdString();
+            least = std::min(least, test::threadCpuTime() - before);
+            EXPECT_EQ(loaded.clears().size(), 2 * clears);
+        }
+        return least;
+    };
+    const std::chrono::nanoseconds half = loadTime(50'000);
+    const std::chrono::nanoseconds whole = loadTime(100'000);
+    EXPECT_LT(whole, 3 * half) << "50,000: " << half.count() << " ns, 100,000: " << whole.count()
+                               << " ns";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "legacy/link/reply_assembler.h"
 #include "platform/json/json_document.h"
 #include "platform/profile_text.h"
+#include "platform/secret_mask.h"
 #include "platform/text_lines.h"
 #include "settings/data_files_fixture.h"
 #include "settings/upload_file.h"
@@ -188,6 +189,20 @@ TEST(ReaderFuzz, Replies) {
         }
         std::vector<devices::zk::AttendanceRecord> records;
         devices::zk::parseAttendanceData(bytes, quint32(bytes.size() / 40), records, failure);
+    }
+}
+
+// The audit log searches every reply for a secret's name before it writes it, an empty reply
+// (a clock that answered nothing) among them, which comes without any bytes at all.
+TEST(ReaderFuzz, TheAuditLogsSecretSearch) {
+    EXPECT_FALSE(platform::mayHoldSecret(QByteArray()));
+    Inputs replies({"\x01"
+                    "00010002RCSPassword=1234~Key=9\x03",
+                    "pass=x&user=y", "Authorization: Basic a2V5"});
+    for (int round = 0; round < Rounds; ++round) {
+        const QByteArray reply = replies.next();
+        platform::mayHoldSecret(reply);
+        platform::withSecretsMasked(QString::fromLatin1(reply));
     }
 }
 

@@ -130,14 +130,43 @@ TEST_F(PrivateFilesTest, NewFilesArePrivateInTheProgramFolderAndReadableElsewher
     }
 }
 
-// A file that others could change is not written back as such.
-TEST_F(PrivateFilesTest, AReplacedFileLosesGroupAndOtherWrite) {
-    m_folder.writeFile("Regions.txt", "old\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.filePath("Regions.txt")).constData(), 0666), 0);
-    QString failure;
-    ASSERT_TRUE(replaceFileAtomically(m_folder.filePath("Regions.txt"), "new\r\n", 0644, failure))
-        << failure.toStdString();
-    EXPECT_EQ(modeOf(m_folder.filePath("Regions.txt")), 0644u);
+// A file that others could change is not written back as such. In the program folder, the
+// user's alone, every file the program writes is left private whatever mode it was found with
+// (a copy restored from a backup, one an older version wrote); in a folder the user chose, a
+// file keeps what it had but others' write permission.
+TEST_F(PrivateFilesTest, AWrittenFileIsPrivateInTheProgramFolderAndLosesOthersWriteElsewhere) {
+    QTemporaryDir chosen;
+    const struct {
+        const char* name;
+        QString folder;
+        mode_t found;
+        mode_t replaced;
+        mode_t appended;
+    } cases[] = {
+        {"program folder, 0644", m_folder.path(), 0644, 0600, 0600},
+        {"program folder, 0666", m_folder.path(), 0666, 0600, 0600},
+        {"chosen folder, 0644", chosen.path(), 0644, 0644, 0644},
+        {"chosen folder, 0666", chosen.path(), 0666, 0644, 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString replaced = c.folder + "/UploadsGiven.txt";
+        const QString appended = c.folder + "/Transactions.txt";
+        for (const QString& path : {replaced, appended}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.found), 0);
+        }
+        QString failure;
+        ASSERT_TRUE(replaceFileAtomically(replaced, "new\r\n", 0644, failure))
+            << failure.toStdString();
+        QFile file;
+        ASSERT_TRUE(openOwnFileToAppend(file, appended, 0644, failure)) << failure.toStdString();
+        file.close();
+        EXPECT_EQ(modeOf(replaced), c.replaced);
+        EXPECT_EQ(modeOf(appended), c.appended);
+    }
 }
 
 // A file others put in a folder of ours is read only where it lies: a link, which could lead

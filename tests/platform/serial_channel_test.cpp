@@ -1,4 +1,5 @@
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include "platform/io/serial_channel.h"
+#include "support/named_sleeper.h"
+#include "support/planted_files.h"
 #include "support/socat_pty_pair.h"
 
 namespace kl::platform::io {
@@ -135,6 +138,93 @@ TEST(SerialChannel, AnotherProgramsLockFileHoldsThePortWhileItsProgramLives) {
     holder.kill();
     holder.waitForFinished();
     EXPECT_TRUE(channel.open(device, failure, locks.path())) << failure.toStdString();
+}
+
+// The lock folder is open to every user. What one leaves in a port's lock file's place (a link,
+// a pipe no one writes, a folder, a plain file naming a live process of root's), or root
+// leaves there other than a plain file, holds nothing and holds the open up for no time: each
+// is passed over and said. Root's plain file holds the port.
+TEST(SerialChannel, ALockFileAnyoneCouldPlantHoldsNothingAndNothingUp) {
+    test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    const QString device = pair.secondPath();
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(device).canonicalFilePath()).constData(), 0600),
+              0);
+    const QTemporaryDir locks;
+    const QTemporaryDir elsewhere;
+    const QString lockFile = locks.filePath("LCK.." + QFileInfo(device).fileName());
+    const test::NamedSleeper holder("holder");
+    ASSERT_TRUE(holder.ready());
+    for (const test::PlantedCase& planted : test::PlantedCases) {
+        for (const uid_t writer : {test::OtherUser, uid_t(0)}) {
+            SCOPED_TRACE(std::string(planted.name) + (writer == 0 ? " of root's" : " planted"));
+            test::plant(planted.kind, lockFile, elsewhere.filePath("private"),
+                        QByteArray::number(holder.pid()) + "\n");
+            ASSERT_EQ(::lchown(QFile::encodeName(lockFile).constData(), writer, writer), 0);
+            const bool holds = planted.kind == test::Planted::OtherUsersFile && writer == 0;
+            SerialChannel channel;
+            QString failure;
+            bool opened = false;
+            test::readsPromptly(lockFile,
+                                [&] { opened = channel.open(device, failure, locks.path()); });
+            EXPECT_EQ(opened, !holds) << failure.toStdString();
+            EXPECT_EQ(channel.passedOverLockFiles().size(), holds ? 0 : 1);
+            for (const QString& said : channel.passedOverLockFiles())
+                EXPECT_TRUE(said.startsWith("the lock file " + lockFile + " is passed over: "))
+                    << said.toStdString();
+        }
+    }
+}
+
+// A lock file holds the port only when someone who could hold it wrote it (root, the owner of
+// the live process it names, a user who may open the device) and it names a live process: a
+// process id beyond the range of process ids, wrapped or not, names none. Any other is passed
+// over and said.
+TEST(SerialChannel, ALockFileHoldsThePortOnlyFromSomeoneWhoCouldHoldIt) {
+    test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    const QString device = pair.secondPath();
+    const QByteArray target = QFile::encodeName(QFileInfo(device).canonicalFilePath());
+    const QTemporaryDir locks;
+    const QString lockFile = locks.filePath("LCK.." + QFileInfo(device).fileName());
+    const test::NamedSleeper rootsHolder("holder");
+    const test::NamedSleeper othersHolder("holder", test::OtherUser);
+    ASSERT_TRUE(rootsHolder.ready() && othersHolder.ready());
+    const QByteArray rootsPid = QByteArray::number(rootsHolder.pid());
+    const struct {
+        const char* name;
+        uid_t writer;
+        QByteArray text;
+        mode_t deviceMode;
+        bool holds;
+    } cases[] = {
+        {"root's, naming a live process", 0, rootsPid, 0600, true},
+        {"root's, still being written", 0, "", 0600, true},
+        {"the holder's owner's", test::OtherUser, QByteArray::number(othersHolder.pid()), 0600,
+         true},
+        {"of a user who may open the device", test::OtherUser, rootsPid, 0666, true},
+        {"of a user who may not, naming root's process", test::OtherUser, rootsPid, 0600, false},
+        {"of a user who may not, naming init", test::OtherUser, "1", 0600, false},
+        {"of a user who may not, no number", test::OtherUser, "minicom", 0600, false},
+        {"root's, naming 2^32 - 1", 0, "4294967295", 0600, false},
+        {"root's, naming 2^32 past a live process", 0,
+         QByteArray::number((qint64(1) << 32) + rootsHolder.pid()), 0600, false},
+        {"root's, naming the largest 64-bit number", 0, "9223372036854775807", 0600, false},
+        {"root's, naming a number beyond 64 bits", 0, "99999999999999999999", 0600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(target.constData(), c.deviceMode), 0);
+        QFile file(lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text + (c.text.isEmpty() ? "" : "\n"));
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), c.writer, c.writer), 0);
+        SerialChannel channel;
+        QString failure;
+        EXPECT_EQ(channel.open(device, failure, locks.path()), !c.holds) << failure.toStdString();
+        EXPECT_EQ(channel.passedOverLockFiles().size(), c.holds ? 0 : 1);
+    }
 }
 
 } // namespace

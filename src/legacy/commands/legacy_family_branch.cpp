@@ -98,7 +98,7 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
     else if (clock.ConnectionType.compare(u"D"_s, Qt::CaseInsensitive) == 0)
         reason = device_common::unusableAddressReason(clock.HostName, u"host name"_s);
     else if (clock.ConnectionType.compare(u"S"_s, Qt::CaseInsensitive) == 0)
-        return legacy::link::unsetSerialPortReason(clock.CommPort);
+        return legacy::link::unusableSerialPortReason(clock.CommPort);
     else
         return {}; // a letter with no transport, which says so itself
     if (!reason.isEmpty())

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "base/clock_message.h"
@@ -115,13 +114,14 @@ void LegacyTransports::subSendCommandByType() {
     };
     if (isLetter(QLatin1String("S"))) {
         writeProcessingLine();
-        if (const QString unset = unsetSerialPortReason(clock->CommPort); !unset.isEmpty()) {
+        if (const QString unusable = unusableSerialPortReason(clock->CommPort);
+            !unusable.isEmpty()) {
             m_comTimeClock.close();
-            refuseAttempt(clockIndex, *clock, unset);
+            refuseAttempt(clockIndex, *clock, unusable);
             return;
         }
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
-        subSendCommandSerial(clockIndex);
+        subSendCommandSerial(clockIndex, *serialPortNumber(clock->CommPort));
     } else if (isLetter(QLatin1String("N"))) {
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
         subSendCommandIP(clockIndex, clock->IPAddress);
@@ -146,7 +146,7 @@ void LegacyTransports::subSendCommandByType() {
     writeProcessingLine();
 }
 
-void LegacyTransports::subSendCommandSerial(qint16 clockIndex) {
+void LegacyTransports::subSendCommandSerial(qint16 clockIndex, qint16 port) {
     const QByteArray& frame = m_attempt.request().frame;
     const QString procedure = QStringLiteral("subSendCommandSerial()");
     m_comTimeClock.close();
@@ -155,21 +155,16 @@ void LegacyTransports::subSendCommandSerial(qint16 clockIndex) {
         endAttemptWithoutReply();
         return;
     }
-    bool valid = false;
-    const qint32 port = base::lngStrToLong(clock->CommPort, valid);
-    if (!valid || port < std::numeric_limits<qint16>::min() ||
-        port > std::numeric_limits<qint16>::max()) {
-        report(procedure, base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
-        endAttemptWithoutReply();
-        return;
-    }
 
     // A port that cannot be opened (missing, no terminal, held by another program) would be
     // met again at once: it is the clock's failure, in the port's own words, not a silence.
+    // The holder's name is what its owner chose: it is shown as text, never as control bytes.
     QString failure;
-    if (!m_comTimeClock.open(m_options.SerialDevices.pathFor(static_cast<qint16>(port)), failure,
-                             m_options.SerialDevices.LockFolder)) {
-        refuseAttempt(clockIndex, *clock, failure);
+    const bool opened = m_comTimeClock.open(m_options.SerialDevices.pathFor(port), failure,
+                                            m_options.SerialDevices.LockFolder);
+    sayPassedOverLockFiles();
+    if (!opened) {
+        refuseAttempt(clockIndex, *clock, base::textForLog(failure));
         return;
     }
     if (!m_comTimeClock.send(frame, serialDrainWait(frame))) {
@@ -452,6 +447,16 @@ model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& 
 
 QString LegacyTransports::clockMessage(const QString& text) const {
     return base::clockMessage(m_attempt.request().clockLabel, text);
+}
+
+// Every request opens the port again: a lock file passed over is said the first time alone.
+void LegacyTransports::sayPassedOverLockFiles() {
+    for (const QString& notice : m_comTimeClock.passedOverLockFiles()) {
+        if (!m_saidLockFiles.contains(notice)) {
+            m_saidLockFiles.insert(notice);
+            m_services.errors.subLogNotice(base::textForLog(notice));
+        }
+    }
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include "command_run/cancel_token.h"
@@ -60,7 +61,7 @@ public:
 
 private:
     void subSendCommandByType();
-    void subSendCommandSerial(qint16 clockIndex);
+    void subSendCommandSerial(qint16 clockIndex, qint16 port);
     void subSendCommandIP(qint16 clockIndex, const QString& host);
     void waitForSerialReply();
     // What the attempt brought; the TCP reply frame leaves the attempt with it.
@@ -93,6 +94,7 @@ private:
 
     model::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
     QString clockMessage(const QString& text) const;
+    void sayPassedOverLockFiles();
     void report(const QString& procedure, qint64 number, const QString& description);
     void audit(const QString& text);
 
@@ -118,6 +120,8 @@ private:
     // How the result lines name the clock of a call, and the call's number: the same for each of
     // its requests.
     std::optional<std::pair<quint64, ClockResultNames>> m_callResultNames;
+    // The lock files passed over that were said.
+    QSet<QString> m_saidLockFiles;
 };
 
 } // namespace kl::legacy::link

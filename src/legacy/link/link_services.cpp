@@ -53,6 +53,10 @@ void DashboardLinkServices::writeClockFailureLine(const QString& text) {
     m_runFiles.writeClockFailureLine(text);
 }
 
+void DashboardLinkServices::writeNoticeLine(const QString& text) {
+    m_runFiles.writeNoticeLine(text);
+}
+
 void DashboardLinkServices::subWriteResultCsvLine(const QString& date, const QString& time,
                                                   const QString& clockId, const QString& clockName,
                                                   const QString& connection,

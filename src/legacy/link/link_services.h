@@ -22,6 +22,9 @@ public:
     // to the run log: the run's end says such lines again where the calling program reads
     // first (standard error).
     virtual void writeClockFailureLine(const QString& text) { subWriteRunLogLine(text); }
+    // Appends a line the user must read though the command went on to the run log: the run's
+    // end says it again on standard error.
+    virtual void writeNoticeLine(const QString& text) { subWriteRunLogLine(text); }
     // Appends one comma-separated line to the command-line result file.
     virtual void subWriteResultCsvLine(const QString& date, const QString& time,
                                        const QString& clockId, const QString& clockName,
@@ -74,6 +77,7 @@ public:
     void closeSerialPort() override;
     void subWriteRunLogLine(const QString& text) override;
     void writeClockFailureLine(const QString& text) override;
+    void writeNoticeLine(const QString& text) override;
     void subWriteResultCsvLine(const QString& date, const QString& time, const QString& clockId,
                                const QString& clockName, const QString& connection,
                                const QString& message) override;

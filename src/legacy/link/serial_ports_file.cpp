@@ -32,10 +32,23 @@ bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDe
     return true;
 }
 
-QString unsetSerialPortReason(const QString& commPort) {
-    if (base::blnIsNumericText(commPort))
-        return {};
-    return QStringLiteral("no serial port is set for this clock");
+std::optional<qint16> serialPortNumber(const QString& commPort) {
+    bool valid = false;
+    const qint32 port = base::lngStrToLong(commPort, valid);
+    if (!valid || port < 1 || port > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return qint16(port);
+}
+
+QString unusableSerialPortReason(const QString& commPort) {
+    if (!base::blnIsNumericText(commPort))
+        return QStringLiteral("no serial port is set for this clock");
+    if (!serialPortNumber(commPort))
+        return QStringLiteral(
+                   "the serial port number \"%1\" in KVDClock.ini is no port from 1 to %2")
+            .arg(commPort)
+            .arg(std::numeric_limits<qint16>::max());
+    return {};
 }
 
 } // namespace kl::legacy::link

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "platform/io/serial_channel.h"
@@ -18,9 +20,12 @@ namespace kl::legacy::link {
 bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDevicePaths& devices,
                         QString& failure);
 
+// The port number a serial clock's CommPort names: from 1 to the largest 16-bit number.
+std::optional<qint16> serialPortNumber(const QString& commPort);
+
 // Why a serial clock whose CommPort is no port number ("NA" when it was never set, empty, any
-// other text) cannot be reached: such a clock is refused, never opened on a port nobody named
-// for it. Empty when the CommPort is a number.
-QString unsetSerialPortReason(const QString& commPort);
+// other text, a number outside the ports) cannot be reached: such a clock is refused, never
+// opened on a port nobody named for it. Empty when the CommPort is a port number.
+QString unusableSerialPortReason(const QString& commPort);
 
 } // namespace kl::legacy::link

@@ -55,14 +55,14 @@ QString heldText(const QString& devicePath, const QString& holder) {
 
 // Why the device could not be opened, in the words of its kind: a port that is not there, a
 // folder, a port another program holds alone.
-QString openFailure(const QString& devicePath, int error, const QString& lockFolder) {
+QString openFailure(const QString& devicePath, int error, const LockFileReading& locks) {
     switch (error) {
     case ENOENT:
         return QStringLiteral("the serial port %1 does not exist").arg(devicePath);
     case EISDIR:
         return QStringLiteral("%1 is a folder and not a serial port").arg(devicePath);
     case EBUSY:
-        return heldText(devicePath, lockFileHolder(devicePath, lockFolder));
+        return heldText(devicePath, locks.holder);
     default:
         return QStringLiteral("the serial port %1 cannot be opened: %2")
             .arg(devicePath, systemError(error));
@@ -81,11 +81,11 @@ QString notATerminal(int descriptor, const QString& devicePath) {
 // terminal, another program's lock file or lock holds it, or its line cannot be set. Empty
 // once it is held: locked, and in the terminal's exclusive mode, which refuses every other
 // open of it but root's.
-QString whyNotHeld(int descriptor, const QString& devicePath, const QString& lockFolder) {
+QString whyNotHeld(int descriptor, const QString& devicePath, const LockFileReading& locks) {
     if (::isatty(descriptor) == 0)
         return notATerminal(descriptor, devicePath);
-    if (const QString holder = lockFileHolder(devicePath, lockFolder); !holder.isEmpty())
-        return heldText(devicePath, holder);
+    if (!locks.holder.isEmpty())
+        return heldText(devicePath, locks.holder);
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return heldText(devicePath, flockHolder(descriptor));
@@ -123,11 +123,14 @@ bool SerialChannel::open(const QString& devicePath, QString& failure, const QStr
     close();
     const int descriptor = ::open(QFile::encodeName(devicePath).constData(),
                                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    const LockFileReading locks = readLockFiles(devicePath, lockFolder);
+    m_passedOverLockFiles = locks.passedOver;
     if (descriptor < 0) {
-        failure = openFailure(devicePath, errno, lockFolder);
+        failure = openFailure(devicePath, openError, locks);
         return false;
     }
-    const QString reason = whyNotHeld(descriptor, devicePath, lockFolder);
+    const QString reason = whyNotHeld(descriptor, devicePath, locks);
     if (!reason.isEmpty()) {
         ::close(descriptor);
         failure = reason;

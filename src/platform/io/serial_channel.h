@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "platform/io/link_channel.h"
 #include "platform/io/serial_port_holders.h"
@@ -47,6 +48,9 @@ public:
     bool open(const QString& devicePath, QString& failure,
               const QString& lockFolder = DefaultSerialLockFolder);
 
+    // The lock files the last open passed over, one text each naming the file and why.
+    const QStringList& passedOverLockFiles() const { return m_passedOverLockFiles; }
+
     bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
     QByteArray readAvailable() override;
@@ -61,6 +65,7 @@ private:
 
     int m_descriptor = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    QStringList m_passedOverLockFiles;
 };
 
 } // namespace kl::platform::io

@@ -1,7 +1,15 @@
 #include "platform/io/serial_port_holders.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include "platform/own_file.h"
 
 namespace kl::platform::io {
 
@@ -50,32 +60,141 @@ QStringList lockFileNames(const QString& devicePath) {
     return names;
 }
 
-// Who the lock file at `path` says holds the port; empty when it is missing or stale.
-QString holderByLockFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = file.read(LockFileReadLimit).trimmed();
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Reads the lock file at `path` into `text`, with its state in `file`, without waiting on it
+// (a FIFO would hold the open up for ever) or following a link. False when there is none, or,
+// with `why` saying so, when it is no plain file of a lock file's size or cannot be read.
+bool readLockFile(const QString& path, QByteArray& text, struct stat& file, QString& why) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            why = u"it is a symbolic link"_s;
+        else if (errno != ENOENT)
+            why = u"it cannot be read: %1"_s.arg(systemError());
+        return false;
+    }
+    text.resize(LockFileReadLimit + 1);
+    qsizetype got = 0;
+    if (::fstat(fd, &file) != 0) {
+        why = u"it cannot be read: %1"_s.arg(systemError());
+    } else if (!S_ISREG(file.st_mode)) {
+        why = u"it is not a plain file"_s;
+    } else {
+        for (ssize_t taken = 1; taken != 0 && got < text.size();) {
+            taken = ::read(fd, text.data() + got, std::size_t(text.size() - got));
+            if (taken > 0)
+                got += taken;
+            else if (taken < 0 && errno != EINTR) {
+                why = u"it cannot be read: %1"_s.arg(systemError());
+                break;
+            }
+        }
+        if (why.isEmpty() && got > LockFileReadLimit)
+            why = u"it holds more than the %1 bytes of a lock file"_s.arg(LockFileReadLimit);
+    }
+    ::close(fd);
+    text.truncate(got);
+    return why.isEmpty();
+}
+
+// The process `text` names: the whole text, blanks around it aside, in decimal digits. -1 when
+// it is no number, 0 when it is one outside the range of process ids, which names no process.
+qint64 processIdIn(QByteArrayView text) {
+    text = text.trimmed();
+    if (text.isEmpty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
     bool read = false;
     const qint64 pid = text.toLongLong(&read);
-    if (!read || pid <= 0)
-        return u"a process whose id cannot be read from its lock file %1"_s.arg(path);
-    if (pid == ::getpid() || !processLives(pid))
+    return read && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
+}
+
+// Whether `group` is among the groups of the user `user`, as the user database lists them.
+bool userInGroup(uid_t user, gid_t group) {
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(std::size_t(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    groups.resize(std::size_t(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether the user `user` may open the device at `devicePath` to read and write, by its mode.
+bool mayOpen(uid_t user, const QString& devicePath) {
+    struct stat device {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0)
+        return false;
+    mode_t needed = S_IROTH | S_IWOTH;
+    if (user == device.st_uid)
+        needed = S_IRUSR | S_IWUSR;
+    else if (userInGroup(user, device.st_gid))
+        needed = S_IRGRP | S_IWGRP;
+    return (device.st_mode & needed) == needed;
+}
+
+// Whether the owner of a lock file could hold the port: root, the owner of the process `pid`
+// (0 for none) or a user who may open the device.
+bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath) {
+    struct stat process {};
+    return writer == 0 ||
+           (pid > 0 &&
+            ::stat(QFile::encodeName(u"/proc/%1"_s.arg(pid)).constData(), &process) == 0 &&
+            process.st_uid == writer) ||
+           mayOpen(writer, devicePath);
+}
+
+// Who the lock file at `path` says holds the port; empty, with `why` when it is passed over,
+// when it holds nothing.
+QString holderByLockFile(const QString& path, const QString& devicePath, QString& why) {
+    QByteArray text;
+    struct stat file {};
+    if (!readLockFile(path, text, file, why))
         return {};
+    const qint64 pid = processIdIn(text);
+    if (!couldHoldThePort(file.st_uid, pid, devicePath)) {
+        why = u"%1 left it, who may not open %2"_s.arg(userText(file.st_uid), devicePath) +
+              (pid > 0 ? u" nor runs process %1"_s.arg(pid) : QString());
+        return {};
+    }
+    if (pid < 0)
+        return u"a process whose id cannot be read from its lock file %1"_s.arg(path);
+    if (pid == ::getpid())
+        return {};
+    if (pid == 0 || !processLives(pid)) {
+        why = u"it names no running process"_s;
+        return {};
+    }
     return processText(pid) + u" through its lock file "_s + path;
 }
 
 } // namespace
 
-QString lockFileHolder(const QString& devicePath, const QString& lockFolder) {
+LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder) {
+    LockFileReading reading;
     if (lockFolder.isEmpty())
-        return {};
+        return reading;
     for (const QString& name : lockFileNames(devicePath)) {
-        const QString holder = holderByLockFile(QDir(lockFolder).filePath(name));
-        if (!holder.isEmpty())
-            return holder;
+        const QString path = QDir(lockFolder).filePath(name);
+        QString why;
+        reading.holder = holderByLockFile(path, devicePath, why);
+        if (!why.isEmpty())
+            reading.passedOver << u"the lock file %1 is passed over: %2"_s.arg(path, why);
+        if (!reading.holder.isEmpty())
+            break;
     }
-    return {};
+    return reading;
 }
 
 // /proc/locks gives each lock as "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> ...",

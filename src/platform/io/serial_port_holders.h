@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform::io {
 
@@ -8,13 +9,24 @@ namespace kl::platform::io {
 // "LCK..<device>" holding their process id in text ("minicom", "cu", "pppd" and the like).
 inline constexpr QLatin1StringView DefaultSerialLockFolder{"/var/lock"};
 
-// Which other program holds the serial port `devicePath` by a lock file in `lockFolder`, named
-// after the device as given or after the device it leads to: "process <pid>, <name>, by its
-// lock file <path>" (the name where /proc tells it). A lock file whose process has ended is
-// stale and holds nothing, nor does one naming this very process; one whose process id
-// cannot be read is honoured, as its program may still be writing it. Empty when nothing
-// holds the port so.
-QString lockFileHolder(const QString& devicePath, const QString& lockFolder);
+// What the lock folder says of a serial port.
+struct LockFileReading {
+    // Which other program holds the port: "process <pid> (<name>) through its lock file
+    // <path>", the name where /proc tells it, as its owner chose it. Empty when nothing holds
+    // the port so.
+    QString holder;
+    // The lock files passed over, one text each naming the file and why.
+    QStringList passedOver;
+};
+
+// Reads the lock files in `lockFolder` of the serial port `devicePath`, named after the device
+// as given or after the device it leads to. The lock folder is open to every user, so a lock
+// file is read without waiting and without following anything: only a plain file of a lock
+// file's size is one. It is honoured when someone who could hold the port wrote it (root, the
+// owner of the live process it names, or a user who can open the device) and it names a live
+// process other than this one; one whose process id cannot be read is honoured too, as its
+// program may still be writing it. Everything else is passed over.
+LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder);
 
 // Which process holds the exclusive lock (flock) on the device open as `descriptor`:
 // "process <pid> (<name>)", as /proc tells it; empty where it does not.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "legacy/link/legacy_link.h"
 #include "sim_link_fixture.h"
@@ -88,19 +93,62 @@ TEST_F(Transports, TcpClockWithATimeOutOfZeroGetsASecond) {
     EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
-// A serial clock whose port was never set ("NA") is no clock on port 1: nothing is opened, and
-// the request fails at once with the reason.
+// A serial clock whose port was never set ("NA"), or whose number is no port, is no clock on
+// port 1 nor on a port its number wraps to: nothing is opened, and the request fails at once
+// with the reason, naming the setting.
 TEST_F(Transports, SerialClockWithoutAPortNumberOpensNothing) {
+    const struct {
+        const char* commPort;
+        const char* reason;
+    } cases[] = {
+        {"NA", "no serial port is set for this clock"},
+        {"32768", "the serial port number \"32768\" in KVDClock.ini is no port from 1 to 32767"},
+        {"65537", "the serial port number \"65537\" in KVDClock.ini is no port from 1 to 32767"},
+        {"0", "the serial port number \"0\" in KVDClock.ini is no port from 1 to 32767"},
+        {"99999999999",
+         "the serial port number \"99999999999\" in KVDClock.ini is no port from 1 to 32767"},
+    };
     clockTable[0].ConnectionType = "S";
-    clockTable[0].CommPort = "NA";
-    options.SerialDevices.Overrides[1] = folder.filePath("no-such-tty");
+    for (const qint16 port : {1, 2})
+        options.SerialDevices.Overrides[port] = folder.filePath("no-such-tty");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commPort);
+        clockTable[0].CommPort = c.commPort;
+        EXPECT_TRUE(run(13));
+        EXPECT_EQ(clockTable[0].CommPort, c.commPort);
+        EXPECT_FALSE(auditLog().contains(folder.filePath("no-such-tty").toLatin1()));
+        EXPECT_FALSE(auditLog().contains("Serial sent HOST -> CLOCK"));
+        EXPECT_FALSE(auditLog().contains("Overflow"));
+        EXPECT_TRUE(shown().contains(QString("Clock # 1.2 -  > ") + c.reason))
+            << shown().toStdString();
+        EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    }
+}
+
+// A lock file passed over (a pipe anyone may leave in the lock folder) is said once, though
+// every request opens the port again.
+TEST_F(Transports, ALockFilePassedOverIsSaidOnce) {
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    kl::test::SimLinks tty;
+    tty.tcp = false;
+    tty.ttyPath = pair.firstPath();
+    ASSERT_TRUE(startSim({}, tty));
+    const QTemporaryDir locks;
+    const QString lockFile = locks.filePath("LCK.." + QFileInfo(pair.secondPath()).fileName());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile).constData(), 0666), 0);
+    clockTable[0].ConnectionType = "S";
+    clockTable[0].CommPort = "2";
+    options.SerialDevices.Overrides[2] = pair.secondPath();
+    options.SerialDevices.LockFolder = locks.path();
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(clockTable[0].CommPort, "NA");
-    EXPECT_FALSE(auditLog().contains(folder.filePath("no-such-tty").toLatin1()));
-    EXPECT_FALSE(auditLog().contains("Serial sent HOST -> CLOCK"));
-    EXPECT_TRUE(shown().contains("Clock # 1.2 -  > no serial port is set for this clock"))
+    EXPECT_TRUE(run(13));
+    EXPECT_TRUE(shown().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"))
         << shown().toStdString();
-    EXPECT_EQ(learned().alarmErrorLines, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+    EXPECT_EQ(auditLog().count("the lock file " + QFile::encodeName(lockFile) +
+                               " is passed over: it is not a plain file"),
+              1)
+        << auditLog().toStdString();
 }
 
 TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
