@@ -201,7 +201,7 @@ QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version) 
 
 QString unnamedReason(const ListedClocking& clocking, CloudApiVersion version) {
     if (version == CloudApiVersion::V2)
-        return u"the clocking has no TimeStampID the acknowledgement can name"_s;
+        return NoTimeStampIdReason;
     if (!clocking.oddId.isEmpty())
         return u"the clocking's Id %1 is no whole number the acknowledgement can name"_s.arg(
             QString::fromUtf8(clocking.oddId));

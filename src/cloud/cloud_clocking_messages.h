@@ -102,8 +102,11 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
 // "Id" that is no whole number stands for the name, as the service wrote it.
 QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
 
-// Why a clocking of the empty name goes to the reject file and stays at the service.
+// Why a clocking of the empty name goes to the reject file and stays at the service; in
+// version 2, a clocking without a "TimeStampID".
 QString unnamedReason(const ListedClocking& clocking, CloudApiVersion version);
+inline const QString NoTimeStampIdReason =
+    QStringLiteral("the clocking has no TimeStampID the acknowledgement can name");
 
 // The indexes of the first `count` clockings of `list` that their acknowledgement names: the
 // first clocking of each name but the empty one, in list order. Indexes, not copies: a list of a

@@ -1,5 +1,7 @@
 #include "cloud/cloud_download_support.h"
 
+#include "device_common/download_verdict.h"
+#include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 
 namespace kl::cloud {
@@ -33,6 +35,19 @@ SinkRecord sinkRecord(const QString& identity, const QString& name, const QStrin
             .rejectReason = unread,
             .formerIdentity = name.isEmpty() ? line : name,
             .name = name};
+}
+
+void sayLeftAtService(CloudCall& call, const command_run::RunSession& session, qsizetype count) {
+    if (count == 0)
+        return;
+    const QString left =
+        u"%1 the cloud lists with no %2 an acknowledgement can give, left at the cloud: remove "
+        u"them there (%3 holds them)"_s.arg(exporting::clockingCountText(count),
+                                            call.version == CloudApiVersion::V1 ? u"Id"_s
+                                                                                : u"TimeStampID"_s,
+                                            exporting::RejectedTransactionsFile);
+    device_common::sayLeftOnDevice(session, call.download, count, left);
+    addNote(call.result, left);
 }
 
 void noteChanged(CloudCall& call, const device_common::DownloadReport& report) {

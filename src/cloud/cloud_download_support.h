@@ -32,6 +32,12 @@ void addTerminatedNote(CloudCall& call, const QString& failure);
 device_common::SinkRecord sinkRecord(const QString& identity, const QString& name,
                                      const QString& line, const QString& unread = {});
 
+// Says `count` clockings the service lists with no name an acknowledgement can give (kept
+// aside, and left at the service) in the result and the clock's line: every download that meets
+// them says so once and ends as one that kept clockings out of the payroll file, so no run says
+// Success while the service holds clockings nobody can tell it of. Nothing for none.
+void sayLeftAtService(CloudCall& call, const command_run::RunSession& session, qsizetype count);
+
 // Says how many clockings the service changed after they were saved: kept in the reject file,
 // not exported a second time.
 void noteChanged(CloudCall& call, const device_common::DownloadReport& report);

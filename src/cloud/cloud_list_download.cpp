@@ -58,16 +58,6 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, const std::vector<bool>&
     return records;
 }
 
-// "<n> clocking(s) the cloud lists with no <name> an acknowledgement can give, left at the
-// cloud: remove them there (Rejected_Transactions.txt holds them)".
-QString unnamedLeftText(qsizetype count, CloudApiVersion version) {
-    return u"%1 the cloud lists with no %2 an acknowledgement can give, left at the cloud: remove "
-           u"them there (%3 holds them)"_s.arg(exporting::clockingCountText(count),
-                                               version == CloudApiVersion::V1 ? u"Id"_s
-                                                                              : u"TimeStampID"_s,
-                                               exporting::RejectedTransactionsFile);
-}
-
 // The answer to an acknowledgement as the progress line shows it: the echo of a large list
 // whole would keep tens of megabytes in the message list for as long as the program runs.
 QString shownResponse(const QByteArray& body) {
@@ -224,14 +214,7 @@ bool runDownloadClockings(CloudCall& call) {
     model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     source.left().takeOutOf(verdict);
     call.download = verdict;
-    // Every run that meets them says so, in the clock's line too, and ends as one that kept
-    // clockings out of the payroll file: no Success while the service holds clockings nobody
-    // can tell it of.
-    if (source.unnamed() > 0) {
-        const QString left = unnamedLeftText(source.unnamed(), call.version);
-        device_common::sayLeftOnDevice(*session, call.download, source.unnamed(), left);
-        addNote(call.result, left);
-    }
+    sayLeftAtService(call, *session, source.unnamed());
     noteChanged(call, report);
     noteOtherContents(call, source.otherContents());
     // The list could not be read: said in a note already.

@@ -36,14 +36,19 @@ bool failedOrStopped(CloudCall& call) {
     return false;
 }
 
-// The records of a page for the sink.
+// The records of a page for the sink. A timestamp without a "TimeStampID" can never be
+// acknowledged, so it stays at the service: kept aside, as acknowledged by a name of this side's
+// making it could be another clocking, or none.
 QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
     records.reserve(qsizetype(page.size()));
     for (const ServedTimeStamp& stamp : page) {
+        const bool unnamed = stamp.timeStampId.isEmpty();
         SinkRecord record =
             sinkRecord(QString::fromUtf8(stamp.identity), QString::fromUtf8(stamp.timeStampId),
-                       QString::fromUtf8(stamp.line), stamp.unread);
+                       QString::fromUtf8(stamp.line),
+                       unnamed && stamp.unread.isEmpty() ? NoTimeStampIdReason : stamp.unread);
+        record.leftOnDevice = unnamed;
         if (!stamp.earlierIdentity.isEmpty()) {
             record.earlierIdentity = QString::fromUtf8(stamp.earlierIdentity);
             record.formerIdentity = QString::fromUtf8(stamp.earlierFormerIdentity);
@@ -170,6 +175,8 @@ public:
     // The pages go on until the service holds no clocking it has not been told of.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        // Counted for the verdict only: the note below is the block's line.
+        m_left.blockDone(number, block, result, {});
         if (!result.saved)
             addNote(m_call.result, unsavedNote(result));
         else if (!result.cleared)
@@ -185,6 +192,7 @@ public:
     // How many clockings without a "TimeStampID" this download met: never acknowledged, they
     // stay at the service.
     qsizetype unnamed() const { return m_unnamed.size(); }
+    const device_common::LeftOnDevice& left() const { return m_left; }
 
 private:
     // Ends the download on what this side told in a note.
@@ -198,6 +206,7 @@ private:
     TimeStampPage m_page;
     ListedNames m_names;
     QSet<device_common::IdentityKey> m_unnamed;
+    device_common::LeftOnDevice m_left;
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 m_pending = 0;
@@ -249,13 +258,12 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     options.extraWrite = source.pageCopy();
     const device_common::DownloadReport report =
         device_common::runClockingDownload(*call.clockings, *session, source, options);
-    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    source.left().takeOutOf(verdict);
     call.download = verdict;
     noteChanged(call, report);
     source.names().note(call);
-    if (source.unnamed() > 0)
-        addNote(call.result, u"%1 clocking(s) the cloud lists without a TimeStampID stay at the "
-                             u"cloud: they cannot be acknowledged"_s.arg(source.unnamed()));
+    sayLeftAtService(call, *session, source.unnamed());
     if (report.ending == Ending::Complete)
         addNote(call.result,
                 report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);

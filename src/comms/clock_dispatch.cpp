@@ -26,6 +26,17 @@ using device_common::keptAsideText;
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The clocking downloads, whose clocks' result lines count the clockings saved.
+bool downloadsClockings(model::CommandCode command) {
+    return command == model::Command::DownloadNoClear ||
+           command == model::Command::DownloadWithClear ||
+           command == model::Command::DownloadClockingsFromCloud;
+}
+
+} // namespace
+
 ClockDispatch::ClockDispatch(state::AppContext& app, const DashboardSelection& selection,
                              DashboardProgress& progress, DispatchPeers peers)
     : m_app(app), m_selection(selection), m_progress(progress), m_peers(peers) {}
@@ -111,8 +122,11 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
             legacy::link::writeNotCarriedOutReason(
                 linkClockTable(m_app), m_peers.resultFiles, clockIndex,
                 settings::strGetCommmandName(command), reason, outcome.answered);
-        if (counts) {
-            for (const QString& line : device_common::clockingCountLines(*counts))
+        // A download that never reached the clock's list (a clock not reached, a login
+        // refused, a clock sent nothing) saved nothing, and says so as every download does.
+        if (counts || downloadsClockings(command)) {
+            for (const QString& line :
+                 device_common::clockingCountLines(counts.value_or(model::ClockingCounts{})))
                 writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex, line);
         }
         writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex,

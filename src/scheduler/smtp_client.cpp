@@ -27,6 +27,19 @@ QString serverName(const SmtpMessage& mail) {
     return mail.server + u':' + QString::number(mail.port);
 }
 
+// 530 is the server wanting a login (or TLS) before it takes mail, which this client never
+// gives: the user needs another server, not another try.
+constexpr int AuthenticationRequired = 530;
+
+QString refusal(const QString& after, const SmtpReply& reply) {
+    QString text = u"the server refused "_s + after + u": "_s + reply.shown();
+    if (reply.code == AuthenticationRequired)
+        text += u": it takes mail only after a login, and alarm mail is sent as plain SMTP "
+                u"without login or encryption; name a relay that accepts it (a local mail "
+                u"server or the site's internal relay on port 25)"_s;
+    return text;
+}
+
 } // namespace
 
 SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {}
@@ -156,7 +169,7 @@ SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QStrin
     const SmtpReply reply = m_reader.takeReply();
     if (wantedReply(reply, wanted))
         return Step::Taken;
-    failure = u"the server refused "_s + after + u": "_s + reply.shown();
+    failure = refusal(after, reply);
     return Step::Refused;
 }
 

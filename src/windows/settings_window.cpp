@@ -144,7 +144,7 @@ void SettingsWindow::cmdCloseSettings_Click() {
 }
 
 QString SettingsWindow::saveQuestionTitle() const {
-    return u"Application Settings"_s;
+    return windowTitle();
 }
 
 void SettingsWindow::showHelp() {

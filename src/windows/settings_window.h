@@ -87,7 +87,7 @@ protected:
     // Validates and stores the window's settings; true when they were stored. A refusal has
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
-    // The title of the "Save changed settings?" question.
+    // The title of the "Save changed settings?" question: the window's own.
     virtual QString saveQuestionTitle() const;
 
     // Cancel is about to close the window with nothing left unsaved (there were no edits, or

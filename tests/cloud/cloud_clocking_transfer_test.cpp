@@ -363,6 +363,9 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
             return request.method == u"POST"_s && request.path == timeStamps;
         });
     };
+    // Made before the fork, so that the folder of the session the kill cuts short goes with the
+    // test.
+    kl::test::FakeRunSession session(family, clocks, 0, Command::DownloadClockingsFromCloud);
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
@@ -370,7 +373,8 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
                                              peers(),
                                              {kl::test::GenerousWait, kl::test::GenerousWait},
                                              &clockings};
-        runOn(patient, Command::DownloadClockingsFromCloud);
+        QString address;
+        patient.runCommand(Command::DownloadClockingsFromCloud, result, address, &*session);
         ::_exit(0);
     }
     EXPECT_TRUE(kl::test::waitGenerously([&] { return acknowledgements() == 2; }));

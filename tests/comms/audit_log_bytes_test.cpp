@@ -42,9 +42,11 @@ TEST_F(LegacyProgramTest, TheAuditLogOfADownloadAndAMenuKeyUploadKeepsEveryByte)
     engine.subNewStartCommsToClkOnList(0, SendMenuKeys, 0);
     ASSERT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 55);
 
-    // The program folder is the one part that changes from run to run.
+    // The program folder and the simulator's port are the parts that change from run to run.
     QByteArray log = auditLog();
     log.replace(folder.path().toLocal8Bit(), "<program folder>");
+    log.replace("Remote IP=127.0.0.1:" + QByteArray::number(sim.port()) + "\r\n",
+                "Remote IP=127.0.0.1:<clock's port>\r\n");
     const QByteArray expected = expectedLog();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_FALSE(log.contains("123456701"));

@@ -230,7 +230,8 @@ struct CloudCase {
     model::CommandCode command;
     bool succeeds;
     QStringList lines;
-    const char* result;
+    // The clock's result lines.
+    QStringList results;
 };
 
 void PrintTo(const CloudCase& c, std::ostream* os) {
@@ -249,7 +250,7 @@ TEST_P(CloudClocks, AreServedByTheCloudService) {
 
     EXPECT_TRUE(dispatch(0, c.command));
     EXPECT_EQ(messageLines(), c.lines);
-    EXPECT_EQ(resultMessages(), QStringList{c.result});
+    EXPECT_EQ(resultMessages(), c.results);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,22 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   true,
                   {"Tempovant Cloud API - Command not required"},
-                  "Skipped: Tempovant Cloud API clocks do not take Soft Reset"},
-        CloudCase{"IntegrationDisabled", false, 0, true, {}, "FAILED!"},
+                  {"Skipped: Tempovant Cloud API clocks do not take Soft Reset"}},
+        CloudCase{"IntegrationDisabled", false, 0, true, {}, {"FAILED!"}},
         CloudCase{
-            "PollSucceeds", true, 0, true, {"Tempovant Cloud API - Subscription OK"}, "Success"},
+            "PollSucceeds", true, 0, true, {"Tempovant Cloud API - Subscription OK"}, {"Success"}},
         CloudCase{"DownloadFails",
                   true,
                   7,
                   false,
                   {"Tempovant Cloud API -  > Error Code401 Unauthorised. Check API Credentials"},
-                  "FAILED!"},
+                  {"0 clockings saved", "FAILED!"}},
         CloudCase{"UploadFails",
                   true,
                   21,
                   false,
                   {"Tempovant Cloud API  -  > Error Code401 Unauthorised. Check API Credentials"},
-                  "FAILED!"}),
+                  {"FAILED!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cloud call that STOP ended fails saying so, not with the status of a request it abandoned.
@@ -286,7 +287,7 @@ TEST_F(Dispatch, ACloudCommandThatStopEndedFailsWithStopped) {
     app.flags.StopRequested = true;
     EXPECT_TRUE(dispatch(0, 24));
     EXPECT_EQ(messageLines(), QStringList({"Tempovant Cloud API  -  > Stopped"}));
-    EXPECT_EQ(resultMessages(), QStringList{"FAILED!"});
+    EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
 }
 
 // The watchdog counts down the clocks that do not answer; a clock of any family that did

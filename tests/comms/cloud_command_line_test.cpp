@@ -113,27 +113,38 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
-// A version-1 clocking whose Id is no whole number cannot be acknowledged: it goes to the reject
-// file once, the clocking beside it to payroll, and each run that finds it still at the service
-// says so in the run log and ends as one that kept clockings out of the payroll file, never as
+// A clocking the acknowledgement cannot name (a version-1 Id that is no whole number, a
+// version-2 timestamp without a TimeStampID) cannot be acknowledged: it goes to the reject file
+// once, the clocking beside it to payroll, and each run that finds it still at the service says
+// so once in the run log and ends as one that kept clockings out of the payroll file, never as
 // a plain success.
-TEST_F(CloudCommandLine, AClockingLeftAtTheServiceEndsEveryRunAsKeptAside) {
-    connectionType = u"Tempovant Cloud APIv1(Pull)"_s;
-    ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 1, "CardNumber": "55", "Direction": "I",)"
-                         R"( "Date": "2025-01-14", "Time": "08:00:00"}, {"Id": "A7",)"
-                         R"( "CardNumber": "56", "Direction": "O", "Date": "2025-01-14",)"
-                         R"( "Time": "17:00:00"}]})"));
+struct LeftAtServiceCase {
+    const char* name;
+    QString connectionType;
+    QString word;
+    QByteArray scenario;
+    QString nameWord;
+    QByteArray reason;
+};
+
+class CloudLeftAtService : public CloudCommandLine,
+                           public ::testing::WithParamInterface<LeftAtServiceCase> {};
+
+TEST_P(CloudLeftAtService, EndsEveryRunAsKeptAside) {
+    const LeftAtServiceCase& c = GetParam();
+    connectionType = c.connectionType;
+    ASSERT_TRUE(startSim(c.scenario));
     QByteArray rejected;
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        EXPECT_FALSE(runProgram(u"RTVWITHCLEAR"_s));
+        EXPECT_FALSE(runProgram(c.word));
         // The code of a run that kept clockings out of the payroll file.
         EXPECT_EQ(exitCode, 8);
         EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 1);
         EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 1);
         EXPECT_EQ(clockRunLogLines()
-                      .filter(u"1 clocking the cloud lists with no Id an "
-                              u"acknowledgement can give, left at the cloud"_s)
+                      .filter(u"1 clocking the cloud lists with no "_s + c.nameWord +
+                              u" an acknowledgement can give, left at the cloud"_s)
                       .size(),
                   1)
             << clockRunLogLines().join(u'\n').toStdString();
@@ -141,8 +152,27 @@ TEST_F(CloudCommandLine, AClockingLeftAtTheServiceEndsEveryRunAsKeptAside) {
             rejected = folder.readFile(u"Data/Rejected_Transactions.txt"_s);
         EXPECT_EQ(folder.readFile(u"Data/Rejected_Transactions.txt"_s), rejected);
     }
-    EXPECT_EQ(rejected.count("the clocking's Id A7 is no whole number"), 1) << rejected.data();
+    EXPECT_EQ(rejected.count(c.reason), 1) << rejected.data();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, CloudLeftAtService,
+    ::testing::Values(
+        LeftAtServiceCase{"Version1IdNoNumber", u"Tempovant Cloud APIv1(Pull)"_s, u"RTVWITHCLEAR"_s,
+                          R"({"v1TimeStamps": [{"Id": 1, "CardNumber": "55", "Direction": "I",)"
+                          R"( "Date": "2025-01-14", "Time": "08:00:00"}, {"Id": "A7",)"
+                          R"( "CardNumber": "56", "Direction": "O", "Date": "2025-01-14",)"
+                          R"( "Time": "17:00:00"}]})",
+                          u"Id"_s, "the clocking's Id A7 is no whole number"},
+        LeftAtServiceCase{"Version2NoTimeStampId", u"Tempovant Cloud APIv2"_s,
+                          u"RTV_CLOCKINGS_FROM_CLOUD"_s,
+                          R"({"timeStamps": [{"TimeStampID": "A", "Direction": "I",)"
+                          R"( "Date": "2025-01-14", "Time": "08:00:00", "Employee":)"
+                          R"( {"EmployeeCardNumber": "55"}}, {"Direction": "O",)"
+                          R"( "Date": "2025-01-14", "Time": "17:00:00", "Employee":)"
+                          R"( {"EmployeeCardNumber": "56"}}]})",
+                          u"TimeStampID"_s, "the clocking has no TimeStampID"}),
+    [](const ::testing::TestParamInfo<LeftAtServiceCase>& info) { return info.param.name; });
 
 // A download the service's connection or answer ends: the calling program finds the true
 // reason in ERROR.TXT (not only in the audit log, which is off), and no clocking is cleared.

@@ -150,8 +150,8 @@ TEST_F(CloudOverProgram, AnElementThatIsNoClockingIsKeptAsideAndStaysAtTheServic
         uR"( "body": "[7]"}]})"_s.arg(stamp)
             .toUtf8()));
     const QString stays =
-        u"1 clocking(s) the cloud lists without a TimeStampID stay at the cloud: they cannot be "
-        u"acknowledged"_s;
+        u"1 clocking the cloud lists with no TimeStampID an acknowledgement can give, left at the "
+        u"cloud: remove them there (Rejected_Transactions.txt holds them)"_s;
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     EXPECT_EQ(result, u"Block 1 with 2 timestamps, "_s + stays + u", Download completed"_s);
     EXPECT_EQ(exportedLines(), QStringList{u"0001.0002,I,7,14/01/2025,08:00:00,,,,,,"_s});

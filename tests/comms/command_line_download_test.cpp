@@ -10,10 +10,12 @@
 #include <random>
 
 #include <QDir>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
+#include "../devices/r7/r7_clock_sim.h"
 #include "command_line_program_fixture.h"
 #include "support/generous_wait.h"
 
@@ -119,6 +121,35 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
     EXPECT_EQ(resultMessages().filter("Success").size(), 1)
         << resultMessages().join('\n').toStdString();
     EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1);
+}
+
+// Every download's clock says what it saved before its result, also one whose list the download
+// never reached: a clock that does not listen, a serial clock without a port, a port that
+// cannot be one, an R7 clock that refuses the login.
+TEST_F(CommandLineProgramTest, EveryClockOfAFailedDownloadSaysItSavedNothing) {
+    kl::test::R7ClockSim r7;
+    ASSERT_TRUE(r7.start(QJsonObject{{"user", "admin"}, {"password", "secret"}}))
+        << r7.failure().toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 offline = closed.serverPort();
+    closed.close();
+    kl::test::TestClock serial = kl::test::serialClock("2", "Serial");
+    serial.commPort = "NA";
+    kl::test::TestClock typo = tcpClock("3", "Typo", 0);
+    typo.portText = "3O01";
+    kl::test::TestClock refusing = tcpClock("4", "Refusing", r7.port());
+    refusing.family = kl::model::DeviceFamily::R7;
+    site.clocks = {tcpClock("1", "Gate", offline), serial, typo, refusing};
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    EXPECT_EQ(exitCode, CommandFailed);
+    for (const QString name : {"Gate", "Serial", "Typo", "Refusing"}) {
+        QStringList messages;
+        for (const QString& line : dataLines("CMD_STATUS.TXT").filter("," + name + ","))
+            messages << line.section(',', 5);
+        EXPECT_EQ(messages.mid(messages.size() - 2), QStringList({"0 clockings saved", "FAILED!"}))
+            << name.toStdString() << ": " << messages.join('|').toStdString();
+    }
 }
 
 // A clock that serves its clockings again after they were saved has them left out as its

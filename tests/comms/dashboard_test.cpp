@@ -22,6 +22,37 @@ namespace {
 using Buttons = kl::comms::DashboardButtons;
 using DashboardTest = kl::test::DashboardFixture;
 
+// The progress bar follows a legacy download block by block, as the audit log does: it moves on
+// with every block the clock sends, not only once a batch of thousands is in.
+TEST_F(DashboardTest, TheProgressBarMovesWithEveryBlockOfALegacyDownload) {
+    QStringList clockings;
+    for (int n = 0; n < 150; ++n)
+        clockings << QString("\"0001.0001,I,1001,02/03/2026,%1:%2:00,,,,,,\"")
+                         .arg(8 + n / 60, 2, 10, QChar('0'))
+                         .arg(n % 60, 2, 10, QChar('0'));
+    ASSERT_TRUE(startSim(QString(R"({"site": "0001", "clock": "0001", "clockingsPerBlock": 50,
+                                     "clockings": [%1]})")
+                             .arg(clockings.join(','))
+                             .toLatin1()));
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    writeSite();
+    ASSERT_TRUE(load());
+    const kl::comms::DashboardProgress& progress = comms->engine().progress();
+    QList<double> duringTheDownload;
+    QObject::connect(&progress, &kl::comms::DashboardProgress::changed, [&] {
+        const kl::comms::ProgressDisplay& shown = progress.display();
+        if (shown.BarVisible && shown.Label.startsWith("Clock 1 of 1"))
+            duringTheDownload << shown.BarValue / shown.BarMaximum;
+    });
+    dashboard->cmdStart_Click();
+
+    ASSERT_EQ(dataLines("Transactions.txt").size(), 150);
+    // The clock's start, then a step for each of its three blocks.
+    ASSERT_GE(duringTheDownload.size(), 1 + 3) << "the bar did not follow the download's blocks";
+    for (qsizetype block = 2; block <= 3; ++block)
+        EXPECT_GT(duringTheDownload[block], duringTheDownload[block - 1]);
+}
+
 TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterTheDashboard) {
     ASSERT_TRUE(load());
     QSignalSpy showRequests(dashboard.get(), &kl::comms::Dashboard::showRequested);

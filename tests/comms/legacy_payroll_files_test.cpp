@@ -26,8 +26,9 @@ TEST_F(LegacyProgramTest, ALineThePayrollExportRefusesIsKeptAsideAndTold) {
 
     const QStringList shown = clockLines();
     const qsizetype done = shown.lastIndexOf("Clock # 1.2 -   Received ACK  Download Complete");
-    ASSERT_GE(done, 1) << shown.join('\n').toStdString();
-    EXPECT_EQ(shown[done - 1], "Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 clocking "
+    ASSERT_GE(done, 0) << shown.join('\n').toStdString();
+    ASSERT_LT(done + 1, shown.size()) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown[done + 1], "Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 clocking "
                                "saved  1 clocking line(s) rejected, kept in "
                                "Rejected_Transactions.txt");
     EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);

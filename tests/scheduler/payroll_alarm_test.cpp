@@ -129,14 +129,16 @@ TEST_F(PayrollAlarm, ALegacyClearRefusedIsMailedOnceAndAgainOnlyAfterItCleared) 
     ASSERT_TRUE(runOnce());
     ASSERT_EQ(sink.mails().size(), 1);
     expectNamed(mailedLines("Clock=1.1(Clock 1)")[0], "Clock=1.1(Clock 1)",
-                "End Transaction Not Acknowledged");
+                "the clock did not confirm the clear (End Transaction Not Acknowledged): the "
+                "clockings saved stay on the clock and come again with the next download");
 
     ASSERT_TRUE(runOnce());
     EXPECT_EQ(sink.mails().size(), 1);
     ASSERT_TRUE(runOnce());
     ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
     expectNamed(mailedLines("Clock=1.1(Clock 1)")[1], "Clock=1.1(Clock 1)",
-                "End Transaction Not Acknowledged");
+                "the clock did not confirm the clear (End Transaction Not Acknowledged): the "
+                "clockings saved stay on the clock and come again with the next download");
     EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
 }
 

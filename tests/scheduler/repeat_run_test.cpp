@@ -84,7 +84,8 @@ class MailWaitTest : public RepeatRunTest {
 protected:
     void SetUp() override {
         QString failure;
-        ASSERT_TRUE(server.start(failure, true)) << failure.toStdString();
+        ASSERT_TRUE(server.start(failure, kl::test::SmtpSink::Mode::Silent))
+            << failure.toStdString();
         site.emailNotificationEnabled = true;
     }
     void armWatchdog() {

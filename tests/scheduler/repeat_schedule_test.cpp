@@ -38,6 +38,8 @@ public:
 class RepeatScheduleTest : public ::testing::Test {
 protected:
     RepeatScheduleTest() {
+        // Each run's end rewrites AAA_LastRun.TXT in the data folder.
+        app.settings.ClockImportExportDir[0] = folder.path();
         app.settings.RepeatEnabled = true;
         app.settings.RepeatMin = u"10"_s;
         app.settings.RepeatContMin = u"5"_s;

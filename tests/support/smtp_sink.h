@@ -14,12 +14,18 @@ class SmtpSink {
 public:
     ~SmtpSink() { stopChildProcess(m_process); }
 
+    // How the server meets a mail: it takes it; it takes its text and never answers its end;
+    // it refuses it for want of a login (which it would take without TLS).
+    enum class Mode { Takes, Silent, WantsLogin };
+
     // False, with the server's complaint in `failure`, when it did not start within the generous
-    // bound. A silent server takes each mail's text and never answers its end.
-    bool start(QString& failure, bool silent = false) {
+    // bound.
+    bool start(QString& failure, Mode mode = Mode::Takes) {
         QStringList arguments{KL_SMTP_SINK_SCRIPT, m_folder.path()};
-        if (silent)
+        if (mode == Mode::Silent)
             arguments << "silent";
+        else if (mode == Mode::WantsLogin)
+            arguments << "login";
         m_process.start(TestPython, arguments);
         if (!m_process.waitForStarted(GenerousWaitMs) ||
             !m_process.waitForReadyRead(GenerousWaitMs)) {

@@ -1,8 +1,9 @@
 """A real mail server for the tests: aiosmtpd's SMTP class on 127.0.0.1, a free port.
-Usage: smtp_sink.py <folder> [silent]. Prints the port, then writes each mail it takes to
+Usage: smtp_sink.py <folder> [silent|login]. Prints the port, then writes each mail it takes to
 <folder>/mailN.txt: "MAIL FROM:" and one "RCPT TO:" line per recipient, an empty line,
 then the message as received. "silent": the server takes each mail's text and never answers
-its end; it writes <folder>/heldN.txt for each mail it holds so."""
+its end; it writes <folder>/heldN.txt for each mail it holds so. "login": the server takes
+mail only after a login, as a provider's submission server does."""
 
 import asyncio
 import os
@@ -32,9 +33,13 @@ class Sink:
 
 
 async def main():
-    sink = Sink(sys.argv[1], len(sys.argv) > 2 and sys.argv[2] == "silent")
+    mode = sys.argv[2] if len(sys.argv) > 2 else ""
+    sink = Sink(sys.argv[1], mode == "silent")
+    login = mode == "login"
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(sink, hostname="sink.test"), "127.0.0.1", 0)
+    server = await loop.create_server(
+        lambda: SMTP(sink, hostname="sink.test", auth_required=login, auth_require_tls=False),
+        "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 

@@ -126,7 +126,7 @@ TEST_F(FrmCommsTest, ClosingTheMainWindowUnloadsTheDashboard) {
 TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
     std::optional<kl::test::SmtpSink> server(std::in_place);
     QString failure;
-    ASSERT_TRUE(server->start(failure, true)) << failure.toStdString();
+    ASSERT_TRUE(server->start(failure, kl::test::SmtpSink::Mode::Silent)) << failure.toStdString();
     site.repeatEnabled = true;
     site.emailNotificationEnabled = true;
     site.moreData << "EmailServerName=127.0.0.1"

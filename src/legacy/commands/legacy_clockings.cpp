@@ -118,18 +118,24 @@ public:
         m_saved.archived = m_saved.archived && result.archived;
         m_everyBatchSaved = m_everyBatchSaved && result.saved;
     }
-    // The clock's EOT is told with the save, before the end transaction goes. The end
-    // transaction lets the clock forget everything it sent, so this is the one place that lets
-    // it go: only after the clock's EOT and with every batch saved, never after a batch whose
-    // save failed nor after STOP between batches. A download without clear follows the same
-    // rule: its end transaction only ends the transfer, and its clock keeps its clockings
-    // either way.
+    // The end transaction lets the clock forget everything it sent, so this is the one place
+    // that lets it go: only after the clock's EOT and with every batch saved, never after a
+    // batch whose save failed nor after STOP between batches. A download without clear follows
+    // the same rule: its end transaction only ends the transfer, and its clock keeps its
+    // clockings either way. The save is told once the clock answered, so that the memory is
+    // said cleared only when the clock acknowledged it.
     ClearAnswer clear(const QList<SinkRecord>&) override {
         if (!m_ended || !m_everyBatchSaved)
             return {false, u"Not every clocking the clock sent is saved"_s};
-        tellSave();
-        if (m_exchange.sendEndTransaction())
+        const bool acknowledged = m_exchange.sendEndTransaction();
+        tellSave(acknowledged);
+        if (acknowledged)
             return {true, {}};
+        if (m_clears)
+            return {false, u"the clock did not confirm the clear (End Transaction Not "
+                           u"Acknowledged): the clockings saved stay on the clock and come "
+                           u"again with the next download, which leaves them out as saved "
+                           u"before"_s};
         return {false, u"End Transaction Not Acknowledged"_s};
     }
 
@@ -162,6 +168,9 @@ private:
                 places[at].place = m_places.placeOf(places[at].marked.key);
                 fresh += places[at].place == 1;
             }
+            // A batch takes many of the clock's blocks: the progress follows each block.
+            m_freshLines += fresh;
+            m_lines.session.reporter.downloadAdvanced(m_freshLines, 0);
             return !device_common::bringsLittle(fresh, lines.size() - fresh);
         });
         if (batch.brokenOff()) {
@@ -210,8 +219,9 @@ private:
         return true;
     }
 
-    void tellSave() {
-        QString text = m_clears ? u"  Received EOT: Clock Memory Cleared"_s : u"  Received EOT"_s;
+    void tellSave(bool acknowledged) {
+        QString text = m_clears && acknowledged ? u"  Received EOT: Clock Memory Cleared"_s
+                                                : u"  Received EOT"_s;
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
         if (!m_saved.archived) {
             text += u"  Archive Copy Failed"_s;
@@ -231,6 +241,8 @@ private:
     // A reply that brought little, split off the batch it ended, for the next fetch.
     std::optional<PlacedReply> m_littleReply;
     bool m_everyBatchSaved = true;
+    // The lines new to the download received so far, the batch under way's too.
+    qint64 m_freshLines = 0;
     // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;
 };

@@ -227,7 +227,7 @@ void LegacyTransports::subSendCommandIP(qint16 clockIndex, const QString& host) 
     if (m_services.log.writesLines())
         audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
               settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
-              settings.RemoteIPPort);
+              remotePortText(clock));
 
     platform::io::TcpChannel channel;
     quint16 port = 0;
@@ -281,12 +281,13 @@ void LegacyTransports::subSendCommandIP(qint16 clockIndex, const QString& host) 
     m_attempt.end();
 }
 
+QString LegacyTransports::remotePortText(const model::ClockRecord& clock) const {
+    return clock.RemotePort.isEmpty() ? m_services.settings.RemoteIPPort : clock.RemotePort;
+}
+
 bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port) const {
-    QString text = clock.RemotePort;
-    if (text.isEmpty())
-        text = m_services.settings.RemoteIPPort;
     bool valid = false;
-    const qint32 number = base::lngStrToLong(text, valid);
+    const qint32 number = base::lngStrToLong(remotePortText(clock), valid);
     if (!valid || number < 1 || number > 65535)
         return false;
     port = static_cast<quint16>(number);
@@ -407,8 +408,7 @@ QString LegacyTransports::failedAddress(const model::ClockRecord& clock,
                    ? clock.HostName
                    : host;
     if (!portValid)
-        return host + QLatin1Char(':') +
-               (clock.RemotePort.isEmpty() ? m_services.settings.RemoteIPPort : clock.RemotePort);
+        return host + QLatin1Char(':') + remotePortText(clock);
     return host;
 }
 

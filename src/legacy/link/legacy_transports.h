@@ -68,6 +68,8 @@ private:
     AttemptResult takeResult();
     void comTimeClock_OnComm();
 
+    // The port the clock is dialled on: its own remote port, else the settings' RemoteIPPort.
+    QString remotePortText(const model::ClockRecord& clock) const;
     bool remotePort(const model::ClockRecord& clock, quint16& port) const;
     void waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                          const model::ClockRecord& clock);

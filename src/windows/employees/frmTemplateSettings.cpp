@@ -261,10 +261,6 @@ bool frmTemplateSettings::saveSettings() {
     return true;
 }
 
-QString frmTemplateSettings::saveQuestionTitle() const {
-    return u"Template Settings"_s;
-}
-
 frmTemplateSettings* subFormStartTemplateSettings(state::AppContext& app, MainWindow& host,
                                                   QWidget* caller, qsizetype employeeIndex) {
     if (employeeIndex < 0 || employeeIndex >= static_cast<qsizetype>(app.EmployeeTable.size())) {

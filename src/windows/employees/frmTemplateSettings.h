@@ -50,7 +50,6 @@ private:
                                       std::optional<quint8> readValue) const;
     void imgSave_Click();
     bool saveSettings() override;
-    QString saveQuestionTitle() const override;
     void markTemplateChanged();
 
     QString m_cardId;

@@ -145,6 +145,13 @@ QWidget* frmEventNoticeSettings::buildAddressFrame() {
     grid->addWidget(m_txtEmailServerName, 7, 1);
     grid->addWidget(new QLabel(u"Port:"_s), 8, 0);
     grid->addWidget(m_txtEmailServerPort, 8, 1);
+    auto* serverNote = named<QLabel>(
+        u"lblServerNote"_s,
+        u"Alarm mail goes out as plain SMTP, without login or encryption: name a relay that "
+        u"accepts it, such as a mail server on this computer or the site's internal relay on "
+        u"port 25."_s);
+    serverNote->setWordWrap(true);
+    grid->addWidget(serverNote, 9, 0, 1, 3);
 
     auto* picture = named<QToolButton>(u"imgMessaging"_s);
     picture->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
@@ -154,8 +161,8 @@ QWidget* frmEventNoticeSettings::buildAddressFrame() {
     picture->setToolTip(u"Send Test Email"_s);
     auto* caption = new QLabel(u"Send Test Email"_s);
     caption->setToolTip(u"Send Test Email"_s);
-    grid->addWidget(picture, 9, 0);
-    grid->addWidget(caption, 9, 1);
+    grid->addWidget(picture, 10, 0);
+    grid->addWidget(caption, 10, 1);
     connect(picture, &QToolButton::clicked, this, &frmEventNoticeSettings::imgMessaging_Click);
 
     auto* frame = named<QGroupBox>(u"frameEmailAdresses"_s);

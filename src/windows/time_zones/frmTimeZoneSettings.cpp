@@ -376,10 +376,6 @@ void frmTimeZoneSettings::cmdGetTimeZoneUpdate_Click() {
                                    Style::OkOnly | Style::Information, ProfilesCaption);
 }
 
-QString frmTimeZoneSettings::saveQuestionTitle() const {
-    return u"Time Zone Settings"_s;
-}
-
 int frmTimeZoneSettings::helpTopic() const {
     return app::HtmlHelpContexts::frmTimeZoneSettings;
 }

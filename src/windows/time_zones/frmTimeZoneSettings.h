@@ -51,7 +51,6 @@ private:
     void cmdSave_Click();
     void refreshCaption();
     bool saveSettings() override;
-    QString saveQuestionTitle() const override;
 
     timezone_update::TimeZoneUpdate& m_update;
     QComboBox* m_cboLocalTimeZone = nullptr;

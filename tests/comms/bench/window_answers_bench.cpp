@@ -249,7 +249,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
 bool runAlarmMail(Figures& figures, QString& failure) {
     Rig rig;
     kl::test::SmtpSink server;
-    if (!server.start(failure, true))
+    if (!server.start(failure, kl::test::SmtpSink::Mode::Silent))
         return false;
     kl::model::SettingsRecord& settings = rig.app.settings;
     settings.EmailServerName = "127.0.0.1";

@@ -21,7 +21,7 @@ TEST(NodeZklib, ReadsTheSimulatorsRecordsAtTheDevicesPace) {
     const QString modules = QStringLiteral(KL_PEERS_DIR "/node_modules");
     ASSERT_TRUE(QFileInfo::exists(modules + "/node-zklib"))
         << "node-zklib is missing from " << modules.toStdString()
-        << ": scripts/install-deps installs it";
+        << ": scripts/install-deps --tests installs it";
     VfSeriesSim sim;
     // Enough records for an answer in several paced pieces.
     ASSERT_TRUE(sim.start(R"({"clocks": [{"generatedRecords": 60}]})"))

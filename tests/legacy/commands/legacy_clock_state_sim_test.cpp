@@ -69,8 +69,8 @@ TEST_F(LegacyBranchTest, LongDownloadWithoutClearEndsWithTheAdvice) {
 
     const QStringList expected = QStringList{"Clock # 1.2 -  Day light saving has been set. "} +
                                  blockLines(51) +
-                                 QStringList{"Clock # 1.2 -   Received EOT  51 clockings saved",
-                                             "Clock # 1.2 -   Received ACK  Download Complete"};
+                                 QStringList{"Clock # 1.2 -   Received ACK  Download Complete",
+                                             "Clock # 1.2 -   Received EOT  51 clockings saved"};
     EXPECT_EQ(clockLines(), expected);
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Slow downloading?");

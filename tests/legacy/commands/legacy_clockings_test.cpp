@@ -38,10 +38,10 @@ QString scenarioText(const QString& line) {
     return QString::fromUtf8(array.sliced(1, array.size() - 2));
 }
 
-// The save is told with the clock's EOT, after it and before the end transaction: how many
-// clockings it saved, how many it kept aside, and for a clearing download that the clock's
-// memory is cleared by the end transaction that follows.
-TEST_F(LegacyBranchTest, TheSaveIsToldWithTheClocksEot) {
+// The save is told once the clock answered the end transaction: how many clockings it saved,
+// how many it kept aside, and for a clearing download that the clock's memory is cleared, which
+// only the clock's acknowledgement makes true.
+TEST_F(LegacyBranchTest, TheSaveIsToldOnceTheClockAcknowledgedTheEnd) {
     const struct {
         const char* name;
         kl::model::CommandCode command;
@@ -71,12 +71,13 @@ TEST_F(LegacyBranchTest, TheSaveIsToldWithTheClocksEot) {
         const qsizetype before = received().size();
         run(c.command);
 
-        // The clock's EOT line, then the end transaction's answer; what the dispatch says of
-        // the clock's counts may follow.
+        // The end transaction's answer, then the save; what the dispatch says of the clock's
+        // counts may follow.
         const QStringList shown = clockLines();
         const qsizetype done = shown.lastIndexOf("Clock # 1.2 -   Received ACK  Download Complete");
-        ASSERT_GE(done, 1) << shown.join('\n').toStdString();
-        EXPECT_EQ(shown[done - 1], c.saved);
+        ASSERT_GE(done, 0) << shown.join('\n').toStdString();
+        ASSERT_LT(done + 1, shown.size()) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown[done + 1], c.saved);
         EXPECT_EQ(received().mid(before).filter(" ETP "), QStringList{"0001.0002 ETP "});
         EXPECT_EQ(received().last(), "0001.0002 ETP ");
         sim.stop();

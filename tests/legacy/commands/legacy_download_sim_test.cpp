@@ -48,9 +48,9 @@ TEST_F(LegacyBranchTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
     services.settings.RepeatEnabled = true;
     const kl::model::CommandOutcome outcome = run(7);
 
-    const QStringList ends{"Clock # 1.2 -   Received EOT: Clock Memory Cleared  3 clockings saved",
-                           "Clock # 1.2 -   Received EOT",
-                           "Clock # 1.2 -   Received ACK  Download Complete"};
+    const QStringList ends{"Clock # 1.2 -   Received EOT",
+                           "Clock # 1.2 -   Received ACK  Download Complete",
+                           "Clock # 1.2 -   Received EOT: Clock Memory Cleared  3 clockings saved"};
     EXPECT_EQ(clockLines(), blockLines(3) + ends);
     EXPECT_EQ(received().filter(" ETP ").size(), 2);
     EXPECT_EQ(exportedCount(), 3) << exportedText().toStdString();
@@ -202,7 +202,8 @@ TEST_F(LegacyBranchTest, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
 }
 
 // A clock that answers the end transaction with a block: the end transaction is refused
-// three times, the clockings stay exported once, and the clock's result is a failure.
+// three times, the clockings stay exported once, the clock's memory is never said cleared, and
+// the clock's result is a failure.
 TEST_F(LegacyBranchTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsAFailure) {
     ASSERT_TRUE(startSim(clockingsScenario(
         3, R"({"ETP": [{"payload": "0001.0002,I,1001,20/09/2024,09:00:00,,,,,,\r\n"}]})")));
@@ -212,7 +213,10 @@ TEST_F(LegacyBranchTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsA
 
     EXPECT_EQ(received().filter(" ETP ").size(), 3);
     EXPECT_EQ(received().last(), "0001.0002 ETP ");
-    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -  > End Transaction Not Acknowledged");
+    EXPECT_EQ(clockLines().mid(clockLines().size() - 2),
+              QStringList({"Clock # 1.2 -  > End Transaction Not Acknowledged",
+                           "Clock # 1.2 -   Received EOT  3 clockings saved"}));
+    EXPECT_TRUE(clockLines().filter("Cleared").isEmpty()) << clockLines().join('\n').toStdString();
     EXPECT_EQ(exportedCount(), 3) << exportedText().toStdString();
     EXPECT_FALSE(exportedText().contains("09:00:00"));
     EXPECT_FALSE(outcome.carriedOut);

@@ -5,6 +5,7 @@
 
 #include "legacy/commands/record_matching.h"
 #include "support/standalone_error_reporter.h"
+#include "support/temp_program_folder.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ FileDetailsTable uploadTable(int clocks) {
 // clock's lines and packet count.
 void MatchUploadFileForAllClocks(benchmark::State& state) {
     const int clocks = int(state.range(0));
+    kl::test::TempProgramFolder folder;
     kl::test::StandaloneErrorReporter reporter;
     kl::base::ErrorReporter& errors = reporter.errors;
     FileDetailsTable table;

@@ -5,6 +5,7 @@
 
 #include "legacy/commands/record_matching.h"
 #include "support/standalone_error_reporter.h"
+#include "support/temp_program_folder.h"
 
 namespace kl::legacy::commands {
 namespace {
@@ -33,6 +34,8 @@ protected:
         return result;
     }
 
+    // A fault reported goes to the audit log of a program folder of the test's own.
+    test::TempProgramFolder folder;
     test::StandaloneErrorReporter reporter;
     base::ErrorReporter& errors = reporter.errors;
     FileDetailsTable table;

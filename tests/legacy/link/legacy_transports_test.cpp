@@ -187,6 +187,28 @@ TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
     EXPECT_TRUE(exchange().outcome().carriedOut);
 }
 
+// The audit line names the port dialled: the clock's own, the program-wide one only for a
+// clock that has none.
+TEST_F(Transports, AuditLineNamesThePortDialled) {
+    ASSERT_TRUE(startSim());
+    const QString simPort = QString::number(sim.port());
+    const QString otherPort = QString::number(sim.port() == 3001 ? 3002 : 3001);
+    struct Case {
+        QString clockPort, settingsPort;
+    };
+    for (const Case& c : {Case{simPort, otherPort}, Case{QString(), simPort}}) {
+        SCOPED_TRACE(c.clockPort.toStdString());
+        QFile::remove(folder.filePath("Logs/General Logs/Audit_20240920.log"));
+        clockTable[0].RemotePort = c.clockPort;
+        family.settings.RemoteIPPort = c.settingsPort;
+        EXPECT_TRUE(run(13));
+        const QByteArray log = auditLog();
+        EXPECT_TRUE(log.contains("-> Remote IP=127.0.0.1:" + simPort.toLatin1() + "\r\n"))
+            << log.constData();
+        EXPECT_FALSE(log.contains(":" + otherPort.toLatin1() + "\r\n"));
+    }
+}
+
 TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     ASSERT_TRUE(startSim());
     clockSettingsText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";

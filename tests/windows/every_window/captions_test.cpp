@@ -64,7 +64,7 @@ QString missingFontSet() {
         return {};
     return u"The font set \""_qs + family + u"\" is not installed (the desktop font is \""_qs +
            shown + u"\"): install the package "_qs + qEnvironmentVariable("KL_FONT_SET_PACKAGE") +
-           u" (scripts/install-deps does)."_qs;
+           u" (scripts/install-deps --tests does)."_qs;
 }
 
 class CaptionsTest : public EveryWindowFixture {};

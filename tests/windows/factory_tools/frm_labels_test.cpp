@@ -185,7 +185,7 @@ TEST_F(FrmLabelsTest, TicksCountAndMissingTemplatesDecideTheJobs) {
 TEST_F(FrmLabelsTest, PrintedLabelsHoldTheSerialNumber) {
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is missing: run "
-                                         "scripts/install-deps";
+                                         "scripts/install-deps --tests";
     const QString pdfFolder = folder.filePath("labels");
     QDir().mkpath(pdfFolder);
     open([pdfFolder] {

@@ -83,9 +83,13 @@ TEST_F(FrmEventNoticeSettingsTest, TheTestMailGoesToTheEnabledRecipients) {
     EXPECT_EQ(boxes(), QStringList{"Send Test Email: Test mail sent to ops@x, cc1@x, cc3@x"});
 }
 
-// The outcome is shown whatever the audit log's switch: a server that is not there, and one
-// that refuses the sender, each say why.
+// The outcome is shown whatever the audit log's switch: a server that is not there, one that
+// refuses the sender, and one that wants a login, each say why.
 TEST_F(FrmEventNoticeSettingsTest, ATestMailThatDoesNotGoOutSaysWhy) {
+    kl::test::SmtpSink wantsLogin;
+    QString failure;
+    ASSERT_TRUE(wantsLogin.start(failure, kl::test::SmtpSink::Mode::WantsLogin))
+        << failure.toStdString();
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString nobodyListens = QString::number(closed.serverPort());
@@ -104,6 +108,11 @@ TEST_F(FrmEventNoticeSettingsTest, ATestMailThatDoesNotGoOutSaysWhy) {
         {"the server refuses", QString::number(refusing.port()),
          "Send Test Email: Test mail not sent: the server refused \"MAIL FROM:<alarm@site>\": "
          "550 5.7.1 sender alarm@site not allowed"},
+        {"the server wants a login", QString::number(wantsLogin.port()),
+         "Send Test Email: Test mail not sent: the server refused \"MAIL FROM:<alarm@site>\": "
+         "530 5.7.0 Authentication required: it takes mail only after a login, and alarm mail "
+         "is sent as plain SMTP without login or encryption; name a relay that accepts it (a "
+         "local mail server or the site's internal relay on port 25)"},
     };
     open();
     for (const Case& c : cases) {
@@ -114,6 +123,12 @@ TEST_F(FrmEventNoticeSettingsTest, ATestMailThatDoesNotGoOutSaysWhy) {
         EXPECT_EQ(boxes().mid(shownBefore), QStringList{c.box});
     }
     EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_TRUE(wantsLogin.mails().isEmpty());
+    // What the server must take is said beside it, before any test.
+    EXPECT_TRUE(control<QLabel>("lblServerNote")
+                    ->text()
+                    .contains("plain SMTP, without login or "
+                              "encryption"));
 }
 
 TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
@@ -138,7 +153,7 @@ TEST_F(FrmEventNoticeSettingsTest, AStoredWatchdogCodeWithoutAnEntryIsSaidAndSav
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
     dialogs.queueAnswer(MsgBoxAnswer::Cancel);
     click("cmdCloseSettings");
-    EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
+    EXPECT_EQ(boxes(), QStringList{"Event Notification Settings: Save changed settings?"});
     EXPECT_EQ(stored("EmailWatchDogDelay"), "8");
 
     click("cmdSave");
@@ -172,7 +187,7 @@ TEST_F(FrmEventNoticeSettingsTest, AFailedYesKeepsTheEditsForTheNextCancel) {
     // The second Cancel asks again instead of dropping the edits.
     dialogs.queueAnswer(MsgBoxAnswer::Cancel);
     click("cmdCloseSettings");
-    EXPECT_EQ(boxes().constLast(), "Application Settings: Save changed settings?");
+    EXPECT_EQ(boxes().constLast(), "Event Notification Settings: Save changed settings?");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(settingsFile(), before);
 }

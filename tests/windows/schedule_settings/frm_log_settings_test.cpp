@@ -171,7 +171,7 @@ TEST_F(FrmLogSettingsTest, AFailedYesKeepsTheWindowAndItsEdits) {
     EXPECT_TRUE(app.settings.AuditLogEnabled);
     dialogs.queueAnswer(MsgBoxAnswer::Cancel);
     click("cmdCloseSettings");
-    EXPECT_EQ(boxes().constLast(), "Application Settings: Save changed settings?");
+    EXPECT_EQ(boxes().constLast(), "Audit Logs: Save changed settings?");
     EXPECT_EQ(settingsFile(), before);
 
     type("txtCleanDays", "1.5");
