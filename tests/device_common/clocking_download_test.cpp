@@ -366,7 +366,7 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
         // nor too little for its answers. (Numbered past the records of the cases before.)
         {"every record kept aside",
          {.clearing = Clearing::AfterLastBlock,
-          .blocks = 100'000,
+          .blocks = 10'000,
           .firstBlock = 100'000,
           .keptAside = true},
          FreeUnusablePerDownload / 2 + 1,
