@@ -33,8 +33,10 @@ private:
     // download ends when it ends there.
     std::optional<Ending> takeBlock(FetchedBlock& block);
     // Counts a block the device answered with, which brought `met` records the download had
-    // not met and served `repeated` again; false with the reason once past a ceiling.
-    bool countBlock(const FetchedBlock& block, qsizetype met, qsizetype repeated, QString& failure);
+    // not met, `keptAside` of them to the reject file, and served `servedAgain` again besides
+    // those the source held back; false with the reason once past a ceiling.
+    bool countBlock(const FetchedBlock& block, qsizetype met, qsizetype keptAside,
+                    qsizetype servedAgain, QString& failure);
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -55,6 +57,10 @@ private:
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
     qint64 m_metInFruitlessRow = 0;
+    // What the download could not use, and the records it met for the first time and did not
+    // keep aside (FreeUnusablePerDownload).
+    qint64 m_unusable = 0;
+    qint64 m_usable = 0;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
     // Every block up to the device's end of list is saved (a failed clear after it takes
@@ -103,7 +109,7 @@ Ending Driver::takeBlocks() {
             return fail(failure, Stage::Fetching);
         }
         if (fetched == Fetched::Nothing) {
-            if (!countBlock(block, 0, block.heldBack, failure))
+            if (!countBlock(block, 0, 0, 0, failure))
                 return fail(failure, Stage::Ceiling);
             continue;
         }
@@ -150,16 +156,20 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     // What the block brought is known once the sink has sorted it. A download past a ceiling
     // here does not clear after its last block.
     QString failure;
-    if (!countBlock(block, result.firstMet, result.servedAgain + block.heldBack, failure))
+    if (!countBlock(block, result.firstMet, result.rejected, result.servedAgain, failure))
         return fail(failure, Stage::Ceiling);
     return std::nullopt;
 }
 
-bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype repeated,
-                        QString& failure) {
+bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype keptAside,
+                        qsizetype servedAgain, QString& failure) {
     m_answeredBlocks += block.answers;
     m_metRecords += met;
-    const bool fruitless = bringsLittle(met, repeated);
+    // What a source held back may yet prove to be records of their own (a legacy clock's equal
+    // lines): such answers count as answers of nothing, not record by record.
+    m_usable += met - keptAside;
+    m_unusable += servedAgain + keptAside + (met == 0 ? block.answers : 0);
+    const bool fruitless = bringsLittle(met, servedAgain + block.heldBack);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_metInFruitlessRow = fruitless ? m_metInFruitlessRow + met : 0;
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_metInFruitlessRow == 0)
@@ -168,6 +178,11 @@ bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype repe
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         failure = u"the device kept answering with what it served before: %1 blocks in a row "
                   u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
+    else if (m_unusable > FreeUnusablePerDownload + m_usable)
+        failure = u"the device kept serving what the download cannot save: %1 repeats, records "
+                  u"kept aside or answers with nothing new, against %2 new to the download"_s
+                      .arg(m_unusable)
+                      .arg(exporting::clockingCountText(m_usable));
     else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
                   u"new to the download"_s.arg(m_answeredBlocks)

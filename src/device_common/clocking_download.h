@@ -43,12 +43,17 @@ struct FetchedBlock {
 // A record an earlier download saved counts the first time this one meets it: a device holds
 // only so many of them. A record no clear can take (one the device keeps, SinkRecord::
 // leftOnDevice, or one without the name a named download clears by) is no repeat when served
-// again. A device that goes through its list never reaches these; one that keeps answering
-// without ending it, with nothing or little new, does within minutes, and the download then
-// ends as failed, with no clear after its last block.
+// again. Over the whole download, what it cannot use (each record it met before served again,
+// each record new to it that goes to the reject file, each answer that brought no record new
+// to it) may outgrow what it can (each record met for the first time and not kept aside) by
+// FreeUnusablePerDownload at most, whatever share of new records the device mixes in. A device that
+// goes through its list never reaches these; one that keeps answering without ending it, with
+// nothing, little new or only what cannot be saved, does within minutes, and the download then ends
+// as failed, with no clear after its last block.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
+constexpr qint64 FreeUnusablePerDownload = 1'000;
 
 // Whether answers that brought `met` records new to the download and served `repeated` again
 // are fruitless.

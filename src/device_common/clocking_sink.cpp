@@ -367,7 +367,7 @@ bool ClockingSink::forgetUnmet() {
     }
     QString failure;
     if (m_pending.forgetUnmet(m_earlier, now, failure) &&
-        appendToRecord(ClearHistory::listedLine(now), failure))
+        appendToRecord(ClearHistory::listedLine(now), failure, Flush::Now))
         return true;
     m_session.reporter.auditLine(
         u"The pending record keeps clockings the clock no longer holds: "_s + failure);
@@ -393,15 +393,18 @@ void ClockingSink::noteCleared() {
     if (!m_clearableSaved)
         return;
     QString failure;
-    if (!appendToRecord(ClearHistory::clearedLine(recordNow()), failure))
+    if (!appendToRecord(ClearHistory::clearedLine(recordNow()), failure, Flush::WithTheSaves))
         m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
                                      failure);
 }
 
-bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure) {
+bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
     platform::AppendTransaction unit(m_store.journal());
     if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
-        unit.finishLeavingFlush();
+        if (flush == Flush::Now)
+            unit.finish();
+        else
+            unit.finishLeavingFlush();
         return true;
     }
     unit.rollBack();

@@ -218,9 +218,12 @@ private:
     // it acknowledged since was not carried out, and counts for no record it took
     // (PendingIdentities::undoClearOf); the save of the block says so.
     void noteServedAgain(quint16 lastDay);
+    // When an append's files are flushed: with the download's saves (flushSaved), or at once,
+    // for one after them, so that no journal is left behind the download.
+    enum class Flush { WithTheSaves, Now };
     // Appends `lines` to the pending record on the disk; false, with the reason, when they
     // could not be.
-    bool appendToRecord(const QByteArray& lines, QString& failure);
+    bool appendToRecord(const QByteArray& lines, QString& failure, Flush flush);
     // Remembers which of the block's saved records went to the reject file.
     void noteKeptAside(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys,
                        const Sorted& sorted);

@@ -56,6 +56,8 @@ struct Script {
     int heldBackEach = 0;
     // Every record stays on the device, whatever its clear (SinkRecord::leftOnDevice).
     bool leftOnDevice = false;
+    // Every record holds what the family keeps out of the export (SinkRecord::rejectReason).
+    bool keptAside = false;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -132,6 +134,7 @@ private:
         const QString text = QString::number(card);
         block.records.append({.identity = text,
                               .line = u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(text),
+                              .rejectReason = m_script.keptAside ? u"a made-up fault"_s : QString(),
                               .leftOnDevice = m_script.leftOnDevice});
     }
 
@@ -331,9 +334,11 @@ protected:
 };
 
 // A device that never ends its list is asked no more than its ceilings allow: one that never
-// serves a record no more than the answers in a row that bring nothing new, one that serves a
-// block of two records after 999 answers of none no more than the answers allowed for the
-// records it brought; and the download says which.
+// serves a record no more than the answers in a row that bring nothing new; one that serves a
+// block of two records after 999 answers of nothing, one whose blocks repeat far more than they
+// bring, and one that serves only records kept aside, no more than the allowance of what the
+// download cannot use; one whose blocks take many answers no more than the answers allowed for
+// the records it brought; and the download says which.
 TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
     const struct {
         const char* name;
@@ -347,9 +352,26 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
          "the device kept answering without new clockings: 1000 blocks in a row brought none"},
         {"999 answers of nothing before each block",
          {.clearing = Clearing::AfterLastBlock, .blocks = 1'000, .nothingBeforeEach = 999},
-         FreeBlocksPerDownload + 2 * BlocksPerNewRecord + 1,
-         "the device kept answering without ending its list: 1021 blocks brought 2 clockings "
-         "new to the download"},
+         FreeUnusablePerDownload + 4,
+         "the device kept serving what the download cannot save: 1003 repeats, records kept "
+         "aside or answers with nothing new, against 2 clockings new to the download"},
+        // Two new records and nine served again in every block: fewer than the answers in a
+        // row that bring little allow.
+        {"each block repeats far more than it brings",
+         {.clearing = Clearing::EachBlock, .blocks = 100'000, .servedAgainEach = 9},
+         147,
+         "the device kept serving what the download cannot save: 1298 repeats, records kept "
+         "aside or answers with nothing new, against 294 clockings new to the download"},
+        // Two new records in every block, both kept out of the export: no block brings little,
+        // nor too little for its answers. (Numbered past the records of the cases before.)
+        {"every record kept aside",
+         {.clearing = Clearing::AfterLastBlock,
+          .blocks = 10'000,
+          .firstBlock = 100'000,
+          .keptAside = true},
+         FreeUnusablePerDownload / 2 + 1,
+         "the device kept serving what the download cannot save: 1002 repeats, records kept "
+         "aside or answers with nothing new, against 0 clockings new to the download"},
         // Two new records and three served again (or held back by the source) in every block.
         {"each block repeats more than it brings",
          {.clearing = Clearing::EachBlock, .blocks = 100'000, .servedAgainEach = 3},

@@ -17,6 +17,7 @@
 
 #include "device_common/pending_record.h"
 #include "export/export_fixture.h"
+#include "platform/program_folder.h"
 #include "scripted_download.h"
 
 namespace kl::device_common {
@@ -260,6 +261,20 @@ TEST_F(DownloadStoryTest, StopAtAnyStepThenARerunExportsEachRecordOnce) {
             expectEachExportedOnce(6);
             EXPECT_TRUE(device.held.isEmpty());
         }
+    }
+}
+
+// A download that saved what the device served, cleared or not, and listed it whole, leaves
+// no save journal in the program folder: each save's journal goes with its save.
+TEST_F(DownloadStoryTest, ADownloadLeavesNoSaveJournalBehind) {
+    for (const Clearing clearing :
+         {Clearing::EachBlock, Clearing::AfterLastBlock, Clearing::None}) {
+        SCOPED_TRACE(int(clearing));
+        startAfresh();
+        ScriptedDevice device(6);
+        EXPECT_TRUE(downloadFrom(device, clearing).complete());
+        expectEachExportedOnce(6);
+        EXPECT_FALSE(QFile::exists(platform::programPath(u"SaveInProgress.journal"_s)));
     }
 }
 

@@ -172,6 +172,8 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
         return Fetched::EndOfList;
     m_deletion = listed.deletion;
     block.records = sinkRecords(listed.records);
+    block.answers += listed.pagesKept;
+    block.heldBack = listed.recordsKept;
     return Fetched::Block;
 }
 
@@ -297,7 +299,7 @@ bool FaceSource::letGo(const QList<FaceTimeRange>& ranges) {
     if (std::none_of(first.begin(), first.end(),
                      [&](const UfaceClockingRecord& record) { return inAnyRange(record, ranges); }))
         return true;
-    m_call.resultText = notClearedText(u"it still lists clockings it was told to delete"_s);
+    m_call.resultText = notClearedText(keptWhatItWasToldToDeleteText());
     return false;
 }
 

@@ -53,6 +53,10 @@ QString tookInAmongSavedText() {
                           "listed them; the next download takes it");
 }
 
+QString keptWhatItWasToldToDeleteText() {
+    return QStringLiteral("it still lists clockings it was told to delete");
+}
+
 QString keptListingPastTheTimeLimitText() {
     return QStringLiteral("the terminal kept listing clockings past the download's time limit");
 }

@@ -17,6 +17,9 @@ QString notClearedText(const QString& reason);
 // Why a delete waits for the next download: "the terminal took in a clocking stamped among the
 // saved ones after it listed them; the next download takes it".
 QString tookInAmongSavedText();
+// Why a terminal that answered its deletes as done is not cleared: "it still lists clockings
+// it was told to delete".
+QString keptWhatItWasToldToDeleteText();
 // "the terminal kept listing clockings past the download's time limit"
 QString keptListingPastTheTimeLimitText();
 
@@ -84,6 +87,10 @@ struct FaceBlockDelete {
 struct FaceListedBlock {
     QList<FaceHandedRecord> records;
     FaceBlockDelete deletion;
+    // The pages read past before the block that held only records this download handed over
+    // and had deleted, and their records: the terminal keeps what it answered as deleted.
+    qint32 pagesKept = 0;
+    qsizetype recordsKept = 0;
 };
 
 // What a listing reads the terminal with.

@@ -90,9 +90,13 @@ FaceRangeStrategy::FaceRangeStrategy(FaceListingTerms terms, FaceHandover& hando
 // range whole first, and every record it lists there is saved with the block.
 FaceListingStrategy::Step FaceRangeStrategy::next(FaceListedBlock& block, const ClockMoment& latest,
                                                   qsizetype saved) {
-    FaceListingWalk head(m_terms.call, m_terms.rules, m_terms.blockSize, m_largestAnswer);
+    // A terminal that keeps what it answered as deleted holds its pages where they were: the walk
+    // goes on from the block before. One that deletes them is read from its head again.
+    if (!m_keepsDeleted || !m_walk)
+        m_walk.emplace(m_terms.call, m_terms.rules, m_terms.blockSize, m_largestAnswer);
+    FaceListingWalk& head = *m_walk;
     QList<UfaceClockingRecord> page;
-    const Step first = readHead(head, page);
+    const Step first = readHead(head, page, block);
     if (first != Step::Block)
         return first;
     const QList<UfaceClockingRecord> timed = timedOf(page);
@@ -113,7 +117,7 @@ FaceListingStrategy::Step FaceRangeStrategy::next(FaceListedBlock& block, const 
             return Step::Block;
         }
         if (reading == RangeReading::Ignored)
-            return keepsToNoRange(std::move(head), page);
+            return keepsToNoRange(std::move(*m_walk), page);
         m_onePageRanges = true;
     }
     QList<UfaceClockingRecord> inRanges;
@@ -122,22 +126,27 @@ FaceListingStrategy::Step FaceRangeStrategy::next(FaceListedBlock& block, const 
     if (!listOnePageRanges(timed, latest, inRanges, deletion, ignored))
         return Step::Failed;
     if (ignored)
-        return keepsToNoRange(std::move(head), page);
+        return keepsToNoRange(std::move(*m_walk), page);
     block.records = m_handover.take(inRanges + untimedOf(page), true);
     block.deletion = deletion;
     return Step::Block;
 }
 
-// The terminal's first records, past those this download handed over already that no delete can
-// take (their time is no time): the first page that holds a record with a time, or one not
-// handed over yet.
+// The first page that holds a record not handed over yet, past the records this download handed
+// over already: those no delete can take (their time is no time), and those it had deleted that
+// the terminal keeps all the same, whose pages `block` counts.
 FaceListingStrategy::Step FaceRangeStrategy::readHead(FaceListingWalk& head,
-                                                      QList<UfaceClockingRecord>& page) {
+                                                      QList<UfaceClockingRecord>& page,
+                                                      FaceListedBlock& block) {
     for (;;) {
         const FaceListingWalk::Step step = head.next(page);
         m_largestAnswer = std::max(m_largestAnswer, head.largestPage());
         if (step == FaceListingWalk::Step::Failed)
             return Step::Failed;
+        if (step == FaceListingWalk::Step::End && m_keepsDeleted) {
+            m_terms.call.resultText = notClearedText(keptWhatItWasToldToDeleteText());
+            return Step::Failed;
+        }
         if (step == FaceListingWalk::Step::End) {
             m_listedWhole = !head.shifted();
             return Step::End;
@@ -150,8 +159,15 @@ FaceListingStrategy::Step FaceRangeStrategy::readHead(FaceListingWalk& head,
                                                   exporting::RejectedTransactionsFile);
             return Step::Failed;
         }
-        if (!timedOf(page).isEmpty() || m_handover.holdsNew(page))
+        if (m_handover.holdsNew(page))
             return Step::Block;
+        // Every record of the page was handed over and saved, and the delete of its time was
+        // answered as done: the terminal keeps what it deletes.
+        if (!timedOf(page).isEmpty()) {
+            m_keepsDeleted = true;
+            ++block.pagesKept;
+            block.recordsKept += page.size();
+        }
     }
 }
 

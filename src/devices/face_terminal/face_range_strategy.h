@@ -19,6 +19,9 @@ namespace kl::devices::face_terminal {
 // a range that fills it split in two by the block's times. A range listing that holds a record
 // outside its range, or ranges that leave out a record of the block, show that the terminal keeps
 // to no range: KeepsToNoRange, and the whole listing is read from the page the block began with.
+// A terminal that lists again a page of records it answered as deleted keeps what it deletes:
+// its pages stay where they were, so each block is read on from the one before, and the
+// download fails at the listing's end, saying that the terminal was not cleared.
 class FaceRangeStrategy final : public FaceListingStrategy {
 public:
     // `deadline` bounds a range that keeps on listing, as the download's own ceilings do.
@@ -34,7 +37,7 @@ private:
     // index gives no page past the first, or that it keeps to no range.
     enum class RangeReading { Whole, OnePage, Ignored };
 
-    Step readHead(FaceListingWalk& head, QList<UfaceClockingRecord>& page);
+    Step readHead(FaceListingWalk& head, QList<UfaceClockingRecord>& page, FaceListedBlock& block);
     bool listRanges(const QList<FaceTimeRange>& ranges, const QList<UfaceClockingRecord>& block,
                     qsizetype saved, QList<QList<UfaceClockingRecord>>& inRanges,
                     RangeReading& reading);
@@ -59,6 +62,12 @@ private:
     std::optional<FaceListingWalk> m_head;
     QList<UfaceClockingRecord> m_headPage;
     bool m_listedWhole = false;
+    // The walk of the terminal's listing that found the block before.
+    std::optional<FaceListingWalk> m_walk;
+    // The listing showed again records whose delete the terminal answered as done: it keeps what
+    // it deletes, so the walk goes on from block to block, and the download, once it has read the
+    // listing to its end, says that the terminal was not cleared.
+    bool m_keepsDeleted = false;
 };
 
 } // namespace kl::devices::face_terminal

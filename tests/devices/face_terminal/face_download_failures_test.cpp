@@ -67,7 +67,8 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
          60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},
-         "the device served again what this download saved and cleared",
+         "Clockings saved, but the terminal was not cleared: it still lists clockings it was "
+         "told to delete",
          60},
     };
     for (const Case& c : cases) {
@@ -172,6 +173,29 @@ TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchEndsAtTheTimeLimi
     EXPECT_EQ(lines.size(), 200);
     EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
+}
+
+// A terminal that takes in clockings stamped in the year 2100 on every fetch, a stream of
+// records no payroll file may take: each goes to the reject file, and the download ends once
+// they outgrow what it saved by the download's allowance, failed, said once, with the reject
+// file that allowance and a block long. (A download still going at ten times those blocks is
+// stopped.)
+TEST_F(FaceDownloadTest, ATerminalServingOnlyRecordsItCannotSaveEndsItsDownload) {
+    const qint64 year2100 = 4'102'444'800'000;
+    startTerminal({{"generate", 50}, {"generateFrom", year2100}, {"growEveryFetch", 50}});
+    const qint64 mostBlocks = device_common::FreeUnusablePerDownload / 50 + 1;
+    int blocks = 0;
+    listening.onProgress = [&](const QString& line) {
+        if (line.contains("Received Block") && ++blocks == 10 * mostBlocks)
+            family.flags.StopRequested = true;
+    };
+    EXPECT_FALSE(download());
+    const QString told = "the device kept serving what the download cannot save: ";
+    EXPECT_TRUE(resultText.startsWith(told)) << resultText.toStdString();
+    EXPECT_LE(blocks, mostBlocks);
+    EXPECT_LE(progressLines().filter(told).size(), 1);
+    EXPECT_TRUE(exported().isEmpty());
+    EXPECT_LE(rejectedText().count('\n'), device_common::FreeUnusablePerDownload + 150);
 }
 
 // STOP while the terminal holds back the delete of a saved block: the wait ends at once, and

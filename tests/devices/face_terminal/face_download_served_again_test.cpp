@@ -12,27 +12,62 @@ namespace kl::test {
 namespace {
 
 // However a delete goes wrong, the block stays saved, and the download after it writes no
-// record twice: it deletes again what the terminal still holds.
+// record twice: it deletes again what the terminal still holds. A delete answered and not
+// carried out ends the download only once the pages behind the block are saved too.
 TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
-    const QList<QPair<const char*, QJsonObject>> cases{
-        {"refused", {{"status", 500}, {"body", "{}"}}},
-        {"dropped", {{"drop", true}}},
-        {"carried out, its answer lost", {{"dropAnswer", true}}},
-        {"answered but not carried out", {{"noopDelete", true}}},
+    const struct {
+        const char* name;
+        QJsonObject fault;
+        qsizetype firstSaved;
+    } cases[] = {
+        {"refused", {{"status", 500}, {"body", "{}"}}, 50},
+        {"dropped", {{"drop", true}}, 50},
+        {"carried out, its answer lost", {{"dropAnswer", true}}, 50},
+        {"answered but not carried out", {{"noopDelete", true}}, 70},
     };
-    for (auto [name, fault] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject fault = c.fault;
         fault["times"] = 1;
         forgetEarlierDownloads();
         const QJsonArray records = distinctRecords(70);
         startTerminal({{"records", records},
                        {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", fault}}}});
         EXPECT_FALSE(download());
-        EXPECT_EQ(exported().size(), 50);
+        EXPECT_EQ(exported().size(), c.firstSaved);
 
         EXPECT_TRUE(download()) << resultText.toStdString();
         EXPECT_TRUE(sim->records().isEmpty());
         EXPECT_EQ(exported().size(), 70);
+        expectNoneLostOrTwice(records);
+    }
+}
+
+// A terminal that keeps to time ranges, answers every delete and carries none out, holding
+// three pages' worth: each download reads on past the pages it served already to those
+// behind them, saves what it has not saved before, and says that the terminal was not
+// cleared. New clockings the terminal takes in between downloads reach the export too, each
+// record once.
+TEST_F(FaceDownloadTest, ATerminalKeepingWhatItDeletesHasEveryPageSavedOnce) {
+    const QJsonObject keepsDeleted{
+        {"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}};
+    // What the terminal holds at each download, and what that download saves.
+    const struct {
+        int held;
+        int saved;
+    } downloads[] = {{130, 130}, {150, 20}, {150, 0}};
+    forgetEarlierDownloads();
+    for (const auto& d : downloads) {
+        SCOPED_TRACE(d.held);
+        const QJsonArray records = distinctRecords(d.held);
+        startTerminal({{"records", records}, {"faults", keepsDeleted}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: it still lists "
+                              "clockings it was told to delete");
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->saved, d.saved);
+        EXPECT_EQ(sim->records().size(), d.held);
+        EXPECT_EQ(exported().size(), d.held);
         expectNoneLostOrTwice(records);
     }
 }
@@ -57,9 +92,9 @@ TEST_F(FaceDownloadTest, RecordsServedAgainSevenWeeksAfterFailedDeletesAreExport
 
 // A terminal that keeps to time ranges, answers every delete without carrying it out and makes
 // up a record each time it is listed serves one new clocking in every block, among those it
-// served before: the download ends within the blocks in a row that bring little, failed with
-// its reason, said once, and has written each clocking once. (A download still going at three
-// times those blocks is stopped.)
+// served before: the download ends once what it served again outgrows what it brought by the
+// download's allowance, failed with its reason, said once, and has written each clocking once.
+// (A download still going at three times the blocks in a row that bring little is stopped.)
 TEST_F(FaceDownloadTest, ATerminalMakingUpARecordInEveryListingEndsItsDownload) {
     startTerminal({{"generate", 60},
                    {"makesUpOnListing", true},
@@ -72,10 +107,13 @@ TEST_F(FaceDownloadTest, ATerminalMakingUpARecordInEveryListingEndsItsDownload) 
             family.flags.StopRequested = true;
     };
     EXPECT_FALSE(download());
-    const QString told = "the device kept answering with what it served before: 1000 blocks in a "
-                         "row brought fewer new clockings than they repeated";
+    // 49 served again in each block after the first, which brought 50 new, against one new.
+    const QString told =
+        "the device kept serving what the download cannot save: 1078 repeats, "
+        "records kept aside or answers with nothing new, against 72 clockings new to the "
+        "download";
     EXPECT_EQ(resultText, told);
-    EXPECT_LE(blocks, device_common::MaxFruitlessBlocksInARow + 10);
+    EXPECT_LE(blocks, 23);
     EXPECT_LE(progressLines().filter(told).size(), 1);
     const QStringList lines = exported();
     EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());

@@ -429,8 +429,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
                     "clockings": [%1])")
              .arg(numberedClockings(100)),
-         "the device kept answering without ending its list: 1011 blocks brought 1 clocking "
-         "new to the download"},
+         "the device kept serving what the download cannot save: 1002 repeats, records kept "
+         "aside or answers with nothing new, against 1 clocking new to the download"},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;

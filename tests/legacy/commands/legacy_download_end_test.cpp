@@ -28,23 +28,39 @@ constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
 
 // A clock that never sends its EOT and makes up a new clocking now and then among the ones it
-// sends round and round: a new line every 11 blocks with a line it sent before in each, or a
-// new line and the same 50 lines it sent before in every block. Each download ends within
-// the blocks the rule allows for what it brought, failed, without the end transaction, says
-// its reason once, saves each line once, and its logs grow by a few megabytes at most. (A
-// download still going at three times the rule's blocks is stopped.)
+// sends round and round: a new line every 5 or every 10 blocks with a line it sent before in
+// each, a new line every 5 blocks with a line it sent before that went to the reject file, or a
+// new line and the same 50 it sent before in every block. Whatever share of new lines it mixes
+// in, each download ends within the blocks the rule allows for what it brought, failed, without
+// the end transaction, says its reason once, saves each line once, and its logs grow by a few
+// megabytes at most and its reject file by the line it keeps aside. (A download still going at
+// three times those blocks is stopped.)
 TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadByTheRule) {
+    const QString oddLine = R"("0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,odd")";
+    // Of every n blocks, n - 1 bring nothing new and one brings a new line: the download cannot
+    // use n - 2 more blocks than it can.
+    const auto blocksFor = [](qint64 every) {
+        return every * (kl::device_common::FreeUnusablePerDownload / (every - 2) + 2);
+    };
+    const QString cannotSave = "the device kept serving what the download cannot save: ";
     const struct {
         const char* name;
         QString knobs;
         qint64 mostRequests;
         QString told;
     } cases[] = {
-        {"a new line every 11 blocks",
-         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 11, "clockings": [%1])")
+        {"a new line every 5 blocks",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 5, "clockings": [%1])")
              .arg(numberedClockings(1)),
-         11 * (kl::device_common::FreeBlocksPerDownload + 10),
-         "the device kept answering without ending its list: "},
+         blocksFor(5), cannotSave},
+        {"a new line every 10 blocks",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 10, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         blocksFor(10), cannotSave},
+        {"a new line every 5 blocks, a line kept aside between",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 5, "clockings": [%1])")
+             .arg(oddLine),
+         blocksFor(5), cannotSave},
         {"a new line and the same 50 in every block",
          QString(R"("clockingsPerBlock": 50, "newClockingEvery": 1, "clockings": [%1])")
              .arg(numberedClockings(50)),
@@ -69,6 +85,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
             ASSERT_TRUE(startSim(("{\"neverEnds\": true, " + c.knobs + "}").toLatin1()));
             QFile::remove(clockings.exportPath());
+            QFile::remove(clockings.rejectPath());
             QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
             replies = 0;
             stopAt = 3 * c.mostRequests;
@@ -91,6 +108,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             // Each reply is logged with its data, up to 2,048 characters twice: the rule's
             // blocks keep that to a few megabytes, where it ran on for hours.
             EXPECT_LT(logBytes() - logsBefore, 8'000'000);
+            EXPECT_LE(clockings.rejectedBytes().count('\n'), 1);
             sim.stop();
         }
     }
