@@ -2,15 +2,16 @@
 # Runs CTest in the build folder inside a network namespace that has only loopback and a mount
 # namespace of its own, in a sandbox in the build folder: /tmp and the user's home are empty
 # folders of the sandbox, and HOME and the XDG folders point into it, so no test writes in the
-# machine's /tmp or home. A test may read and write only its own files: anything a test left in
-# /tmp or the home, or put in the root folder, is named at the end. (It does not fail the run yet:
-# a few tests still leave files, see the list.) Runs as root (scripts/test starts it so).
+# machine's /tmp, home or the user's folders (the program folder, ODBC's odbc.ini). A test may read
+# and write only its own files: anything a test left in /tmp, the home or an XDG folder, or put in
+# the root folder, is named at the end and fails the run. Runs as root (scripts/test starts it so).
 # Usage: run_sandboxed.sh <build folder> <CTest arguments...>
 set -euo pipefail
-build_dir=$1
+# Absolute, as the XDG folders must be: Qt passes over a relative one for the user's own.
+build_dir=$(realpath "$1")
 shift
 real_home=$(getent passwd "$(id -u)" | cut -d: -f6)
-case "$(realpath "$build_dir")/" in
+case "$build_dir/" in
   /tmp/*) echo "The build folder $build_dir lies in /tmp, which the tests get empty." >&2; exit 2 ;;
 esac
 
@@ -52,9 +53,15 @@ done < <(ls -A "$sandbox/tmp")
 while IFS= read -r entry; do
   left+=("$real_home/$entry (in the home folder)")
 done < <(ls -A "$sandbox/home")
+for xdg in data config cache state runtime; do
+  while IFS= read -r entry; do
+    left+=("$entry (in the user's XDG $xdg folder)")
+  done < <(ls -A "$sandbox/xdg/$xdg")
+done
 if [ ${#left[@]} -gt 0 ]; then
   echo "The tests wrote outside their own folders and left:" >&2
   printf '  %s\n' "${left[@]}" >&2
-  echo "(the home's and /tmp's files are in $sandbox)" >&2
+  echo "(they are in $sandbox)" >&2
+  [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"

@@ -46,8 +46,11 @@ bool holdsFile(const QString& path, const QString& name) {
 
 TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
     kl::test::TempProgramFolder folder;
+    // The first copy, ended by a signal, leaves its socket in the runtime folder: the test's own.
+    QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KESTRELINK_HOME", folder.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
     QProcess first;

@@ -111,6 +111,7 @@ TEST(Ping, AMissingTerminalIsNamedInABox) {
     qunsetenv("KESTRELINK_TERMINAL");
     QTemporaryDir emptyBin;
     kl::test::ScopedEnvironmentVariable path("PATH", emptyBin.path().toLocal8Bit());
+    TempProgramFolder folder;
     state::AppContext app;
     ScriptedDialogs dialogs;
     EXPECT_FALSE(clock_service::cmdPing(app, "127.0.0.1"));
@@ -121,6 +122,7 @@ TEST(Ping, AMissingTerminalIsNamedInABox) {
 }
 
 TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {
+    TempProgramFolder folder;
     state::AppContext app;
     ScriptedDialogs dialogs;
     dialogs.queueAnswer(MsgBoxAnswer::Ok);

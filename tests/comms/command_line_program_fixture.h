@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "support/generous_wait.h"
 #include "support/legacy_clock_sim.h"
@@ -53,6 +54,8 @@ protected:
             environment.remove("XDG_DATA_HOME");
             environment.insert("HOME", userHome);
         }
+        // A copy ended by a signal leaves its socket in the runtime folder: the test's own.
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
             environment.insert(it.key(), it.value());
@@ -111,6 +114,7 @@ protected:
     }
 
     kl::test::TempProgramFolder folder;
+    QTemporaryDir runtimeFolder;
     kl::test::TestSite site;
     kl::test::LegacyClockSim sim;
     QProcess program;

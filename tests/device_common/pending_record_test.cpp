@@ -254,9 +254,10 @@ TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {
 }
 
 // A record of many clears, each undone by a line after them all, is read in time linear in its
-// lines: 100,000 clears and their undone lines take about twice what 50,000 and theirs take,
-// not four times. Processor time, the least of three loads, so that other work on the machine
-// counts for little; linear reading stays well under the bound, quadratic goes far over it.
+// lines: 100,000 clears and their undone lines take about four times what 25,000 and theirs
+// take, not sixteen. Processor time, the least of three loads, so that other work on the machine
+// counts for little; the bound lies midway, a factor of two from either, beyond what a loaded
+// machine's noise moves.
 TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
     const qint64 first = platform::Clock::nowUtc().addDays(-60).toSecsSinceEpoch();
     const auto loadTime = [&](int clears) {
@@ -278,10 +279,10 @@ TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
         }
         return least;
     };
-    const std::chrono::nanoseconds half = loadTime(50'000);
+    const std::chrono::nanoseconds quarter = loadTime(25'000);
     const std::chrono::nanoseconds whole = loadTime(100'000);
-    EXPECT_LT(whole, 3 * half) << "50,000: " << half.count() << " ns, 100,000: " << whole.count()
-                               << " ns";
+    EXPECT_LT(whole, 8 * quarter) << "25,000: " << quarter.count()
+                                  << " ns, 100,000: " << whole.count() << " ns";
 }
 
 } // namespace

@@ -17,6 +17,10 @@ TEST(OdbcTestConnectionText, BracesTheValuesThatCouldAddKeys) {
 
 class OdbcTest : public ::testing::Test {
 protected:
+    // Even a failed connection makes unixODBC create the user's odbc.ini unless it has one of
+    // the binary's own.
+    OdbcTest() { test::OdbcSources::shared(); }
+
     QStringList boxes() const {
         QStringList texts;
         for (const auto& asked : dialogs.asked())

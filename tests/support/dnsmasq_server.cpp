@@ -37,14 +37,16 @@ QString currentUserName() {
 
 } // namespace
 
+// TCP first: the many loopback connections of tests running beside this one hold TCP ports
+// that a UDP port picked at random would often meet, while few UDP ports are taken.
 quint16 freeDnsPort() {
-    QUdpSocket udp;
-    if (!udp.bind(QHostAddress::LocalHost, 0))
-        return 0;
     QTcpServer tcp;
-    if (!tcp.listen(QHostAddress::LocalHost, udp.localPort()))
+    if (!tcp.listen(QHostAddress::LocalHost, 0))
         return 0;
-    return udp.localPort();
+    QUdpSocket udp;
+    if (!udp.bind(QHostAddress::LocalHost, tcp.serverPort()))
+        return 0;
+    return tcp.serverPort();
 }
 
 DnsmasqServer::DnsmasqServer(const QString& listenAddress, quint16 port, const QStringList& records)
@@ -58,6 +60,8 @@ DnsmasqServer::DnsmasqServer(const QString& listenAddress, quint16 port, const Q
         m_port = freeDnsPort();
         m_running = m_port != 0 && start(listenAddress, records);
     }
+    if (!m_running && m_failure.isEmpty())
+        m_failure = QStringLiteral("no loopback port was free for both UDP and TCP");
 }
 
 DnsmasqServer::~DnsmasqServer() {
@@ -95,7 +99,12 @@ bool DnsmasqServer::start(const QString& listenAddress, const QStringList& recor
     if (m_process.state() == QProcess::Running &&
         log().contains(QStringLiteral("started, version")))
         return true;
-    m_failure = QString::fromLocal8Bit(m_process.readAll());
+    m_failure = QStringLiteral("dnsmasq on port %1 %2: %3")
+                    .arg(m_port)
+                    .arg(m_process.state() == QProcess::Running
+                             ? QStringLiteral("never said it started")
+                             : QStringLiteral("ended with %1").arg(m_process.exitCode()),
+                         QString::fromLocal8Bit(m_process.readAll()));
     m_process.kill();
     m_process.waitForFinished();
     return false;
