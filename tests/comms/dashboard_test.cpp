@@ -22,17 +22,23 @@ namespace {
 using Buttons = kl::comms::DashboardButtons;
 using DashboardTest = kl::test::DashboardFixture;
 
-// The progress bar follows a legacy download block by block, as the audit log does: it moves on
-// with every block the clock sends, not only once a batch of thousands is in.
-TEST_F(DashboardTest, TheProgressBarMovesWithEveryBlockOfALegacyDownload) {
+// `count` clockings of clock 0001.0001 a minute apart from 08:00 on 2 March 2026, as the legacy
+// clock simulator's "clockings" list.
+QString clockingsByTheMinute(int count) {
     QStringList clockings;
-    for (int n = 0; n < 150; ++n)
+    for (int n = 0; n < count; ++n)
         clockings << QString("\"0001.0001,I,1001,02/03/2026,%1:%2:00,,,,,,\"")
                          .arg(8 + n / 60, 2, 10, QChar('0'))
                          .arg(n % 60, 2, 10, QChar('0'));
+    return clockings.join(',');
+}
+
+// The progress bar follows a legacy download block by block, as the audit log does: it moves on
+// with every block the clock sends, not only once a batch of thousands is in.
+TEST_F(DashboardTest, TheProgressBarMovesWithEveryBlockOfALegacyDownload) {
     ASSERT_TRUE(startSim(QString(R"({"site": "0001", "clock": "0001", "clockingsPerBlock": 50,
                                      "clockings": [%1]})")
-                             .arg(clockings.join(','))
+                             .arg(clockingsByTheMinute(150))
                              .toLatin1()));
     site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
     writeSite();
@@ -309,13 +315,10 @@ TEST_F(DashboardTest, SettingsWithoutAHubToOpenResumeAtOnceAndSaySo) {
 // message log and the audit log, the log is not wiped for a hub that never opened, and the
 // clock is never told to clear.
 TEST_F(DashboardTest, SettingsOpenedDuringADownloadStopItSayingSoAndTheClockKeepsItsClockings) {
-    QStringList clockings;
-    for (int minute = 0; minute < 6; ++minute)
-        clockings << QString("\"0001.0001,I,1001,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
     ASSERT_TRUE(startSim(QString(R"({"site": "0001", "clock": "0001", "clockingsPerBlock": 2,
                                      "replies": {"NBR": [{"delayMs": 1500}]},
                                      "clockings": [%1]})")
-                             .arg(clockings.join(','))
+                             .arg(clockingsByTheMinute(6))
                              .toLatin1()));
     site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
     writeSite();
