@@ -42,8 +42,8 @@ TEST_F(RiteqEmployeeFilesTest, UnchangedFilesAreReadOnceForManySaves) {
         EXPECT_EQ(savedLines("1234"), "SYD,P77,SW,20240305083000,,,,\r\n");
     EXPECT_EQ(skippedLineNotes(), 1);
 
-    folder.writeFile("data/employee_mapping.txt", "1234,P78,PER\r\n");
-    EXPECT_EQ(savedLines("1234"), "PER,P78,SW,20240305083000,,,,\r\n");
+    folder.writeFile("data/employee_mapping.txt", "1234,P78,PERTH\r\n");
+    EXPECT_EQ(savedLines("1234"), "PERTH,P78,SW,20240305083000,,,,\r\n");
     EXPECT_EQ(skippedLineNotes(), 2);
 }
 

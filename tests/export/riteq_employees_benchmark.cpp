@@ -34,7 +34,7 @@ constexpr int AddedClockings = 20'000;
 constexpr int BaseClockings = 100;
 // Clockings a block: about as many as a legacy clock's download saves in one part.
 constexpr int PerBlock = 4'000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 constexpr double MostAddedRatio = 2.5;
 
 // Cards 10000 on, one employee each, every one mapped to a payroll ID.
