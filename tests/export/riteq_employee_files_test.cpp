@@ -47,6 +47,15 @@ TEST_F(RiteqEmployeeFilesTest, UnchangedFilesAreReadOnceForManySaves) {
     EXPECT_EQ(skippedLineNotes(), 2);
 }
 
+TEST_F(RiteqEmployeeFilesTest, AMappingTakenAwayBetweenSavesStopsTheNextSave) {
+    writeEmployees({"1234"});
+    folder.writeFile("data/employee_mapping.txt", "1234,P77,SYD\r\n");
+    EXPECT_EQ(savedLines("1234"), "SYD,P77,SW,20240305083000,,,,\r\n");
+    ASSERT_TRUE(QFile::remove(dataPath("employee_mapping.txt")));
+    EXPECT_FALSE(saveText(clockingOf("1234")).exported);
+    EXPECT_EQ(logTexts().count("Error Employee.txt doesn't exist!"), 1);
+}
+
 timespec modifiedTime(const QString& path) {
     struct stat info {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
