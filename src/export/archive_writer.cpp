@@ -2,7 +2,6 @@
 
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
-#include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "export/rejected_lines.h"
 #include "export/slot_context.h"
@@ -57,8 +56,7 @@ bool ArchiveRun::archiveSlot(int slot) {
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
-    EmployeeCardIndex employees;
-    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
+    if (!prepareSlotContext(m_app, format, slot, m_text, context))
         return fail(context.failure);
 
     // Each retry numbers the name of the attempt before, so the numbers add up.

@@ -1,37 +1,17 @@
 #pragma once
 
-#include <vector>
-
-#include <QHash>
 #include <QString>
+
+#include "model/employee_card_index.h"
 
 namespace kl::state {
 struct AppContext;
-}
-namespace kl::model {
-struct EmployeeRecord;
 }
 
 namespace kl::exporting {
 
 // The mapping file in the data folder: card, payroll ID, RITEQ site value per line.
 inline const QString EmployeeMappingFileName = QStringLiteral("employee_mapping.txt");
-
-// Finds employees of an employee table by card without regard to case: the first employee in
-// table order with that card, as every card lookup of the RITEQ exports does.
-class EmployeeCardIndex {
-public:
-    // Indexes `employees`, which must outlive the index and keep its size.
-    void build(const std::vector<model::EmployeeRecord>& employees);
-    // The first employee whose card equals `card` without regard to case; null when none.
-    const model::EmployeeRecord* findFirst(const QString& card) const;
-    // Its position in the table; -1 when none.
-    qsizetype firstIndexOf(const QString& card) const;
-
-private:
-    const std::vector<model::EmployeeRecord>* m_employees = nullptr;
-    QHash<QString, qsizetype> m_firstByFoldedCard;
-};
 
 // Reads employee_mapping.txt of the data folder into the loaded employee table: every
 // employee's PayrollId and SiteClockMask are cleared first; then each line of exactly three
@@ -42,5 +22,15 @@ private:
 // False, with `failure` naming the file and saying why, when it does not exist or was refused
 // or cannot be read.
 bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app, QString& failure);
+
+// The employees of Employee.txt with the values employee_mapping.txt gives them, indexed by
+// card: loaded into app.EmployeeTable by settings::blnGetEmployeeFile and
+// blnGetRiteqEmployeeMappingDetails, and kept in app.RiteqEmployees. A site may list tens of
+// thousands of employees while a download saves its clockings part by part, so later calls
+// answer from that copy, reading neither file, for as long as both stand on disk as they stood
+// before that load (same size, times to the nanosecond and identity); a file changed or
+// replaced since is read again. Null when either file is missing or cannot be read, with
+// `failure` saying why the mapping was not read (empty when Employee.txt was not).
+const model::EmployeeCardIndex* loadMappedEmployees(state::AppContext& app, QString& failure);
 
 } // namespace kl::exporting

@@ -4,7 +4,6 @@
 
 #include "export/adp_layout.h"
 #include "export/destination_file.h"
-#include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "export/integration_queue.h"
 #include "export/rejected_lines.h"
@@ -123,8 +122,7 @@ bool ExportRun::writeSlot(int slot) {
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
-    EmployeeCardIndex employees;
-    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
+    if (!prepareSlotContext(m_app, format, slot, m_text, context))
         return fail(context.failure);
 
     const AdpSlotSettings adp = adpSettingsOf(settings, slot);

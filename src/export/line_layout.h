@@ -17,9 +17,12 @@ namespace kl::platform {
 class EventTurns;
 }
 
+namespace kl::model {
+class EmployeeCardIndex;
+}
+
 namespace kl::exporting {
 
-class EmployeeCardIndex;
 class RejectedLines;
 
 // What a layout did with one clocking line. There is no third answer: a line a layout
@@ -82,7 +85,7 @@ struct LayoutContext {
     QueueClockField queueClockField = QueueClockField::Identifier;
     FieldReplacement queueIdentifier;
     // RITEQ v2: the employee table with its mapping, loaded for this destination.
-    const EmployeeCardIndex* employees = nullptr;
+    const model::EmployeeCardIndex* employees = nullptr;
     // ADP: the moment the file name was formed, written into every record.
     QDateTime fileTime;
     // Why the destination cannot be written at all (no clock at the export's index, no

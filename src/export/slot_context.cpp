@@ -2,19 +2,9 @@
 
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
-#include "settings/employee_file.h"
 #include "state/app_context.h"
 
 namespace kl::exporting {
-
-namespace {
-
-// False with `failure` saying why the mapping was not read (empty when Employee.txt was not).
-bool loadEmployees(state::AppContext& app, QString& failure) {
-    return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app, failure);
-}
-
-} // namespace
 
 bool exportClock(const state::AppContext& app, const model::ClockRecord*& clock,
                  RuntimeFailure& failure) {
@@ -41,8 +31,7 @@ QByteArray clockNameOrAddress(const model::ClockRecord& clock) {
 }
 
 bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int slot,
-                        const ClockingText& text, EmployeeCardIndex& employees,
-                        LayoutContext& context) {
+                        const ClockingText& text, LayoutContext& context) {
     if (!format.note.isEmpty())
         context.writeLog(format.note);
     context.notesEnabled = app.settings.NotesEnabled[slot];
@@ -54,7 +43,8 @@ bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int 
     }
     if (format.needsEmployees) {
         QString mappingFailure;
-        if (!loadEmployees(app, mappingFailure)) {
+        context.employees = loadMappedEmployees(app, mappingFailure);
+        if (!context.employees) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
             if (!mappingFailure.isEmpty())
                 context.writeLog(mappingFailure);
@@ -68,8 +58,6 @@ bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int 
                 return false;
             }
         }
-        employees.build(app.EmployeeTable);
-        context.employees = &employees;
     }
     return true;
 }

@@ -15,7 +15,6 @@ namespace kl::exporting {
 
 struct ExportFormat;
 class ClockingText;
-class EmployeeCardIndex;
 
 // The clock whose clockings are being written (app.run.ExportClockIndex). False with
 // `failure` set when the index lies outside the clock table.
@@ -30,13 +29,12 @@ QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second);
 QByteArray clockNameOrAddress(const model::ClockRecord& clock);
 
 // Readies the context for export slot `slot` of `format`: logs the format's note, sets the
-// notes switch, the clock's name for the by-name layout and, for RITEQ v2, reloads the
-// employee table from Employee.txt with employee_mapping.txt and indexes it in `employees`.
+// notes switch, the clock's name for the by-name layout and, for RITEQ v2, the employees of
+// Employee.txt with employee_mapping.txt (loadMappedEmployees: read again only when changed).
 // Without that employee data it logs "Error Employee.txt doesn't exist!"; when `text` holds
 // clockings that is a failure, because the slot would get none of them while the device is
 // cleared.
 bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int slot,
-                        const ClockingText& text, EmployeeCardIndex& employees,
-                        LayoutContext& context);
+                        const ClockingText& text, LayoutContext& context);
 
 } // namespace kl::exporting

@@ -71,11 +71,7 @@ bool ProfileFiles::stampOf(const QString& path, FileStamp& stamp, QString& failu
                       .arg(MaxProfileBytes);
         return false;
     }
-    stamp.exists = true;
-    stamp.size = info.st_size;
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
+    stamp = fileStampOf(info);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/file_stamp.h"
 #include "platform/profile_text.h"
 
 namespace kl::platform {
@@ -82,14 +83,6 @@ public:
     void endReadPass(const QString& path);
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct Entry {
         ProfileText text;
         FileStamp stamp;

@@ -21,6 +21,7 @@
 #include "model/ext_db_settings.h"
 #include "model/firmware_crc_info.h"
 #include "model/key_material.h"
+#include "model/mapped_employees.h"
 #include "model/name_pair.h"
 #include "model/r7_model_settings.h"
 #include "model/r7_version_info.h"
@@ -107,6 +108,9 @@ struct AppContext {
     model::EmployeeRecord CurrentEmployee;
     // The employees of the last rostering import, archived ones included, for the cloud.
     std::vector<model::EmployeeRecord> CloudUploadEmployeeTable;
+    // The employees with their payroll mapping as the RITEQ v2 export last loaded them, which
+    // it uses again while Employee.txt and employee_mapping.txt stay unchanged on disk.
+    model::MappedEmployees RiteqEmployees;
     // Bare file names of the template archive BioImages, in name order.
     QStringList BioFileNames;
     // The last upload file loaded: its lines in file order, then one empty record;

@@ -394,7 +394,7 @@ protected:
         return out;
     }
 
-    EmployeeCardIndex index;
+    kl::model::EmployeeCardIndex index;
     LayoutContext context{app.log};
     QString mappingFailure;
 };

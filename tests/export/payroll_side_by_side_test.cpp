@@ -76,7 +76,7 @@ protected:
         return table;
     }
 
-    EmployeeCardIndex employees;
+    kl::model::EmployeeCardIndex employees;
 };
 
 // The standard clockings of every family, in every format, against what the version before
