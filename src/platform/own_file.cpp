@@ -12,7 +12,6 @@
 #include <QFile>
 
 #include "platform/private_folder.h"
-#include "platform/program_folder.h"
 
 namespace kl::platform {
 
@@ -75,14 +74,10 @@ int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, 
         failure = cannotOpen(path, errno);
     } else {
         failure = notOwnFileReason(path, state);
+        // A file found keeps its mode: the site may have shared it (a payroll file its payroll
+        // program reads as another user of the group), even in the program folder.
         if (failure.isEmpty() && !created && ::fcntl(fd, F_SETFL, O_APPEND) != 0)
             failure = cannotOpen(path, errno);
-        // The program folder is the user's alone: a file found there with a wider mode (a copy
-        // restored from a backup) is made private before anything is added to it.
-        else if (failure.isEmpty() && (state.st_mode & 07777) != PrivateFileMode &&
-                 isInProgramFolder(path) && ::fchmod(fd, PrivateFileMode) != 0)
-            failure = QStringLiteral("Cannot make %1 private: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (failure.isEmpty())
         return fd;

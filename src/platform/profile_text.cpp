@@ -51,17 +51,25 @@ QByteArrayView visibleText(QByteArrayView line) {
     return nul < 0 ? line : line.first(nul);
 }
 
+// Latin-1 text, with each NUL byte as the stand-in.
+QString latin1ShowingNul(QByteArrayView text) {
+    QString shown = QString::fromLatin1(text);
+    shown.replace(QChar(0), QChar(ProfileText::NulStandIn));
+    return shown;
+}
+
 // A section line as sectionLines reports it: "key=value" with blanks around key and value
-// dropped, or the trimmed text; nothing for a blank line or a comment.
+// dropped, or the trimmed text; nothing for a blank line or a comment. A line holding a NUL is
+// reported whole, so that its reader sees the damage rather than a line cut short.
 std::optional<QString> reportedLine(QByteArrayView line) {
-    const QByteArrayView trimmed = asciiTrimmed(visibleText(line));
+    const QByteArrayView trimmed = asciiTrimmed(line);
     if (trimmed.isEmpty() || isComment(trimmed))
         return std::nullopt;
     const qsizetype equals = trimmed.indexOf('=');
     if (equals < 0)
-        return QString::fromLatin1(trimmed);
-    return QString::fromLatin1(latin1Trimmed(trimmed.first(equals))) + QLatin1Char('=') +
-           QString::fromLatin1(latin1Trimmed(trimmed.sliced(equals + 1)));
+        return latin1ShowingNul(trimmed);
+    return latin1ShowingNul(latin1Trimmed(trimmed.first(equals))) + QLatin1Char('=') +
+           latin1ShowingNul(latin1Trimmed(trimmed.sliced(equals + 1)));
 }
 
 // The name of the section a header line opens, blanks around it dropped.
@@ -333,6 +341,14 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
         return true;
     }
     QByteArray& line = block.lines[*keyAt].text;
+    // A line holding a NUL was read only up to it: it stays whole unless the value changes.
+    const QByteArrayView visible = visibleText(line);
+    if (visible.size() != line.size() &&
+        latin1Trimmed(visible.sliced(visible.indexOf('=') + 1)) == value.trimmed().toLatin1()) {
+        if (changed)
+            *changed = false;
+        return true;
+    }
     QByteArray rewritten = line.left(line.indexOf('=')).trimmed() + '=' + value.toLatin1();
     if (changed)
         *changed = rewritten != line;

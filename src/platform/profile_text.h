@@ -22,8 +22,8 @@ namespace kl::platform {
 class ProfileText {
 public:
     // Splits `bytes` into lines; CR LF, LF and a lone CR all end a line and are kept. A NUL
-    // ends what a line says (its name or value), as it ends a C string; the bytes after it are
-    // kept until the line is rewritten.
+    // ends what a line says (its name or value) to value(), as it ends a C string; the bytes
+    // after it are kept until the line is rewritten with another value.
     static ProfileText parse(const QByteArray& bytes);
 
     QByteArray serialize() const;
@@ -31,9 +31,13 @@ public:
     // The trimmed value of `key`, or nothing when the section or the key is missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
 
+    // What sectionLines shows a NUL byte as: no byte of the file reads as it.
+    static constexpr char16_t NulStandIn = u'\uFFFD';
+
     // The section's lines in file order as "key=value" with blanks around key and value
     // dropped (a line without "=" as its trimmed text), leaving out empty lines and
-    // comments; nothing when the section is missing.
+    // comments; nothing when the section is missing. A line holding a NUL is given whole,
+    // each NUL as NulStandIn.
     std::optional<QStringList> sectionLines(const QString& section) const;
 
     // The line number (1 for the first line of the file) of the line that holds `key`, the
@@ -41,9 +45,10 @@ public:
     std::optional<qsizetype> keyLineNumber(const QString& section, const QString& key) const;
 
     // Sets `key` to `value`: an existing key's line is rewritten in place as
-    // "<key as spelt in the file>=<value>", a new key goes after the last line of its
-    // section, and a new section goes to the end of the file. New lines take the file's line
-    // end (CRLF for a new file). Refuses, with the reason in `failure`, names and values that
+    // "<key as spelt in the file>=<value>" (a line holding a NUL only when `value` differs
+    // from what value() reads of it), a new key goes after the last line of its section, and
+    // a new section goes to the end of the file. New lines take the file's line end (CRLF for
+    // a new file). Refuses, with the reason in `failure`, names and values that
     // would break the line structure: a line break or NUL anywhere, "]" in a section name,
     // "=" in a key, or an empty name. `changed`, when given, says whether the text now differs.
     bool setValue(const QString& section, const QString& key, const QString& value,

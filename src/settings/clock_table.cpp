@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "platform/event_pump.h"
+#include "platform/profile_text.h"
 #include "settings/clock_lines.h"
 #include "settings/clock_names.h"
 #include "settings/credential_crypt.h"
@@ -27,20 +28,30 @@ QString clockKey(qsizetype number) {
     return QStringLiteral("Clock") + QString::number(number);
 }
 
+// A stray byte: a control character, which no window writes, or a NUL, which a write cut off
+// by a power cut can leave.
+bool isStrayByte(QChar c) {
+    return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f ||
+           c == platform::ProfileText::NulStandIn;
+}
+
+QString strayByteText(QChar c) {
+    const uint byte = c == platform::ProfileText::NulStandIn ? 0 : uint(c.unicode());
+    return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
 // Why the clock of a line's value cannot be served, or empty when it can: a value cut short,
-// one holding stray bytes (control characters, which no window writes), or a site or clock
-// number that is no number, which no clock answers to.
+// one holding stray bytes, or a site or clock number that is no number, which no clock answers
+// to.
 QString unreadableReason(const QString& value) {
     if (!isClockLineValue(value))
         return QStringLiteral("it is cut short: it holds %1 fields and a clock line needs at "
                               "least 8")
             .arg(clockLineFieldCount(value));
-    const auto stray = std::find_if(value.cbegin(), value.cend(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
-    });
+    const auto stray = std::find_if(value.cbegin(), value.cend(), isStrayByte);
     if (stray != value.cend())
-        return QStringLiteral("it holds a stray byte 0x%1 in field %2")
-            .arg(uint(stray->unicode()), 2, 16, QLatin1Char('0'))
+        return QStringLiteral("it holds a stray byte %1 in field %2")
+            .arg(strayByteText(*stray))
             .arg(value.first(stray - value.cbegin()).count(QLatin1Char(',')));
     const QStringList fields = value.split(QLatin1Char(','));
     QString address;
@@ -52,6 +63,14 @@ QString unreadableReason(const QString& value) {
     return {};
 }
 
+// Why a line holding a value cannot be read: its key or its value is damaged.
+QString unreadableLineReason(const QString& key, const QString& value) {
+    const auto stray = std::find_if(key.cbegin(), key.cend(), isStrayByte);
+    if (stray != key.cend())
+        return QStringLiteral("its key holds a stray byte ") + strayByteText(*stray);
+    return unreadableReason(value);
+}
+
 // A line that holds a value and cannot be read stays in the file as it is, so whoever damaged
 // it can still mend it; an empty value is no loss.
 bool isKeptAsItIs(const QString& line) {
@@ -59,7 +78,7 @@ bool isKeptAsItIs(const QString& line) {
     if (equals < 0)
         return false;
     const QString value = line.mid(equals + 1);
-    return !value.isEmpty() && !unreadableReason(value).isEmpty();
+    return !value.isEmpty() && !unreadableLineReason(line.left(equals), value).isEmpty();
 }
 
 // What the load read past goes to the audit log and among the start's notices.
@@ -98,6 +117,17 @@ bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
             continue;
         const QString key = line.left(equals);
         const QString value = line.mid(equals + 1);
+        if (value.isEmpty())
+            continue;
+        // Not parsed: a field read past a stray byte could take a value no one gave it.
+        if (const QString reason = unreadableLineReason(key, value); !reason.isEmpty()) {
+            const QString notice = QStringLiteral("[CLOCKS] %1 cannot be read, so no run serves "
+                                                  "its clock: %2; the line is kept as it is")
+                                       .arg(key, reason);
+            noteLoad(app, notice);
+            app.UnreadableClockLines << notice;
+            continue;
+        }
         model::ClockRecord clock;
         QString fieldFailure;
         const ClockLineResult result =
@@ -106,16 +136,6 @@ bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
             failure =
                 settingsKeyPlace(app, ClocksSection, key) + QStringLiteral(": ") + fieldFailure;
             return false;
-        }
-        if (value.isEmpty())
-            continue;
-        if (const QString reason = unreadableReason(value); !reason.isEmpty()) {
-            const QString notice = QStringLiteral("[CLOCKS] %1 cannot be read, so no run serves "
-                                                  "its clock: %2; the line is kept as it is")
-                                       .arg(key, reason);
-            noteLoad(app, notice);
-            app.UnreadableClockLines << notice;
-            continue;
         }
         auditUndecryptedCredentials(app, key, clock);
         clocks.push_back(std::move(clock));

@@ -19,11 +19,11 @@ class SettingsKeyWriter;
 
 // Reads every line of [CLOCKS] (one section read, whatever its length) into `clocks`, in file
 // order; the key names are not looked at. Empty lines and lines without "=" are skipped. A line
-// whose clock cannot be served (cut short, holding stray bytes, a site or clock number that is
-// no number) is left out and named with what is wrong in app.UnreadableClockLines; it and a web
-// credential that does not decrypt (never its text) go to the audit log and
-// app.SettingsLoadNotices. False, with the line and field named in `failure`, on the first
-// field that does not convert; `clocks` then holds the clocks before it.
+// whose clock cannot be served (cut short, stray bytes such as a NUL in its key or value, a
+// site or clock number that is no number) is left out and named with what is wrong in
+// app.UnreadableClockLines; it and a web credential that does not decrypt (never its text) go to
+// the audit log and app.SettingsLoadNotices. False, with the line and field named in `failure`,
+// on the first field that does not convert; `clocks` then holds the clocks before it.
 bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
                        std::vector<model::ClockRecord>& clocks, QString& failure);
 

@@ -201,6 +201,36 @@ TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadme
     home.clear();
 }
 
+// A payroll file the site shared with its group in the data folder inside the program folder
+// keeps that mode through a download that adds to it; the archive the download makes is the
+// user's alone, as every new file there.
+TEST_F(CommandLineProgramTest, APayrollFileKeepsTheModeTheSiteGaveIt) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings": [
+        "0001.0001,I,1001,02/03/2026,08:00:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    folder.writeFile("Data/Transactions.txt", "");
+    const QByteArray payroll = QFile::encodeName(folder.filePath("Data/Transactions.txt"));
+    ASSERT_EQ(::chmod(payroll.constData(), 0640), 0);
+
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+    ASSERT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("1001"), 1);
+    struct stat state {};
+    ASSERT_EQ(::stat(payroll.constData(), &state), 0);
+    EXPECT_EQ(state.st_mode & 07777, 0640u);
+    const QStringList archives =
+        QDir(folder.filePath("Archive/Primary")).entryList({"Transactions_*.txt"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    ASSERT_EQ(
+        ::stat(
+            QFile::encodeName(folder.filePath("Archive/Primary/" + archives.front())).constData(),
+            &state),
+        0);
+    EXPECT_EQ(state.st_mode & 07777, 0600u);
+}
+
 // A start that takes others' write permission off a folder in the program folder and is killed
 // right after loses nothing of its notice: the notice is on the disk before the repair, so
 // either the run said it in its run log, or the next start says it.

@@ -1,6 +1,7 @@
 // A clock line of KVDClock.ini that the program cannot read, beside a clock it can: the run
 // serves the good clock, names the damaged line's key and what is wrong on standard error and
-// in ERROR.TXT, exits saying a clock was not served, and leaves the line for a person to mend.
+// in ERROR.TXT, exits saying a clock was not served, and leaves the line byte for byte as it was
+// for a person to mend.
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,8 @@ TEST_P(DamagedClockLine, IsNamedAndTheRunSaysAClockWasNotServed) {
     ASSERT_TRUE(sim.waitForEndedConnections());
     EXPECT_EQ(sim.frameTexts().filter("0001.0001 STA").size(), 1)
         << sim.frameTexts().join('\n').toStdString();
-    EXPECT_TRUE(
-        QString::fromLatin1(folder.readFile("KVDClock.ini")).contains("Clock1=" + damaged.value));
+    EXPECT_TRUE(folder.readFile("KVDClock.ini")
+                    .contains("\r\nClock1=" + damaged.value.toLatin1() + "\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedLine{"StrayBytes",
                     QString("1,2,E\x01,N,10,127.0.0.1,NA,NA,1,0,0,Door,0,,,3001,,,0,0,0,0,0,0"),
                     "it holds a stray byte 0x01 in field 2"},
+        // What a write cut off by a power cut can leave: read up to the NUL, this line would
+        // be a legacy clock with the default port and login.
+        DamagedLine{"NulByte",
+                    QString("1,2,E,N,10,127.0.0.1,NA,NA,1,0,0,Do") + QChar(0) +
+                        "or,3,,,80,,,0,0,0,0,0,0",
+                    "it holds a stray byte 0x00 in field 11"},
         DamagedLine{"ClockNumberNoNumber",
                     "1,2b,E,N,10,127.0.0.1,NA,NA,1,0,0,Door,0,,,3001,,,0,0,0,0,0,0",
                     "its clock number is no number: \"2b\" is not a number"}),

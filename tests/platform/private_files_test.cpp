@@ -131,10 +131,11 @@ TEST_F(PrivateFilesTest, NewFilesArePrivateInTheProgramFolderAndReadableElsewher
 }
 
 // A file that others could change is not written back as such. In the program folder, the
-// user's alone, every file the program writes is left private whatever mode it was found with
-// (a copy restored from a backup, one an older version wrote); in a folder the user chose, a
-// file keeps what it had but others' write permission.
-TEST_F(PrivateFilesTest, AWrittenFileIsPrivateInTheProgramFolderAndLosesOthersWriteElsewhere) {
+// user's alone, a file the program replaces is left private whatever mode it was found with (a
+// copy restored from a backup, one an older version wrote); in a folder the user chose, it keeps
+// what it had but others' write permission. A file the program adds to keeps the mode it was
+// found with anywhere: the site may have shared it.
+TEST_F(PrivateFilesTest, AReplacedFileIsPrivateInTheProgramFolderAndAnAppendedOneKeepsItsMode) {
     QTemporaryDir chosen;
     const struct {
         const char* name;
@@ -143,8 +144,9 @@ TEST_F(PrivateFilesTest, AWrittenFileIsPrivateInTheProgramFolderAndLosesOthersWr
         mode_t replaced;
         mode_t appended;
     } cases[] = {
-        {"program folder, 0644", m_folder.path(), 0644, 0600, 0600},
-        {"program folder, 0666", m_folder.path(), 0666, 0600, 0600},
+        {"program folder, 0644", m_folder.path(), 0644, 0600, 0644},
+        {"program folder, 0640", m_folder.path(), 0640, 0600, 0640},
+        {"program folder, 0666", m_folder.path(), 0666, 0600, 0666},
         {"chosen folder, 0644", chosen.path(), 0644, 0644, 0644},
         {"chosen folder, 0666", chosen.path(), 0666, 0644, 0666},
     };

@@ -248,14 +248,22 @@ TEST_F(Profile, LoneCrEndsALineAndNewLinesTakeIt) {
     EXPECT_EQ(read(), "[A]\rk=1\rj=2\rn=4\r[B]\rk=3");
 }
 
-TEST_F(Profile, NulEndsAValueAndTheRestCanBeSaved) {
+// A NUL ends a value as the profile calls read it, but a line holding one is kept whole until a
+// new value is set: setting what was read rewrites nothing. Its section's lines show it.
+TEST_F(Profile, NulEndsAValueAndTheLineIsKeptUntilANewValueIsSet) {
     const QByteArray withNul = QByteArray("[A]\r\nk=ab") + '\0' + "cd\r\n";
     write(withNul + "j=1\r\n");
     EXPECT_EQ(value("A", "k"), "ab");
+    QStringList lines;
+    QString failure;
+    ASSERT_TRUE(files.readSection(path(), "A", lines, failure)) << failure.toStdString();
+    EXPECT_EQ(lines, QStringList({"k=ab" + QString(QChar(ProfileText::NulStandIn)) + "cd", "j=1"}));
     set("A", "j", "2");
     EXPECT_EQ(read(), withNul + "j=2\r\n");
     set("A", "k", *value("A", "k"));
-    EXPECT_EQ(read(), "[A]\r\nk=ab\r\nj=2\r\n");
+    EXPECT_EQ(read(), withNul + "j=2\r\n");
+    set("A", "k", "abcd");
+    EXPECT_EQ(read(), "[A]\r\nk=abcd\r\nj=2\r\n");
 }
 
 TEST_F(Profile, RemovesEveryKeyOfASectionAndKeepsTheRest) {

@@ -176,8 +176,8 @@ TEST(SerialChannel, ALockFileAnyoneCouldPlantHoldsNothingAndNothingUp) {
     }
 }
 
-// A lock file holds the port only when someone who could hold it wrote it (root, the owner of
-// the live process it names, a user who may open the device) and it names a live process: a
+// A lock file holds the port only when someone who could hold it wrote it (root, a user who may
+// open the device, not merely the owner of the process it names) and it names a live process: a
 // process id beyond the range of process ids, wrapped or not, names none. Any other is passed
 // over and said.
 TEST(SerialChannel, ALockFileHoldsThePortOnlyFromSomeoneWhoCouldHoldIt) {
@@ -200,8 +200,8 @@ TEST(SerialChannel, ALockFileHoldsThePortOnlyFromSomeoneWhoCouldHoldIt) {
     } cases[] = {
         {"root's, naming a live process", 0, rootsPid, 0600, true},
         {"root's, still being written", 0, "", 0600, true},
-        {"the holder's owner's", test::OtherUser, QByteArray::number(othersHolder.pid()), 0600,
-         true},
+        {"of a user who may not, naming a live process of their own", test::OtherUser,
+         QByteArray::number(othersHolder.pid()), 0600, false},
         {"of a user who may open the device", test::OtherUser, rootsPid, 0666, true},
         {"of a user who may not, naming root's process", test::OtherUser, rootsPid, 0600, false},
         {"of a user who may not, naming init", test::OtherUser, "1", 0600, false},

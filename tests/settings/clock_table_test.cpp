@@ -205,6 +205,36 @@ TEST_F(ClockTable, ShortLineIsKeptAsItIsAndNamedInTheLog) {
         << log.toStdString();
 }
 
+// A NUL anywhere in a line, its key or a number field among them, leaves its clock out, named,
+// and a save keeps the line byte for byte while the clock beside it is saved.
+TEST_F(ClockTable, LineHoldingANulIsNamedAndKeptWhole) {
+    const struct {
+        const char* name;
+        QByteArray line;
+        const char* wrong;
+    } cases[] = {
+        {"in the key", QByteArray("Cl") + '\0' + "ock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A",
+         "Cl\uFFFDock0 cannot be read, so no run serves its clock: its key holds a stray byte "
+         "0x00"},
+        {"in the time-out", QByteArray("Clock0=1,1,E,N,3") + '\0' + ",10.0.0.1,NA,NA,1,0,0,A",
+         "Clock0 cannot be read, so no run serves its clock: it holds a stray byte 0x00 in "
+         "field 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeClocks(c.line + "\r\nClock1=1,2,E,N,3,10.0.0.2,NA,NA,1,0,0,B\r\n");
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(addresses(), QStringList({"1.2"}));
+        ASSERT_EQ(app.UnreadableClockLines.size(), 1);
+        EXPECT_TRUE(app.UnreadableClockLines.front().contains(QString::fromUtf8(c.wrong)))
+            << app.UnreadableClockLines.front().toStdString();
+        ASSERT_TRUE(save()) << lastFailure.toStdString();
+        EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("[CLOCKS]\r\n" + c.line + "\r\n"));
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(addresses(), QStringList({"1.2"}));
+    }
+}
+
 TEST_F(ClockTable, ReadsInFileOrderAndSkipsLinesThatAreNoClocks) {
     writeClocks("Clock1=2,2,E,N,3,10.0.0.2,NA,NA,1,0,0,Second\r\n"
                 "Clock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,First\r\n"

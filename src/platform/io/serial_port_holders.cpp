@@ -144,15 +144,11 @@ bool mayOpen(uid_t user, const QString& devicePath) {
     return (device.st_mode & needed) == needed;
 }
 
-// Whether the owner of a lock file could hold the port: root, the owner of the process `pid`
-// (0 for none) or a user who may open the device.
-bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath) {
-    struct stat process {};
-    return writer == 0 ||
-           (pid > 0 &&
-            ::stat(QFile::encodeName(u"/proc/%1"_s.arg(pid)).constData(), &process) == 0 &&
-            process.st_uid == writer) ||
-           mayOpen(writer, devicePath);
+// Whether the owner of a lock file could hold the port: root or a user who may open the device.
+// Owning the process a lock file names is no title to the port: any user could name a process of
+// their own and keep the port from everyone.
+bool couldHoldThePort(uid_t writer, const QString& devicePath) {
+    return writer == 0 || mayOpen(writer, devicePath);
 }
 
 // Who the lock file at `path` says holds the port; empty, with `why` when it is passed over,
@@ -163,9 +159,8 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
     if (!readLockFile(path, text, file, why))
         return {};
     const qint64 pid = processIdIn(text);
-    if (!couldHoldThePort(file.st_uid, pid, devicePath)) {
-        why = u"%1 left it, who may not open %2"_s.arg(userText(file.st_uid), devicePath) +
-              (pid > 0 ? u" nor runs process %1"_s.arg(pid) : QString());
+    if (!couldHoldThePort(file.st_uid, devicePath)) {
+        why = u"%1 left it, who may not open %2"_s.arg(userText(file.st_uid), devicePath);
         return {};
     }
     if (pid < 0)

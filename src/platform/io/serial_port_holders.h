@@ -22,9 +22,9 @@ struct LockFileReading {
 // Reads the lock files in `lockFolder` of the serial port `devicePath`, named after the device
 // as given or after the device it leads to. The lock folder is open to every user, so a lock
 // file is read without waiting and without following anything: only a plain file of a lock
-// file's size is one. It is honoured when someone who could hold the port wrote it (root, the
-// owner of the live process it names, or a user who can open the device) and it names a live
-// process other than this one; one whose process id cannot be read is honoured too, as its
+// file's size is one. It is honoured when someone who could hold the port wrote it (root, or a
+// user whom the device's mode and groups let open it) and it names a live process other than
+// this one; one whose process id cannot be read is honoured too, as its
 // program may still be writing it. Everything else is passed over.
 LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder);
 
