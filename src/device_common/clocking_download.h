@@ -54,7 +54,9 @@ struct FetchedBlock {
 // endless trickle gains no longer download for it. As the allowance grows slower than what the
 // download can use, a device that mixes in as much it cannot use as it can (one new record in
 // two answers, one new beside one odd, for ever) runs out of it too, within twice
-// FreeUnusablePerDownload new records; one that mixes in more, sooner. A device that goes
+// FreeUnusablePerDownload new records; one that mixes in more, sooner, while an honest list may
+// still hold a third that cannot be used. The rule asks the device for no count, which not
+// every device gives, nor gives truly, so it holds whatever the device says. A device that goes
 // through its list never reaches these; one that keeps answering without ending it, with
 // nothing, little new or what cannot be saved, does within minutes, and the download then ends
 // as failed, with no clear after its last block (a device that clears block by block let go of

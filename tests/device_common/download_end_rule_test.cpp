@@ -48,7 +48,7 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         // Far past the end the rule allows: a download the rule does not end fails the test
         // rather than running on.
-        if (answers > 3 * MostAnswers) {
+        if (answers > 2 * MostAnswers) {
             failure = u"the test's device gave up"_s;
             return Fetched::Failed;
         }
