@@ -69,10 +69,14 @@ public:
         return Fetched::Block;
     }
 
-    ClearAnswer clear(const QList<SinkRecord>&) override { return {true, {}}; }
+    ClearAnswer clear(const QList<SinkRecord>&) override {
+        ++clears;
+        return {true, {}};
+    }
     bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_clearing); }
 
     qint64 answers = 0;
+    int clears = 0;
 
 private:
     void makeBlock(FetchedBlock& block) {
@@ -139,6 +143,8 @@ TEST_F(DownloadEndRuleTest, ADeviceMixingInAsMuchItCannotUseAsItCanEndsItsDownlo
                 << report.failure.toStdString();
             EXPECT_LE(source.answers, MostAnswers);
             EXPECT_LE(report.saved, MostSaved);
+            // Each block saved is let go of, block by block; a clear after the last never goes.
+            EXPECT_EQ(source.clears, clearing == Clearing::EachBlock ? report.blocks : 0);
         }
     }
 }
