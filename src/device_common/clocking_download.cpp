@@ -1,5 +1,6 @@
 #include "device_common/clocking_download.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -32,11 +33,9 @@ private:
     // Saves the block and clears it, block by block or after the last, and counts it; how the
     // download ends when it ends there.
     std::optional<Ending> takeBlock(FetchedBlock& block);
-    // Counts a block the device answered with, which brought `met` records the download had
-    // not met, `keptAside` of them to the reject file, and served `servedAgain` again besides
-    // those the source held back; false with the reason once past a ceiling.
-    bool countBlock(const FetchedBlock& block, qsizetype met, qsizetype keptAside,
-                    qsizetype servedAgain, QString& failure);
+    // Counts a block the device answered with, as the sink sorted it (an empty result for an
+    // answer of nothing); false with the reason once past a ceiling.
+    bool countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure);
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -57,8 +56,8 @@ private:
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
     qint64 m_metInFruitlessRow = 0;
-    // What the download could not use, and the records it met for the first time and did not
-    // keep aside (FreeUnusablePerDownload).
+    // What the download could not use, and the new records it saved to the payroll files
+    // (FreeUnusablePerDownload).
     qint64 m_unusable = 0;
     qint64 m_usable = 0;
     // Something is saved that the source's request after its last block must follow.
@@ -109,7 +108,7 @@ Ending Driver::takeBlocks() {
             return fail(failure, Stage::Fetching);
         }
         if (fetched == Fetched::Nothing) {
-            if (!countBlock(block, 0, 0, 0, failure))
+            if (!countBlock(block, {}, failure))
                 return fail(failure, Stage::Ceiling);
             continue;
         }
@@ -156,20 +155,23 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     // What the block brought is known once the sink has sorted it. A download past a ceiling
     // here does not clear after its last block.
     QString failure;
-    if (!countBlock(block, result.firstMet, result.rejected, result.servedAgain, failure))
+    if (!countBlock(block, result, failure))
         return fail(failure, Stage::Ceiling);
     return std::nullopt;
 }
 
-bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype keptAside,
-                        qsizetype servedAgain, QString& failure) {
+bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure) {
+    const qsizetype met = sorted.firstMet;
     m_answeredBlocks += block.answers;
     m_metRecords += met;
     // What a source held back may yet prove to be records of their own (a legacy clock's equal
-    // lines): such answers count as answers of nothing, not record by record.
-    m_usable += met - keptAside;
-    m_unusable += servedAgain + keptAside + (met == 0 ? block.answers : 0);
-    const bool fruitless = bringsLittle(met, servedAgain + block.heldBack);
+    // lines): an answer that held any back counts once, as an answer of nothing does, not
+    // record by record.
+    const qint64 idleAnswers =
+        met == 0 ? block.answers : std::min<qint64>(block.answers, block.heldBack);
+    m_usable += sorted.written;
+    m_unusable += sorted.servedAgain + sorted.rejected + idleAnswers;
+    const bool fruitless = bringsLittle(met, sorted.servedAgain + block.heldBack);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_metInFruitlessRow = fruitless ? m_metInFruitlessRow + met : 0;
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_metInFruitlessRow == 0)
@@ -178,10 +180,9 @@ bool Driver::countBlock(const FetchedBlock& block, qsizetype met, qsizetype kept
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         failure = u"the device kept answering with what it served before: %1 blocks in a row "
                   u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
-    else if (m_unusable > FreeUnusablePerDownload + m_usable)
+    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable)
         failure = u"the device kept serving what the download cannot save: %1 repeats, records "
-                  u"kept aside or answers with nothing new, against %2 new to the download"_s
-                      .arg(m_unusable)
+                  u"kept aside or answers with nothing new, against %2 saved"_s.arg(m_unusable)
                       .arg(exporting::clockingCountText(m_usable));
     else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "

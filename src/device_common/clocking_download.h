@@ -43,17 +43,29 @@ struct FetchedBlock {
 // A record an earlier download saved counts the first time this one meets it: a device holds
 // only so many of them. A record no clear can take (one the device keeps, SinkRecord::
 // leftOnDevice, or one without the name a named download clears by) is no repeat when served
-// again. Over the whole download, what it cannot use (each record it met before served again,
-// each record new to it that goes to the reject file, each answer that brought no record new
-// to it) may outgrow what it can (each record met for the first time and not kept aside) by
-// FreeUnusablePerDownload at most, whatever share of new records the device mixes in. A device that
-// goes through its list never reaches these; one that keeps answering without ending it, with
-// nothing, little new or only what cannot be saved, does within minutes, and the download then ends
-// as failed, with no clear after its last block.
+// again.
+//
+// Over the whole download, what it cannot use may come to FreeUnusablePerDownload and one more
+// for every UsablePerUnusable records it can use, no further. It cannot use each record it met
+// before served again, each record new to it that goes to the reject file, and each answer
+// that brought nothing new or held back what it served before; it can use each new record that
+// reached the payroll files. Records an earlier download saved count neither way: a backlog
+// left uncleared is read whole however large, and a device that serves it again ahead of an
+// endless trickle gains no longer download for it. As the allowance grows slower than what the
+// download can use, a device that mixes in as much it cannot use as it can (one new record in
+// two answers, one new beside one odd, for ever) runs out of it too, within twice
+// FreeUnusablePerDownload new records; one that mixes in more, sooner, while an honest list may
+// still hold a third that cannot be used. The rule asks the device for no count, which not
+// every device gives, nor gives truly, so it holds whatever the device says. A device that goes
+// through its list never reaches these; one that keeps answering without ending it, with
+// nothing, little new or what cannot be saved, does within minutes, and the download then ends
+// as failed, with no clear after its last block (a device that clears block by block let go of
+// the blocks saved before it).
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
 constexpr qint64 FreeUnusablePerDownload = 1'000;
+constexpr qint64 UsablePerUnusable = 2;
 
 // Whether answers that brought `met` records new to the download and served `repeated` again
 // are fruitless.

@@ -352,16 +352,16 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
          "the device kept answering without new clockings: 1000 blocks in a row brought none"},
         {"999 answers of nothing before each block",
          {.clearing = Clearing::AfterLastBlock, .blocks = 1'000, .nothingBeforeEach = 999},
-         FreeUnusablePerDownload + 4,
-         "the device kept serving what the download cannot save: 1003 repeats, records kept "
-         "aside or answers with nothing new, against 2 clockings new to the download"},
+         FreeUnusablePerDownload + 3,
+         "the device kept serving what the download cannot save: 1002 repeats, records kept "
+         "aside or answers with nothing new, against 2 clockings saved"},
         // Two new records and nine served again in every block: fewer than the answers in a
         // row that bring little allow.
         {"each block repeats far more than it brings",
          {.clearing = Clearing::EachBlock, .blocks = 100'000, .servedAgainEach = 9},
-         147,
-         "the device kept serving what the download cannot save: 1298 repeats, records kept "
-         "aside or answers with nothing new, against 294 clockings new to the download"},
+         129,
+         "the device kept serving what the download cannot save: 1136 repeats, records kept "
+         "aside or answers with nothing new, against 256 clockings saved"},
         // Two new records in every block, both kept out of the export: no block brings little,
         // nor too little for its answers. (Numbered past the records of the cases before.)
         {"every record kept aside",
@@ -371,13 +371,15 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
           .keptAside = true},
          FreeUnusablePerDownload / 2 + 1,
          "the device kept serving what the download cannot save: 1002 repeats, records kept "
-         "aside or answers with nothing new, against 0 clockings new to the download"},
-        // Two new records and three served again (or held back by the source) in every block.
+         "aside or answers with nothing new, against 0 clockings saved"},
+        // Two new records and three served again in every block (its first 128 blocks' records
+        // saved by the cases before, which count neither way), or three held back by the
+        // source, which count once an answer.
         {"each block repeats more than it brings",
          {.clearing = Clearing::EachBlock, .blocks = 100'000, .servedAgainEach = 3},
-         MaxFruitlessBlocksInARow + 2,
-         "the device kept answering with what it served before: 1000 blocks in a row brought "
-         "fewer new clockings than they repeated"},
+         438,
+         "the device kept serving what the download cannot save: 1310 repeats, records kept "
+         "aside or answers with nothing new, against 618 clockings saved"},
         {"each block holds back more than it brings",
          {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .heldBackEach = 3},
          MaxFruitlessBlocksInARow + 1,

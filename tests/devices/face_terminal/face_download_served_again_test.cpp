@@ -110,9 +110,8 @@ TEST_F(FaceDownloadTest, ATerminalMakingUpARecordInEveryListingEndsItsDownload) 
     // 49 served again in each block after the first, which brought 50 new, against one new.
     const QString told =
         "the device kept serving what the download cannot save: 1078 repeats, "
-        "records kept aside or answers with nothing new, against 72 clockings new to the "
-        "download";
-    EXPECT_EQ(resultText, told);
+        "records kept aside or answers with nothing new, against 72 clockings saved";
+    EXPECT_EQ(resultText, told) << resultText.toStdString();
     EXPECT_LE(blocks, 23);
     EXPECT_LE(progressLines().filter(told).size(), 1);
     const QStringList lines = exported();

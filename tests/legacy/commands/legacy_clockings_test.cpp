@@ -429,8 +429,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
                     "clockings": [%1])")
              .arg(numberedClockings(100)),
-         "the device kept serving what the download cannot save: 1002 repeats, records kept "
-         "aside or answers with nothing new, against 1 clocking new to the download"},
+         "the device kept serving what the download cannot save: 1001 repeats, records kept "
+         "aside or answers with nothing new, against 1 clocking saved"},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
@@ -444,6 +444,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
         for (const kl::model::CommandCode command : {WithClear, NoClear}) {
             SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
             ASSERT_TRUE(startSim(("{" + c.knobs + "}").toLatin1()));
+            // Each download meets its clock's lines as new, whatever the case before saved.
+            QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
             resultFiles.calls.clear();
             replies = 0;
             const qsizetype auditBefore = auditLog().size();

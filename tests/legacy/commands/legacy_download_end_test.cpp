@@ -7,6 +7,7 @@
 
 #include "device_common/clocking_download.h"
 #include "device_common/pending_record.h"
+#include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 
@@ -28,19 +29,24 @@ constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
 
 // A clock that never sends its EOT and makes up a new clocking now and then among the ones it
-// sends round and round: a new line every 5 or every 10 blocks with a line it sent before in
-// each, a new line every 5 blocks with a line it sent before that went to the reject file, or a
-// new line and the same 50 it sent before in every block. Whatever share of new lines it mixes
-// in, each download ends within the blocks the rule allows for what it brought, failed, without
-// the end transaction, says its reason once, saves each line once, and its logs grow by a few
-// megabytes at most and its reject file by the line it keeps aside. (A download still going at
+// sends round and round: a new line every block, every 2, 5 or 10 blocks with a line it sent
+// before in each, a new line every 5 blocks with a line it sent before that went to the reject
+// file, or a new line and the same 50 it sent before in every block. Whatever share of new lines it
+// mixes in, each download ends within the blocks the rule allows for what it brought, failed,
+// without the end transaction, says its reason once, saves each line once, and its logs grow by a
+// few megabytes at most and its reject file by the line it keeps aside. (A download still going at
 // three times those blocks is stopped.)
 TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadByTheRule) {
     const QString oddLine = R"("0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,odd")";
-    // Of every n blocks, n - 1 bring nothing new and one brings a new line: the download cannot
-    // use n - 2 more blocks than it can.
+    // Of every n blocks, n - 1 bring nothing new and one brings a new line beside a line sent
+    // before: the download cannot use n answers for each line it saves, and may not use more
+    // than its allowance and half as many as the lines it saved. A batch of many answers is
+    // counted whole, once it is gathered.
     const auto blocksFor = [](qint64 every) {
-        return every * (kl::device_common::FreeUnusablePerDownload / (every - 2) + 2);
+        using namespace kl::device_common;
+        const qint64 lines =
+            FreeUnusablePerDownload * UsablePerUnusable / (every * UsablePerUnusable - 1) + 3;
+        return every * lines + (every == 1 ? kl::legacy::link::DownloadBatchLines / 2 : 0);
     };
     const QString cannotSave = "the device kept serving what the download cannot save: ";
     const struct {
@@ -49,6 +55,14 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
         qint64 mostRequests;
         QString told;
     } cases[] = {
+        {"a new line every block",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 1, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         blocksFor(1), cannotSave},
+        {"a new line every 2 blocks",
+         QString(R"("clockingsPerBlock": 1, "newClockingEvery": 2, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         blocksFor(2), cannotSave},
         {"a new line every 5 blocks",
          QString(R"("clockingsPerBlock": 1, "newClockingEvery": 5, "clockings": [%1])")
              .arg(numberedClockings(1)),
