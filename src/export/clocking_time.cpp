@@ -133,13 +133,6 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     return true;
 }
 
-// The clocks' own form, "hh:mm:ss" in digits, told at once: nearly every clocking's.
-bool isDigitTime(QByteArrayView time) {
-    return time.size() == 8 && time[2] == ':' && time[5] == ':' && isDigit(time[0]) &&
-           isDigit(time[1]) && isDigit(time[3]) && isDigit(time[4]) && isDigit(time[6]) &&
-           isDigit(time[7]);
-}
-
 // `parts` (hour, minute, second) judged as a time of day, `halfOfDay` as takeHalfOfDay gives it.
 TimeReading judged(const int (&parts)[3], int halfOfDay, bool wholeSecond, TimeText& read) {
     int hour = parts[0];
@@ -179,19 +172,9 @@ ClockingDate readDateText(QByteArrayView text) {
     return date;
 }
 
-TimeText readTimeText(QByteArrayView text) {
+TimeText readAnyTimeText(QByteArrayView text) {
     TimeText read;
     int parts[3] = {};
-    if (isDigitTime(text)) {
-        const auto number = [&text](qsizetype at) {
-            return (text[at] - '0') * 10 + text[at + 1] - '0';
-        };
-        parts[0] = number(0);
-        parts[1] = number(3);
-        parts[2] = number(6);
-        read.reading = judged(parts, 0, true, read);
-        return read;
-    }
     text = trimmedOfBlanks(text);
     if (text.isEmpty())
         return read;

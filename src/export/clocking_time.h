@@ -68,10 +68,27 @@ struct TimeText {
     }
 };
 
+// readTimeText for every form but the clocks' own.
+TimeText readAnyTimeText(QByteArrayView text);
+
 // Reads `text` as a time of day: "H:M" or "H:M:S", each part of digits with blanks around it,
 // the seconds perhaps with a fraction (dropped: the clocking happened in that second) or a bare
 // dot, perhaps followed by AM or PM.
-TimeText readTimeText(QByteArrayView text);
+inline TimeText readTimeText(QByteArrayView text) {
+    // Nearly every clocking's time has the clocks' own form, a time of day "hh:mm:ss" in digits,
+    // read here at once.
+    const auto digit = [&text](qsizetype at) {
+        return uint(text[at]) - '0';
+    };
+    if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(0) <= 2 && digit(1) <= 9 &&
+        digit(3) <= 5 && digit(4) <= 9 && digit(6) <= 5 && digit(7) <= 9) {
+        const uint hour = digit(0) * 10 + digit(1);
+        if (hour <= 23)
+            return {TimeReading::Read, quint8(hour), quint8(digit(3) * 10 + digit(4)),
+                    quint8(digit(6) * 10 + digit(7))};
+    }
+    return readAnyTimeText(text);
+}
 
 // A clocking date with the year-number rule applied: before 2005 the year gets ten added,
 // day and month kept. False when that makes an impossible date (29 February 2004 would be
