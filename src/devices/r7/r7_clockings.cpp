@@ -65,7 +65,10 @@ QStringView withoutZoneMark(QStringView text) {
         return text;
     const QStringView zone = text.sliced(sign + 1);
     const auto digitsAt = [&zone](qsizetype at) {
-        return zone[at].isDigit() && zone[at + 1].isDigit();
+        const auto isDigit = [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        };
+        return isDigit(zone[at]) && isDigit(zone[at + 1]);
     };
     const bool isZone = (zone.size() == 2 && digitsAt(0)) ||
                         (zone.size() == 4 && digitsAt(0) && digitsAt(2)) ||
