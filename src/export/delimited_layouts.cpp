@@ -96,8 +96,7 @@ void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
 // refused (false) when one of them holds what would break the line or `checks` fail.
 bool takeDelimitedLine(const ClockingLine& line, const LineChecks& checks, qsizetype lastWritten,
                        LayoutContext& context) {
-    ClockingMoment unread;
-    return takeLine(line, {checks, firstFields(lastWritten), RefusalLog::Bare}, context, unread);
+    return takeLine(line, {checks, firstFields(lastWritten), RefusalLog::Bare}, context);
 }
 
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
@@ -137,8 +136,7 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 }
 
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingMoment unread;
-    if (!takeLine(line, PlainArchiveRules, context, unread))
+    if (!takeLine(line, PlainArchiveRules, context))
         return LineVerdict::Refused;
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;

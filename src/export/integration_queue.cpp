@@ -69,8 +69,7 @@ void prepareQueueIdentity(const QString& connectionType, const model::ClockRecor
 }
 
 LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingMoment unread;
-    if (!takeLine(line, QueueRules, context, unread))
+    if (!takeLine(line, QueueRules, context))
         return LineVerdict::Refused;
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
                              (context.queueClockField == QueueClockField::LineFieldWhenPresent &&

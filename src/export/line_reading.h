@@ -149,4 +149,10 @@ LineVerdict refuseLine(const ClockingLine& line, LayoutContext& context, Refusal
 bool takeLine(const ClockingLine& line, const LineRules& rules, LayoutContext& context,
               ClockingMoment& moment);
 
+// takeLine for a consumer that writes the date and time as they came.
+inline bool takeLine(const ClockingLine& line, const LineRules& rules, LayoutContext& context) {
+    ClockingMoment unread;
+    return takeLine(line, rules, context, unread);
+}
+
 } // namespace kl::exporting
