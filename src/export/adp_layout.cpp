@@ -5,9 +5,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "export/clocking_time.h"
 #include "export/destination_file.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/safe_file_name.h"
@@ -20,8 +19,10 @@ namespace {
 // Follows every item of a record.
 constexpr QByteArrayView ItemEnd("|\"");
 
-// The fields the records take and a date; the time is read for what it means.
-constexpr LineChecks AdpChecks{.minFields = 5, .validDate = true};
+// The fields the records take, a date and a time read for what it means; the card and the
+// clock number go into items that a quote would end early.
+constexpr LineRules AdpRules{{.minFields = 5, .validDate = true, .time = TimeRule::AnyForm},
+                             fieldSet({1, 3, 4, 5})};
 
 constexpr int NameAttempts = 21;
 constexpr std::chrono::milliseconds NameAttemptPause{100};
@@ -122,14 +123,9 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
 }
 
 LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    // The card and the clock number go into items that a quote would end early.
-    if (context.refusesUnsafe(line, fieldSet({1, 3, 4, 5})))
-        return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, AdpChecks); !why.isEmpty())
-        return context.refuse(line, why);
     ClockingMoment moment;
-    if (const QLatin1StringView why = readClockingMoment(line, moment); !why.isEmpty())
-        return context.refuse(line, why);
+    if (!takeLine(line, AdpRules, context, moment))
+        return LineVerdict::Refused;
     appendItem(out, "TEVEN");
     appendItem(out, {});
     appendItem(out, {});

@@ -8,7 +8,6 @@
 #include <QtEndian>
 
 #include "base/value_helpers.h"
-#include "export/clocking_time.h"
 #include "platform/event_pump.h"
 
 namespace kl::exporting {
@@ -29,52 +28,6 @@ bool isBlankLine(QByteArrayView line) {
             return false;
     }
     return true;
-}
-
-TimeShape timeShapeOf(QByteArrayView time) {
-    // Nearly every clocking's time has the clocks' own form, told at once.
-    if (isDigitTime(time))
-        return TimeShape::AllNumeric;
-    qsizetype colons[2] = {};
-    int count = 0;
-    for (qsizetype i = 0; i < time.size(); ++i) {
-        if (time[i] != ':')
-            continue;
-        if (count == 2)
-            return TimeShape::Other;
-        colons[count++] = i;
-    }
-    if (count != 2 || !isNumeric(time.first(colons[0])) ||
-        !isNumeric(time.sliced(colons[0] + 1, colons[1] - colons[0] - 1)))
-        return TimeShape::Other;
-    return isNumeric(time.sliced(colons[1] + 1)) ? TimeShape::AllNumeric
-                                                 : TimeShape::HourMinuteNumeric;
-}
-
-// An hour, minute or second of digits beyond what a day has (25 o'clock, minute 61): the time
-// of no clocking, whatever its shape. A part that is not digits alone is the shape's to judge.
-bool isBeyondTheDay(QByteArrayView time) {
-    // Nearly every clocking's time has the clocks' own form, read at once.
-    if (isDigitTime(time)) {
-        const auto number = [&time](qsizetype at) {
-            return (time[at] - '0') * 10 + (time[at + 1] - '0');
-        };
-        return number(0) > 23 || number(3) > 59 || number(6) > 59;
-    }
-    static constexpr qint64 Limits[] = {23, 59, 59};
-    qsizetype start = 0;
-    for (const qint64 limit : Limits) {
-        if (start > time.size())
-            break;
-        qsizetype end = findByte(time, ':', start);
-        if (end < 0)
-            end = time.size();
-        qint64 value = 0;
-        if (readDigitsOnly(time.sliced(start, end - start), value) && value > limit)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 bool isUnsafeByte(uchar c) {
@@ -250,9 +203,7 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
         }
     }
     m_date = readDateText(this->field(4));
-    const QByteArrayView time = this->field(5);
-    m_timeShape = timeShapeOf(time);
-    m_timeBeyondTheDay = isBeyondTheDay(time);
+    m_time = readTimeText(this->field(5));
 }
 
 QString ClockingLine::forLog() const {

@@ -12,25 +12,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include "export/clocking_time.h"
+
 namespace kl::exporting {
-
-// Field 4 of a clocking line read as a date, as year, month and day numbers.
-struct ClockingDate {
-    bool valid = false;
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-
-// How field 5, the time, is built: three parts separated by ":", and which are numeric.
-enum class TimeShape : quint8 {
-    // Not three parts, or the hour or the minute is not numeric.
-    Other,
-    // Three parts; hour and minute numeric, the seconds not.
-    HourMinuteNumeric,
-    // Three numeric parts.
-    AllNumeric,
-};
 
 // A set of field numbers: bit n-1 stands for field n; fields from 32 on share the last bit.
 using FieldSet = quint32;
@@ -77,9 +61,8 @@ public:
     }
     // Field 4 read as a date (readDateText).
     const ClockingDate& date() const { return m_date; }
-    TimeShape timeShape() const { return m_timeShape; }
-    // Field 5 has an hour, minute or second of digits past 23, 59 or 59: no time of day.
-    bool hasTimeBeyondTheDay() const { return m_timeBeyondTheDay; }
+    // Field 5 read as a time (readTimeText).
+    const TimeText& time() const { return m_time; }
     // One of `fields` holds a double quote or a control character (C0, DEL, C1), which would
     // break a comma-separated line or the line structure of a file that writes the field.
     bool hasUnsafeCharacterIn(FieldSet fields) const { return (m_unsafeFields & fields) != 0; }
@@ -100,8 +83,7 @@ private:
     // Where each field starts, and one past the end of the line as the last entry.
     QVarLengthArray<qint32, 14> m_fieldStarts;
     ClockingDate m_date;
-    TimeShape m_timeShape = TimeShape::Other;
-    bool m_timeBeyondTheDay = false;
+    TimeText m_time;
     FieldSet m_unsafeFields = 0;
     FieldSet m_uncarriedFields = 0;
 };
@@ -202,19 +184,6 @@ inline qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
 
 // True when the text reads completely as a number, as the program reads numbers everywhere.
 bool isNumeric(QByteArrayView text);
-
-// A clocking date with the year-number rule applied: before 2005 the year gets ten added,
-// day and month kept. False when that makes an impossible date (29 February 2004 would be
-// 29 February 2014): such a clocking is refused rather than written with a date no payroll
-// program can read.
-inline bool applyYearNumberRule(const ClockingDate& date, ClockingDate& result) {
-    result = date;
-    if (date.year < 2005) {
-        result.year += 10;
-        result.valid = QDate::isValid(result.year, result.month, result.day);
-    }
-    return result.valid;
-}
 
 // VB's Right: the last `count` characters, or the whole text when it is shorter.
 inline QByteArrayView rightText(QByteArrayView text, qsizetype count) {

@@ -5,7 +5,6 @@
 #include <QDate>
 
 #include "base/value_helpers.h"
-#include "export/line_checks.h"
 
 namespace kl::exporting {
 
@@ -39,36 +38,47 @@ int takeHalfOfDay(QByteArrayView& text) {
     return letter == 'A' ? 1 : 2;
 }
 
-// One or two digits at `pos` as a number; false when there are none or more than two.
-bool readPart(QByteArrayView text, qsizetype& pos, int& value) {
+// A part at `pos`: digits with blanks around them, as a number (any value past 99 read as
+// 100, which no time has); false when it has no digits.
+TimeReading readPart(QByteArrayView text, qsizetype& pos, int& value) {
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
     const qsizetype start = pos;
     value = 0;
-    while (pos < text.size() && isDigit(text[pos]) && pos - start < 3)
-        value = value * 10 + (text[pos++] - '0');
-    return pos > start && pos - start <= 2;
+    while (pos < text.size() && isDigit(text[pos]))
+        value = std::min(value * 10 + (text[pos++] - '0'), 100);
+    if (pos == start)
+        return TimeReading::Unreadable;
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    if (pos < text.size() && isDigit(text[pos]))
+        return TimeReading::BlankInside;
+    return TimeReading::Read;
 }
 
-// "H:M" or "H:M:S" with one or two digits a part, the seconds perhaps with a fraction.
-bool readParts(QByteArrayView text, ClockingTime& time, bool& fraction) {
+// "H:M" or "H:M:S", the seconds perhaps with a fraction or a bare dot; `fraction` tells whether
+// a fraction had digits.
+TimeReading readParts(QByteArrayView text, TimeText& read, int (&parts)[3], bool& fraction) {
     qsizetype pos = 0;
-    if (!readPart(text, pos, time.hour) || pos >= text.size() || text[pos++] != ':' ||
-        !readPart(text, pos, time.minute))
-        return false;
-    time.second = 0;
-    fraction = false;
-    if (pos == text.size())
-        return true;
-    if (text[pos++] != ':' || !readPart(text, pos, time.second))
-        return false;
-    if (pos < text.size() && text[pos] == '.') {
+    int count = 0;
+    while (true) {
+        if (const TimeReading part = readPart(text, pos, parts[count]); part != TimeReading::Read)
+            return part;
+        ++count;
+        if (pos == text.size() || count == 3 || text[pos] != ':')
+            break;
+        ++pos;
+    }
+    if (count == 3 && pos < text.size() && text[pos] == '.') {
         const qsizetype digits = ++pos;
         while (pos < text.size() && isDigit(text[pos]))
             ++pos;
         fraction = pos > digits;
-        if (!fraction)
-            return false;
     }
-    return pos == text.size();
+    if (count < 2 || pos != text.size())
+        return TimeReading::Unreadable;
+    read.twoParts = count == 2;
+    return TimeReading::Read;
 }
 
 // Every month of every year but 0 has its first 28 days: only a later day asks the calendar.
@@ -123,32 +133,27 @@ bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     return true;
 }
 
-// The clocks' own form, "hh:mm:ss" in digits, read at once.
-bool readDigitTime(QByteArrayView text, ClockingTime& time) {
-    if (!isDigitTime(text))
-        return false;
-    const auto number = [&text](qsizetype at) {
-        return (text[at] - '0') * 10 + text[at + 1] - '0';
-    };
-    time = {number(0), number(3), number(6)};
-    return true;
-}
-
-TimeReading judged(ClockingTime& time, int halfOfDay, bool fraction) {
+// `parts` (hour, minute, second) judged as a time of day, `halfOfDay` as takeHalfOfDay gives it.
+TimeReading judged(const int (&parts)[3], int halfOfDay, bool wholeSecond, TimeText& read) {
+    int hour = parts[0];
+    const int minute = parts[1];
+    const int second = parts[2];
     if (halfOfDay != 0) {
-        if (time.hour < 1 || time.hour > 12)
+        // Hour 0 AM is the hour 12 AM names; 0 PM names no hour.
+        if (hour > 12 || (hour == 0 && halfOfDay == 2))
             return TimeReading::PastTheDay;
-        time.hour = time.hour % 12 + (halfOfDay == 2 ? 12 : 0);
+        hour = hour % 12 + (halfOfDay == 2 ? 12 : 0);
     }
-    if (time.hour == 24 && time.minute == 0 && time.second == 0 && !fraction && halfOfDay == 0) {
-        time = {};
+    if (hour == 24 && minute == 0 && second == 0 && wholeSecond && halfOfDay == 0)
         return TimeReading::EndOfDay;
-    }
     // A leap second ends a minute 59; any other second 60 is no time.
-    if (time.second == 60 && time.hour <= 23 && time.minute == 59)
+    if (second == 60 && hour <= 23 && minute == 59)
         return TimeReading::LeapSecond;
-    if (time.hour > 23 || time.minute > 59 || time.second > 59)
+    if (hour > 23 || minute > 59 || second > 59)
         return TimeReading::PastTheDay;
+    read.hour = quint8(hour);
+    read.minute = quint8(minute);
+    read.second = quint8(second);
     return TimeReading::Read;
 }
 
@@ -167,50 +172,19 @@ ClockingDate readDateText(QByteArrayView text) {
     return date;
 }
 
-TimeReading readTimeText(QByteArrayView text, ClockingTime& time) {
-    time = {};
-    if (readDigitTime(text, time))
-        return judged(time, 0, false);
+TimeText readAnyTimeText(QByteArrayView text) {
+    TimeText read;
+    int parts[3] = {};
     text = trimmedOfBlanks(text);
     if (text.isEmpty())
-        return TimeReading::Empty;
+        return read;
     const int halfOfDay = takeHalfOfDay(text);
-    for (const char c : text) {
-        if (isBlank(c))
-            return TimeReading::BlankInside;
-    }
+    read.halfOfDay = halfOfDay != 0;
     bool fraction = false;
-    if (!readParts(text, time, fraction)) {
-        time = {};
-        return TimeReading::Unreadable;
-    }
-    return judged(time, halfOfDay, fraction);
-}
-
-QLatin1StringView readClockingMoment(const ClockingLine& line, ClockingMoment& moment) {
-    if (!line.date().valid)
-        return NoValidDate;
-    moment.date = line.date();
-    switch (readTimeText(line.field(5), moment.time)) {
-    case TimeReading::Read:
-        return {};
-    case TimeReading::EndOfDay: {
-        const QDate next = QDate(moment.date.year, moment.date.month, moment.date.day).addDays(1);
-        moment.date = {next.isValid(), next.year(), next.month(), next.day()};
-        return moment.date.valid ? QLatin1StringView() : NoValidDate;
-    }
-    case TimeReading::Empty:
-        return NoTime;
-    case TimeReading::BlankInside:
-        return BlankInsideTime;
-    case TimeReading::LeapSecond:
-        return LeapSecondTime;
-    case TimeReading::PastTheDay:
-        return NoTimeOfDay;
-    case TimeReading::Unreadable:
-        break;
-    }
-    return TimeNotHoursAndMinutes;
+    read.reading = readParts(text, read, parts, fraction);
+    if (read.reading == TimeReading::Read)
+        read.reading = judged(parts, halfOfDay, !fraction, read);
+    return read;
 }
 
 } // namespace kl::exporting

@@ -1,21 +1,18 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QLatin1StringView>
 
-#include "export/clocking_line.h"
+#include <QDate>
 
 namespace kl::exporting {
 
-// The clocks' own form of a time, "hh:mm:ss" in digits, told at once: nearly every clocking's.
-inline bool isDigitTime(QByteArrayView time) {
-    const auto isDigit = [](char c) {
-        return c >= '0' && c <= '9';
-    };
-    return time.size() == 8 && time[2] == ':' && time[5] == ':' && isDigit(time[0]) &&
-           isDigit(time[1]) && isDigit(time[3]) && isDigit(time[4]) && isDigit(time[6]) &&
-           isDigit(time[7]);
-}
+// A clocking's date, as year, month and day numbers.
+struct ClockingDate {
+    bool valid = false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
 
 // Field 4 read as a date: the clocks' day-first "d/m/yyyy" at once, any other form the program
 // reads as a date ("2024-3-5") by the general reader; not valid for text that is no date, such
@@ -29,9 +26,10 @@ struct ClockingTime {
     int second = 0;
 };
 
-// What a time text means. A clock may write one- or two-digit parts, leave the seconds out, use
-// a 12-hour time with AM or PM, put blanks around it or a fraction after the seconds; each is
-// read for the time it means, and every layout that writes a time reads it so.
+// What a time text means. A clock may write one- or two-digit parts (or leading zeros), leave the
+// seconds out, use a 12-hour time with AM or PM, put blanks around the time or its parts, a
+// fraction after the seconds or a bare dot; each is read for the time it means, and every
+// layout reads a time so.
 enum class TimeReading : quint8 {
     // A time of day.
     Read,
@@ -39,37 +37,70 @@ enum class TimeReading : quint8 {
     EndOfDay,
     // No time at all.
     Empty,
-    // A blank between the parts or inside one.
+    // A blank between the digits of a part.
     BlankInside,
     // Second 60 of a minute 59: a leap second, which no payroll can hold.
     LeapSecond,
-    // Numbers past what a day has (25 o'clock, minute 60, 13 PM).
+    // Numbers past what a day has (25 o'clock, minute 60, 13 PM, 00 PM).
     PastTheDay,
     // Any other text.
     Unreadable,
 };
 
-// Reads `text` as a time of day: "H:M" or "H:M:S", each part one or two digits, the seconds
-// perhaps with a fraction (dropped: the clocking happened in that second), perhaps followed by
-// AM or PM, blanks around it. `time` holds the time read for Read, 00:00:00 for EndOfDay.
-TimeReading readTimeText(QByteArrayView text, ClockingTime& time);
+// A time text as read: what it means and the form it came in, small enough for every line to
+// keep.
+struct TimeText {
+    TimeReading reading = TimeReading::Empty;
+    // The time read for Read; 00:00:00 for EndOfDay.
+    quint8 hour = 0;
+    quint8 minute = 0;
+    quint8 second = 0;
+    // Written "H:M", without the seconds.
+    bool twoParts = false;
+    // Written with AM or PM.
+    bool halfOfDay = false;
 
-// A clocking's date and time as fields 4 and 5 mean them, the end of a day read as the next
-// day's 00:00:00.
-struct ClockingMoment {
-    ClockingDate date;
-    ClockingTime time;
+    ClockingTime time() const { return {hour, minute, second}; }
+    // Written as a 24-hour "H:M:S" that reads as a time of day, so a payroll reading the text
+    // itself finds the time it means.
+    bool isPlainTimeOfDay() const {
+        return reading == TimeReading::Read && !twoParts && !halfOfDay;
+    }
 };
 
-// Reads the line's date and time into `moment`; the reason it cannot, for the reject file,
-// or empty when it can.
-QLatin1StringView readClockingMoment(const ClockingLine& line, ClockingMoment& moment);
+// readTimeText for every form but the clocks' own.
+TimeText readAnyTimeText(QByteArrayView text);
 
-// Reasons in the reject file for a date or a time no layout can read.
-inline constexpr QLatin1StringView NoTime("no time");
-inline constexpr QLatin1StringView BlankInsideTime("a blank inside the time");
-inline constexpr QLatin1StringView LeapSecondTime("a leap second (second 60), which payroll "
-                                                  "cannot hold");
-inline constexpr QLatin1StringView TimeNotHoursAndMinutes("time is not hours and minutes");
+// Reads `text` as a time of day: "H:M" or "H:M:S", each part of digits with blanks around it,
+// the seconds perhaps with a fraction (dropped: the clocking happened in that second) or a bare
+// dot, perhaps followed by AM or PM.
+inline TimeText readTimeText(QByteArrayView text) {
+    // Nearly every clocking's time has the clocks' own form, a time of day "hh:mm:ss" in digits,
+    // read here at once.
+    const auto digit = [&text](qsizetype at) {
+        return uint(text[at]) - '0';
+    };
+    if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(0) <= 2 && digit(1) <= 9 &&
+        digit(3) <= 5 && digit(4) <= 9 && digit(6) <= 5 && digit(7) <= 9) {
+        const uint hour = digit(0) * 10 + digit(1);
+        if (hour <= 23)
+            return {TimeReading::Read, quint8(hour), quint8(digit(3) * 10 + digit(4)),
+                    quint8(digit(6) * 10 + digit(7))};
+    }
+    return readAnyTimeText(text);
+}
+
+// A clocking date with the year-number rule applied: before 2005 the year gets ten added,
+// day and month kept. False when that makes an impossible date (29 February 2004 would be
+// 29 February 2014): such a clocking is refused rather than written with a date no payroll
+// program can read.
+inline bool applyYearNumberRule(const ClockingDate& date, ClockingDate& result) {
+    result = date;
+    if (date.year < 2005) {
+        result.year += 10;
+        result.valid = QDate::isValid(result.year, result.month, result.day);
+    }
+    return result.valid;
+}
 
 } // namespace kl::exporting

@@ -1,6 +1,6 @@
 #include "export/delimited_layouts.h"
 
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 
 namespace kl::exporting {
 
@@ -11,7 +11,7 @@ constexpr LineChecks TxtChecks{.maxLength = MaxCheckedLineLength,
                                .singleCharDirection = true,
                                .cardRequired = true,
                                .validDate = true,
-                               .time = TimeCheck::ThreeNumericParts};
+                               .time = TimeRule::AsItCame};
 
 constexpr LineChecks ShiftharborChecks{.maxLength = MaxCheckedLineLength,
                                        .minFields = 10,
@@ -19,25 +19,28 @@ constexpr LineChecks ShiftharborChecks{.maxLength = MaxCheckedLineLength,
                                        .singleCharDirection = true,
                                        .cardRequired = true,
                                        .validDate = true,
-                                       .time = TimeCheck::ThreeNumericParts};
+                                       .time = TimeRule::AsItCame};
 
 constexpr LineChecks AscenderChecks{.maxLength = MaxCheckedLineLength,
                                     .minFields = 5,
                                     .cardRequired = true,
                                     .validDate = true,
-                                    .time = TimeCheck::ThreeNumericParts};
+                                    .time = TimeRule::AsItCame};
 
+// A cloud download's line has 12 fields, location and notes last: TXT (By Name) takes it like
+// the clocks' 11 and writes its fields up to the eleventh.
+constexpr qsizetype ByNameLastWritten = 11;
 constexpr LineChecks ByNameChecks{.maxLength = MaxCheckedLineLength,
                                   .minFields = 10,
-                                  .maxFields = 11,
+                                  .maxFields = 12,
                                   .numericClockReference = true,
                                   .singleCharDirection = true,
                                   .cardRequired = true,
                                   .validDate = true,
-                                  .time = TimeCheck::ThreeNumericParts};
+                                  .time = TimeRule::AsItCame};
 
 // The plain archive checks nothing of its own; it reads only the date, for the calendar rule.
-constexpr LineChecks PlainArchiveChecks{.minFields = 4, .validDate = true};
+constexpr LineRules PlainArchiveRules{{.minFields = 4, .validDate = true}};
 
 // Field 4 with the calendar rule: before 2005 the date moves on ten calendar years (29
 // February becomes 28 February) and is written "dd/mm/yyyy"; later dates stay as they came.
@@ -89,13 +92,18 @@ void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
     out += fields.sliced(line.field(1).size());
 }
 
+// Takes the line under `checks` when fields 1 to `lastWritten` are written: the line is
+// refused (false) when one of them holds what would break the line or `checks` fail.
+bool takeDelimitedLine(const ClockingLine& line, const LineChecks& checks, qsizetype lastWritten,
+                       LayoutContext& context) {
+    return takeLine(line, {checks, firstFields(lastWritten), RefusalLog::Bare}, context);
+}
+
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
                            LayoutContext& context, RecordBuffer& out) {
     const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
-    if (context.refusesUnsafe(line, firstFields(lastWritten)))
+    if (!takeDelimitedLine(line, checks, lastWritten, context))
         return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, checks); !why.isEmpty())
-        return context.prune(why);
     appendFields(line, std::min(line.fieldCount(), lastWritten), out);
     return LineVerdict::Written;
 }
@@ -111,30 +119,25 @@ LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, Re
 }
 
 LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (context.refusesUnsafe(line, AllFields))
+    if (!takeDelimitedLine(line, AscenderChecks, line.fieldCount(), context))
         return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, AscenderChecks); !why.isEmpty())
-        return context.prune(why);
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
 
 LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (context.refusesUnsafe(line, AllFields))
+    if (!takeDelimitedLine(line, ByNameChecks, ByNameLastWritten, context))
         return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, ByNameChecks); !why.isEmpty())
-        return context.prune(why);
     if (context.clockName.isUnsafe())
         return context.refuse(line, UnsafeClockName);
-    appendFields(line, line.fieldCount(), out, &context.clockName.text());
+    appendFields(line, std::min(line.fieldCount(), ByNameLastWritten), out,
+                 &context.clockName.text());
     return LineVerdict::Written;
 }
 
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (context.refusesUnsafe(line, AllFields))
+    if (!takeLine(line, PlainArchiveRules, context))
         return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, PlainArchiveChecks); !why.isEmpty())
-        return context.refuse(line, why);
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
@@ -151,7 +154,7 @@ bool txtLineAsItCame(const ClockingLine& line, const LayoutContext& context) {
 bool plainArchiveLineAsItCame(const ClockingLine& line, const LayoutContext&) {
     // Written whole: safe and checked, with a date that needs no calendar rule.
     return !line.hasUnsafeCharacterIn(AllFields) && line.date().year >= 2005 &&
-           failedCheck(line, PlainArchiveChecks).isEmpty();
+           failedCheck(line, PlainArchiveRules.checks).isEmpty();
 }
 
 } // namespace kl::exporting

@@ -14,7 +14,8 @@ LineVerdict txtLine(const ClockingLine& line, LayoutContext& context, RecordBuff
 LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // "Ascender": light checks, every field written.
 LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
-// "TXT (By Name)": field 1 replaced by the clock's name; also its archive layout.
+// "TXT (By Name)": checked, fields 1 to 11 with field 1 replaced by the clock's name; also its
+// archive layout.
 LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // The archive's plain layout: no checks, every field written.
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);

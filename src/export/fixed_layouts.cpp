@@ -1,61 +1,33 @@
 #include "export/fixed_layouts.h"
 
-#include "export/clocking_time.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 
 namespace kl::exporting {
 
 namespace {
 
-// A cloud download's line has 12 fields (location and notes): KRONOS writes none of them, so
-// the line is taken like the clocks' 11.
+// What the layouts need to write a line at all: the fields they read, a date and a time read
+// for what it means, and the fields each copies from or reads unchecked: the date (4) and the
+// time (5) always, the clock reference (1), the card (3) and a job field where the layout writes
+// them.
+constexpr LineChecks PositionalChecks{
+    .minFields = 5, .validDate = true, .time = TimeRule::AnyForm, .tenYearRule = true};
+constexpr LineRules PayGlobalRules{PositionalChecks, fieldSet({1, 3, 4, 5})};
+constexpr LineRules PayrollMetricsRules{PositionalChecks, fieldSet({3, 4, 5})};
+constexpr LineRules AmanoRules{PositionalChecks, fieldSet({1, 3, 4, 5})};
+constexpr LineRules DrakeRules{
+    {.minFields = 7, .validDate = true, .time = TimeRule::AnyForm, .tenYearRule = true},
+    fieldSet({1, 3, 4, 5, 7})};
+
+// KRONOS keeps its own rule of three time parts. A cloud download's line has 12 fields
+// (location and notes): KRONOS writes none of them, so the line is taken like the clocks' 11.
 constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
                                   .minFields = 10,
                                   .maxFields = 12,
                                   .cardRequired = true,
                                   .validDate = true,
-                                  .time = TimeCheck::ThreePartsHourMinuteNumeric};
-
-// What the other layouts need to write a line at all: the fields they read and a date; the
-// time is read for what it means (readClockingMoment).
-constexpr LineChecks PositionalChecks{.minFields = 5, .validDate = true};
-constexpr LineChecks DrakeChecks{.minFields = 7, .validDate = true};
-
-// The fields each layout copies from or reads unchecked: the date (4) and the time (5)
-// always, the clock reference (1), the card (3) and a job field where the layout writes them.
-constexpr FieldSet PayGlobalReads = fieldSet({1, 3, 4, 5});
-constexpr FieldSet PayrollMetricsReads = fieldSet({3, 4, 5});
-constexpr FieldSet AmanoReads = fieldSet({1, 3, 4, 5});
-constexpr FieldSet DrakeReads = fieldSet({1, 3, 4, 5, 7});
-
-// The moment read, its date with the year-number rule. False with `verdict` set when the rule
-// makes it no date.
-bool yearRuleMoment(const ClockingLine& line, LayoutContext& context, ClockingMoment& moment,
-                    LineVerdict& verdict) {
-    if (!applyYearNumberRule(moment.date, moment.date)) {
-        verdict = context.refuse(line, NoDateAfterYearRule);
-        return false;
-    }
-    return true;
-}
-
-// Reads the date and time with the year-number rule for a layout that reads `read` and needs
-// what `checks` asks. False with `verdict` set when the line cannot be written.
-bool readRuleMoment(const ClockingLine& line, const LineChecks& checks, FieldSet read,
-                    LayoutContext& context, ClockingMoment& moment, LineVerdict& verdict) {
-    if (context.refusesUnsafe(line, read)) {
-        verdict = LineVerdict::Refused;
-        return false;
-    }
-    QLatin1StringView why = failedCheck(line, checks);
-    if (why.isEmpty())
-        why = readClockingMoment(line, moment);
-    if (!why.isEmpty()) {
-        verdict = context.refuse(line, why);
-        return false;
-    }
-    return yearRuleMoment(line, context, moment, verdict);
-}
+                                  .time = TimeRule::ThreeParts,
+                                  .tenYearRule = true};
 
 // year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second, two digits each but
 // the year's four.
@@ -126,25 +98,6 @@ void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
     out.appendNumber(date.year, 4);
 }
 
-// KRONOS keeps its own rule of three time parts, hour and minute numeric, and then reads the
-// time for what it means like every other layout.
-bool kronosLineReady(const ClockingLine& line, int lastField, LayoutContext& context,
-                     ClockingMoment& moment, LineVerdict& verdict) {
-    if (const QLatin1StringView why = failedCheck(line, KronosChecks); !why.isEmpty()) {
-        verdict = context.prune(why);
-        return false;
-    }
-    if (context.refusesUnsafe(line, fieldSet({3, 4, 5, lastField}))) {
-        verdict = LineVerdict::Refused;
-        return false;
-    }
-    if (const QLatin1StringView why = readClockingMoment(line, moment); !why.isEmpty()) {
-        verdict = context.prune(why);
-        return false;
-    }
-    return yearRuleMoment(line, context, moment, verdict);
-}
-
 bool equalsLetter(QByteArrayView text, char upper) {
     return text.size() == 1 && (text[0] & ~0x20) == upper;
 }
@@ -163,9 +116,8 @@ QByteArrayView drakeDirectionCode(const ClockingLine& line) {
 
 LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!readRuleMoment(line, PositionalChecks, PayGlobalReads, context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, PayGlobalRules, context, moment))
+        return LineVerdict::Refused;
     out += line.field(1);
     out += "   ";
     appendPayGlobalCard(out, line.field(3));
@@ -177,9 +129,8 @@ LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, Reco
 LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
                                RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!readRuleMoment(line, PositionalChecks, PayrollMetricsReads, context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, PayrollMetricsRules, context, moment))
+        return LineVerdict::Refused;
     out += line.field(3);
     out += ',';
     appendDateTime(out, moment, ' ');
@@ -193,9 +144,9 @@ namespace {
 LineVerdict kronosLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out,
                        bool hourAsNumber, int lastField) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!kronosLineReady(line, lastField, context, moment, verdict))
-        return verdict;
+    const LineRules rules{KronosChecks, fieldSet({3, 4, 5, lastField}), RefusalLog::Bare};
+    if (!takeLine(line, rules, context, moment))
+        return LineVerdict::Refused;
     out += line.field(3);
     out += ',';
     appendKronosDate(out, moment.date);
@@ -220,9 +171,8 @@ LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, 
 
 LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!readRuleMoment(line, PositionalChecks, AmanoReads, context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, AmanoRules, context, moment))
+        return LineVerdict::Refused;
     out += '\x02';
     out += rightText(line.field(1), 1);
     out += '1';
@@ -240,9 +190,8 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBu
 
 LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!readRuleMoment(line, DrakeChecks, DrakeReads, context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, DrakeRules, context, moment))
+        return LineVerdict::Refused;
     out += drakeDirectionCode(line);
     out += ',';
     appendHourMinute(out, moment.time);

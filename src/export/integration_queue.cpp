@@ -1,7 +1,7 @@
 #include "export/integration_queue.h"
 
 #include "export/destination_file.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 #include "export/slot_context.h"
 #include "model/clock_record.h"
 #include "model/device_family.h"
@@ -17,13 +17,13 @@ const QString CloudApiV2Mode = QStringLiteral("Tempovant Cloud APIv2");
 const QString DesktopV2Mode = QStringLiteral("TempovantV2");
 const QString DesktopV3Mode = QStringLiteral("TempovantV3");
 
-constexpr LineChecks QueueChecks{.maxLength = MaxCheckedLineLength,
-                                 .minFields = 10,
-                                 .maxFields = 12,
-                                 .singleCharDirection = true,
-                                 .cardRequired = true,
-                                 .validDate = true,
-                                 .time = TimeCheck::ThreeNumericParts};
+constexpr LineRules QueueRules{{.maxLength = MaxCheckedLineLength,
+                                .minFields = 10,
+                                .maxFields = 12,
+                                .singleCharDirection = true,
+                                .cardRequired = true,
+                                .validDate = true,
+                                .time = TimeRule::AsItCame}};
 
 bool isMode(const QString& connectionType, const QString& mode) {
     return connectionType.compare(mode, Qt::CaseInsensitive) == 0;
@@ -69,10 +69,8 @@ void prepareQueueIdentity(const QString& connectionType, const model::ClockRecor
 }
 
 LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (context.refusesUnsafe(line, AllFields))
+    if (!takeLine(line, QueueRules, context))
         return LineVerdict::Refused;
-    if (const QLatin1StringView why = failedCheck(line, QueueChecks); !why.isEmpty())
-        return context.refuse(line, why);
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
                              (context.queueClockField == QueueClockField::LineFieldWhenPresent &&
                               !line.field(1).isEmpty());

@@ -131,7 +131,6 @@ using WritesAsItCame = bool (*)(const ClockingLine& line, const LayoutContext& c
 // Reasons in the reject file for lines refused whatever their format.
 inline constexpr QLatin1StringView
     UnsafeClockName("the clock's name or identifier would add fields");
-inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after adding ten years");
 inline constexpr QLatin1StringView UnsafeCharacter("quote or control character");
 // A device's value held a comma or a line break, which the line shows as FieldSubstitute.
 inline constexpr QLatin1StringView SeparatorInValue("comma or line break inside a value");

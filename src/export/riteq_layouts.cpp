@@ -1,8 +1,7 @@
 #include "export/riteq_layouts.h"
 
-#include "export/clocking_time.h"
 #include "export/employee_mapping.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 #include "model/employee_record.h"
 
 namespace kl::exporting {
@@ -45,35 +44,14 @@ bool readSiteNumber(QByteArrayView reference, qint64& site) {
 
 const L CardTooLong("card longer than 5 characters");
 
-// What both layouts need to write a line at all: the fields they read and a date; the time is
-// read for what it means (readClockingMoment).
-constexpr LineChecks RiteqChecks{.minFields = 7, .validDate = true};
+// What both layouts need to write a line at all: the fields they read, a date and a time read
+// for what it means.
+constexpr LineChecks RiteqChecks{
+    .minFields = 7, .validDate = true, .time = TimeRule::AnyForm, .tenYearRule = true};
 
 // A line not written, logged as the format logs its bad lines.
 LineVerdict skipped(const ClockingLine& line, LayoutContext& context, L reason) {
-    context.writeLog(QStringLiteral("Problem record skipped ") + line.forLog());
-    return context.refusedFor(reason);
-}
-
-// True when the line, with the fields in `read`, can be written at all, with `moment` its date
-// and time, the date after the year-number rule; otherwise false with `verdict` the answer.
-bool readableLine(const ClockingLine& line, FieldSet read, LayoutContext& context,
-                  ClockingMoment& moment, LineVerdict& verdict) {
-    verdict = LineVerdict::Refused;
-    if (context.refusesUnsafe(line, read))
-        return false;
-    L why = failedCheck(line, RiteqChecks);
-    if (why.isEmpty())
-        why = readClockingMoment(line, moment);
-    if (!why.isEmpty()) {
-        verdict = skipped(line, context, why);
-        return false;
-    }
-    if (!applyYearNumberRule(moment.date, moment.date)) {
-        verdict = context.refuse(line, NoDateAfterYearRule);
-        return false;
-    }
-    return true;
+    return refuseLine(line, context, RefusalLog::Skipped, reason);
 }
 
 // The shared tail of both layouts, after the site, employee and event code: a good line (no
@@ -97,10 +75,10 @@ LineVerdict finishRecord(const ClockingLine& line, const ClockingMoment& moment,
 
 LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
     // The clock reference, card and job code also reach the problem log lines as they came.
-    if (!readableLine(line, fieldSet({1, 3, 4, 5, 7}), context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, {RiteqChecks, fieldSet({1, 3, 4, 5, 7}), RefusalLog::Skipped}, context,
+                  moment))
+        return LineVerdict::Refused;
     L problem;
     const QByteArrayView reference = line.field(1);
     qint64 site = 0;
@@ -127,9 +105,9 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
 
 LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingMoment moment;
-    LineVerdict verdict;
-    if (!readableLine(line, fieldSet({3, 4, 5, 7}), context, moment, verdict))
-        return verdict;
+    if (!takeLine(line, {RiteqChecks, fieldSet({3, 4, 5, 7}), RefusalLog::Skipped}, context,
+                  moment))
+        return LineVerdict::Refused;
     L problem;
     const QByteArrayView card = line.field(3);
     if (card.size() > MaxRiteqCardLength) {

@@ -124,6 +124,35 @@ TEST_F(R7PayrollFileTest, ACardOutsideTheExportsCodePageGoesToTheRejectFile) {
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
+// A time with a zone mark goes to payroll as the clock wrote it, without converting it; a
+// "DateTime" with text before the T that is no date goes to the reject file with its reason,
+// and the clock is emptied.
+TEST_F(R7PayrollFileTest, AZoneMarkIsDroppedAndTextBeforeTheTIsKeptAside) {
+    QJsonArray clockings = numberedClockings(4);
+    const char* const dateTimes[] = {"2024-03-05T08:00:00Z", "2024-03-05,x T08:00:00",
+                                     "2024-03-05\"T08:00:00", "2024-03-05T17:30:00.123+10:00"};
+    for (int n = 0; n < 4; ++n) {
+        QJsonObject clocking = clockings[n].toObject();
+        clocking["DateTime"] = dateTimes[n];
+        clockings[n] = clocking;
+    }
+    startClock({{"clockings", clockings}});
+    forgetEarlierDownloads();
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported(), QStringList({"0001.0002,I,1234,05/03/2024,08:00:00,,,,,,",
+                                       "0001.0002,I,1234,05/03/2024,17:30:00,,,,,,"}));
+    const QStringList rejected =
+        QString::fromLatin1(rejectedBytes()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rejected.size(), 2);
+    EXPECT_TRUE(rejected[0].endsWith("comma or line break inside a value - "
+                                     "0001.0002,I,1234,2024-03-05[1A]x ,08:00:00,,,,,,"))
+        << rejected[0].toStdString();
+    EXPECT_TRUE(rejected[1].endsWith("quote or control character - "
+                                     "0001.0002,I,1234,2024-03-05\",08:00:00,,,,,,"))
+        << rejected[1].toStdString();
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 TEST_F(R7PayrollFileTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {
     startClock({{"clockings", numberedClockings(120)}});
     // The export folder goes once the first page is shown saved.

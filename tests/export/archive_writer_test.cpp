@@ -94,13 +94,9 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
              QByteArray(10, ' ') + "0721" + QByteArray(36, ' ') + "\x17\r\r\n"},
         {"Drake v1", "TRANS.MNT", "i,0830,15/03/2009,40721,001,,0,1,,,,,,0,,,,\r\n"},
         {"RITEQ", "Riteq202401310830.txt", "TTIF=1.1\r\n1,40721,SW,20090315083000,,,,\r\n"},
-        {"TXT (By Name)", "TransactionsByName.txt", ""},
-    };
-    // The by-name layout takes ten or eleven fields: the line of twelve is kept aside.
-    const auto expectedFiles = [](const char* format, const char* name) {
-        return QByteArray(format) == "TXT (By Name)"
-                   ? QStringList({"Rejected_Transactions.txt", name})
-                   : QStringList(name);
+        // The by-name layout writes a line of twelve fields up to the eleventh.
+        {"TXT (By Name)", "TransactionsByName.txt",
+         "Front Door,I,40721,15/03/2009,08:30:00,,1,,,,\r\n"},
     };
     int slot = 0;
     for (const auto& c : cases) {
@@ -110,7 +106,7 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
         useSlot(slot, c.format);
         const QString slotFolder = slot == 0 ? "Primary" : QStringLiteral("Alternate%1").arg(slot);
         EXPECT_TRUE(archiveText("0001.0001,I,40721,15/03/1999,08:30:00,,1,,,,,notes\r\n"));
-        EXPECT_EQ(archiveFiles(slotFolder), expectedFiles(c.format, c.name));
+        EXPECT_EQ(archiveFiles(slotFolder), QStringList(c.name));
         EXPECT_EQ(archived(slotFolder + "/" + c.name), c.content);
         QDir(folder.filePath("Archive/" + slotFolder)).removeRecursively();
         slot = (slot + 1) % kl::model::ExportSlotCount;

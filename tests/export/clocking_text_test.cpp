@@ -94,46 +94,61 @@ TEST(ClockingTextTest, AnUnsafeCharacterMarksItsFieldWhereverItStands) {
     }
 }
 
-// A time's shape is that of its three parts, the clocks' own "hh:mm:ss" and every other form
-// alike.
-TEST(ClockingTextTest, ATimesShapeIsThatOfItsThreeParts) {
-    using kl::exporting::TimeShape;
+// A line reads its time once, and tells the form it came in: a 24-hour time of three parts
+// (which a format writing the line as it came can write), two parts, or no time at all.
+TEST(ClockingTextTest, ALineTellsTheFormOfItsTime) {
+    using kl::exporting::TimeReading;
     const struct {
         const char* time;
-        TimeShape shape;
+        TimeReading reading;
+        bool plain;
+        bool twoParts = false;
     } cases[] = {
-        {"08:30:00", TimeShape::AllNumeric},      {"8:30:00", TimeShape::AllNumeric},
-        {"08:30:0.5", TimeShape::AllNumeric},     {"08:30:0x", TimeShape::HourMinuteNumeric},
-        {"08:30:", TimeShape::HourMinuteNumeric}, {"08:3x:00", TimeShape::Other},
-        {"0x:30:00", TimeShape::Other},           {"08:30", TimeShape::Other},
-        {"08:30:00:00", TimeShape::Other},        {"08/30/00", TimeShape::Other},
-        {"08:30:00 ", TimeShape::AllNumeric},     {":30:00", TimeShape::Other},
+        {"08:30:00", TimeReading::Read, true},
+        {"8:30:00", TimeReading::Read, true},
+        {"08:30:0.5", TimeReading::Read, true},
+        {"08:30:0x", TimeReading::Unreadable, false},
+        {"08:30:", TimeReading::Unreadable, false},
+        {"08:3x:00", TimeReading::Unreadable, false},
+        {"0x:30:00", TimeReading::Unreadable, false},
+        {"08:30", TimeReading::Read, false, true},
+        {"08:30:00:00", TimeReading::Unreadable, false},
+        {"08/30/00", TimeReading::Unreadable, false},
+        {"08:30:00 ", TimeReading::Read, true},
+        {":30:00", TimeReading::Unreadable, false},
+        {"08:30:00 PM", TimeReading::Read, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.time);
         const kl::exporting::ClockingLine line("0001.0002,I,1234,20/09/2024," +
                                                QByteArray(each.time));
-        EXPECT_EQ(line.timeShape(), each.shape);
+        EXPECT_EQ(line.time().reading, each.reading);
+        EXPECT_EQ(line.time().isPlainTimeOfDay(), each.plain);
+        EXPECT_EQ(line.time().twoParts, each.twoParts);
     }
 }
 
 // An hour, minute or second of digits past what a day has is no time, in the clocks' own form
-// and every other alike; a part that is no number is left to the time's shape.
+// and every other alike; the end of the day is told apart.
 TEST(ClockingTextTest, ATimeBeyondTheDayIsToldFromItsDigits) {
+    using kl::exporting::TimeReading;
     const struct {
         const char* time;
-        bool beyond;
+        TimeReading reading;
     } cases[] = {
-        {"23:59:59", false},  {"00:00:00", false}, {"24:00:00", true},  {"08:60:00", true},
-        {"08:30:60", true},   {"8:5:0", false},    {"25:00", true},     {"8:61", true},
-        {"99", true},         {"", false},         {"08:30:xx", false}, {"08:30:075", true},
-        {"007:30:00", false},
+        {"23:59:59", TimeReading::Read},       {"00:00:00", TimeReading::Read},
+        {"24:00:00", TimeReading::EndOfDay},   {"08:60:00", TimeReading::PastTheDay},
+        {"08:30:60", TimeReading::PastTheDay}, {"8:5:0", TimeReading::Read},
+        {"25:00", TimeReading::PastTheDay},    {"8:61", TimeReading::PastTheDay},
+        {"99", TimeReading::Unreadable},       {"", TimeReading::Empty},
+        {"08:30:xx", TimeReading::Unreadable}, {"08:30:075", TimeReading::PastTheDay},
+        {"007:30:00", TimeReading::Read},      {"23:59:60", TimeReading::LeapSecond},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.time);
         const kl::exporting::ClockingLine line("0001.0002,I,1234,20/09/2024," +
                                                QByteArray(each.time) + ",,,,,,");
-        EXPECT_EQ(line.hasTimeBeyondTheDay(), each.beyond);
+        EXPECT_EQ(line.time().reading, each.reading);
     }
 }
 

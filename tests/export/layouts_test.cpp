@@ -7,7 +7,7 @@
 #include "export/delimited_layouts.h"
 #include "export/employee_mapping.h"
 #include "export/fixed_layouts.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
 #include "model/employee_record.h"

@@ -6,7 +6,7 @@
 #include "export/clocking_time.h"
 #include "export/delimited_layouts.h"
 #include "export/fixed_layouts.h"
-#include "export/line_checks.h"
+#include "export/line_reading.h"
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
 
@@ -32,19 +32,26 @@ const TimeForm TimeForms[] = {
     {"OneDigitParts", "05/03/2024", "8:5:0", "20240305080500"},
     {"BlanksAround", "05/03/2024", " 08:00:00 ", "20240305080000"},
     {"Fraction", "05/03/2024", "08:00:00.000", "20240305080000"},
+    {"DotWithoutDigits", "05/03/2024", "08:00:00.", "20240305080000"},
     {"Pm", "05/03/2024", "08:00:00 PM", "20240305200000"},
     {"HalfPastMidnightAm", "05/03/2024", "12:30:00 AM", "20240305003000"},
+    {"HourZeroAm", "05/03/2024", "00:30:00 AM", "20240305003000"},
+    {"HourZeroPm", "05/03/2024", "00:30:00 PM", {}, NoTimeOfDay},
     {"NoonPm", "05/03/2024", "12:00 pm", "20240305120000"},
     {"EndOfDayIsTheNextDay", "05/03/2024", "24:00:00", "20240306000000"},
     {"EndOfTheYear", "31/12/2024", "24:00", "20250101000000"},
+    {"EndOfTheLastYear", "31/12/9999", "24:00:00", {}, PastTheLastYear},
     {"LeapSecond", "05/03/2024", "23:59:60", {}, LeapSecondTime},
-    {"BlankInside", "05/03/2024", "08: 30:00", {}, BlankInsideTime},
+    {"BlankBeforeAColon", "05/03/2024", "08 :00:00", "20240305080000"},
+    {"BlankAfterAColon", "05/03/2024", "08: 30:00", "20240305083000"},
+    {"BlankInside", "05/03/2024", "0 8:30:00", {}, BlankInsideTime},
     {"PastTheDay", "05/03/2024", "25:00:00", {}, NoTimeOfDay},
     {"ThirteenPm", "05/03/2024", "13:00:00 PM", {}, NoTimeOfDay},
     {"PastTheHour", "05/03/2024", "08:60:00", {}, NoTimeOfDay},
     {"Empty", "05/03/2024", "", {}, NoTime},
     {"Letters", "05/03/2024", "8h30", {}, TimeNotHoursAndMinutes},
-    {"ThreeDigitHour", "05/03/2024", "008:30:00", {}, TimeNotHoursAndMinutes},
+    {"LeadingZeros", "05/03/2024", "008:00:00", "20240305080000"},
+    {"ThreeDigitHour", "05/03/2024", "108:30:00", {}, NoTimeOfDay},
     {"FourParts", "05/03/2024", "08:30:00:00", {}, TimeNotHoursAndMinutes},
 };
 
@@ -56,6 +63,8 @@ struct Format {
     QByteArray (*record)(const QByteArray& m);
     // The layout's own rule keeps a time of two parts aside.
     bool wantsThreeParts = false;
+    // The layout adds ten years to a date before 2005.
+    bool tenYearRule = true;
 };
 
 QByteArray part(const QByteArray& m, int from, int length) {
@@ -111,7 +120,8 @@ const Format Formats[] = {
      [](const QByteArray& m) {
          return "TEVEN|\"|\"|\"|\"1234|\"0002|\"P10|\"" + m.first(8) + "|\"" + m.sliced(8) +
                 "|\"20240131|\"083005|\"|\"|\"|\"|\"";
-     }},
+     },
+     false, false},
 };
 
 class TimeFormsTest : public kl::test::ExportFixture {
@@ -152,6 +162,32 @@ TEST_F(TimeFormsTest, EveryLayoutWritesTheTimeItMeansOrSaysWhyNot) {
     }
 }
 
+// The ten-year rule moves the day first and the end of the day then moves to the next day, so
+// the minute before and the end of a day are a minute apart in every layout.
+TEST_F(TimeFormsTest, TheTenYearRuleAndTheEndOfTheDayGiveOneDateForOneMoment) {
+    const struct {
+        QByteArray date;
+        QByteArray time;
+        QByteArray means;
+        QByteArray meansWithoutTheRule;
+    } cases[] = {
+        {"31/12/2004", "24:00:00", "20150101000000", "20050101000000"},
+        {"31/12/2004", "23:59:00", "20141231235900", "20041231235900"},
+        {"28/02/2004", "24:00:00", "20140301000000", "20040229000000"},
+    };
+    for (const Format& format : Formats) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format.name) + " " + c.date.toStdString() + " " +
+                         c.time.toStdString());
+            QByteArray written;
+            EXPECT_EQ(layOut(format.layout, "0001.0002,I,1234," + c.date + "," + c.time + ",,1,,,,",
+                             written),
+                      LineVerdict::Written);
+            EXPECT_EQ(written, format.record(format.tenYearRule ? c.means : c.meansWithoutTheRule));
+        }
+    }
+}
+
 // The formats that write a line's fields as they came cannot write another time than the one
 // that came: a time that means another day or another hour is kept aside there, never written
 // as the same day's midnight or twelve hours out.
@@ -177,6 +213,19 @@ TEST_F(TimeFormsTest, KronosTakesTheCloudsTwelveFieldLine) {
     EXPECT_EQ(layOut(kronosArchiveLine,
                      "0001.0005,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2,late bus,x", written),
               LineVerdict::Refused);
+}
+
+// TXT (By Name) takes the cloud's line too, and writes its fields up to the eleventh.
+TEST_F(TimeFormsTest, TxtByNameTakesTheCloudsTwelveFieldLine) {
+    context.clockName = FieldReplacement("Front Door");
+    QByteArray written;
+    EXPECT_EQ(
+        layOut(byNameLine, "0001.0005,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2,late bus", written),
+        LineVerdict::Written);
+    EXPECT_EQ(written, "Front Door,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2");
+    EXPECT_EQ(
+        layOut(byNameLine, "0001.0005,O,4002,14/01/2025,08:01:00,J1,J2,,,,1 2,late bus,x", written),
+        LineVerdict::Refused);
 }
 
 } // namespace

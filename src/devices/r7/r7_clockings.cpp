@@ -41,7 +41,8 @@ using exporting::fieldText;
 // date text as the export reads dates), written "dd/mm/yyyy"; a text that is no date stays as it
 // came, for the export to keep the line aside with its reason.
 QString dateField(const QString& text) {
-    QDate date = QDate::fromString(text, Qt::ISODate);
+    // The ISO reader would take a date followed by any text that is no digit.
+    QDate date = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
     if (!date.isValid()) {
         const exporting::ClockingDate read = exporting::readDateText(text.toLatin1());
         if (!read.valid)
@@ -51,15 +52,39 @@ QString dateField(const QString& text) {
     return date.toString(u"dd/MM/yyyy"_s);
 }
 
+// `text` without the zone mark after the time ("Z", "+hh:mm", "-hh:mm", "+hhmm", "+hh"): the
+// clock's own time is what payroll takes, never converted to another zone. Text that is no zone
+// mark stays.
+QStringView withoutZoneMark(QStringView text) {
+    if (text.endsWith(u'Z') || text.endsWith(u'z'))
+        return text.chopped(1);
+    qsizetype sign = text.indexOf(u'+');
+    if (sign < 0)
+        sign = text.indexOf(u'-');
+    if (sign < 0)
+        return text;
+    const QStringView zone = text.sliced(sign + 1);
+    const auto digitsAt = [&zone](qsizetype at) {
+        const auto isDigit = [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        };
+        return isDigit(zone[at]) && isDigit(zone[at + 1]);
+    };
+    const bool isZone = (zone.size() == 2 && digitsAt(0)) ||
+                        (zone.size() == 4 && digitsAt(0) && digitsAt(2)) ||
+                        (zone.size() == 5 && digitsAt(0) && zone[2] == u':' && digitsAt(3));
+    return isZone ? text.first(sign) : text;
+}
+
 // The time part read for what it means, as the export reads a time, written "hh:mm:ss". The end
 // of the day stays "24:00:00", which every payroll format reads as the next day's 00:00:00 as it
 // does a legacy clock's; a text that is no time of day stays as it came, for the export to keep
 // the line aside with its reason.
 QString timeField(const QString& text) {
-    exporting::ClockingTime time;
-    switch (exporting::readTimeText(text.toLatin1(), time)) {
+    const exporting::TimeText read = exporting::readTimeText(withoutZoneMark(text).toLatin1());
+    switch (read.reading) {
     case exporting::TimeReading::Read:
-        return QTime(time.hour, time.minute, time.second).toString(u"HH:mm:ss"_s);
+        return QTime(read.hour, read.minute, read.second).toString(u"HH:mm:ss"_s);
     case exporting::TimeReading::EndOfDay:
         return u"24:00:00"_s;
     default:

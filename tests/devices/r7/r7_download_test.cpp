@@ -170,9 +170,10 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
     EXPECT_TRUE(progressText().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
 }
 
-// "DateTime" is split at T, the date written "dd/mm/yyyy" and the time "hh:mm:ss" as they read;
-// the end of the day stays 24:00:00, which each payroll format reads as the next day's 00:00:00,
-// and what is no date or time stays as it came, for the export to keep aside with its reason.
+// "DateTime" is split at T, the date written "dd/mm/yyyy" and the time "hh:mm:ss" as they read,
+// a zone mark after the time dropped without converting the time; the end of the day stays
+// 24:00:00, which each payroll format reads as the next day's 00:00:00, and what is no date or
+// time stays as it came, for the export to keep aside with its reason.
 TEST_F(R7DownloadTest, TheDateAndTimeAreWrittenAsTheyRead) {
     const struct {
         const char* dateTime;
@@ -189,6 +190,14 @@ TEST_F(R7DownloadTest, TheDateAndTimeAreWrittenAsTheyRead) {
         {"2024-03-05T23:59:60", "05/03/2024,23:59:60"},
         {"2024-02-30T08:00:00", "2024-02-30,08:00:00"},
         {"2024-03-05", ","},
+        {"2024-03-05T08:00:00Z", "05/03/2024,08:00:00"},
+        {"2024-03-05T08:00:00+10:00", "05/03/2024,08:00:00"},
+        {"2024-03-05T23:30:00-05:00", "05/03/2024,23:30:00"},
+        {"2024-03-05T08:00:00.123Z", "05/03/2024,08:00:00"},
+        {"2024-03-05T08:00:00.", "05/03/2024,08:00:00"},
+        {"2024-03-05T08:00:00+1x:00", "05/03/2024,08:00:00+1x:00"},
+        {"2024-03-05,x T08:00:00", "2024-03-05\x1Ax ,08:00:00"},
+        {"2024-03-05\"T08:00:00", "2024-03-05\",08:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dateTime);
