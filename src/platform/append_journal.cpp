@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,6 +24,28 @@ QByteArray encodedPath(const QString& path) {
 }
 
 } // namespace
+
+std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {
+    QStringList cleaned;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absolutePath()));
+    };
+}
+
+std::function<bool(const QString& file)> filesAt(const QStringList& paths) {
+    QStringList cleaned;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    };
+}
 
 QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path) {
     return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +

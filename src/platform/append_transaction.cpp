@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -439,11 +438,6 @@ void AppendTransaction::settleBuffered() {
         rollBack(first);
 }
 
-void AppendTransaction::finish() {
-    QString failure;
-    finish(failure);
-}
-
 bool AppendTransaction::finish(QString& failure) {
     if (m_finished)
         return true;
@@ -466,10 +460,9 @@ bool AppendTransaction::finish(QString& failure) {
     m_finished = true;
     if (flushed)
         unflushed = m_unsettled;
-    if (unflushed.isEmpty())
-        return true;
-    failure = keptJournalText(m_journalSpec.path, unflushed);
-    return false;
+    if (!unflushed.isEmpty())
+        failure = keptJournalText(m_journalSpec.path, unflushed);
+    return unflushed.isEmpty();
 }
 
 void AppendTransaction::finishLeavingFlush() {
@@ -496,28 +489,6 @@ void AppendTransaction::finishLeavingFlush() {
     leaveToFlush(m_journalSpec.path, std::move(left));
     releaseJournal(m_journalSpec.path);
     m_finished = true;
-}
-
-std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {
-    QStringList cleaned;
-    for (const QString& folder : folders) {
-        if (!folder.isEmpty())
-            cleaned << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    }
-    return [cleaned](const QString& file) {
-        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absolutePath()));
-    };
-}
-
-std::function<bool(const QString& file)> filesAt(const QStringList& paths) {
-    QStringList cleaned;
-    for (const QString& path : paths) {
-        if (!path.isEmpty())
-            cleaned << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    }
-    return [cleaned](const QString& file) {
-        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
-    };
 }
 
 } // namespace kl::platform

@@ -91,7 +91,10 @@ public:
     void keepOnCrash();
     // Ends the unit: the files keep what they hold and are flushed (with those of earlier
     // units left to flush), and the journal is removed from the disk.
-    void finish();
+    void finish() {
+        QString failure;
+        finish(failure);
+    }
     // The same, false with `failure` set when a file is not known to be on the disk: one that
     // could not be flushed, or an earlier save's that the journal still holds (the unit's
     // replay could not complete it). The journal then stays for the next unit or start.

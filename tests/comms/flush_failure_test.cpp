@@ -30,9 +30,9 @@ struct FaultyFile {
 
 class FlushFailureTest : public MixedFamilySite, public ::testing::WithParamInterface<FaultyFile> {
 protected:
-    // One clock of `family` on its simulator, holding two clockings (the legacy clock a third
-    // of a date no calendar has, which goes to the reject file).
-    void startClock(DeviceFamily family) {
+    // Adds a clock of `family`, numbered `number`, on its simulator, holding two clockings
+    // (the legacy clock a third of a date no calendar has, which goes to the reject file).
+    void addClock(DeviceFamily family, const QString& number = "1") {
         if (family == DeviceFamily::Legacy) {
             const QJsonObject scenario{
                 {"site", "0001"},
@@ -42,24 +42,24 @@ protected:
                                          "0001.0001,I,1002,29/02/2023,08:02:00,,,,,,"}}};
             ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson()))
                 << sim.errorText().toStdString();
-            site.clocks = {tcpClock("1", "Gate", sim.port())};
+            site.clocks << tcpClock(number, "Gate", sim.port());
         } else if (family == DeviceFamily::ZkTeco) {
             const QString address = freshLoopbackAddress();
             ASSERT_TRUE(zk.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 2,
                                                  "time": "2022-03-05 08:00:00"}]})",
                                  address, 4370))
                 << zk.errorText().toStdString();
-            TestClock door = tcpClock("1", "Door", 4370);
+            TestClock door = tcpClock(number, "Door", 4370);
             door.ipAddress = address;
             door.family = family;
-            site.clocks = {door};
+            site.clocks << door;
         } else if (family == DeviceFamily::FaceTerminal) {
             ASSERT_TRUE(face.start(QJsonObject{{"password", ""}, {"generate", 2}}))
                 << face.failure().toStdString();
-            TestClock lobby = tcpClock("1", "Lobby", face.clockPort());
+            TestClock lobby = tcpClock(number, "Lobby", face.clockPort());
             lobby.ipAddress = face.address();
             lobby.family = family;
-            site.clocks = {lobby};
+            site.clocks << lobby;
         } else {
             QJsonArray clockings;
             for (const char* id : {"c1", "c2"})
@@ -67,11 +67,12 @@ protected:
                                              {"Direction", "I"},
                                              {"CardID", id},
                                              {"DateTime", "2022-03-05T14:07:09"}});
-            ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+            ASSERT_TRUE(
+                r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
                 << r7.failure().toStdString();
-            TestClock dock = tcpClock("1", "Dock", r7.port());
+            TestClock dock = tcpClock(number, "Dock", r7.port());
             dock.family = family;
-            site.clocks = {dock};
+            site.clocks << dock;
         }
         writeSite();
     }
@@ -121,7 +122,7 @@ protected:
 // files, each line once, and ends as done.
 TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce) {
     const FaultyFile& faulty = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startClock(faulty.family));
+    ASSERT_NO_FATAL_FAILURE(addClock(faulty.family));
     EXPECT_EQ(runProgram(faulty.pattern), comms::CommandLineExit::CommandFailed)
         << stderrText.toStdString();
     const QRegularExpression failure(QString("Cannot flush [^:]*") + faulty.said +
@@ -129,7 +130,8 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     EXPECT_TRUE(stderrText.contains(failure)) << stderrText.toStdString();
     EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(failure))
         << data("ERROR.TXT").toStdString();
-    EXPECT_FALSE(resultMessages().filter(failure).isEmpty()) << data("CMD_STATUS.TXT").toStdString();
+    EXPECT_FALSE(resultMessages().filter(failure).isEmpty())
+        << data("CMD_STATUS.TXT").toStdString();
     EXPECT_FALSE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
     EXPECT_TRUE(journalKept());
     const QMap<QString, QStringList> first = savedLines();
@@ -142,6 +144,35 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     for (const QStringList& lines : completed)
         EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size())
             << lines.join('\n').toStdString();
+}
+
+// A second clock served after the first clock's payroll file could not be flushed: its save
+// finds the journal it cannot complete, so it saves nothing and the clock is not cleared. The
+// next clean run completes the first clock's lines and downloads the second clock.
+TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCannotBeCompleted) {
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
+    const auto deletes = [this] {
+        qsizetype count = 0;
+        for (const R7Request& request : r7.journal())
+            count += request.method == "DELETE";
+        return count;
+    };
+    EXPECT_EQ(runProgram("*/Data/Transactions.txt"), comms::CommandLineExit::CommandFailed);
+    EXPECT_TRUE(stderrText.contains(QRegularExpression(
+        "Dock at .*Cannot flush [^:]*/Data/Transactions\\.txt: No space left on device")))
+        << stderrText.toStdString();
+    EXPECT_EQ(deletes(), 0);
+    EXPECT_TRUE(journalKept());
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+
+    EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
+    EXPECT_FALSE(journalKept());
+    const QStringList saved = dataLines("Transactions.txt");
+    EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
+        << saved.join('\n').toStdString();
+    EXPECT_EQ(deletes(), 1);
 }
 
 // The payroll file in every family; the reject file, the archive copy and the clock's pending
@@ -158,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/Data/Rejected_Transactions\\.txt"},
         FaultyFile{DeviceFamily::Legacy, "*/Archive/Primary/Transactions_*",
                    "/Archive/Primary/Transactions_[0-9]+\\.txt"},
-        FaultyFile{DeviceFamily::Legacy, "*/PendingClockings_*",
-                   "/PendingClockings_1-1\\.txt"}));
+        FaultyFile{DeviceFamily::Legacy, "*/PendingClockings_*", "/PendingClockings_1-1\\.txt"}));
 
 } // namespace
 } // namespace kl::test
