@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
+#include "device_common/pending_record.h"
 #include "export/export_fixture.h"
 #include "scripted_source.h"
 
@@ -63,6 +68,52 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     if (expected.ending == Ending::Failed) {
         EXPECT_FALSE(report.failure.isEmpty());
     }
+}
+
+// The scripted device, whose clear also takes the clock's pending record away and leaves a folder
+// in its place, as a disk that refuses the record's next write would.
+class PendingRecordLostInTheClear final : public BlockSource {
+public:
+    PendingRecordLostInTheClear(ScriptedSource& device, const QString& pendingRecord)
+        : m_device(device), m_pendingRecord(pendingRecord) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override {
+        return m_device.fetch(block, saved, failure);
+    }
+    ClearAnswer clear(const QList<SinkRecord>& block) override {
+        QFile::rename(m_pendingRecord, m_pendingRecord + u".away"_s);
+        QDir().mkdir(m_pendingRecord);
+        return m_device.clear(block);
+    }
+
+private:
+    ScriptedSource& m_device;
+    QString m_pendingRecord;
+};
+
+// Every block saved and cleared, but the note of the clear cannot be written: the download is not
+// carried out, names the pending record and the system's reason, and is the alarm's.
+class ClockingDownloadNoteTest : public test::ExportFixture {
+protected:
+    ClockingDownloadNoteTest() { useSlot(0, u"TXT"_s); }
+};
+
+TEST_F(ClockingDownloadNoteTest, AClearThePendingRecordCannotNoteIsNotCarriedOut) {
+    const Script script{.clearing = Clearing::EachBlock, .blocks = 1};
+    test::TestRunSession session(app);
+    ScriptedSource device(app, script, session->cancel);
+    const QString pendingRecord = PendingRecord(session->clock).path();
+    PendingRecordLostInTheClear source(device, pendingRecord);
+    const DownloadReport report = download(session, source, Clearing::EachBlock);
+
+    EXPECT_TRUE(report.complete());
+    EXPECT_TRUE(
+        report.notOnDisk.startsWith(u"The pending record could not note the clock's clear: "_s))
+        << report.notOnDisk.toStdString();
+    EXPECT_TRUE(report.notOnDisk.contains(pendingRecord)) << report.notOnDisk.toStdString();
+    const model::DownloadVerdict verdict = downloadVerdict(report);
+    EXPECT_FALSE(verdict.carriedOut);
+    EXPECT_EQ(verdict.payrollFault, report.notOnDisk);
 }
 
 constexpr Ending Complete = Ending::Complete;
