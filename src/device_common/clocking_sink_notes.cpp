@@ -76,9 +76,8 @@ bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flu
     platform::AppendTransaction unit(m_store.journal());
     if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
         if (flush == Flush::Now)
-            unit.finish();
-        else
-            unit.finishLeavingFlush();
+            return unit.finish(failure);
+        unit.finishLeavingFlush();
         return true;
     }
     unit.rollBack();
