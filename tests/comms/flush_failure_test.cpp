@@ -79,7 +79,7 @@ protected:
 
     // Runs RTVWITHCLEAR as a calling program would, with the flushes of the files matching
     // `faultyFiles` failing when it is given; the exit code, and standard error in `stderrText`.
-    int runProgram(const QString& faultyFiles = {}) {
+    int runProgram(const QString& faultyFiles = {}, const QMap<QString, QString>& more = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KESTRELINK_HOME", folder.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -87,6 +87,8 @@ protected:
             environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
             environment.insert("KL_FLUSH_FAULT_PATH", faultyFiles);
         }
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            environment.insert(it.key(), it.value());
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
@@ -173,6 +175,25 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
     EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
         << saved.join('\n').toStdString();
     EXPECT_EQ(deletes(), 1);
+}
+
+// A flush that fails once, on a disk that then comes back: the pages it could not write count
+// as clean, so the next save's replay writes the journalled lines again before its flush, and
+// no flush after the failure passes over lines that never reached the disk.
+TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes) {
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
+    const QString lost = folder.filePath("lost pages.txt");
+    EXPECT_EQ(runProgram("*/Data/Transactions.txt",
+                         {{"KL_FLUSH_FAULT_ONCE", "1"}, {"KL_FLUSH_FAULT_LOST", lost}}),
+              comms::CommandLineExit::CommandFailed)
+        << stderrText.toStdString();
+    EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
+    EXPECT_FALSE(journalKept());
+    const QStringList saved = dataLines("Transactions.txt");
+    EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
+        << saved.join('\n').toStdString();
 }
 
 // The payroll file in every family; the reject file, the archive copy and the clock's pending
