@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include <QStringList>
+
 #include "command_run/run_session.h"
 #include "export/clocking_save.h"
 
@@ -80,14 +82,22 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    QStringList diskFaults;
     // Only a download that got to its end had every clear it sent acknowledged.
     if (m_report.complete())
-        m_sink.noteCleared();
+        diskFaults << m_sink.noteCleared();
     // Every save is durable in its journal already: the files themselves are flushed once, for
-    // all blocks, before the download reports.
-    m_sink.flushSaved();
-    if (listedWhole())
+    // all blocks, before the download reports. Until they are, the journal alone holds them.
+    QString unflushed;
+    if (!m_sink.flushSaved(unflushed))
+        diskFaults << unflushed;
+    else if (listedWhole())
         m_sink.forgetUnmet();
+    diskFaults.removeAll(QString());
+    m_report.notOnDisk = diskFaults.join(u"; "_s);
+    // Among the clock's result lines in every family, as the counts it follows are.
+    if (!m_report.notOnDisk.isEmpty())
+        m_session.reporter.resultLine(m_report.notOnDisk);
     logRepeated();
     return m_report;
 }

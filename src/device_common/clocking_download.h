@@ -171,6 +171,10 @@ struct DownloadReport {
     // The pending record was read and the device readied: the download reached the device's
     // list, and has counts to say.
     bool listReached = false;
+    // Why what the download saved is not whole on the disk, whatever its ending: a file the
+    // system could not flush (the save journal keeps its lines for the next save or start to
+    // complete), the pending record's note of the clear not written. Empty when it is.
+    QString notOnDisk;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

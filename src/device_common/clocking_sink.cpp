@@ -4,11 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include <QTimeZone>
-
-#include "base/clock_message.h"
 #include "base/log_writer.h"
-#include "device_common/pending_line.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
@@ -169,8 +165,8 @@ ClockingSink::ClockingSink(ClockingStore& store, const command_run::RunSession& 
     : m_store(store), m_session(session), m_pending(session.clock), m_options(std::move(options)),
       m_rejectDestination(rejectDestination(session.clock)) {}
 
-void ClockingSink::flushSaved() {
-    platform::AppendTransaction(m_store.journal()).finish();
+bool ClockingSink::flushSaved(QString& failure) {
+    return platform::AppendTransaction(m_store.journal()).finish(failure);
 }
 
 bool ClockingSink::open(QString& failure) {
@@ -338,77 +334,6 @@ void ClockingSink::noteKeptAside(const QList<SinkRecord>& block,
         for (const qsizetype index : *indexes)
             m_keptAsideThisDownload.insert(keys[index]);
     }
-}
-
-QDateTime ClockingSink::recordNow() const {
-    const QDateTime now = platform::Clock::nowUtc();
-    if (!m_earlier.stampedAfter(now) || m_earlier.stampedFarAhead(now))
-        return now;
-    return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
-}
-
-void ClockingSink::noteServedAgain(quint16 lastDay) {
-    if (!m_options.clears)
-        return;
-    if (const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay))
-        m_undoneLines += ClearHistory::undoneLine(*clearedAt);
-}
-
-bool ClockingSink::forgetUnmet() {
-    if (!m_options.clears)
-        return true;
-    const QDateTime now = platform::Clock::nowUtc();
-    // A listing whose time is not known tells nothing of how long the clock went without a
-    // record.
-    if (m_earlier.stampedAfter(now)) {
-        if (m_earlier.stampedFarAhead(now))
-            sayStampedFarAhead(now);
-        return true;
-    }
-    QString failure;
-    if (m_pending.forgetUnmet(m_earlier, now, failure) &&
-        appendToRecord(ClearHistory::listedLine(now), failure, Flush::Now))
-        return true;
-    m_session.reporter.auditLine(
-        u"The pending record keeps clockings the clock no longer holds: "_s + failure);
-    return false;
-}
-
-// Nothing is forgotten until this computer's clock reads later than the record: the user hears
-// why, and where the time stands that keeps it.
-void ClockingSink::sayStampedFarAhead(const QDateTime& now) const {
-    const qint64 latest = *m_earlier.latestStamp();
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(latest, QTimeZone::utc());
-    const QString text =
-        u"The pending record %1 holds the time %2%3, years ahead of this computer's clock (%4): "
-        u"nothing in it is forgotten while the clock reads earlier"_s.arg(
-            m_pending.path(), QString::fromLatin1(SaveStampStart) + QString::number(latest),
-            at.isValid() ? u" ("_s + at.toString(Qt::ISODate) + u')' : QString(),
-            now.toString(Qt::ISODate));
-    m_session.reporter.auditLine(text);
-    m_session.reporter.noticeLine(base::clockMessage(m_session.clock, text));
-}
-
-void ClockingSink::noteCleared() {
-    if (!m_clearableSaved)
-        return;
-    QString failure;
-    if (!appendToRecord(ClearHistory::clearedLine(recordNow()), failure, Flush::WithTheSaves))
-        m_session.reporter.auditLine(u"The pending record could not note the clock's clear: "_s +
-                                     failure);
-}
-
-bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
-    platform::AppendTransaction unit(m_store.journal());
-    if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
-        if (flush == Flush::Now)
-            unit.finish();
-        else
-            unit.finishLeavingFlush();
-        return true;
-    }
-    unit.rollBack();
-    return false;
 }
 
 void ClockingSink::forget(const std::vector<IdentityKey>& keys,

@@ -155,8 +155,10 @@ public:
     bool withinCeiling(QString& reason, qint64 claimed = 0) const;
 
     // Each save is durable through its journal; the files themselves are flushed here, once
-    // for every block saved so far, and kept locked against readers until then.
-    void flushSaved();
+    // for every block saved so far, and kept locked against readers until then. False, with the
+    // file and the system's reason, when one could not be flushed, or the journal of an earlier
+    // save could not be completed: the journal then stays for the next save or start.
+    bool flushSaved(QString& failure);
 
     // New records saved so far in this download (the export's lines, rejected ones included).
     qsizetype savedCount() const { return m_saved; }
@@ -170,9 +172,9 @@ public:
     bool forgetUnmet();
     // The download ended with every clear it sent acknowledged: the clock's pending record
     // notes it, once the download saved a record a clear takes, as the days of what the
-    // download met count from it (ClearHistory). Said in the audit log when it cannot be noted
-    // (the days then count from a later clear).
-    void noteCleared();
+    // download met count from it (ClearHistory). When it cannot be noted (the days then count
+    // from a later clear), the answer says why, as the audit log does; else it is empty.
+    QString noteCleared();
 
 private:
     // Where the records of a block stand.

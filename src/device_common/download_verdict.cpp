@@ -46,10 +46,14 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << ArchiveCopyFailed;
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
+    if (!report.notOnDisk.isEmpty())
+        reasons << report.notOnDisk;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
         verdict.payrollFault = verdict.reason;
+    else
+        verdict.payrollFault = report.notOnDisk;
     return verdict;
 }
 

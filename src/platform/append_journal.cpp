@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,6 +24,28 @@ QByteArray encodedPath(const QString& path) {
 }
 
 } // namespace
+
+std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {
+    QStringList cleaned;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absolutePath()));
+    };
+}
+
+std::function<bool(const QString& file)> filesAt(const QStringList& paths) {
+    QStringList cleaned;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    };
+}
 
 QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path) {
     return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
@@ -289,28 +312,40 @@ bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
     return there == bytes;
 }
 
-// Why the journalled bytes are not completed in their file; empty when the file holds them
-// (written again from their offset when it lacked any).
-QString redoAppend(const AppendJournal& journal, const Appended& appended) {
+// What became of journalled bytes on a replay.
+struct Redone {
+    // Why the file was left alone (not the writer's, or no longer the noted file); empty when
+    // it was not.
+    QString leftAlone;
+    // Why the file does not hold the bytes on the disk (a write or flush the system refused);
+    // the journal then stays, as it alone holds them.
+    QString unsettled;
+};
+
+// Completes the journalled bytes in their file and puts them on the disk. Bytes the file holds
+// already are written again in place, not trusted: after a flush the system refused, the file
+// may read them from memory that never reaches the disk, which a write marks to go there again.
+Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
     const Noted& noted = appended.file;
     if (!journal.writesTo(noted.path))
-        return QStringLiteral("is not a file its writer uses");
+        return {QStringLiteral("is not a file its writer uses"), {}};
     const int fd = ::open(QFile::encodeName(noted.path).constData(),
                           O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat state {};
-    QString why;
+    Redone redone;
     if (fd < 0 || ::fstat(fd, &state) != 0 || !noted.isFileIn(state) || !S_ISREG(state.st_mode))
-        why = QStringLiteral("is no longer the file the journal noted");
+        redone.leftAlone = QStringLiteral("is no longer the file the journal noted");
     else if (state.st_size < noted.size)
-        why = QStringLiteral("is shorter than before the save");
-    else if (!holdsAt(fd, noted.size, appended.bytes) &&
-             (::ftruncate(fd, noted.size) != 0 || ::lseek(fd, noted.size, SEEK_SET) < 0 ||
-              !writeAll(fd, appended.bytes) || ::fdatasync(fd) != 0))
-        why = QStringLiteral("could not take the appends again: ") +
-              QString::fromLocal8Bit(std::strerror(errno));
+        redone.leftAlone = QStringLiteral("is shorter than before the save");
+    else if (!holdsAt(fd, noted.size, appended.bytes) && ::ftruncate(fd, noted.size) != 0)
+        redone.unsettled = systemFailure(QStringLiteral("write"), noted.path);
+    else if (::lseek(fd, noted.size, SEEK_SET) < 0 || !writeAll(fd, appended.bytes))
+        redone.unsettled = systemFailure(QStringLiteral("write"), noted.path);
+    else if (::fdatasync(fd) != 0)
+        redone.unsettled = systemFailure(QStringLiteral("flush"), noted.path);
     if (fd >= 0)
         ::close(fd);
-    return why;
+    return redone;
 }
 
 // Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
@@ -347,14 +382,14 @@ bool readOwnJournal(const QString& path, QByteArray& bytes, QString& untrusted) 
 
 } // namespace
 
-void rollBackInterruptedAppends(const AppendJournal& journal) {
+QString rollBackInterruptedAppends(const AppendJournal& journal) {
     QByteArray bytes;
     QString untrusted;
     if (!readOwnJournal(journal.path, bytes, untrusted)) {
         if (!untrusted.isEmpty() && journal.leftAlone)
             journal.leftAlone(untrusted + QStringLiteral(": the journal was not replayed and was "
                                                          "left in place"));
-        return;
+        return {};
     }
     const auto leftAlone = [&](const Noted& noted, const QString& why) {
         if (!why.isEmpty() && journal.leftAlone)
@@ -362,16 +397,31 @@ void rollBackInterruptedAppends(const AppendJournal& journal) {
                                              "%2, which %3: the file was left alone")
                                   .arg(journal.path, noted.path, why));
     };
+    QString unsettled;
     for (const JournalPart& part : parseJournal(bytes)) {
         if (part.committed && (part.settlers.empty() || settled(part))) {
-            for (const Appended& appended : part.appends)
-                leftAlone(appended.file, redoAppend(journal, appended));
+            for (const Appended& appended : part.appends) {
+                const Redone redone = redoAppend(journal, appended);
+                leftAlone(appended.file, redone.leftAlone);
+                if (unsettled.isEmpty())
+                    unsettled = redone.unsettled;
+            }
             continue;
         }
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted)
             leftAlone(*noted, undoAppends(journal, *noted));
     }
-    removeJournal(journal.path);
+    if (unsettled.isEmpty())
+        removeJournal(journal.path);
+    else if (journal.leftAlone)
+        journal.leftAlone(keptJournalText(journal.path, unsettled));
+    return unsettled;
+}
+
+QString keptJournalText(const QString& journalPath, const QString& unsettled) {
+    return QStringLiteral("%1: the save journal %2 keeps what the file lacks on the disk for the "
+                          "next save or start to complete")
+        .arg(unsettled, journalPath);
 }
 
 } // namespace kl::platform

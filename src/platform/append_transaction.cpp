@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +27,7 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         return;
     LeftToFlush left;
     if (!takeLeftToFlush(m_journalSpec.path, left)) {
-        rollBackInterruptedAppends(m_journalSpec);
+        m_unsettled = rollBackInterruptedAppends(m_journalSpec);
         return;
     }
     // The journal stands in for the flush of these files: this unit adds to it.
@@ -63,12 +62,23 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     return journalled;
 }
 
-bool AppendTransaction::settleWith(const QString& path, QString& failure) {
-    if (m_journalHeldElsewhere) {
-        failure = QStringLiteral("Cannot settle with %1: another save is under way (%2)")
-                      .arg(path, m_journalSpec.path);
+bool AppendTransaction::refuses(const QString& what, QString& failure) const {
+    if (m_journalHeldElsewhere)
+        failure = QStringLiteral("Cannot %1: another save is under way (%2)")
+                      .arg(what, m_journalSpec.path);
+    // Whatever this unit journalled would replace the journal that alone holds an earlier
+    // save's appends.
+    else if (!m_unsettled.isEmpty())
+        failure = QStringLiteral("Cannot %1: %2")
+                      .arg(what, keptJournalText(m_journalSpec.path, m_unsettled));
+    else
         return false;
-    }
+    return true;
+}
+
+bool AppendTransaction::settleWith(const QString& path, QString& failure) {
+    if (refuses(QStringLiteral("settle with ") + path, failure))
+        return false;
     struct stat state {};
     if (::lstat(QFile::encodeName(path).constData(), &state) != 0) {
         failure = systemFailure(QStringLiteral("read the state of"), path);
@@ -155,11 +165,8 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
 }
 
 bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure) {
-    if (m_journalHeldElsewhere) {
-        failure = QStringLiteral("Cannot write %1: another save is under way (%2)")
-                      .arg(path, m_journalSpec.path);
+    if (refuses(QStringLiteral("write ") + path, failure))
         return false;
-    }
     std::size_t index = 0;
     if (!openFile(path, index, failure))
         return false;
@@ -354,27 +361,30 @@ void AppendTransaction::rollBack(std::size_t mark) {
 void AppendTransaction::rewriteJournal() {
     // What stays written is put on the disk first, so that it needs no journal while the
     // journal is cut back and written again.
-    if (m_journalSize == 0 || !flushFiles())
+    QString failure;
+    if (m_journalSize == 0 || !flushFiles(failure))
         return;
     cutJournal(m_journalSpec.path, m_unitStart);
     m_journalSize = m_unitStart;
     const QByteArray kept = m_settlers + journalledLines();
-    QString failure;
     if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, {kept}, failure))
         m_journalSize += kept.size();
 }
 
-bool AppendTransaction::flushFiles() {
+bool AppendTransaction::flushFiles(QString& failure) {
     bool flushed = true;
-    runWhileEventsTurn([&] { flushed = flushWrittenFiles(); });
+    runWhileEventsTurn([&] { flushed = flushWrittenFiles(failure); });
     return flushed;
 }
 
-bool AppendTransaction::flushWrittenFiles() {
+bool AppendTransaction::flushWrittenFiles(QString& failure) {
     bool flushed = true;
     for (File& file : m_files) {
-        QString failure;
-        flushed = flushFile(file, failure) && flushed;
+        QString why;
+        if (!flushFile(file, why) && flushed) {
+            failure = why;
+            flushed = false;
+        }
     }
     return flushed;
 }
@@ -410,7 +420,8 @@ bool AppendTransaction::writeAndFlushEachFile(Stage stage, QString& failure) {
 }
 
 void AppendTransaction::keepOnCrash() {
-    if (m_journalSize == 0 || !flushFiles())
+    QString failure;
+    if (m_journalSize == 0 || !flushFiles(failure))
         return;
     removeJournal(m_journalSpec.path);
     m_journalSize = m_unitStart = 0;
@@ -427,15 +438,16 @@ void AppendTransaction::settleBuffered() {
         rollBack(first);
 }
 
-void AppendTransaction::finish() {
+bool AppendTransaction::finish(QString& failure) {
     if (m_finished)
-        return;
+        return true;
     settleBuffered();
     // The files must be on the disk before the journal goes, since until then it alone holds
     // their appends durably (a device may have forgotten them already); a file that cannot be
     // flushed keeps the journal, which the next unit or start replays. Its removal is made
     // durable too, so no later reader finds a consumed file completed again.
-    const bool flushed = flushFiles();
+    QString unflushed;
+    const bool flushed = flushFiles(unflushed);
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
@@ -446,6 +458,11 @@ void AppendTransaction::finish() {
     if (!m_journalHeldElsewhere)
         releaseJournal(m_journalSpec.path);
     m_finished = true;
+    if (flushed)
+        unflushed = m_unsettled;
+    if (!unflushed.isEmpty())
+        failure = keptJournalText(m_journalSpec.path, unflushed);
+    return unflushed.isEmpty();
 }
 
 void AppendTransaction::finishLeavingFlush() {
@@ -472,28 +489,6 @@ void AppendTransaction::finishLeavingFlush() {
     leaveToFlush(m_journalSpec.path, std::move(left));
     releaseJournal(m_journalSpec.path);
     m_finished = true;
-}
-
-std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {
-    QStringList cleaned;
-    for (const QString& folder : folders) {
-        if (!folder.isEmpty())
-            cleaned << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    }
-    return [cleaned](const QString& file) {
-        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absolutePath()));
-    };
-}
-
-std::function<bool(const QString& file)> filesAt(const QStringList& paths) {
-    QStringList cleaned;
-    for (const QString& path : paths) {
-        if (!path.isEmpty())
-            cleaned << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    }
-    return [cleaned](const QString& file) {
-        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
-    };
 }
 
 } // namespace kl::platform

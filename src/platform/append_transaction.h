@@ -91,7 +91,14 @@ public:
     void keepOnCrash();
     // Ends the unit: the files keep what they hold and are flushed (with those of earlier
     // units left to flush), and the journal is removed from the disk.
-    void finish();
+    void finish() {
+        QString failure;
+        finish(failure);
+    }
+    // The same, false with `failure` set when a file is not known to be on the disk: one that
+    // could not be flushed, or an earlier save's that the journal still holds (the unit's
+    // replay could not complete it). The journal then stays for the next unit or start.
+    bool finish(QString& failure);
     // Ends the unit like finish() but leaves the files' flush, and the journal that stands in
     // for it, to the next unit with the same journal that ends with finish(). The files stay
     // open and locked until then, so no reader takes one away before it is on the disk. For a
@@ -148,11 +155,13 @@ private:
     // Puts back, after a roll-back of journalled appends, the part of the journal this unit
     // still stands by.
     void rewriteJournal();
-    // Flushes every file written to, while pending events keep running; false when one of
-    // them fails.
-    bool flushFiles();
+    // Flushes every file written to, while pending events keep running; false, with the first
+    // failure, when one of them fails.
+    bool flushFiles(QString& failure);
     // The same, on the calling thread.
-    bool flushWrittenFiles();
+    bool flushWrittenFiles(QString& failure);
+    // True, with `failure` saying why this unit cannot `what`, while it may change nothing.
+    bool refuses(const QString& what, QString& failure) const;
     // Flushes `file` when it was written to since its last flush.
     bool flushFile(File& file, QString& failure);
     // Journals and writes what was appended without a sync, or rolls it back when it cannot.
@@ -173,6 +182,9 @@ private:
     bool m_finished = false;
     // Another unit of this program holds the journal: this one may change nothing.
     bool m_journalHeldElsewhere = false;
+    // Why the journal of an earlier save could not be completed on the disk, which keeps it:
+    // this unit may change nothing either.
+    QString m_unsettled;
 };
 
 // Replays the journal of units a crash interrupted, and removes it: the appends of a
@@ -181,7 +193,12 @@ private:
 // could have written is replayed: a plain file of the effective user with mode 0600 and no
 // other name; any other is reported to `leftAlone` and left in place. A file is changed only
 // while it is one the writer uses and still the file the journal noted: it is completed from
-// its noted size, or cut back to it (removed when the unit created it).
-void rollBackInterruptedAppends(const AppendJournal& journal);
+// its noted size, and put on the disk, or cut back to it (removed when the unit created it).
+// A completed file that cannot be written or flushed keeps the journal, which alone holds its
+// appends durably: the answer is then that failure (said to `leftAlone` too), else empty.
+QString rollBackInterruptedAppends(const AppendJournal& journal);
+
+// "<failure>: the save journal <path> keeps what the file lacks on the disk ...".
+QString keptJournalText(const QString& journalPath, const QString& unsettled);
 
 } // namespace kl::platform

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
+#include "device_common/pending_record.h"
 #include "export/export_fixture.h"
-#include "scripted_download.h"
+#include "scripted_source.h"
 
 namespace kl::device_common {
 namespace {
@@ -16,132 +21,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using Ending = DownloadReport::Ending;
 using Stage = DownloadReport::Stage;
-
-// What the script does, each at a block's number (from 1; 0 for never).
-struct Script {
-    Clearing clearing = Clearing::EachBlock;
-    int blocks = 3;
-    // The number of its first block, by which its records are numbered: a device that let go of
-    // the blocks before it.
-    int firstBlock = 1;
-    // The fetch of this block fails (the device's answer told nothing).
-    int failFetch = 0;
-    // STOP is pressed while this block is fetched, which breaks the fetch off.
-    int stopInFetch = 0;
-    // STOP is pressed as this block's answer comes, which the fetch hands over all the same.
-    int stopAfterFetch = 0;
-    // STOP is pressed once this block is done (between blocks).
-    int stopAfterBlock = 0;
-    // The files cannot take this block.
-    int failSave = 0;
-    // STOP is pressed, or the device refuses, during this clear (counted from 1). STOP breaks
-    // the clear off, as it ends a request to a device.
-    int stopInClear = 0;
-    int failClear = 0;
-    // The device's end of list tells that it served everything it holds.
-    bool listsWhole = false;
-    // How many records the device says it holds.
-    qint64 claims = 0;
-    // Before this block the device answers with no record, `nothingFor` times (0: for ever).
-    int nothingFrom = 0;
-    int nothingFor = 0;
-    // Before every block the device answers with no record this many times.
-    int nothingBeforeEach = 0;
-    // The device answers this many times for each block, which says so.
-    qint32 answersEach = 1;
-    // With each block the device serves again this many records of the blocks before (as many
-    // as they hold), and holds back this many more it served before (as a source that keeps
-    // repeats out of its blocks).
-    int servedAgainEach = 0;
-    int heldBackEach = 0;
-    // Every record stays on the device, whatever its clear (SinkRecord::leftOnDevice).
-    bool leftOnDevice = false;
-    // Every record holds what the family keeps out of the export (SinkRecord::rejectReason).
-    bool keptAside = false;
-};
-
-// A device of `script.blocks` blocks of two records each, the last one marked last.
-class ScriptedSource final : public BlockSource {
-public:
-    ScriptedSource(state::AppContext& app, const Script& script,
-                   const command_run::CancelToken& cancel)
-        : m_app(app), m_script(script), m_cancel(cancel) {}
-
-    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
-        if ((fetches + 1 == m_script.nothingFrom &&
-             (m_script.nothingFor == 0 || nothings < m_script.nothingFor)) ||
-            nothingsBeforeThis++ < m_script.nothingBeforeEach) {
-            ++nothings;
-            return Fetched::Nothing;
-        }
-        nothingsBeforeThis = 0;
-        const int number = ++fetches;
-        if (number == m_script.stopInFetch)
-            m_app.flags.StopRequested = true;
-        if (number == m_script.failFetch || number == m_script.stopInFetch) {
-            failure = u"no answer to block %1"_s.arg(number);
-            return Fetched::Failed;
-        }
-        if (number > m_script.blocks)
-            return Fetched::EndOfList;
-        if (number == m_script.stopAfterFetch)
-            m_app.flags.StopRequested = true;
-        if (number == m_script.failSave)
-            m_app.settings.ClockImportExportDir[0] += u"/no such folder"_s;
-        for (qsizetype at = 0; at < RecordsPerBlock; ++at)
-            appendRecord(block, 100 * (m_script.firstBlock - 1 + number) + int(at));
-        for (int again = 0; again < m_script.servedAgainEach && again < 2 * (number - 1); ++again)
-            appendRecord(block, 100 * (1 + again / 2) + again % 2);
-        block.answers = m_script.answersEach;
-        block.heldBack = number > 1 ? m_script.heldBackEach : 0;
-        block.last = number == m_script.blocks;
-        return Fetched::Block;
-    }
-
-    ClearAnswer clear(const QList<SinkRecord>& block) override {
-        const int number = int(clears.size()) + 1;
-        clears.push_back(block.size());
-        if (number == m_script.stopInClear)
-            m_app.flags.StopRequested = true;
-        if (m_cancel.stopped())
-            return {false, u"clear %1 broken off"_s.arg(number)};
-        if (number == m_script.failClear)
-            return {false, u"clear %1 refused"_s.arg(number)};
-        return {true, {}};
-    }
-
-    bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_script.clearing); }
-    bool listingComplete() const override { return m_script.listsWhole; }
-    qint64 claimedCount() const override { return m_script.claims; }
-
-    void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
-        told.push_back(result.saved);
-        if (number == m_script.stopAfterBlock)
-            m_app.flags.StopRequested = true;
-    }
-
-    int fetches = 0;
-    // Answers with no record, all told and since the last block.
-    int nothings = 0;
-    int nothingsBeforeThis = 0;
-    // The size of the block each clear was handed.
-    std::vector<qsizetype> clears;
-    // Whether each block told was saved.
-    std::vector<bool> told;
-
-private:
-    void appendRecord(FetchedBlock& block, int card) const {
-        const QString text = QString::number(card);
-        block.records.append({.identity = text,
-                              .line = u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(text),
-                              .rejectReason = m_script.keptAside ? u"a made-up fault"_s : QString(),
-                              .leftOnDevice = m_script.leftOnDevice});
-    }
-
-    state::AppContext& m_app;
-    const Script& m_script;
-    const command_run::CancelToken& m_cancel;
-};
 
 struct Expected {
     Ending ending;
@@ -189,6 +68,52 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     if (expected.ending == Ending::Failed) {
         EXPECT_FALSE(report.failure.isEmpty());
     }
+}
+
+// The scripted device, whose clear also takes the clock's pending record away and leaves a folder
+// in its place, as a disk that refuses the record's next write would.
+class PendingRecordLostInTheClear final : public BlockSource {
+public:
+    PendingRecordLostInTheClear(ScriptedSource& device, const QString& pendingRecord)
+        : m_device(device), m_pendingRecord(pendingRecord) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override {
+        return m_device.fetch(block, saved, failure);
+    }
+    ClearAnswer clear(const QList<SinkRecord>& block) override {
+        QFile::rename(m_pendingRecord, m_pendingRecord + u".away"_s);
+        QDir().mkdir(m_pendingRecord);
+        return m_device.clear(block);
+    }
+
+private:
+    ScriptedSource& m_device;
+    QString m_pendingRecord;
+};
+
+// Every block saved and cleared, but the note of the clear cannot be written: the download is not
+// carried out, names the pending record and the system's reason, and is the alarm's.
+class ClockingDownloadNoteTest : public test::ExportFixture {
+protected:
+    ClockingDownloadNoteTest() { useSlot(0, u"TXT"_s); }
+};
+
+TEST_F(ClockingDownloadNoteTest, AClearThePendingRecordCannotNoteIsNotCarriedOut) {
+    const Script script{.clearing = Clearing::EachBlock, .blocks = 1};
+    test::TestRunSession session(app);
+    ScriptedSource device(app, script, session->cancel);
+    const QString pendingRecord = PendingRecord(session->clock).path();
+    PendingRecordLostInTheClear source(device, pendingRecord);
+    const DownloadReport report = download(session, source, Clearing::EachBlock);
+
+    EXPECT_TRUE(report.complete());
+    EXPECT_TRUE(
+        report.notOnDisk.startsWith(u"The pending record could not note the clock's clear: "_s))
+        << report.notOnDisk.toStdString();
+    EXPECT_TRUE(report.notOnDisk.contains(pendingRecord)) << report.notOnDisk.toStdString();
+    const model::DownloadVerdict verdict = downloadVerdict(report);
+    EXPECT_FALSE(verdict.carriedOut);
+    EXPECT_EQ(verdict.payrollFault, report.notOnDisk);
 }
 
 constexpr Ending Complete = Ending::Complete;
@@ -419,104 +344,6 @@ TEST_F(EmptyAnswersTest, RecordsNoClearTakesServedAgainAreNoRepeats) {
     EXPECT_TRUE(report.complete()) << report.failure.toStdString();
     EXPECT_EQ(report.saved, 2 * script.blocks);
 }
-
-struct ForgetCase {
-    const char* name;
-    // The second download, after one that saved blocks 1 and 2 and had them cleared.
-    Script second;
-    // Whether it shows that block 2 is no longer on the device.
-    bool forgetsBlock2;
-    // The day after the first download the second one runs on, and again the day after.
-    int day = 46;
-    // A download on day 30 meets both blocks again, without listing whole.
-    bool metOnDay30 = false;
-};
-
-class ForgettingTest : public test::ExportFixture,
-                       public ::testing::WithParamInterface<ForgetCase> {
-protected:
-    ForgettingTest() { useSlot(0, u"TXT"_s); }
-
-    void downloadFrom(const Script& script) {
-        test::TestRunSession session(app);
-        ScriptedSource source(app, script, session->cancel);
-        app.flags.StopRequested = false;
-        download(session, source, script.clearing);
-    }
-
-    void advanceTo(int day) {
-        clock.advance(std::chrono::days(day - m_day));
-        m_day = day;
-    }
-
-private:
-    int m_day = 0;
-};
-
-// The pending record forgets a record only once downloads on two days listed everything the
-// device holds without it, the first more than 45 days after no download met it: not after
-// lists that stopped or failed part-way, nor after ones the device does not call complete, nor
-// after ones short of the count the device gave, nor after lists of nothing; and a record met
-// again counts its days anew. The device has let go of blocks 1 and 2 when it lists block 3.
-TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServeAndNoDownloadMetFor45Days) {
-    const ForgetCase& c = GetParam();
-    downloadFrom({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
-    if (c.metOnDay30) {
-        advanceTo(30);
-        downloadFrom({.clearing = c.second.clearing, .blocks = 2});
-    }
-    Script second = c.second;
-    second.firstBlock = 3;
-    for (const int day : {c.day, c.day + 1}) {
-        advanceTo(day);
-        downloadFrom(second);
-    }
-    // The device serves block 2 again: new only when the record forgot it.
-    downloadFrom({.clearing = c.second.clearing, .blocks = 2});
-    EXPECT_EQ(dataFile(u"Transactions.txt"_s).count(",200,"), c.forgetsBlock2 ? 2 : 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Listings, ForgettingTest,
-    ::testing::Values(
-        ForgetCase{
-            "EachBlockWhole", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, true},
-        ForgetCase{
-            "AfterLastWhole", {.clearing = AfterLast, .blocks = 1, .listsWhole = true}, true},
-        ForgetCase{"WholeAsTheDeviceCounts",
-                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true, .claims = 2},
-                   true},
-        // The list was whole; the clear after it failed.
-        ForgetCase{"AfterLastWholeClearFails",
-                   {.clearing = AfterLast, .blocks = 1, .failClear = 1, .listsWhole = true},
-                   true},
-        ForgetCase{
-            "WholeOnDay45", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, false, 45},
-        ForgetCase{"WholeOnDay46AfterAMeetingOnDay30",
-                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true},
-                   false,
-                   46,
-                   true},
-        ForgetCase{"WholeOnDay76AfterAMeetingOnDay30",
-                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true},
-                   true,
-                   76,
-                   true},
-        ForgetCase{"ShortOfTheDevicesCount",
-                   {.clearing = EachBlock, .blocks = 1, .listsWhole = true, .claims = 4},
-                   false},
-        ForgetCase{"NotCalledWhole", {.clearing = EachBlock, .blocks = 1}, false},
-        ForgetCase{"Empty", {.clearing = EachBlock, .blocks = 0, .listsWhole = true}, false},
-        ForgetCase{"FetchFails",
-                   {.clearing = EachBlock, .blocks = 2, .failFetch = 2, .listsWhole = true},
-                   false},
-        ForgetCase{"Stopped",
-                   {.clearing = EachBlock, .blocks = 2, .stopAfterBlock = 1, .listsWhole = true},
-                   false},
-        ForgetCase{"ClearFailsBeforeTheEnd",
-                   {.clearing = EachBlock, .blocks = 2, .failClear = 1, .listsWhole = true},
-                   false}),
-    [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kl::device_common

@@ -44,7 +44,8 @@ protected:
     // A download's end flushes what its saves left to flush.
     struct FlushedAtTheEnd {
         void operator()(ClockingSink* sink) const {
-            sink->flushSaved();
+            QString failure;
+            EXPECT_TRUE(sink->flushSaved(failure)) << failure.toStdString();
             delete sink;
         }
     };

@@ -34,6 +34,9 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     servedMore.claimed = 2;
     DownloadReport stoppedUnarchived = report(Ending::Stopped);
     stoppedUnarchived.archived = false;
+    const QString unflushed = "Cannot flush Transactions.txt: Input/output error";
+    DownloadReport notOnDisk = report(Ending::Complete);
+    notOnDisk.notOnDisk = unflushed;
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
@@ -45,6 +48,7 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
              VerdictCase{"served more than claimed", servedMore, true, ""},
              VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
                          "Stopped; " + ArchiveCopyFailed},
+             VerdictCase{"saved files not flushed", notOnDisk, false, unflushed},
          }) {
         SCOPED_TRACE(c.name);
         const model::DownloadVerdict verdict = downloadVerdict(c.report);
@@ -71,6 +75,14 @@ TEST(DownloadVerdict, NamesWhatStopsThePayroll) {
     DownloadReport stoppedUncleared = report(Ending::Stopped);
     stoppedUncleared.clearUnconfirmed = true;
     const QString full = "Failed to save clockings to file! No space left on device";
+    // A file not flushed once the clock was cleared is the alarm's, however the download ended.
+    const QString unflushed = "Cannot flush Transactions.txt: Input/output error";
+    DownloadReport completeUnflushed = report(Ending::Complete);
+    completeUnflushed.notOnDisk = unflushed;
+    DownloadReport stoppedUnflushed = stoppedUncleared;
+    stoppedUnflushed.notOnDisk = unflushed;
+    DownloadReport unreadableUnflushed = failedAt(Stage::Fetching, "not JSON");
+    unreadableUnflushed.notOnDisk = unflushed;
     const struct {
         const char* name;
         DownloadReport report;
@@ -87,6 +99,9 @@ TEST(DownloadVerdict, NamesWhatStopsThePayroll) {
         {"clock not reached", failedAt(Stage::Preparing, "Timed Out"), ""},
         {"answer unreadable", failedAt(Stage::Fetching, "not JSON"), ""},
         {"stopped during the clear", stoppedUncleared, ""},
+        {"files not flushed", completeUnflushed, unflushed},
+        {"files not flushed after STOP", stoppedUnflushed, unflushed},
+        {"files not flushed after an unreadable answer", unreadableUnflushed, unflushed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,7 +129,8 @@ downloadOverThePendingRecord(kl::state::AppContext& app,
         sink.take(block, [](const QList<kl::device_common::SinkRecord>&) {
             return kl::device_common::ClearAnswer{true, {}};
         });
-    sink.flushSaved();
+    if (!sink.flushSaved(failure))
+        return failure;
     return result.saved ? QString() : result.failure;
 }
 

@@ -1,0 +1,87 @@
+// What the sink notes in the clock's pending record besides a save's lines (the clears the
+// device undid, the clear it acknowledged, a whole listing) and the time those lines take.
+#include "device_common/clocking_sink.h"
+
+#include <QTimeZone>
+
+#include "base/clock_message.h"
+#include "device_common/pending_line.h"
+#include "platform/append_transaction.h"
+#include "platform/clock.h"
+
+namespace kl::device_common {
+
+using namespace Qt::StringLiterals;
+
+QDateTime ClockingSink::recordNow() const {
+    const QDateTime now = platform::Clock::nowUtc();
+    if (!m_earlier.stampedAfter(now) || m_earlier.stampedFarAhead(now))
+        return now;
+    return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
+}
+
+void ClockingSink::noteServedAgain(quint16 lastDay) {
+    if (!m_options.clears)
+        return;
+    if (const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay))
+        m_undoneLines += ClearHistory::undoneLine(*clearedAt);
+}
+
+bool ClockingSink::forgetUnmet() {
+    if (!m_options.clears)
+        return true;
+    const QDateTime now = platform::Clock::nowUtc();
+    // A listing whose time is not known tells nothing of how long the clock went without a
+    // record.
+    if (m_earlier.stampedAfter(now)) {
+        if (m_earlier.stampedFarAhead(now))
+            sayStampedFarAhead(now);
+        return true;
+    }
+    QString failure;
+    if (m_pending.forgetUnmet(m_earlier, now, failure) &&
+        appendToRecord(ClearHistory::listedLine(now), failure, Flush::Now))
+        return true;
+    m_session.reporter.auditLine(
+        u"The pending record keeps clockings the clock no longer holds: "_s + failure);
+    return false;
+}
+
+// Nothing is forgotten until this computer's clock reads later than the record: the user hears
+// why, and where the time stands that keeps it.
+void ClockingSink::sayStampedFarAhead(const QDateTime& now) const {
+    const qint64 latest = *m_earlier.latestStamp();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(latest, QTimeZone::utc());
+    const QString text =
+        u"The pending record %1 holds the time %2%3, years ahead of this computer's clock (%4): "
+        u"nothing in it is forgotten while the clock reads earlier"_s.arg(
+            m_pending.path(), QString::fromLatin1(SaveStampStart) + QString::number(latest),
+            at.isValid() ? u" ("_s + at.toString(Qt::ISODate) + u')' : QString(),
+            now.toString(Qt::ISODate));
+    m_session.reporter.auditLine(text);
+    m_session.reporter.noticeLine(base::clockMessage(m_session.clock, text));
+}
+
+QString ClockingSink::noteCleared() {
+    QString failure;
+    if (!m_clearableSaved ||
+        appendToRecord(ClearHistory::clearedLine(recordNow()), failure, Flush::WithTheSaves))
+        return {};
+    const QString unnoted = u"The pending record could not note the clock's clear: "_s + failure;
+    m_session.reporter.auditLine(unnoted);
+    return unnoted;
+}
+
+bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
+    platform::AppendTransaction unit(m_store.journal());
+    if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
+        if (flush == Flush::Now)
+            return unit.finish(failure);
+        unit.finishLeavingFlush();
+        return true;
+    }
+    unit.rollBack();
+    return false;
+}
+
+} // namespace kl::device_common

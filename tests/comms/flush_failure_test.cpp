@@ -1,0 +1,216 @@
+// A save whose files cannot be put on the disk once the clock is cleared: the program runs with
+// its flushes of one file failing (support/flush_fault.cpp), EIO first and ENOSPC from then on.
+// The run fails, naming the file and the system's reason where the site reads it; the save
+// journal, the only copy known to be on the disk, stays; and the next clean run completes the
+// files from it without writing a line twice.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "comms/command_line_exit.h"
+#include "mixed_family_site.h"
+#include "support/generous_wait.h"
+
+namespace kl::test {
+namespace {
+
+using model::DeviceFamily;
+
+// A family's clock, and the file of its save whose flushes fail: its path's pattern
+// (fnmatch), and how the failure names it (a regular expression).
+struct FaultyFile {
+    DeviceFamily family;
+    const char* pattern;
+    const char* said;
+};
+
+class FlushFailureTest : public MixedFamilySite, public ::testing::WithParamInterface<FaultyFile> {
+protected:
+    // Adds a clock of `family`, numbered `number`, on its simulator, holding two clockings
+    // (the legacy clock a third of a date no calendar has, which goes to the reject file).
+    void addClock(DeviceFamily family, const QString& number = "1") {
+        if (family == DeviceFamily::Legacy) {
+            const QJsonObject scenario{
+                {"site", "0001"},
+                {"clock", "0001"},
+                {"clockings", QJsonArray{"0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
+                                         "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
+                                         "0001.0001,I,1002,29/02/2023,08:02:00,,,,,,"}}};
+            ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson()))
+                << sim.errorText().toStdString();
+            site.clocks << tcpClock(number, "Gate", sim.port());
+        } else if (family == DeviceFamily::ZkTeco) {
+            const QString address = freshLoopbackAddress();
+            ASSERT_TRUE(zk.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 2,
+                                                 "time": "2022-03-05 08:00:00"}]})",
+                                 address, 4370))
+                << zk.errorText().toStdString();
+            TestClock door = tcpClock(number, "Door", 4370);
+            door.ipAddress = address;
+            door.family = family;
+            site.clocks << door;
+        } else if (family == DeviceFamily::FaceTerminal) {
+            ASSERT_TRUE(face.start(QJsonObject{{"password", ""}, {"generate", 2}}))
+                << face.failure().toStdString();
+            TestClock lobby = tcpClock(number, "Lobby", face.clockPort());
+            lobby.ipAddress = face.address();
+            lobby.family = family;
+            site.clocks << lobby;
+        } else {
+            QJsonArray clockings;
+            for (const char* id : {"c1", "c2"})
+                clockings.append(QJsonObject{{"ID", id},
+                                             {"Direction", "I"},
+                                             {"CardID", id},
+                                             {"DateTime", "2022-03-05T14:07:09"}});
+            ASSERT_TRUE(
+                r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+                << r7.failure().toStdString();
+            TestClock dock = tcpClock(number, "Dock", r7.port());
+            dock.family = family;
+            site.clocks << dock;
+        }
+        writeSite();
+    }
+
+    // Runs RTVWITHCLEAR as a calling program would, with the flushes of the files matching
+    // `faultyFiles` failing when it is given; the exit code, and standard error in `stderrText`.
+    int runProgram(const QString& faultyFiles = {}, const QMap<QString, QString>& more = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESTRELINK_HOME", folder.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!faultyFiles.isEmpty()) {
+            environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
+            environment.insert("KL_FLUSH_FAULT_PATH", faultyFiles);
+        }
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+        if (!program.waitForFinished(GenerousWaitMs)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        stderrText = QString::fromLocal8Bit(program.readAllStandardError());
+        return program.exitCode();
+    }
+
+    bool journalKept() const { return QFile::exists(folder.filePath("SaveInProgress.journal")); }
+
+    // The lines of every payroll, archive and reject file, by file.
+    QMap<QString, QStringList> savedLines() const {
+        QMap<QString, QStringList> lines;
+        for (const QString& name : {QString("Data"), QString("Archive/Primary")}) {
+            for (const QString& file : QDir(folder.filePath(name)).entryList({"*Transactions*"})) {
+                QStringList fileLines =
+                    QString::fromLatin1(folder.readFile(name + "/" + file)).split("\r\n");
+                fileLines.removeAll(QString());
+                lines[name + "/" + file] = fileLines;
+            }
+        }
+        return lines;
+    }
+
+    QString stderrText;
+};
+
+// The first run fails on the file and keeps the journal; the clean run after it completes the
+// files, each line once, and ends as done.
+TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce) {
+    const FaultyFile& faulty = GetParam();
+    ASSERT_NO_FATAL_FAILURE(addClock(faulty.family));
+    EXPECT_EQ(runProgram(faulty.pattern), comms::CommandLineExit::CommandFailed)
+        << stderrText.toStdString();
+    const QRegularExpression failure(QString("Cannot flush [^:]*") + faulty.said +
+                                     ": Input/output error");
+    EXPECT_TRUE(stderrText.contains(failure)) << stderrText.toStdString();
+    EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(failure))
+        << data("ERROR.TXT").toStdString();
+    EXPECT_FALSE(resultMessages().filter(failure).isEmpty())
+        << data("CMD_STATUS.TXT").toStdString();
+    EXPECT_FALSE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    EXPECT_TRUE(journalKept());
+    const QMap<QString, QStringList> first = savedLines();
+
+    EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
+    EXPECT_FALSE(journalKept());
+    const QMap<QString, QStringList> completed = savedLines();
+    EXPECT_EQ(completed, first);
+    EXPECT_EQ(completed.value("Data/Transactions.txt").size(), 2);
+    for (const QStringList& lines : completed)
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size())
+            << lines.join('\n').toStdString();
+}
+
+// A second clock served after the first clock's payroll file could not be flushed: its save
+// finds the journal it cannot complete, so it saves nothing and the clock is not cleared. The
+// next clean run completes the first clock's lines and downloads the second clock.
+TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCannotBeCompleted) {
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
+    const auto deletes = [this] {
+        qsizetype count = 0;
+        for (const R7Request& request : r7.journal())
+            count += request.method == "DELETE";
+        return count;
+    };
+    EXPECT_EQ(runProgram("*/Data/Transactions.txt"), comms::CommandLineExit::CommandFailed);
+    EXPECT_TRUE(stderrText.contains(QRegularExpression(
+        "Dock at .*Cannot flush [^:]*/Data/Transactions\\.txt: No space left on device")))
+        << stderrText.toStdString();
+    EXPECT_EQ(deletes(), 0);
+    EXPECT_TRUE(journalKept());
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+
+    EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
+    EXPECT_FALSE(journalKept());
+    const QStringList saved = dataLines("Transactions.txt");
+    EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
+        << saved.join('\n').toStdString();
+    EXPECT_EQ(deletes(), 1);
+}
+
+// A flush that fails once, on a disk that then comes back: the pages it could not write count
+// as clean, so the next save's replay writes the journalled lines again before its flush, and
+// no flush after the failure passes over lines that never reached the disk.
+TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes) {
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
+    const QString lost = folder.filePath("lost pages.txt");
+    EXPECT_EQ(runProgram("*/Data/Transactions.txt",
+                         {{"KL_FLUSH_FAULT_ONCE", "1"}, {"KL_FLUSH_FAULT_LOST", lost}}),
+              comms::CommandLineExit::CommandFailed)
+        << stderrText.toStdString();
+    EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
+    EXPECT_FALSE(journalKept());
+    const QStringList saved = dataLines("Transactions.txt");
+    EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
+        << saved.join('\n').toStdString();
+}
+
+// The payroll file in every family; the reject file, the archive copy and the clock's pending
+// record of a save, which every family writes alike.
+INSTANTIATE_TEST_SUITE_P(
+    EveryFileOfASave, FlushFailureTest,
+    ::testing::Values(
+        FaultyFile{DeviceFamily::Legacy, "*/Data/Transactions.txt", "/Data/Transactions\\.txt"},
+        FaultyFile{DeviceFamily::R7, "*/Data/Transactions.txt", "/Data/Transactions\\.txt"},
+        FaultyFile{DeviceFamily::ZkTeco, "*/Data/Transactions.txt", "/Data/Transactions\\.txt"},
+        FaultyFile{DeviceFamily::FaceTerminal, "*/Data/Transactions.txt",
+                   "/Data/Transactions\\.txt"},
+        FaultyFile{DeviceFamily::Legacy, "*/Data/Rejected_Transactions.txt",
+                   "/Data/Rejected_Transactions\\.txt"},
+        FaultyFile{DeviceFamily::Legacy, "*/Archive/Primary/Transactions_*",
+                   "/Archive/Primary/Transactions_[0-9]+\\.txt"},
+        FaultyFile{DeviceFamily::Legacy, "*/PendingClockings_*", "/PendingClockings_1-1\\.txt"}));
+
+} // namespace
+} // namespace kl::test

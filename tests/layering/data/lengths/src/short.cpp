@@ -1,0 +1,2 @@
+// A short file.
+int shortFile = 1;
