@@ -188,13 +188,15 @@ void Dashboard::highlightRunCommand(model::CommandCode command) {
 
 // A signal (kill, timeout, a shutdown, Ctrl+C) stops the run as STOP does: what the clock in
 // hand has saved is said and nothing unsaved is cleared. Whoever sent it learns at once that
-// it was taken, and how to end the program without waiting.
+// it was taken, and how to end the program without waiting: the signals of the same kind that
+// follow within a second are this one again (`timeout` sends two).
 void Dashboard::stopOnSignal(const QString& signalName) {
     if (!m_stopSignal.isEmpty())
         return;
     m_stopSignal = signalName;
-    sayOnStandardError(
-        signalName + u": the run stops at its next safe point; a second signal ends it at once"_s);
+    sayOnStandardError(signalName +
+                       u": the run stops at its next safe point; another signal, a second or more "
+                       u"after this one, ends it at once"_s);
     stopRun(u"**** Aborted via "_s + signalName + u" !!!**** "_s);
 }
 
