@@ -156,10 +156,12 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
-    // A clock whose line cannot be read is served by no run: the run says so and fails.
+    // A clock whose line cannot be read is served by no run: the run says so, in the audit log
+    // too, and fails.
     for (const QString& unreadable : std::as_const(m_app.UnreadableClockLines)) {
         files.writeRunLine(unreadable);
-        files.noteCommandFailed(unreadable);
+        audit(unreadable);
+        files.noteUnreadableClockLine(unreadable);
     }
     // The clocks after a stop are never asked.
     startStoppable();
