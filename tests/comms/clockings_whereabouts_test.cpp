@@ -3,12 +3,16 @@
 // failed request after saved batches, the download's own bounds), the run's reason says that
 // the clockings saved stay on the clock and are not written twice; no line of the run log is a
 // bare code.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
+#include "command_line_program_fixture.h"
 #include "comms/command_line_exit.h"
 #include "device_common/download_verdict.h"
+#include "signalled_run.h"
 #include "support/dashboard_fixture.h"
 
 namespace {
@@ -90,6 +94,39 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
             EXPECT_FALSE(QRegularExpression("Failed Error Code \\d+\\s*$").match(line).hasMatch())
                 << line.toStdString();
     }
+}
+
+using StoppedDownload = kl::test::CommandLineProgramTest;
+
+// A signal while the clock holds back a block, after a batch was saved: the run stops before the
+// end transaction, and says where the clockings it saved are.
+TEST_F(StoppedDownload, SaysTheClockingsSavedStayOnTheClock) {
+    ASSERT_TRUE(sim.start(QString(R"({"clockings": [%1], "clockingsPerBlock": 100,
+                                      "replies": {"NBR": [{"times": 45}, {"delayMs": 600000}]}})")
+                              .arg(clockings(1, MoreThanABatch))
+                              .toLatin1()))
+        << sim.errorText().toStdString();
+    site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+    site.clocks[0].timeoutSeconds = 900;
+    startProgram({"RTVWITHCLEAR"});
+    ASSERT_TRUE(kl::test::waitGenerously([this] {
+        qsizetype asked = 0;
+        for (const kl::test::SimFrame& frame : sim.frames())
+            asked += frame.code == "NBR";
+        return asked == 46;
+    }));
+
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_EQ(program.exitCode(), CommandFailed);
+    kl::test::expectStoppedBySignal(folder, "RTVWITHCLEAR", "SIGTERM");
+    const QStringList reasons = dataLines("ERROR.TXT").filter(" not carried out: ");
+    ASSERT_EQ(reasons.size(), 1) << dataLines("ERROR.TXT").join('\n').toStdString();
+    EXPECT_TRUE(
+        reasons[0].endsWith(" not carried out: Stopped; " + kl::device_common::SavedStayOnClock))
+        << reasons[0].toStdString();
+    EXPECT_FALSE(
+        resultMessages().filter(QRegularExpression("^[1-9][0-9]* clockings saved$")).isEmpty())
+        << resultMessages().join('\n').toStdString();
 }
 
 } // namespace
