@@ -120,6 +120,7 @@ public:
 
 private:
     QString namedClockLine(const QString& text) const;
+    void noteServed(const QString& clock);
     // `line`: Latin-1, ending in CR LF. `frequent`: the line comes many times a second
     // (AppendedRunFile::appendFrequentLine).
     void writeStatusLine(const QByteArray& line, bool frequent = false);
@@ -149,8 +150,6 @@ private:
     QStringList m_writeFailures;
     bool m_clockFailed = false;
     QStringList m_notCarriedOut;
-    void noteServed(const QString& clock);
-
     QStringList m_unreadableClockLines;
     QStringList m_servedClocks;
     QStringList m_clockFailureLines;
