@@ -23,6 +23,22 @@ void sayWriteFailures(const RunFiles& files) {
     }
 }
 
+// A clock line no run serves is the run's last word: beside the clocks the run served, or as a
+// command not carried out when the run served none.
+void sayUnreadableClockLines(const RunFiles& files) {
+    const QStringList& unreadable = files.unreadableClockLines();
+    if (unreadable.isEmpty())
+        return;
+    if (files.servedClocks().isEmpty()) {
+        for (const QString& line : unreadable)
+            sayOnStandardError(QStringLiteral("the command was not carried out: ") + line);
+        return;
+    }
+    sayOnStandardError(QStringLiteral("clocks served: %1; not served: %2")
+                           .arg(files.servedClocks().join(QStringLiteral(", ")),
+                                unreadable.join(QStringLiteral("; "))));
+}
+
 } // namespace
 
 void sayOnStandardError(const QString& text) {
@@ -85,6 +101,7 @@ int finishedRunExitCode(const RunFiles& files) {
     } else if (files.clockFailed()) {
         sayOnStandardError(QStringLiteral("the command failed on at least one clock"));
     }
+    sayUnreadableClockLines(files);
     if (!runFilesWhole)
         return CommandLineExit::RunFilesIncomplete;
     if (files.commandFailed())

@@ -156,10 +156,12 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
-    // A clock whose line cannot be read is served by no run: the run says so and fails.
+    // A clock whose line cannot be read is served by no run: the run says so, in the audit log
+    // too, and fails.
     for (const QString& unreadable : std::as_const(m_app.UnreadableClockLines)) {
         files.writeRunLine(unreadable);
-        files.noteCommandFailed(unreadable);
+        audit(unreadable);
+        files.noteUnreadableClockLine(unreadable);
     }
     // The clocks after a stop are never asked.
     startStoppable();
@@ -188,13 +190,15 @@ void Dashboard::highlightRunCommand(model::CommandCode command) {
 
 // A signal (kill, timeout, a shutdown, Ctrl+C) stops the run as STOP does: what the clock in
 // hand has saved is said and nothing unsaved is cleared. Whoever sent it learns at once that
-// it was taken, and how to end the program without waiting.
+// it was taken, and how to end the program without waiting: the signals of the same kind that
+// follow within a second are this one again (`timeout` sends two).
 void Dashboard::stopOnSignal(const QString& signalName) {
     if (!m_stopSignal.isEmpty())
         return;
     m_stopSignal = signalName;
-    sayOnStandardError(
-        signalName + u": the run stops at its next safe point; a second signal ends it at once"_s);
+    sayOnStandardError(signalName +
+                       u": the run stops at its next safe point; another signal, a second or more "
+                       u"after this one, ends it at once"_s);
     stopRun(u"**** Aborted via "_s + signalName + u" !!!**** "_s);
 }
 

@@ -112,9 +112,16 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_writeFailures.clear();
     m_clockFailed = false;
     m_notCarriedOut.clear();
+    m_unreadableClockLines.clear();
+    m_servedClocks.clear();
     m_clockFailureLines.clear();
     m_noticeLines.clear();
     m_unsavedFiles.clear();
+}
+
+void RunFiles::noteServed(const QString& clock) {
+    if (!m_servedClocks.contains(clock))
+        m_servedClocks << clock;
 }
 
 void RunFiles::setPaths() {
@@ -150,6 +157,8 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
     // Every clock's result comes through here, whichever part of the program writes it.
     if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
         m_clockFailed = true;
+    if (!clockId.isEmpty())
+        noteServed(clockId + u' ' + clockName);
     LastResultLine& last = m_lastLine;
     if (date != last.date || time != last.time || last.stampBytes.isEmpty()) {
         QString stamp;

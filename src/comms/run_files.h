@@ -93,12 +93,20 @@ public:
 
     // Whether this run's command was not carried out somewhere: a clock's result line said it
     // failed, or the run noted that the command was not done.
-    bool commandFailed() const { return m_clockFailed || !m_notCarriedOut.isEmpty(); }
+    bool commandFailed() const {
+        return m_clockFailed || !m_notCarriedOut.isEmpty() || !m_unreadableClockLines.isEmpty();
+    }
     // Whether a clock's result line said "FAILED!".
     bool clockFailed() const { return m_clockFailed; }
     // The command was not carried out at all, for `reason` (a run line says it, no clock's).
     void noteCommandFailed(const QString& reason) { m_notCarriedOut << reason; }
     const QStringList& notCarriedOutReasons() const { return m_notCarriedOut; }
+    // A [CLOCKS] line that gives no clock, named with why by `notice`: its clock was not
+    // served, so the command was not carried out there.
+    void noteUnreadableClockLine(const QString& notice) { m_unreadableClockLines << notice; }
+    const QStringList& unreadableClockLines() const { return m_unreadableClockLines; }
+    // The clocks that have result lines in this run, as "<clock ID> <clock name>", each once.
+    const QStringList& servedClocks() const { return m_servedClocks; }
 
     // The clockings this run's downloads kept out of the payroll file, and the file in the
     // data folder that holds them.
@@ -112,6 +120,7 @@ public:
 
 private:
     QString namedClockLine(const QString& text) const;
+    void noteServed(const QString& clock);
     // `line`: Latin-1, ending in CR LF. `frequent`: the line comes many times a second
     // (AppendedRunFile::appendFrequentLine).
     void writeStatusLine(const QByteArray& line, bool frequent = false);
@@ -141,6 +150,8 @@ private:
     QStringList m_writeFailures;
     bool m_clockFailed = false;
     QStringList m_notCarriedOut;
+    QStringList m_unreadableClockLines;
+    QStringList m_servedClocks;
     QStringList m_clockFailureLines;
     QStringList m_noticeLines;
     QStringList m_unsavedFiles;

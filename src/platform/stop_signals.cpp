@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -22,19 +23,45 @@ struct CaughtSignal {
 constexpr std::array<CaughtSignal, 3> CaughtSignals = {
     {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}};
 
+// Signals of the first one's kind that come this soon after it are the same request to stop:
+// `timeout` sends its signal to the program and then to the program's process group, and a
+// shell or a service manager may send to the group as well, each a system call after the other.
+// Between them lies no more than the sender's being put off by a loaded machine, a few time
+// slices; a person who reads that the signal was taken and sends another takes longer.
+constexpr long long OneStopSpanNs = 1'000'000'000;
+
 // What the handler reads and writes: only lock-free atomics are safe there.
 std::atomic<int> firstSignal = 0;
+// When the first signal came, on the monotonic clock; 0 while it is being noted.
+std::atomic<long long> firstSignalAt = 0;
 std::atomic<int> wakeDescriptor = -1;
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+// clock_gettime is among the calls a signal handler may make.
+long long monotonicNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec * 1'000'000'000LL) + now.tv_nsec;
+}
+
+// A later signal is the first's request again when it is of the same kind and came within the
+// span; one that came while the first was still being noted, on another thread, is too.
+bool sameRequest(int first, int number) {
+    const long long at = firstSignalAt.load();
+    return first == number && (at == 0 || monotonicNs() - at <= OneStopSpanNs);
+}
 
 // What each signal did before, put back when the object ends.
 std::array<struct sigaction, CaughtSignals.size()> formerActions{};
 std::array<bool, CaughtSignals.size()> caught{};
 
 void onStopSignal(int number) {
-    int none = 0;
-    if (!firstSignal.compare_exchange_strong(none, number)) {
-        // The second: what the signal does by itself, at once.
+    int first = 0;
+    if (!firstSignal.compare_exchange_strong(first, number)) {
+        if (sameRequest(first, number))
+            return;
+        // Another request: what the signal does by itself, at once.
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         ::sigaction(number, &byDefault, nullptr);
@@ -42,6 +69,7 @@ void onStopSignal(int number) {
         return;
     }
     const int savedErrno = errno;
+    firstSignalAt = monotonicNs();
     const char wake = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeDescriptor.load(), &wake, 1);
     errno = savedErrno;
@@ -91,6 +119,7 @@ StopSignals::StopSignals() {
     m_wakeRead = ends[0];
     m_wakeWrite = ends[1];
     firstSignal = 0;
+    firstSignalAt = 0;
     wakeDescriptor = m_wakeWrite;
     catchStopSignals();
     maskStopSignals(SIG_UNBLOCK);
@@ -121,6 +150,7 @@ void StopSignals::holdForNextProgram() {
     maskStopSignals(SIG_BLOCK);
     // Raised again while blocked, the signal stays pending through the exec; noted as first
     // once more should the exec fail and the handler meet it again.
+    firstSignalAt = 0;
     if (const int number = firstSignal.exchange(0); number != 0)
         ::raise(number);
 }

@@ -11,9 +11,10 @@ namespace kl::platform {
 // a request to stop, for as long as it lives: the work in hand ends at its next safe point
 // instead of wherever the signal finds it. The handler only notes the signal and writes to a
 // pipe that the event loop watches once listen() was called, so every wait that lets events run
-// (event_pump.h) hands it on within its turn. A second signal ends the program at once, as the
-// signal alone would have. A signal ignored when the program started (nohup, a background job's
-// Ctrl+C) stays ignored. One at a time per program.
+// (event_pump.h) hands it on within its turn. Signals of the same kind within a second of the
+// first are the same request (`timeout` sends two); any other signal ends the program at once,
+// as the signal alone would have. A signal ignored when the program started (nohup, a background
+// job's Ctrl+C) stays ignored. One at a time per program.
 class StopSignals final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StopSignals)

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "cloud/cloud_sim.h"
+#include "cloud_command_line_fixture.h"
 #include "device_common/download_verdict.h"
 #include "signalled_run.h"
 #include "support/generous_wait.h"
@@ -22,82 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString AccountKey = u"Kx7-test-account-key"_s;
-
-// The program started with a command line, as a calling program would start it, for a cloud
-// clock served by the cloud simulator, in Desktop Mode.
-class CloudCommandLine : public ::testing::Test {
-protected:
-    // APIEndPointURL is `address` with the simulator's port for "%1"; the simulator's
-    // certificate is made out to 127.0.0.1.
-    bool startSim(const QByteArray& scenario, const QString& address = u"https://127.0.0.1:%1"_s) {
-        // A key as long as a real one: failure texts are searched for it to mask it, and a
-        // one-letter key would mask letters of their words.
-        QJsonObject withKey = QJsonDocument::fromJson(scenario).object();
-        withKey[u"keys"_s] = QJsonArray{AccountKey};
-        if (!sim.start(QJsonDocument(withKey).toJson(QJsonDocument::Compact))) {
-            ADD_FAILURE() << sim.failure().toStdString();
-            return false;
-        }
-        QDir().mkpath(folder.filePath(u"Data"_s));
-        kl::test::TestSite site;
-        site.dataFolder = folder.filePath(u"Data"_s);
-        kl::test::TestClock clock;
-        clock.clock = u"2"_s;
-        clock.name = u"Cloud"_s;
-        clock.family = kl::model::DeviceFamily::Cloud;
-        site.clocks = {clock};
-        kl::state::AppContext scrambling;
-        site.moreSections = {u"[EXTERNAL_DATABASE_DETAILS]"_s,
-                             u"Enabled=True"_s,
-                             u"ConnectionType="_s + connectionType,
-                             u"APIMode="_s + apiMode,
-                             u"APIEndPointURL="_s + address.arg(sim.port()),
-                             u"ConsumerKey="_s +
-                                 kl::settings::strEncryptXOR(scrambling.reporter,
-                                                             kl::model::KeyMaterial{}.ScramblerKey,
-                                                             AccountKey)};
-        folder.writeFile(u"KVDClock.ini"_s, site.kvdClockIni());
-        return true;
-    }
-
-    // Runs the program with the command `word`; false when it did not end with exit code 0.
-    // Without `trustingTheTestCa` the simulator's certificate cannot be verified.
-    bool runProgram(const QString& word, bool trustingTheTestCa = true) {
-        QProcess program;
-        startProgram(program, word, trustingTheTestCa);
-        const bool ended = program.waitForFinished(kl::test::GenerousWaitMs);
-        exitCode = program.exitCode();
-        return ended && exitCode == 0;
-    }
-
-    // Starts the program with the command `word` and returns at once.
-    void startProgram(QProcess& program, const QString& word, bool trustingTheTestCa = true) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!trustingTheTestCa)
-            environment.remove(u"KESTRELINK_CA_FILE"_s);
-        environment.insert(u"KESTRELINK_HOME"_s, folder.path());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        program.setProcessEnvironment(environment);
-        program.start(KL_KESTRELINK_PATH, {word});
-    }
-
-    QString status() const {
-        return QString::fromLatin1(folder.readFile(u"Data/CMD_STATUS.TXT"_s));
-    }
-    // The run log's (ERROR.TXT) lines about the cloud clock.
-    QStringList clockRunLogLines() const {
-        return QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
-            .split(u"\r\n"_s)
-            .filter(u"Clock 0001.0002 Cloud at "_s);
-    }
-
-    kl::test::TempProgramFolder folder;
-    kl::test::CloudSim sim;
-    QString apiMode = u"0"_s;
-    QString connectionType = u"Tempovant Cloud APIv2"_s;
-    int exitCode = -1;
-};
+using kl::test::CloudCommandLine;
 
 TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));

@@ -1,7 +1,7 @@
 // A clock line of KVDClock.ini that the program cannot read, beside a clock it can: the run
 // serves the good clock, names the damaged line's key and what is wrong on standard error and
-// in ERROR.TXT, exits saying a clock was not served, and leaves the line byte for byte as it was
-// for a person to mend.
+// in ERROR.TXT and the audit log, exits saying which clocks were served and which line was not,
+// and leaves the line byte for byte as it was for a person to mend.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,14 @@ TEST_P(DamagedClockLine, IsNamedAndTheRunSaysAClockWasNotServed) {
     EXPECT_TRUE(standardError().contains(named)) << standardError().toStdString();
     EXPECT_FALSE(dataLines("ERROR.TXT").filter(named).isEmpty())
         << dataLines("ERROR.TXT").join('\n').toStdString();
+    EXPECT_TRUE(QString::fromLatin1(folder.auditLog()).contains(named))
+        << folder.auditLog().toStdString();
+    // The last word names the clock served and the line that served none.
+    const QStringList said = standardError().split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.last(), "kestrelink: clocks served: 0001.0001 Gate; not served: " + named +
+                               "; the line is kept as it is")
+        << standardError().toStdString();
     ASSERT_TRUE(sim.waitForEndedConnections());
     EXPECT_EQ(sim.frameTexts().filter("0001.0001 STA").size(), 1)
         << sim.frameTexts().join('\n').toStdString();

@@ -1,5 +1,9 @@
 #include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -47,5 +51,54 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminate), 0);
     EXPECT_EQ(terminate.sa_handler, SIG_DFL);
 }
+
+// How a second signal meets a run that took a first one.
+struct SecondSignal {
+    const char* name;
+    int number;
+    // How long after the first it is raised.
+    std::chrono::milliseconds after;
+    // It ends the process by its own action; otherwise it is the first one's request again.
+    bool endsTheProcess;
+};
+
+void PrintTo(const SecondSignal& second, std::ostream* out) {
+    *out << second.name;
+}
+
+class SecondStopSignal : public ::testing::TestWithParam<SecondSignal> {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// `timeout` sends its signal twice, to the program and to its process group: the same kind
+// within a second is the stop already under way. A different signal, or the same one sent
+// later, as a person who wants the program gone sends it, ends the process at once. Each runs
+// in a child process of its own, which the signal may end.
+TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinASecondAndOfTheSameKind) {
+    const SecondSignal& second = GetParam();
+    const auto raiseBoth = [&second] {
+        StopSignals caught;
+        caught.listen();
+        ::raise(SIGTERM);
+        // The rule is one of time: no event tells that the span has passed.
+        std::this_thread::sleep_for(second.after);
+        ::raise(second.number);
+        kl::platform::pumpEvents();
+        std::exit(caught.received() == "SIGTERM" ? 0 : 1);
+    };
+    if (second.endsTheProcess)
+        EXPECT_EXIT(raiseBoth(), ::testing::KilledBySignal(second.number), "");
+    else
+        EXPECT_EXIT(raiseBoth(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopSignals, SecondStopSignal,
+    ::testing::Values(SecondSignal{"SameKindAtOnce", SIGTERM, std::chrono::milliseconds(0), false},
+                      SecondSignal{"AnotherKindAtOnce", SIGINT, std::chrono::milliseconds(0), true},
+                      SecondSignal{"SameKindAfterTheSecond", SIGTERM,
+                                   std::chrono::milliseconds(1'100), true}),
+    [](const ::testing::TestParamInfo<SecondSignal>& info) { return info.param.name; });
 
 } // namespace

@@ -37,6 +37,19 @@ milliseconds secondsToMilliseconds(qint32 seconds) {
     return milliseconds(static_cast<qint64>(seconds) * 1000);
 }
 
+// What the code of an attempt whose connection ended before the reply means, for its line: the
+// request's reason, said once should the request fail, says it in full.
+QString endedConnectionNote(platform::net::ConnectFailure kind) {
+    switch (kind) {
+    case platform::net::ConnectFailure::Closed:
+        return QStringLiteral(": the clock closed the connection");
+    case platform::net::ConnectFailure::Reset:
+        return QStringLiteral(": the connection was reset");
+    default:
+        return QStringLiteral(": the connection ended");
+    }
+}
+
 // As on the serial line, where the time-out fires at the first tick at the earliest: a clock
 // whose time-out is 0 (or less) still gets a second to connect and to answer.
 qint16 replySeconds(qint16 timeoutSeconds) {
@@ -313,13 +326,14 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             }
             // Its kind (closed or reset, as the system tells them apart) is the request's
             // reason, said once should the request fail, not at every attempt.
-            failTcpAttempt(
-                clockIndex, clock,
-                {QStringLiteral(" > Failed Error Code ") + QString::number(channel.failureCode()),
-                 {},
-                 platform::net::connectFailureText(channel.endFailure(), clock.IPAddress,
-                                                   m_replySeconds)},
-                true);
+            failTcpAttempt(clockIndex, clock,
+                           {QStringLiteral(" > Failed Error Code ") +
+                                QString::number(channel.failureCode()) +
+                                endedConnectionNote(channel.endFailure()),
+                            {},
+                            platform::net::connectFailureText(channel.endFailure(), clock.IPAddress,
+                                                              m_replySeconds)},
+                           true);
             return true;
         }
         return false;

@@ -2,6 +2,7 @@
 // simulator: what the message log says of the save, and whether the end transaction follows.
 
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
@@ -417,10 +418,12 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
         const char* name;
         QString knobs;
         QString told;
+        // The download saved a clocking before the rule ended it.
+        bool saves = true;
     } cases[] = {
         {"empty blocks",
-         QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)),
-         fruitless},
+         QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)), fruitless,
+         false},
         {"the same line in every block",
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "clockings": [%1])")
              .arg(numberedClockings(1)),
@@ -457,7 +460,10 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
             EXPECT_LE(requests.size(), 1'020);
             EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
             EXPECT_FALSE(outcome.carriedOut);
-            EXPECT_EQ(outcome.reason, c.told);
+            // A clearing download adds where the clockings it saved are to the rule's words.
+            EXPECT_EQ(outcome.reason, command == WithClear && c.saves
+                                          ? c.told + "; " + kl::device_common::SavedStayOnClock
+                                          : c.told);
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + c.told + ": Terminated Download");
             // A result line for each request ("Processing..."), and the few of the download's end.
             EXPECT_LE(resultFiles.calls.size(), requests.size() + 10);

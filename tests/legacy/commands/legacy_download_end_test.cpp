@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
@@ -115,8 +116,14 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
-            EXPECT_EQ(clockLines().last(),
-                      "Clock # 1.2 -   " + outcome.reason + ": Terminated Download");
+            // A clearing download adds where the clockings it saved are to the rule's words.
+            const QString stay = "; " + kl::device_common::SavedStayOnClock;
+            EXPECT_EQ(outcome.reason.endsWith(stay), command == WithClear)
+                << outcome.reason.toStdString();
+            QString rule = outcome.reason;
+            if (rule.endsWith(stay))
+                rule.chop(stay.size());
+            EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
             const QStringList exported = clockings.exportedLines();
             EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
             // Each reply is logged with its data, up to 2,048 characters twice: the rule's

@@ -1,0 +1,156 @@
+// `timeout` and other senders that signal a command-line run more than once for one stop (the
+// program, then its process group): the run ends at its next safe point with its own words and
+// exit code, whatever the gap between the signals of one stop.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include "cloud_command_line_fixture.h"
+#include "command_line_program_fixture.h"
+#include "signalled_run.h"
+#include "support/generous_wait.h"
+
+namespace {
+
+using kl::test::CommandLineProgramTest;
+
+// A legacy clock that holds back its answer to the download for ten minutes.
+class RunHeldByTheClock : public CommandLineProgramTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.start(R"({"clockings": ["0001.0001,I,1001,02/03/2026,08:00:00,,,,,,"],
+                                  "replies": {"DLC": [{"delayMs": 600000}]}})"))
+            << sim.errorText().toStdString();
+        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+        site.clocks[0].timeoutSeconds = 900;
+        folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    }
+
+    // Waits until the clock holds the download's request.
+    bool downloadAsked() const {
+        return kl::test::waitGenerously([this] {
+            for (const kl::test::SimFrame& frame : sim.frames())
+                if (frame.code == "DLC")
+                    return true;
+            return false;
+        });
+    }
+
+    // Waits until the program said on standard error that it took the signal.
+    bool signalTaken() {
+        return kl::test::waitGenerously([this] {
+            m_said += QString::fromLocal8Bit(program.readAllStandardError());
+            return m_said.contains("the run stops at its next safe point");
+        });
+    }
+
+    void signalProgram(int number) { ASSERT_EQ(::kill(pid_t(program.processId()), number), 0); }
+
+    // The run ended by itself, its run files whole, stopped by SIGTERM.
+    void expectEndedWithItsOwnWords(int expectedExitCode) {
+        ASSERT_TRUE(programEnded()) << "the program went on after the signal";
+        EXPECT_EQ(exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(exitCode, expectedExitCode);
+        kl::test::expectStoppedBySignal(folder, "RTVWITHCLEAR", "SIGTERM");
+        const QString said = m_said + standardError();
+        EXPECT_TRUE(said.contains("RTVWITHCLEAR: stopped before the run ended by SIGTERM"))
+            << said.toStdString();
+    }
+
+private:
+    QString m_said;
+};
+
+struct TimeoutUse {
+    const char* name;
+    QStringList options;
+    int exitCode;
+};
+
+void PrintTo(const TimeoutUse& use, std::ostream* out) {
+    *out << use.name;
+}
+
+class TimeoutRunsOut : public RunHeldByTheClock,
+                       public ::testing::WithParamInterface<TimeoutUse> {};
+
+// `timeout` runs out (its alarm, sent by the test rather than waited for): without
+// --foreground it signals the program and then the program's process group.
+TEST_P(TimeoutRunsOut, EndsTheRunWithItsOwnWords) {
+    const TimeoutUse& use = GetParam();
+    setEnvironment(program);
+    program.start("timeout", use.options + QStringList{"3600", KL_KESTRELINK_PATH, "RTVWITHCLEAR"});
+    ASSERT_TRUE(downloadAsked());
+    signalProgram(SIGALRM);
+
+    expectEndedWithItsOwnWords(use.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeout, TimeoutRunsOut,
+                         ::testing::Values(TimeoutUse{"Plain", {}, 124},
+                                           TimeoutUse{"PreservingStatus", {"--preserve-status"}, 6},
+                                           TimeoutUse{"InTheForeground", {"--foreground"}, 124},
+                                           TimeoutUse{"InTheForegroundPreservingStatus",
+                                                      {"--foreground", "--preserve-status"},
+                                                      6}),
+                         [](const ::testing::TestParamInfo<TimeoutUse>& info) {
+                             return info.param.name;
+                         });
+
+// Two SIGTERMs straight after each other, and the second after the program said it took the
+// first: one stop.
+TEST_F(RunHeldByTheClock, TwoSignalsOfOneStopBackToBackAreOne) {
+    startProgram({"RTVWITHCLEAR"});
+    ASSERT_TRUE(downloadAsked());
+    signalProgram(SIGTERM);
+    signalProgram(SIGTERM);
+
+    expectEndedWithItsOwnWords(CommandFailed);
+}
+
+TEST_F(RunHeldByTheClock, ASignalOfTheSameStopAfterTheFirstWasTakenIsOne) {
+    startProgram({"RTVWITHCLEAR"});
+    ASSERT_TRUE(downloadAsked());
+    signalProgram(SIGTERM);
+    ASSERT_TRUE(signalTaken());
+    signalProgram(SIGTERM);
+
+    expectEndedWithItsOwnWords(CommandFailed);
+}
+
+// A person's signal a second or more after the first is no part of its stop: it ends the
+// program at once, also while the run waits, as a stop does, for the cloud service's answer to
+// an upload.
+using CloudUploadStopped = kl::test::CloudCommandLine;
+
+TEST_F(CloudUploadStopped, ASignalASecondAfterTheFirstEndsTheProgramAtOnce) {
+    const QString upload = "/APIv2/rest/Employees/Employees";
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/Employees/Employees",)"
+                         R"( "method": "POST", "delayMs": 600000}]})"));
+    folder.writeFile("Data/EmployeesToCloud.txt",
+                     "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                     "EmployeeStatus\r\n,Ann,Lee,1234,Active\r\n");
+    QProcess program;
+    startProgram(program, "UPLOAD_EMPLOYEES_TO_CLOUD");
+    ASSERT_TRUE(
+        kl::test::waitGenerously([&] { return !sim.requestsTo("POST", upload).isEmpty(); }));
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QString said;
+    ASSERT_TRUE(kl::test::waitGenerously([&] {
+        said += QString::fromLocal8Bit(program.readAllStandardError());
+        return said.contains("the run stops at its next safe point");
+    }));
+    // The rule is one of time: no event tells that its second has passed.
+    ASSERT_TRUE(kl::test::waitGenerously([&] { return sinceFirst.elapsed() > 1'500; }));
+    ASSERT_EQ(program.state(), QProcess::Running) << "the run did not wait for the answer";
+
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+}
+
+} // namespace
