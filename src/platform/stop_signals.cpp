@@ -23,17 +23,16 @@ struct CaughtSignal {
 constexpr std::array<CaughtSignal, 3> CaughtSignals = {
     {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}};
 
+// What the handler reads and writes: only lock-free atomics are safe there.
+std::atomic<int> firstSignal = 0;
+// When the first signal came, on the monotonic clock; 0 while it is being noted.
+std::atomic<long long> firstSignalAt = 0;
 // Signals of the first one's kind that come this soon after it are the same request to stop:
 // `timeout` sends its signal to the program and then to the program's process group, and a
 // shell or a service manager may send to the group as well, each a system call after the other.
 // Between them lies no more than the sender's being put off by a loaded machine, a few time
 // slices; a person who reads that the signal was taken and sends another takes longer.
-constexpr long long OneStopSpanNs = 1'000'000'000;
-
-// What the handler reads and writes: only lock-free atomics are safe there.
-std::atomic<int> firstSignal = 0;
-// When the first signal came, on the monotonic clock; 0 while it is being noted.
-std::atomic<long long> firstSignalAt = 0;
+std::atomic<long long> sameRequestSpanNs = 0;
 std::atomic<int> wakeDescriptor = -1;
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<long long>::is_always_lock_free);
@@ -49,7 +48,7 @@ long long monotonicNs() {
 // span; one that came while the first was still being noted, on another thread, is too.
 bool sameRequest(int first, int number) {
     const long long at = firstSignalAt.load();
-    return first == number && (at == 0 || monotonicNs() - at <= OneStopSpanNs);
+    return first == number && (at == 0 || monotonicNs() - at <= sameRequestSpanNs.load());
 }
 
 // What each signal did before, put back when the object ends.
@@ -112,7 +111,8 @@ void maskStopSignals(int how) {
 
 } // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(std::chrono::nanoseconds sameRequestSpan) {
+    sameRequestSpanNs = sameRequestSpan.count();
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep what they do by themselves

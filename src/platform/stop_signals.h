@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 #include <QString>
 
@@ -23,8 +25,9 @@ public:
     // Catches the signals from now on. Made on the program's first line, before any library
     // is set up, so that no signal of a run ends it by the signal's own action: until listen()
     // a signal is only noted. The signals are let through if the program was started with them
-    // blocked, as holdForNextProgram hands them on.
-    StopSignals();
+    // blocked, as holdForNextProgram hands them on. A signal of the first one's kind within
+    // sameRequestSpan of it is that request again.
+    explicit StopSignals(std::chrono::nanoseconds sameRequestSpan = std::chrono::seconds(1));
     ~StopSignals() override;
 
     // Hands the signals to the event loop of the calling thread from now on, a signal that

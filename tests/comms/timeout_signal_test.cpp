@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include "cloud_command_line_fixture.h"
@@ -121,12 +120,12 @@ TEST_F(RunHeldByTheClock, ASignalOfTheSameStopAfterTheFirstWasTakenIsOne) {
     expectEndedWithItsOwnWords(CommandFailed);
 }
 
-// A person's signal a second or more after the first is no part of its stop: it ends the
-// program at once, also while the run waits, as a stop does, for the cloud service's answer to
-// an upload.
+// A person's other signal is no part of the first one's stop: it ends the program at once, also
+// while the run waits, as a stop does, for the cloud service's answer to an upload. (The same
+// kind past the span is the stop signals' own test.)
 using CloudUploadStopped = kl::test::CloudCommandLine;
 
-TEST_F(CloudUploadStopped, ASignalASecondAfterTheFirstEndsTheProgramAtOnce) {
+TEST_F(CloudUploadStopped, AnotherSignalAfterTheFirstEndsTheProgramAtOnce) {
     const QString upload = "/APIv2/rest/Employees/Employees";
     ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/Employees/Employees",)"
                          R"( "method": "POST", "delayMs": 600000}]})"));
@@ -137,19 +136,15 @@ TEST_F(CloudUploadStopped, ASignalASecondAfterTheFirstEndsTheProgramAtOnce) {
     startProgram(program, "UPLOAD_EMPLOYEES_TO_CLOUD");
     ASSERT_TRUE(
         kl::test::waitGenerously([&] { return !sim.requestsTo("POST", upload).isEmpty(); }));
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     QString said;
     ASSERT_TRUE(kl::test::waitGenerously([&] {
         said += QString::fromLocal8Bit(program.readAllStandardError());
         return said.contains("the run stops at its next safe point");
     }));
-    // The rule is one of time: no event tells that its second has passed.
-    ASSERT_TRUE(kl::test::waitGenerously([&] { return sinceFirst.elapsed() > 1'500; }));
     ASSERT_EQ(program.state(), QProcess::Running) << "the run did not wait for the answer";
 
-    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGTERM), kl::test::SignalEndBoundMs);
+    EXPECT_LT(kl::test::msToEndAfterSignal(program, SIGINT), kl::test::SignalEndBoundMs);
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
 }
 

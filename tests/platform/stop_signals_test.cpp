@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +55,8 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
 struct SecondSignal {
     const char* name;
     int number;
-    // How long after the first it is raised.
-    std::chrono::milliseconds after;
+    // How long after the first a signal of its kind is still its request.
+    std::chrono::nanoseconds sameRequestSpan;
     // It ends the process by its own action; otherwise it is the first one's request again.
     bool endsTheProcess;
 };
@@ -72,17 +71,15 @@ protected:
 };
 
 // `timeout` sends its signal twice, to the program and to its process group: the same kind
-// within a second is the stop already under way. A different signal, or the same one sent
-// later, as a person who wants the program gone sends it, ends the process at once. Each runs
-// in a child process of its own, which the signal may end.
-TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinASecondAndOfTheSameKind) {
+// within the span (a second in the programs) is the stop already under way. A different signal, or
+// the same one sent later, as a person who wants the program gone sends it, ends the process at
+// once. Each runs in a child process of its own, which the signal may end.
+TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinTheSpanAndOfTheSameKind) {
     const SecondSignal& second = GetParam();
     const auto raiseBoth = [&second] {
-        StopSignals caught;
+        StopSignals caught(second.sameRequestSpan);
         caught.listen();
         ::raise(SIGTERM);
-        // The rule is one of time: no event tells that the span has passed.
-        std::this_thread::sleep_for(second.after);
         ::raise(second.number);
         kl::platform::pumpEvents();
         std::exit(caught.received() == "SIGTERM" ? 0 : 1);
@@ -95,10 +92,11 @@ TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinASecondAndOfTheSameKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     StopSignals, SecondStopSignal,
-    ::testing::Values(SecondSignal{"SameKindAtOnce", SIGTERM, std::chrono::milliseconds(0), false},
-                      SecondSignal{"AnotherKindAtOnce", SIGINT, std::chrono::milliseconds(0), true},
-                      SecondSignal{"SameKindAfterTheSecond", SIGTERM,
-                                   std::chrono::milliseconds(1'100), true}),
+    ::testing::Values(
+        SecondSignal{"SameKindWithinTheSpan", SIGTERM, std::chrono::seconds(1), false},
+        SecondSignal{"AnotherKindWithinTheSpan", SIGINT, std::chrono::seconds(1), true},
+        // Raised a moment later, past a span of none: as a person's second Ctrl+C.
+        SecondSignal{"SameKindAfterTheSpan", SIGTERM, std::chrono::nanoseconds(0), true}),
     [](const ::testing::TestParamInfo<SecondSignal>& info) { return info.param.name; });
 
 } // namespace
