@@ -75,8 +75,9 @@ const LayoutCase LayoutCases[] = {
      "0001.0002,I,1234,05/03/2014,08:30:00,,,,,,,late bus"},
     {"ByNameFrontDoor", byNameLine, "0001.0002,O,77,31/01/2024,17:02:10,,,,,,",
      "Front Door,O,77,31/01/2024,17:02:10,,,,,,"},
-    {"ByNameRefusesTwelveFields", byNameLine, "0001.0002,I,1234,05/03/2004,08:30:00,,,,,,,late bus",
-     std::nullopt},
+    // The cloud's twelfth field, its notes, is taken and left out.
+    {"ByNameTakesTwelveFields", byNameLine, "0001.0002,I,1234,05/03/2004,08:30:00,,,,,,,late bus",
+     "Front Door,I,1234,05/03/2014,08:30:00,,,,,,"},
     {"ByNameRefusesShortClockReference", byNameLine, "1.2,O,77,31/01/2024,17:02:10,,,,,,",
      std::nullopt},
     // Fixed layouts.
