@@ -66,6 +66,8 @@ private:
     // Every block up to the device's end of list is saved (a failed clear after it takes
     // nothing from what the list showed).
     bool m_listedWhole = false;
+    // The device served again, in this download, what this download's acknowledged clears took.
+    bool m_keptSeen = false;
 };
 
 DownloadReport Driver::run() {
@@ -81,8 +83,12 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
-    // Only a download that got to its end had every clear it sent acknowledged.
-    if (m_report.complete())
+    m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
+    m_report.clearKept = m_report.clearKept || m_keptSeen;
+    // Only a download that got to its end had every clear it sent acknowledged; one that saw the
+    // device keep what it acknowledged knows that they were not all carried out, and the next
+    // download serving those records again tells nothing new.
+    if (m_report.complete() && !m_keptSeen)
         m_sink.noteCleared();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
@@ -143,7 +149,7 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
         markEndDue();
     m_source.blockDone(m_report.blocks, block, result);
     if (!result.saved) {
-        fail(result.failure, Stage::Saving);
+        fail(result.failure, result.servedCleared ? Stage::Clearing : Stage::Saving);
         // What was saved before this block is cleared all the same.
         clearAfterLastBlock();
         return Ending::Failed;
@@ -222,6 +228,8 @@ void Driver::count(const SinkResult& result) {
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
+    m_report.clearKept = m_report.clearKept || result.clearUndone || result.servedCleared;
+    m_keptSeen = m_keptSeen || result.servedCleared;
 }
 
 // The first failure is the one the result tells.

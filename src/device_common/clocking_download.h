@@ -100,6 +100,9 @@ public:
     // download was not stopped and served the count the device gave. False unless the
     // device's end of list says so.
     virtual bool listingComplete() const { return false; }
+    // The device listed again, in this download, records whose clear it acknowledged and that
+    // the source read past: it keeps what it was told it may remove (KeptWhatItCleared).
+    virtual bool keptWhatItCleared() const { return false; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -159,6 +162,10 @@ struct DownloadReport {
     // The pending record was read and the device readied: the download reached the device's
     // list, and has counts to say.
     bool listReached = false;
+    // The device served records whose clear it acknowledged, in this download or an earlier
+    // one: it keeps what it was told it may remove, and is not cleared however this download's
+    // clears were answered (KeptWhatItCleared).
+    bool clearKept = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

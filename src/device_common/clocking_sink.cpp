@@ -188,6 +188,12 @@ SinkResult
 ClockingSink::take(const QList<SinkRecord>& block,
                    const std::function<ClearAnswer(const QList<SinkRecord>& block)>& clear) {
     SinkResult result = save(block);
+    // Every block before this one was cleared with an acknowledgement: a device serving nothing
+    // but their records again keeps what it acknowledged.
+    if (result.refused && result.servedAgain > 0) {
+        result.servedCleared = true;
+        result.failure = KeptWhatItCleared;
+    }
     if (!result.saved || block.isEmpty())
         return result;
     const ClearAnswer answer = clear(block);
@@ -208,11 +214,16 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
         });
     if (servedAgain) {
         countRepeats(keys, result);
+        result.servedAgain =
+            std::count_if(block.begin(), block.end(), [&](const SinkRecord& record) {
+                return clearable(record, m_options.named);
+            });
         result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
     const Sorted sorted = sort(block, keys);
+    result.clearUndone = sorted.clearUndone;
     result.repeated = sorted.savedBefore;
     result.repeatedAside = sorted.keptAsideBefore;
     result.leftAsideBefore = sorted.leftAsideBefore;
@@ -299,8 +310,8 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
         // Served again after a clear that could take it: that clear was not carried out. A record
         // no clear names (left on the device, or without the name a named device's clear
         // acknowledges) tells nothing of the clears.
-        if (held != Held::No && !record.leftOnDevice && !(m_options.named && record.name.isEmpty()))
-            noteServedAgain(lastDay);
+        if (held != Held::No && clearable(record, m_options.named))
+            sorted.clearUndone = noteServedAgain(lastDay) || sorted.clearUndone;
         if (held == Held::Saved) {
             sorted.earlier.push_back(index);
             ++sorted.savedBefore;
@@ -347,11 +358,13 @@ QDateTime ClockingSink::recordNow() const {
     return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
 }
 
-void ClockingSink::noteServedAgain(quint16 lastDay) {
+bool ClockingSink::noteServedAgain(quint16 lastDay) {
     if (!m_options.clears)
-        return;
-    if (const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay))
+        return false;
+    const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay);
+    if (clearedAt)
         m_undoneLines += ClearHistory::undoneLine(*clearedAt);
+    return clearedAt.has_value();
 }
 
 bool ClockingSink::forgetUnmet() {

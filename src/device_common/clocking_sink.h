@@ -57,6 +57,13 @@ struct SinkRecord {
     std::optional<IdentityKey> key = {};
 };
 
+// Why a device is not cleared when it serves again what it acknowledged as cleared: it keeps what
+// it was told it may remove.
+inline const QString KeptWhatItCleared =
+    QStringLiteral("Clockings saved, but the device was not cleared: it still serves clockings "
+                   "whose clear it acknowledged; the payroll files hold them, and each download "
+                   "leaves them out as saved before");
+
 // What the device answered to the clear or acknowledgement of a saved block.
 struct ClearAnswer {
     // The device confirmed that it let every record of the block go.
@@ -71,8 +78,8 @@ struct SinkResult {
     // record; false also for a block refused before anything was written.
     bool saved = false;
     // Refused before anything was written: the device served again what this download saved
-    // and cleared, or the block would take the download past its ceiling. Otherwise a block
-    // not saved is one the files could not take.
+    // (and cleared, when its clear was acknowledged: servedCleared), or the block would take the
+    // download past its ceiling. Otherwise a block not saved is one the files could not take.
     bool refused = false;
     // Lines at least one export file took, and lines kept in the reject file instead of every
     // one (by the export files or by the family).
@@ -97,6 +104,12 @@ struct SinkResult {
     // Records this download met before the block that a clear could have taken: served again,
     // they are the device going round its list.
     qsizetype servedAgain = 0;
+    // The block holds records an acknowledged clear of an earlier download took: the device
+    // keeps what it was told it may remove (KeptWhatItCleared).
+    bool clearUndone = false;
+    // Refused: the block holds nothing but what this download's acknowledged clears took, so the
+    // device keeps what it was told it may remove (KeptWhatItCleared, the failure then).
+    bool servedCleared = false;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.
@@ -200,6 +213,8 @@ private:
         qsizetype leftAsideBefore = 0;
         // Records this download met before that a clear could have taken (servedAgain).
         qsizetype servedAgain = 0;
+        // An earlier download's acknowledged clear took one of the records (clearUndone).
+        bool clearUndone = false;
     };
     // `keys` are those of the block's identities, each made once for the block.
     Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);
@@ -216,8 +231,9 @@ private:
     void sayStampedFarAhead(const QDateTime& now) const;
     // The device served again a record an earlier download saved or met on `lastDay`: a clear
     // it acknowledged since was not carried out, and counts for no record it took
-    // (PendingIdentities::undoClearOf); the save of the block says so.
-    void noteServedAgain(quint16 lastDay);
+    // (PendingIdentities::undoClearOf); the save of the block says so. True when there was such
+    // a clear.
+    bool noteServedAgain(quint16 lastDay);
     // When an append's files are flushed: with the download's saves (flushSaved), or at once,
     // for one after them, so that no journal is left behind the download.
     enum class Flush { WithTheSaves, Now };

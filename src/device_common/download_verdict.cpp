@@ -46,10 +46,15 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << ArchiveCopyFailed;
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
+    if (report.clearKept && !reasons.contains(KeptWhatItCleared))
+        reasons << KeptWhatItCleared;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
         verdict.payrollFault = verdict.reason;
+    // The device keeps what it acknowledged whatever else broke the download off.
+    else if (report.clearKept)
+        verdict.payrollFault = KeptWhatItCleared;
     return verdict;
 }
 

@@ -10,6 +10,7 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/identity_key_set.h"
 #include "devices/r7/r7_clocking_reading.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
@@ -105,6 +106,7 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
+    bool keptWhatItCleared() const override { return m_keptCleared; }
     // The clock's end of list (410, or an empty page) comes once it holds nothing more.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
@@ -122,8 +124,9 @@ private:
     Fetched endWithoutBody(const R7Reply& reply, QString& failure);
     // Reads the next page into m_page: Block, or the end of the list, or the failure.
     Fetched readNextPage(QString& failure);
-    // Whether the page holds nothing but clockings no clear can name, each met before.
-    bool onlyUnnamedMetBefore() const;
+    // Whether the page holds nothing new to this download: clockings no clear can name, and
+    // clockings whose delete the clock answered, each handed over before.
+    bool onlyHandedOver() const;
 
     R7Call& m_call;
     QString& m_url;
@@ -131,11 +134,14 @@ private:
     qint32 m_pageSize;
     QString m_clockAddress;
     qint32 m_pageNumber = 0;
-    // Pages a clearing download reads past: full of clockings no clear can name, which stay at
-    // the head of the clock's list.
+    // Pages a clearing download reads past: full of clockings the clock keeps at the head of its
+    // list, those no clear can name and those whose delete it answered and did not carry out.
     qint32 m_pagesPast = 0;
-    // The identities of the clockings no clear can name this download met.
+    // The identities of the clockings this download handed over, and of those no clear can name.
+    device_common::IdentityKeySet m_handed;
     QSet<QString> m_unnamedMet;
+    // The clock listed again clockings whose delete it answered.
+    bool m_keptCleared = false;
     device_common::LeftOnDevice m_left;
     // The page fetched last, whose IDs its delete names.
     QList<R7Clocking> m_page;
@@ -174,8 +180,17 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         const Fetched read = readNextPage(failure);
         if (read != Fetched::Block)
             return read;
-        if (!m_clear || !onlyUnnamedMetBefore())
+        if (!m_clear || !onlyHandedOver())
             break;
+        // A page the clock lists again although it answered the delete of its clockings: they
+        // stay at the head of its list, so the pages behind them are asked for by number, and
+        // the download that reaches the list's end says that the clock was not cleared.
+        if (std::any_of(m_page.begin(), m_page.end(),
+                        [](const R7Clocking& clocking) { return !clocking.DeleteName.isEmpty(); })) {
+            m_keptCleared = true;
+            ++block.answers;
+            block.heldBack += m_page.size();
+        }
         if (m_page.size() < m_pageSize)
             return Fetched::EndOfList;
         if (qint64(++m_pagesPast) * m_pageSize > m_reportedCount + m_pageSize) {
@@ -194,6 +209,8 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         const bool unnamed = clocking.DeleteName.isEmpty();
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
+        const device_common::IdentityKey key = device_common::identityKey(clocking.Identity);
+        m_handed.insert(key);
         block.records.append(
             {.identity = clocking.Identity,
              .line = r7ClockingLine(m_clockAddress, clocking,
@@ -202,19 +219,20 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
              .formerIdentity = clocking.FormerIdentity,
              .name = {},
              .leftOnDevice = unnamed,
-             .earlierIdentity = clocking.EarlierIdentity});
+             .earlierIdentity = clocking.EarlierIdentity,
+             .key = key});
     }
     return Fetched::Block;
 }
 
-bool R7Source::onlyUnnamedMetBefore() const {
+bool R7Source::onlyHandedOver() const {
     return std::all_of(m_page.begin(), m_page.end(), [&](const R7Clocking& clocking) {
-        return clocking.DeleteName.isEmpty() && m_unnamedMet.contains(clocking.Identity);
+        return m_handed.contains(device_common::identityKey(clocking.Identity));
     });
 }
 
-// A clearing download asks for the first page it has not read past, since every clear
-// shifts the pages; one that does not clear asks for page after page.
+// A clearing download asks for the first page it has not read past, since every clear that is
+// carried out shifts the pages; one that does not clear asks for page after page.
 Fetched R7Source::readNextPage(QString& failure) {
     m_url =
         r7BaseUrl(m_call.session.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
