@@ -228,7 +228,11 @@ void Driver::count(const SinkResult& result) {
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
-    m_report.clearKept = m_report.clearKept || result.clearUndone || result.servedCleared;
+    // A device cleared once after the last block shows what it kept only to a later download;
+    // one cleared block by block shows it in the download (servedCleared, or its source reading
+    // past it), where a record left out of an earlier listing cannot be taken for one kept.
+    const bool keptBefore = result.clearUndone && m_source.clearsAfterLastBlock();
+    m_report.clearKept = m_report.clearKept || keptBefore || result.servedCleared;
     m_keptSeen = m_keptSeen || result.servedCleared;
 }
 

@@ -361,10 +361,11 @@ QDateTime ClockingSink::recordNow() const {
 bool ClockingSink::noteServedAgain(quint16 lastDay) {
     if (!m_options.clears)
         return false;
-    const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay);
-    if (clearedAt)
-        m_undoneLines += ClearHistory::undoneLine(*clearedAt);
-    return clearedAt.has_value();
+    const std::optional<ClearHistory::UndoneClear> undone = m_earlier.undoClearOf(lastDay);
+    if (!undone)
+        return false;
+    m_undoneLines += ClearHistory::undoneLine(undone->seconds);
+    return undone->listedWhole;
 }
 
 bool ClockingSink::forgetUnmet() {

@@ -104,8 +104,9 @@ struct SinkResult {
     // Records this download met before the block that a clear could have taken: served again,
     // they are the device going round its list.
     qsizetype servedAgain = 0;
-    // The block holds records an acknowledged clear of an earlier download took: the device
-    // keeps what it was told it may remove (KeptWhatItCleared).
+    // The block holds records an acknowledged clear of an earlier download took, that download
+    // having listed everything the device held: the device keeps what it was told it may remove
+    // (KeptWhatItCleared), unless it left records out of that listing.
     bool clearUndone = false;
     // Refused: the block holds nothing but what this download's acknowledged clears took, so the
     // device keeps what it was told it may remove (KeptWhatItCleared, the failure then).
@@ -232,7 +233,8 @@ private:
     // The device served again a record an earlier download saved or met on `lastDay`: a clear
     // it acknowledged since was not carried out, and counts for no record it took
     // (PendingIdentities::undoClearOf); the save of the block says so. True when there was such
-    // a clear.
+    // a clear and its download listed everything the device held: the device then kept a
+    // record that clear took.
     bool noteServedAgain(quint16 lastDay);
     // When an append's files are flushed: with the download's saves (flushSaved), or at once,
     // for one after them, so that no journal is left behind the download.

@@ -185,8 +185,9 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         // A page the clock lists again although it answered the delete of its clockings: they
         // stay at the head of its list, so the pages behind them are asked for by number, and
         // the download that reaches the list's end says that the clock was not cleared.
-        if (std::any_of(m_page.begin(), m_page.end(),
-                        [](const R7Clocking& clocking) { return !clocking.DeleteName.isEmpty(); })) {
+        if (std::any_of(m_page.begin(), m_page.end(), [](const R7Clocking& clocking) {
+                return !clocking.DeleteName.isEmpty();
+            })) {
             m_keptCleared = true;
             ++block.answers;
             block.heldBack += m_page.size();

@@ -19,8 +19,8 @@ TEST_F(R7DownloadTest, AClockKeepingWhatItAcknowledgedGivesItsLaterPagesAndIsNev
         kl::devices::r7::R7Call downloading = call();
         QString url;
         kl::devices::r7::R7Download done;
-        EXPECT_FALSE(kl::devices::r7::blnR7GetClockingsWithClear(clockings, downloading, url, true,
-                                                                 done));
+        EXPECT_FALSE(
+            kl::devices::r7::blnR7GetClockingsWithClear(clockings, downloading, url, true, done));
         EXPECT_EQ(downloading.resultText.toStdString(),
                   kl::device_common::KeptWhatItCleared.toStdString());
         ASSERT_TRUE(done.verdict);
