@@ -138,18 +138,24 @@ Ending Driver::takeBlocks() {
 
 std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
-    const SinkResult result =
+    SinkResult result =
         clearsNow
             ? m_sink.take(block.records,
                           [this](const QList<SinkRecord>& saved) { return m_source.clear(saved); })
             : m_sink.save(block.records);
+    // Refused as nothing but what this download's acknowledged clears took: the device keeps
+    // what it was told it may remove.
+    const bool kept = clearsNow && result.refused && result.servedAgain > 0;
+    if (kept)
+        result.failure = KeptWhatItCleared;
+    m_keptSeen = m_keptSeen || kept;
     ++m_report.blocks;
     count(result);
     if (result.saved)
         markEndDue();
     m_source.blockDone(m_report.blocks, block, result);
     if (!result.saved) {
-        fail(result.failure, result.servedCleared ? Stage::Clearing : Stage::Saving);
+        fail(result.failure, kept ? Stage::Clearing : Stage::Saving);
         // What was saved before this block is cleared all the same.
         clearAfterLastBlock();
         return Ending::Failed;
@@ -229,11 +235,10 @@ void Driver::count(const SinkResult& result) {
     m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
     // A device cleared once after the last block shows what it kept only to a later download;
-    // one cleared block by block shows it in the download (servedCleared, or its source reading
-    // past it), where a record left out of an earlier listing cannot be taken for one kept.
-    const bool keptBefore = result.clearUndone && m_source.clearsAfterLastBlock();
-    m_report.clearKept = m_report.clearKept || keptBefore || result.servedCleared;
-    m_keptSeen = m_keptSeen || result.servedCleared;
+    // one cleared block by block shows it in the download (a block served again, or its source
+    // reading past it), where a record left out of an earlier listing is not taken for one kept.
+    m_report.clearKept =
+        m_report.clearKept || (result.clearUndone && m_source.clearsAfterLastBlock());
 }
 
 // The first failure is the one the result tells.

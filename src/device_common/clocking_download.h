@@ -8,6 +8,13 @@
 
 namespace kl::device_common {
 
+// Why a device is not cleared when it serves again what it acknowledged as cleared: it keeps what
+// it was told it may remove.
+inline const QString KeptWhatItCleared =
+    QStringLiteral("Clockings saved, but the device was not cleared: it still serves clockings "
+                   "whose clear it acknowledged; the payroll files hold them, and each download "
+                   "leaves them out as saved before");
+
 // What a device's side of a download had when asked for its next block.
 enum class Fetched {
     // Records to save.

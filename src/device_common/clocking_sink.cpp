@@ -188,12 +188,6 @@ SinkResult
 ClockingSink::take(const QList<SinkRecord>& block,
                    const std::function<ClearAnswer(const QList<SinkRecord>& block)>& clear) {
     SinkResult result = save(block);
-    // Every block before this one was cleared with an acknowledgement: a device serving nothing
-    // but their records again keeps what it acknowledged.
-    if (result.refused && result.servedAgain > 0) {
-        result.servedCleared = true;
-        result.failure = KeptWhatItCleared;
-    }
     if (!result.saved || block.isEmpty())
         return result;
     const ClearAnswer answer = clear(block);

@@ -57,13 +57,6 @@ struct SinkRecord {
     std::optional<IdentityKey> key = {};
 };
 
-// Why a device is not cleared when it serves again what it acknowledged as cleared: it keeps what
-// it was told it may remove.
-inline const QString KeptWhatItCleared =
-    QStringLiteral("Clockings saved, but the device was not cleared: it still serves clockings "
-                   "whose clear it acknowledged; the payroll files hold them, and each download "
-                   "leaves them out as saved before");
-
 // What the device answered to the clear or acknowledgement of a saved block.
 struct ClearAnswer {
     // The device confirmed that it let every record of the block go.
@@ -78,8 +71,8 @@ struct SinkResult {
     // record; false also for a block refused before anything was written.
     bool saved = false;
     // Refused before anything was written: the device served again what this download saved
-    // (and cleared, when its clear was acknowledged: servedCleared), or the block would take the
-    // download past its ceiling. Otherwise a block not saved is one the files could not take.
+    // (servedAgain counting those a clear takes), or the block would take the download past its
+    // ceiling. Otherwise a block not saved is one the files could not take.
     bool refused = false;
     // Lines at least one export file took, and lines kept in the reject file instead of every
     // one (by the export files or by the family).
@@ -108,9 +101,6 @@ struct SinkResult {
     // having listed everything the device held: the device keeps what it was told it may remove
     // (KeptWhatItCleared), unless it left records out of that listing.
     bool clearUndone = false;
-    // Refused: the block holds nothing but what this download's acknowledged clears took, so the
-    // device keeps what it was told it may remove (KeptWhatItCleared, the failure then).
-    bool servedCleared = false;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.

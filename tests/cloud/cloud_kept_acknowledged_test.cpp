@@ -1,7 +1,7 @@
 // A cloud service that confirms every acknowledgement and keeps listing the clockings it
 // confirmed: no download says it was cleared, and each clocking reaches payroll once.
 #include "cloud_clocking_fixture.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "../devices/r7/r7_clock_sim.h"
 #include "command_line_program_fixture.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 #include "support/generous_wait.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // download reaches the pages behind those it keeps, so every clocking reaches payroll once, and
 // none says that the clock was cleared.
 
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 #include "devices/r7/r7_download_fixture.h"
 
 namespace {
