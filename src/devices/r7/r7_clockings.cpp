@@ -1,6 +1,7 @@
 #include "devices/r7/r7_clockings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDate>
 #include <QSet>
@@ -143,8 +144,9 @@ private:
     // The clock listed again clockings whose delete it answered.
     bool m_keptCleared = false;
     device_common::LeftOnDevice m_left;
-    // The page fetched last, whose IDs its delete names.
+    // The page fetched last, whose IDs its delete names, and the keys of its identities.
     QList<R7Clocking> m_page;
+    std::vector<device_common::IdentityKey> m_pageKeys;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more keeps serving whatever is taken.
     qint64 m_reportedCount = 0;
@@ -206,11 +208,12 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
                          m_reportedCount));
         return failed(failure);
     }
-    for (const R7Clocking& clocking : m_page) {
+    for (qsizetype at = 0; at < m_page.size(); ++at) {
+        const R7Clocking& clocking = m_page[at];
         const bool unnamed = clocking.DeleteName.isEmpty();
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
-        const device_common::IdentityKey key = device_common::identityKey(clocking.Identity);
+        const device_common::IdentityKey& key = m_pageKeys[std::size_t(at)];
         m_handed.insert(key);
         block.records.append(
             {.identity = clocking.Identity,
@@ -227,9 +230,9 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
 }
 
 bool R7Source::onlyHandedOver() const {
-    return std::all_of(m_page.begin(), m_page.end(), [&](const R7Clocking& clocking) {
-        return m_handed.contains(device_common::identityKey(clocking.Identity));
-    });
+    return std::all_of(
+        m_pageKeys.begin(), m_pageKeys.end(),
+        [&](const device_common::IdentityKey& key) { return m_handed.contains(key); });
 }
 
 // A clearing download asks for the first page it has not read past, since every clear that is
@@ -255,6 +258,9 @@ Fetched R7Source::readNextPage(QString& failure) {
     m_page.clear();
     if (!readPage(m_call, reply, m_page))
         return failed(failure);
+    m_pageKeys.clear();
+    for (const R7Clocking& clocking : std::as_const(m_page))
+        m_pageKeys.push_back(device_common::identityKey(clocking.Identity));
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
     return m_page.isEmpty() ? Fetched::EndOfList : Fetched::Block;
 }
