@@ -60,6 +60,9 @@ bool ClearHistory::read(QByteArrayView line) {
             undoClearsAt(seconds);
         if (kind == Kind::Cleared)
             m_countingClears[seconds].push_back(m_events.size());
+        // A download that listed the clock whole notes it right after its clear.
+        if (kind == Kind::Listed && !m_events.empty() && m_events.back().kind == Kind::Cleared)
+            m_events.back().listedWhole = true;
         // Days before 1970 count as its first, as the pending record counts them.
         m_events.push_back({seconds, seconds < 0 ? 0 : seconds / SecondsADay, kind});
         return true;
@@ -120,14 +123,15 @@ std::optional<qint64> ClearHistory::countsFrom(qint64 day) const {
     return m_events[std::size_t(cleared)].day;
 }
 
-std::optional<qint64> ClearHistory::undoClearOf(qint64 day) {
+std::optional<ClearHistory::UndoneClear> ClearHistory::undoClearOf(qint64 day) {
     const qsizetype cleared = clearCounted(day);
     if (cleared < 0)
         return std::nullopt;
-    const qint64 seconds = m_events[std::size_t(cleared)].seconds;
+    const Event& clear = m_events[std::size_t(cleared)];
+    const UndoneClear undone{clear.seconds, clear.listedWhole};
     // Every clear of that time is undone, as its line will say.
-    undoClearsAt(seconds);
-    return seconds;
+    undoClearsAt(undone.seconds);
+    return undone;
 }
 
 // Each clear is undone once and then leaves the clears that count: a record of many undone

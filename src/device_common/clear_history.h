@@ -43,10 +43,17 @@ public:
     // the clock acknowledged none since: it holds the record. An identity written before the
     // clock's events were kept counts from the first such clear on its day or later.
     std::optional<qint64> countsFrom(qint64 day) const;
+    // A clear undone: its time, for its undone line, and whether the download that sent it
+    // listed everything the clock held (its listed event came right after it), so that every
+    // record the clock held then was one the clear took.
+    struct UndoneClear {
+        qint64 seconds = 0;
+        bool listedWhole = false;
+    };
     // The clock served again a record last saved or met on `day`: the clear it counts from
-    // (countsFrom) was not carried out, and counts for no record. The time of that clear, for
-    // its undone line, when it counted until now; none otherwise.
-    std::optional<qint64> undoClearOf(qint64 day);
+    // (countsFrom) was not carried out, and counts for no record. That clear when it counted
+    // until now; none otherwise.
+    std::optional<UndoneClear> undoClearOf(qint64 day);
     // The day of the latest whole listing before `today`; none when there was none.
     std::optional<qint64> listedBefore(qint64 today) const;
     // The latest time of an event, in seconds; none when there is none.
@@ -66,6 +73,8 @@ private:
         Kind kind = Kind::Held;
         // A clear the clock acknowledged and then served again something it took.
         bool undone = false;
+        // A clear whose download listed everything the clock held.
+        bool listedWhole = false;
         bool counts() const { return kind == Kind::Cleared && !undone; }
     };
     // The latest held event of `day` or before; -1 when there is none.

@@ -67,6 +67,8 @@ private:
     // Every block up to the device's end of list is saved (a failed clear after it takes
     // nothing from what the list showed).
     bool m_listedWhole = false;
+    // The device served again, in this download, what this download's acknowledged clears took.
+    bool m_keptSeen = false;
 };
 
 DownloadReport Driver::run() {
@@ -82,9 +84,13 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
+    m_report.clearKept = m_report.clearKept || m_keptSeen;
     QStringList diskFaults;
-    // Only a download that got to its end had every clear it sent acknowledged.
-    if (m_report.complete())
+    // Only a download that got to its end had every clear it sent acknowledged; one that saw the
+    // device keep what it acknowledged knows that they were not all carried out, and the next
+    // download serving those records again tells nothing new.
+    if (m_report.complete() && !m_keptSeen)
         diskFaults << m_sink.noteCleared();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports. Until they are, the journal alone holds them.
@@ -141,18 +147,24 @@ Ending Driver::takeBlocks() {
 
 std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
-    const SinkResult result =
+    SinkResult result =
         clearsNow
             ? m_sink.take(block.records,
                           [this](const QList<SinkRecord>& saved) { return m_source.clear(saved); })
             : m_sink.save(block.records);
+    // Refused as nothing but what this download's acknowledged clears took: the device keeps
+    // what it was told it may remove.
+    const bool kept = clearsNow && result.refused && result.servedAgain > 0;
+    if (kept)
+        result.failure = KeptWhatItCleared;
+    m_keptSeen = m_keptSeen || kept;
     ++m_report.blocks;
     count(result);
     if (result.saved)
         markEndDue();
     m_source.blockDone(m_report.blocks, block, result);
     if (!result.saved) {
-        fail(result.failure, Stage::Saving);
+        fail(result.failure, kept ? Stage::Clearing : Stage::Saving);
         // What was saved before this block is cleared all the same.
         clearAfterLastBlock();
         return Ending::Failed;
@@ -233,6 +245,11 @@ void Driver::count(const SinkResult& result) {
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
+    // A device cleared once after the last block shows what it kept only to a later download;
+    // one cleared block by block shows it in the download (a block served again, or its source
+    // reading past it), where a record left out of an earlier listing is not taken for one kept.
+    m_report.clearKept =
+        m_report.clearKept || (result.clearUndone && m_source.clearsAfterLastBlock());
 }
 
 // The first failure is the one the result tells.

@@ -8,6 +8,13 @@
 
 namespace kl::device_common {
 
+// Why a device is not cleared when it serves again what it acknowledged as cleared: it keeps what
+// it was told it may remove.
+inline const QString KeptWhatItCleared =
+    QStringLiteral("Clockings saved, but the device was not cleared: it still serves clockings "
+                   "whose clear it acknowledged; the payroll files hold them, and each download "
+                   "leaves them out as saved before");
+
 // What a device's side of a download had when asked for its next block.
 enum class Fetched {
     // Records to save.
@@ -112,6 +119,9 @@ public:
     // download was not stopped and served the count the device gave. False unless the
     // device's end of list says so.
     virtual bool listingComplete() const { return false; }
+    // The device listed again, in this download, records whose clear it acknowledged and that
+    // the source read past: it keeps what it was told it may remove (KeptWhatItCleared).
+    virtual bool keptWhatItCleared() const { return false; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -175,6 +185,10 @@ struct DownloadReport {
     // system could not flush (the save journal keeps its lines for the next save or start to
     // complete), the pending record's note of the clear not written. Empty when it is.
     QString notOnDisk;
+    // The device served records whose clear it acknowledged, in this download or an earlier
+    // one: it keeps what it was told it may remove, and is not cleared however this download's
+    // clears were answered (KeptWhatItCleared).
+    bool clearKept = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

@@ -204,11 +204,16 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
         });
     if (servedAgain) {
         countRepeats(keys, result);
+        result.servedAgain =
+            std::count_if(block.begin(), block.end(), [&](const SinkRecord& record) {
+                return clearable(record, m_options.named);
+            });
         result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
     const Sorted sorted = sort(block, keys);
+    result.clearUndone = sorted.clearUndone;
     result.repeated = sorted.savedBefore;
     result.repeatedAside = sorted.keptAsideBefore;
     result.leftAsideBefore = sorted.leftAsideBefore;
@@ -295,8 +300,8 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
         // Served again after a clear that could take it: that clear was not carried out. A record
         // no clear names (left on the device, or without the name a named device's clear
         // acknowledges) tells nothing of the clears.
-        if (held != Held::No && !record.leftOnDevice && !(m_options.named && record.name.isEmpty()))
-            noteServedAgain(lastDay);
+        if (held != Held::No && clearable(record, m_options.named))
+            sorted.clearUndone = noteServedAgain(lastDay) || sorted.clearUndone;
         if (held == Held::Saved) {
             sorted.earlier.push_back(index);
             ++sorted.savedBefore;

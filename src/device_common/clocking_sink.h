@@ -71,8 +71,8 @@ struct SinkResult {
     // record; false also for a block refused before anything was written.
     bool saved = false;
     // Refused before anything was written: the device served again what this download saved
-    // and cleared, or the block would take the download past its ceiling. Otherwise a block
-    // not saved is one the files could not take.
+    // (servedAgain counting those a clear takes), or the block would take the download past its
+    // ceiling. Otherwise a block not saved is one the files could not take.
     bool refused = false;
     // Lines at least one export file took, and lines kept in the reject file instead of every
     // one (by the export files or by the family).
@@ -97,6 +97,10 @@ struct SinkResult {
     // Records this download met before the block that a clear could have taken: served again,
     // they are the device going round its list.
     qsizetype servedAgain = 0;
+    // The block holds records an acknowledged clear of an earlier download took, that download
+    // having listed everything the device held: the device keeps what it was told it may remove
+    // (KeptWhatItCleared), unless it left records out of that listing.
+    bool clearUndone = false;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.
@@ -202,6 +206,8 @@ private:
         qsizetype leftAsideBefore = 0;
         // Records this download met before that a clear could have taken (servedAgain).
         qsizetype servedAgain = 0;
+        // An earlier download's acknowledged clear took one of the records (clearUndone).
+        bool clearUndone = false;
     };
     // `keys` are those of the block's identities, each made once for the block.
     Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);
@@ -218,8 +224,10 @@ private:
     void sayStampedFarAhead(const QDateTime& now) const;
     // The device served again a record an earlier download saved or met on `lastDay`: a clear
     // it acknowledged since was not carried out, and counts for no record it took
-    // (PendingIdentities::undoClearOf); the save of the block says so.
-    void noteServedAgain(quint16 lastDay);
+    // (PendingIdentities::undoClearOf); the save of the block says so. True when there was such
+    // a clear and its download listed everything the device held: the device then kept a
+    // record that clear took.
+    bool noteServedAgain(quint16 lastDay);
     // When an append's files are flushed: with the download's saves (flushSaved), or at once,
     // for one after them, so that no journal is left behind the download.
     enum class Flush { WithTheSaves, Now };

@@ -20,11 +20,14 @@ QDateTime ClockingSink::recordNow() const {
     return QDateTime::fromSecsSinceEpoch(*m_earlier.latestStamp(), QTimeZone::utc());
 }
 
-void ClockingSink::noteServedAgain(quint16 lastDay) {
+bool ClockingSink::noteServedAgain(quint16 lastDay) {
     if (!m_options.clears)
-        return;
-    if (const std::optional<qint64> clearedAt = m_earlier.undoClearOf(lastDay))
-        m_undoneLines += ClearHistory::undoneLine(*clearedAt);
+        return false;
+    const std::optional<ClearHistory::UndoneClear> undone = m_earlier.undoClearOf(lastDay);
+    if (!undone)
+        return false;
+    m_undoneLines += ClearHistory::undoneLine(undone->seconds);
+    return undone->listedWhole;
 }
 
 bool ClockingSink::forgetUnmet() {

@@ -48,12 +48,22 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << claimNotServedText(report.claimed, report.served);
     if (!report.notOnDisk.isEmpty())
         reasons << report.notOnDisk;
+    if (report.clearKept && !reasons.contains(KeptWhatItCleared))
+        reasons << KeptWhatItCleared;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
         verdict.payrollFault = verdict.reason;
-    else
-        verdict.payrollFault = report.notOnDisk;
+    // A device that keeps what it acknowledged, and a file not on the disk, fail the payroll
+    // whatever else broke the download off.
+    else {
+        QStringList faults;
+        if (report.clearKept)
+            faults << KeptWhatItCleared;
+        if (!report.notOnDisk.isEmpty())
+            faults << report.notOnDisk;
+        verdict.payrollFault = faults.join(u"; "_s);
+    }
     return verdict;
 }
 

@@ -56,9 +56,11 @@ public:
     // What the clock did with the clears of the downloads that met its records.
     const ClearHistory& clears() const { return m_clears; }
     // The device served again a record last saved or met on `lastDay`, which a clear takes: the
-    // clear it counted from was not carried out (ClearHistory::undoClearOf). The time of that
-    // clear when it counted until now.
-    std::optional<qint64> undoClearOf(quint16 lastDay) { return m_clears.undoClearOf(lastDay); }
+    // clear it counted from was not carried out (ClearHistory::undoClearOf). That clear when it
+    // counted until now.
+    std::optional<ClearHistory::UndoneClear> undoClearOf(quint16 lastDay) {
+        return m_clears.undoClearOf(lastDay);
+    }
     // The latest time in seconds a line of the record was stamped with (the record's own
     // stamps alone, not the time of the file); none when no line has one.
     std::optional<qint64> latestStamp() const { return m_latestStamp; }

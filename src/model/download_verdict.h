@@ -60,9 +60,10 @@ struct DownloadVerdict {
     QString reason{};
     // Of those events, the ones that stop the clock's payroll until someone acts, for the alarm
     // list: clockings the program could not save (its export, archive or data folder), a clear
-    // refused, failed or not confirmed, the download's own limits, a device that served less
-    // than it holds. Empty otherwise: a download STOP ended, or a device not reached or not
-    // answering, which is said as the clock's own failure, tells nothing of the payroll.
+    // refused, failed or not confirmed, a device that keeps what it acknowledged as cleared, the
+    // download's own limits, a device that served less than it holds. Empty otherwise: a download
+    // STOP ended, or a device not reached or not answering, which is said as the clock's own
+    // failure, tells nothing of the payroll.
     QString payrollFault{};
     // What it did with the records the device served; none when it never reached the device's
     // list (the pending record unread, the device not readied).

@@ -17,6 +17,7 @@
 
 #include "../devices/r7/r7_clock_sim.h"
 #include "command_line_program_fixture.h"
+#include "device_common/clocking_download.h"
 #include "support/generous_wait.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST_F(CommandLineProgramTest, EveryClockOfAFailedDownloadSaysItSavedNothing) {
 
 // A clock that serves its clockings again after they were saved has them left out as its
 // pending record says; a record line that wrongly matched would drop a clocking the same way,
-// so the clock's result line and ERROR.TXT give the count, not only the audit log.
+// so the clock's result line and ERROR.TXT give the count, not only the audit log. Its end
+// transaction was acknowledged, so the run also says that the clock was not cleared.
 TEST_F(CommandLineProgramTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheRunFiles) {
     const QByteArray scenario = R"({"site": "0001", "clock": "0002", "clockings": [
         "0001.0002,I,2002,02/03/2026,08:00:00,,,,,,",
@@ -171,7 +173,9 @@ TEST_F(CommandLineProgramTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheRunFi
     site.clocks = {tcpClock("1", "Gate", again.port())};
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
 
-    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
+    EXPECT_TRUE(standardError().contains(kl::device_common::KeptWhatItCleared))
+        << standardError().toStdString();
     EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("2002"), 3);
     EXPECT_EQ(resultMessages().filter("3 clockings left out as saved before").size(), 1)
         << resultMessages().join('\n').toStdString();

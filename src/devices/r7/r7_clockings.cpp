@@ -1,6 +1,7 @@
 #include "devices/r7/r7_clockings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDate>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/identity_key_set.h"
 #include "devices/r7/r7_clocking_reading.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
@@ -130,6 +132,7 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
+    bool keptWhatItCleared() const override { return m_keptCleared; }
     // The clock's end of list (410, or an empty page) comes once it holds nothing more.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
@@ -147,8 +150,9 @@ private:
     Fetched endWithoutBody(const R7Reply& reply, QString& failure);
     // Reads the next page into m_page: Block, or the end of the list, or the failure.
     Fetched readNextPage(QString& failure);
-    // Whether the page holds nothing but clockings no clear can name, each met before.
-    bool onlyUnnamedMetBefore() const;
+    // Whether the page holds nothing new to this download: clockings no clear can name, and
+    // clockings whose delete the clock answered, each handed over before.
+    bool onlyHandedOver() const;
 
     R7Call& m_call;
     QString& m_url;
@@ -156,14 +160,18 @@ private:
     qint32 m_pageSize;
     QString m_clockAddress;
     qint32 m_pageNumber = 0;
-    // Pages a clearing download reads past: full of clockings no clear can name, which stay at
-    // the head of the clock's list.
+    // Pages a clearing download reads past: full of clockings the clock keeps at the head of its
+    // list, those no clear can name and those whose delete it answered and did not carry out.
     qint32 m_pagesPast = 0;
-    // The identities of the clockings no clear can name this download met.
+    // The identities of the clockings this download handed over, and of those no clear can name.
+    device_common::IdentityKeySet m_handed;
     QSet<QString> m_unnamedMet;
+    // The clock listed again clockings whose delete it answered.
+    bool m_keptCleared = false;
     device_common::LeftOnDevice m_left;
-    // The page fetched last, whose IDs its delete names.
+    // The page fetched last, whose IDs its delete names, and the keys of its identities.
     QList<R7Clocking> m_page;
+    std::vector<device_common::IdentityKey> m_pageKeys;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more keeps serving whatever is taken.
     qint64 m_reportedCount = 0;
@@ -199,8 +207,18 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         const Fetched read = readNextPage(failure);
         if (read != Fetched::Block)
             return read;
-        if (!m_clear || !onlyUnnamedMetBefore())
+        if (!m_clear || !onlyHandedOver())
             break;
+        // A page the clock lists again although it answered the delete of its clockings: they
+        // stay at the head of its list, so the pages behind them are asked for by number, and
+        // the download that reaches the list's end says that the clock was not cleared.
+        if (std::any_of(m_page.begin(), m_page.end(), [](const R7Clocking& clocking) {
+                return !clocking.DeleteName.isEmpty();
+            })) {
+            m_keptCleared = true;
+            ++block.answers;
+            block.heldBack += m_page.size();
+        }
         if (m_page.size() < m_pageSize)
             return Fetched::EndOfList;
         if (qint64(++m_pagesPast) * m_pageSize > m_reportedCount + m_pageSize) {
@@ -215,10 +233,13 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
                          m_reportedCount));
         return failed(failure);
     }
-    for (const R7Clocking& clocking : m_page) {
+    for (qsizetype at = 0; at < m_page.size(); ++at) {
+        const R7Clocking& clocking = m_page[at];
         const bool unnamed = clocking.DeleteName.isEmpty();
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
+        const device_common::IdentityKey& key = m_pageKeys[std::size_t(at)];
+        m_handed.insert(key);
         block.records.append(
             {.identity = clocking.Identity,
              .line = r7ClockingLine(m_clockAddress, clocking,
@@ -227,19 +248,20 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
              .formerIdentity = clocking.FormerIdentity,
              .name = {},
              .leftOnDevice = unnamed,
-             .earlierIdentity = clocking.EarlierIdentity});
+             .earlierIdentity = clocking.EarlierIdentity,
+             .key = key});
     }
     return Fetched::Block;
 }
 
-bool R7Source::onlyUnnamedMetBefore() const {
-    return std::all_of(m_page.begin(), m_page.end(), [&](const R7Clocking& clocking) {
-        return clocking.DeleteName.isEmpty() && m_unnamedMet.contains(clocking.Identity);
-    });
+bool R7Source::onlyHandedOver() const {
+    return std::all_of(
+        m_pageKeys.begin(), m_pageKeys.end(),
+        [&](const device_common::IdentityKey& key) { return m_handed.contains(key); });
 }
 
-// A clearing download asks for the first page it has not read past, since every clear
-// shifts the pages; one that does not clear asks for page after page.
+// A clearing download asks for the first page it has not read past, since every clear that is
+// carried out shifts the pages; one that does not clear asks for page after page.
 Fetched R7Source::readNextPage(QString& failure) {
     m_url =
         r7BaseUrl(m_call.session.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
@@ -261,6 +283,9 @@ Fetched R7Source::readNextPage(QString& failure) {
     m_page.clear();
     if (!readPage(m_call, reply, m_page))
         return failed(failure);
+    m_pageKeys.clear();
+    for (const R7Clocking& clocking : std::as_const(m_page))
+        m_pageKeys.push_back(device_common::identityKey(clocking.Identity));
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
     return m_page.isEmpty() ? Fetched::EndOfList : Fetched::Block;
 }

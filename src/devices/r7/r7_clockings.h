@@ -56,12 +56,15 @@ struct R7Download {
 // clocking sink: each page is saved before the next is asked for and, with `clear`, deleted on
 // the clock once saved, whatever STOP says meanwhile (STOP ends the download between pages).
 // A clocking the clock serves again after a clear whose answer was lost is deleted again, not
-// saved twice. True, with "Download Complete", only after the clock said nothing is left (410)
-// or sent an empty page; every failure ends the download with False and its reason, keeping on
-// the clock what was not saved and cleared. The poll read first gives the clock's count: a
-// clock still serving after that count and one more page, one claiming more than a download
-// takes, or one still serving at the download's own ceiling ends the download so. What it came
-// to goes in `download`.
+// saved twice. A clock that answers its deletes and keeps the clockings lists them again at the
+// head of its list: the pages behind them are asked for by number, so each clocking it holds is
+// saved once, and the download that reaches the end of the list ends as one that did not clear
+// the clock (device_common::KeptWhatItCleared). True, with "Download Complete", only after the
+// clock said nothing is left (410) or sent an empty page; every failure ends the download with
+// False and its reason, keeping on the clock what was not saved and cleared. The poll read first
+// gives the clock's count: a clock still serving after that count and one more page, one claiming
+// more than a download takes, or one still serving at the download's own ceiling ends the download
+// so. What it came to goes in `download`.
 bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
                                 bool clear, R7Download& download);
 

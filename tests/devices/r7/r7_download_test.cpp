@@ -262,12 +262,15 @@ TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
 }
 
 // However a clear goes wrong, the page stays saved, and the download after it writes no
-// clocking twice: it clears again what the clock still holds.
+// clocking twice: it clears again what the clock still holds. A clear that fails ends the
+// download at page 1; one answered and not carried out leaves page 1 at the head of the list,
+// and the download reads on to page 2.
 TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
     struct Case {
         const char* name;
         QJsonObject fault;
         QString resultText;
+        qsizetype saved = 50;
     };
     // Each says why, in the words of the clock's other requests.
     const QString failed = "Failed to clear! ";
@@ -277,9 +280,7 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
          failed + "The clock's server failed: status 500 Internal Server Error"},
         {"dropped", {{"drop", true}}, failed},
         {"carried out, its answer lost", {{"dropAnswer", true}}, failed},
-        {"answered 200 but kept",
-         {{"noopClear", true}},
-         "the device served again what this download saved and cleared"}};
+        {"answered 200 but kept", {{"noopClear", true}}, device_common::KeptWhatItCleared, 70}};
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
         c.fault["times"] = 1;
@@ -288,7 +289,7 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
         forgetEarlierDownloads();
         EXPECT_FALSE(download(true));
         EXPECT_TRUE(resultText.startsWith(c.resultText)) << resultText.toStdString();
-        EXPECT_EQ(exported().size(), 50) << "page 1 saved once, no page 2";
+        expectEachOnce(exported(), c.saved);
 
         EXPECT_TRUE(download(true)) << resultText.toStdString();
         expectEachOnce(exported(), 70);

@@ -22,6 +22,9 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the other (a clock that repeats a record in its reply)
   "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
                        "r2", ...): a clock that is clocked on faster than it is read
+  "clockedOnAtPoll"    every GET /API/Poll first adds that many new clockings (IDs "p1",
+                       "p2", ...): a clock clocked on between downloads, each of which polls
+                       it first
   "leaveOut"           [[IDs], ...]: after the k-th GET /API/Poll (1 first), GET /API/Clockings
                        leaves out the clockings of the k-th list, which the clock still holds
                        and counts (a clock that leaves records out of a listing now and then);
@@ -235,6 +238,7 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         if key == ("GET", "/API/Poll"):
             clock.polls += 1
             clock.hidden_until_poll.clear()
+            clock.clock_on_at_poll()
             poll = dict(clock.poll)
             poll.setdefault("numberOfClockings", len(clock.clockings) - clock.uncounted())
             poll.setdefault("numberOfEmployees", len(clock.employees))

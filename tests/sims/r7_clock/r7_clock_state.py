@@ -51,6 +51,8 @@ class Clock:
         self.repeat_in_page = scenario.get("repeatInPage", {})
         self.refill = int(scenario.get("refill", 0))
         self.refilled = 0
+        self.clocked_on_at_poll = int(scenario.get("clockedOnAtPoll", 0))
+        self.clocked_on = 0
         self.leave_out = scenario.get("leaveOut", [])
         self.left_out_uncounted = bool(scenario.get("leftOutUncounted", False))
         self.polls = 0
@@ -67,6 +69,14 @@ class Clock:
             return 0
         left_out = set(self.leave_out[self.polls - 1])
         return sum(1 for c in self.clockings.values() if clocking_id(c) in left_out)
+
+    def clock_on_at_poll(self):
+        """Adds the clockings made since the last poll, each of a card of its own."""
+        for _ in range(self.clocked_on_at_poll):
+            self.clocked_on += 1
+            self.hold({"ID": "p%d" % self.clocked_on, "Direction": "I",
+                       "CardID": str(5000 + self.clocked_on),
+                       "DateTime": "2022-03-07T08:%02d:00" % (self.clocked_on % 60)})
 
     def hold(self, clocking):
         key = object()
