@@ -346,13 +346,12 @@ void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutco
             static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
 }
 
-// The poll's pending flags describe the clock that was polled; serving another clock
-// forgets them, so its clockings or template requests are never taken for this one's.
+// The poll's template flags describe the clock that was polled; serving another clock
+// forgets them, so its template requests are never taken for this one's.
 void ClockDispatch::resetPollFlagsFor(qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
     if (run.PollFlagsClockIndex == clockIndex)
         return;
-    run.ClockingsPending = false;
     run.TemplateRequiredPending = false;
     run.JustRegisteredPending = false;
     run.PollFlagsClockIndex = clockIndex;
