@@ -83,32 +83,61 @@ TEST_F(FamilyAlarm, ClocksThatDoNotAnswerAreMailedWithEveryRun) {
     }
 }
 
-// A cloud service that refuses the account key: the mail names the cloud clock and the refusal
-// beside the database line, once over two runs.
-TEST_F(FamilyAlarm, ACloudServiceRefusingIsNamedBesideTheDatabaseLine) {
-    CloudSim cloud;
-    ASSERT_TRUE(cloud.start(R"({"keys": ["other"]})")) << cloud.failure().toStdString();
-    TestClock cloudClock;
-    cloudClock.clock = "2";
-    cloudClock.name = "Cloud";
-    cloudClock.family = model::DeviceFamily::Cloud;
-    state::AppContext scrambling;
-    const QString key =
-        settings::strEncryptXOR(scrambling.reporter, model::KeyMaterial{}.ScramblerKey, "K");
-    site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
-                      << "Enabled=True"
-                      << "ConnectionType=Tempovant Cloud APIv2"
-                      << "APIMode=2"
-                      << "APIEndPointURL=" + cloud.baseUrl() << "ConsumerKey=" + key;
-    ASSERT_TRUE(startSchedule("{}", 0, {cloudClock}));
+// The repeat schedule over one cloud clock, downloading with clear (command 7) from the
+// simulated service, with the database link enabled and never connected.
+class CloudAlarm : public FamilyAlarm {
+protected:
+    bool startCloudSchedule(const QByteArray& scenario) {
+        if (!cloud.start(scenario)) {
+            ADD_FAILURE() << cloud.failure().toStdString();
+            return false;
+        }
+        TestClock cloudClock;
+        cloudClock.clock = "2";
+        cloudClock.name = "Cloud";
+        cloudClock.family = model::DeviceFamily::Cloud;
+        state::AppContext scrambling;
+        const QString key =
+            settings::strEncryptXOR(scrambling.reporter, model::KeyMaterial{}.ScramblerKey, "K");
+        site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
+                          << "Enabled=True"
+                          << "ConnectionType=Tempovant Cloud APIv2"
+                          << "APIMode=2"
+                          << "APIEndPointURL=" + cloud.baseUrl() << "ConsumerKey=" + key;
+        return startSchedule("{}", 0, {cloudClock});
+    }
 
-    ASSERT_TRUE(runOnce());
-    ASSERT_TRUE(runOnce());
-    ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
-    EXPECT_TRUE(sink.mails()[0].contains("ODBC Connection: FAILED TO DETECT"));
-    expectNamed(mailedLines("Clock=1.2(Cloud)")[0], "Clock=1.2(Cloud)",
-                "Error Code401 Unauthorised");
-    EXPECT_TRUE(mailedLines("Clock=1.2(Cloud)")[1].isEmpty());
+    // Two runs: each mail holds the database line; the cloud clock is named with `cause` in
+    // the first, and in the second only when `everyRun`.
+    void expectNamedBesideTheDatabaseLine(const QString& cause, bool everyRun) {
+        ASSERT_TRUE(runOnce());
+        ASSERT_TRUE(runOnce());
+        ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
+        for (const QByteArray& mail : sink.mails())
+            EXPECT_TRUE(mail.contains("ODBC Connection: FAILED TO DETECT"));
+        expectNamed(mailedLines("Clock=1.2(Cloud)")[0], "Clock=1.2(Cloud)", cause);
+        if (everyRun)
+            expectNamed(mailedLines("Clock=1.2(Cloud)")[1], "Clock=1.2(Cloud)", cause);
+        else
+            EXPECT_TRUE(mailedLines("Clock=1.2(Cloud)")[1].isEmpty());
+    }
+
+    CloudSim cloud;
+};
+
+// A service that refuses the account key answers: its refusal is a fault, mailed once.
+TEST_F(CloudAlarm, AServiceRefusingIsNamedBesideTheDatabaseLine) {
+    ASSERT_TRUE(startCloudSchedule(R"({"keys": ["other"]})"));
+    expectNamedBesideTheDatabaseLine("Error Code401 Unauthorised", false);
+}
+
+// A service whose certificate the program does not trust is never reached: like a clock that
+// does not answer, it is named with every run.
+TEST_F(CloudAlarm, AServiceWhoseCertificateIsRefusedIsNamedWithEveryRun) {
+    ASSERT_TRUE(startCloudSchedule("{}"));
+    // Without the simulators' own authority the system's is asked, which never signed it.
+    qunsetenv("KESTRELINK_CA_FILE");
+    expectNamedBesideTheDatabaseLine("certificate", true);
 }
 
 } // namespace
