@@ -5,7 +5,7 @@
 namespace kl::cloud {
 
 // Command 0, the status poll: clears the comms engine's poll flags, asks the account's status
-// and, for a status 200, sets ClockingsPending and adds the note "User Record(s) Available"
+// and, for a status 200, finds clockings pending and adds the note "User Record(s) Available"
 // for each "PendingClockingRecords" member that is not 0, or sets the result to "No tasks
 // pending" when it is still empty. False for any other status.
 bool runStatusPoll(CloudCall& call);

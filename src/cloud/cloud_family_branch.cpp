@@ -87,6 +87,7 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         outcome.reason = failureReason(ran, outcome.resultText, session.cancel);
+        outcome.unanswered = ran.unanswered;
         session.reporter.progress(familyName() + separator + outcome.reason);
     }
     return outcome;

@@ -54,6 +54,11 @@ public:
     std::optional<qint32> lastHeaderNumber(QByteArrayView name) const;
 
     bool answered() const { return m_connection.lastResponse().answered; }
+    // The last request did not reach the service, or the connection failed before its answer
+    // (refused, timed out, its certificate refused ...); false after an answer or STOP.
+    bool unreached() const {
+        return m_connection.lastResponse().failure != platform::net::ConnectFailure::None;
+    }
     // The status of the last request; 0 when it brought no answer.
     long lastStatus() const { return m_connection.lastStatus(); }
     // Why the last request brought no answer, the key masked; empty after an answer.

@@ -24,6 +24,8 @@ struct CloudCommandResult {
     // download's pending record or export files, a ceiling, a request that brought no answer
     // or a status statusText has no words for), else statusText.
     QString failureReason = {};
+    // It failed because the service's last request brought no answer.
+    bool unanswered = false;
     // What its clocking download came to; none when it downloaded nothing.
     std::optional<model::DownloadVerdict> download = {};
     // It sent nothing and owes nothing (it does not apply in the service's mode, or had

@@ -91,6 +91,7 @@ CloudCommandResult TempovantCloudApi::runCommand(model::CommandCode command, QSt
                        address,    m_status,     m_organisation,   m_tables,       session,
                        cancel,     m_clockings,  m_peers.progress, outcome.learned};
         outcome.succeeded = runFlow(command, call);
+        outcome.unanswered = !outcome.succeeded && requests.unreached();
         failure = failureBeyondStatus(call, requests);
         outcome.download = call.download;
         outcome.nothingSent = call.nothingSent;

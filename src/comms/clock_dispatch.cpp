@@ -95,8 +95,7 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         outcome.download ? outcome.download->counts : std::nullopt;
     if (counts)
         sayLeftOut(clockIndex, *counts);
-    if (outcome.download)
-        keepPayrollFault(clockIndex, command, *outcome.download);
+    keepAlarmFaults(clockIndex, command, outcome);
     if (outcome.endsRun)
         m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
@@ -282,26 +281,61 @@ model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QStrin
 }
 
 // Whatever stops the clock's payroll goes to the alarm list, whatever the family: the program's
-// own files, the clock's clear, the download's limits, records the clock keeps. Only a download
-// that saved and cleared ends it; one that says nothing of the payroll (STOP, a clock not
-// reached) leaves it as it stands.
-void ClockDispatch::keepPayrollFault(qint16 clockIndex, model::CommandCode command,
-                                     const model::DownloadVerdict& verdict) {
+// own files, the clock's clear, the download's limits, records the clock keeps, and any other
+// failure of a download the clock answered. A clock that gave no answer is listed as a legacy
+// request that failed three times is: every time.
+void ClockDispatch::keepAlarmFaults(qint16 clockIndex, model::CommandCode command,
+                                    const model::CommandOutcome& outcome) {
     // The command's waits let events run: a settings reload may have changed the table.
     const model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex);
     if (!clock)
         return;
+    // A download refused before the device's list (a login, the service) has no verdict.
+    const bool payrollFault = !outcome.skipped && !outcome.passedOver &&
+                              (outcome.download || downloadsClockings(command)) &&
+                              keepPayrollFault(*clock, command, outcome);
+    if (outcome.unanswered && !payrollFault)
+        listUnanswered(*clock, command, outcome);
+}
+
+// Only a download that saved and cleared ends the fault; one that says nothing of the payroll
+// (STOP, a clock that did not answer) leaves it as it stands. True when the download met one.
+bool ClockDispatch::keepPayrollFault(const model::ClockRecord& clock, model::CommandCode command,
+                                     const model::CommandOutcome& outcome) {
+    const model::DownloadVerdict verdict = outcome.download.value_or(model::DownloadVerdict{});
+    const bool clears = command != model::Command::DownloadNoClear;
     QStringList faults;
     if (!verdict.payrollFault.isEmpty())
         faults << verdict.payrollFault;
+    // A failure the family said in its own words (a clear the device did not do, an answer that
+    // could not be read) stops the payroll as surely while the device keeps answering so.
+    else if (clears && !outcome.carriedOut && !outcome.unanswered && !m_app.flags.StopRequested)
+        faults << (outcome.reason.isEmpty() ? outcome.resultText : outcome.reason);
+    faults.removeAll(QString());
     if (verdict.counts && verdict.counts->leftOnDevice > 0)
         faults << device_common::leftOnDeviceText(verdict.counts->leftOnDevice,
                                                   exporting::RejectedTransactionsFile);
     model::PayrollFaults& payrollFaults = m_app.alarm.payrollFaults;
     if (!faults.isEmpty())
-        payrollFaults.note(*clock, settings::strGetCommmandName(command), faults.join(u"; "_s));
-    else if (verdict.carriedOut && command != model::Command::DownloadNoClear)
-        payrollFaults.clear(*clock);
+        payrollFaults.note(clock, settings::strGetCommmandName(command), faults.join(u"; "_s));
+    else if (verdict.carriedOut && clears)
+        payrollFaults.clear(clock);
+    return !faults.isEmpty();
+}
+
+// Only the mail methods that collect errors list it, and a family that listed it in its own
+// words (the legacy request's code) is not listed twice.
+void ClockDispatch::listUnanswered(const model::ClockRecord& clock, model::CommandCode command,
+                                   const model::CommandOutcome& outcome) {
+    const QString& method = m_app.settings.EmailNotificationMethod;
+    if ((method != u"0"_s && method != u"1"_s) || m_app.flags.StopRequested ||
+        !outcome.learned.alarmErrorLines.isEmpty())
+        return;
+    m_app.run.RunErrorList +=
+        model::alarmLine(clock, settings::strGetCommmandName(command),
+                         outcome.reason.isEmpty() ? u"Timed Out"_s : outcome.reason) +
+        u"\r\n"_s;
+    m_app.run.RunErrorFlag = true;
 }
 
 // A clock that answered is alive, whatever its family: its watchdog countdown starts again.
@@ -312,13 +346,12 @@ void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutco
             static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
 }
 
-// The poll's pending flags describe the clock that was polled; serving another clock
-// forgets them, so its clockings or template requests are never taken for this one's.
+// The poll's template flags describe the clock that was polled; serving another clock
+// forgets them, so its template requests are never taken for this one's.
 void ClockDispatch::resetPollFlagsFor(qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
     if (run.PollFlagsClockIndex == clockIndex)
         return;
-    run.ClockingsPending = false;
     run.TemplateRequiredPending = false;
     run.JustRegisteredPending = false;
     run.PollFlagsClockIndex = clockIndex;

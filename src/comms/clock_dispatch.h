@@ -16,6 +16,7 @@ class LinkServices;
 } // namespace kl::legacy::link
 
 namespace kl::model {
+struct ClockRecord;
 struct CommsRunState;
 struct ClockingCounts;
 } // namespace kl::model
@@ -102,8 +103,12 @@ private:
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);
-    void keepPayrollFault(qint16 clockIndex, model::CommandCode command,
-                          const model::DownloadVerdict& verdict);
+    void keepAlarmFaults(qint16 clockIndex, model::CommandCode command,
+                         const model::CommandOutcome& outcome);
+    bool keepPayrollFault(const model::ClockRecord& clock, model::CommandCode command,
+                          const model::CommandOutcome& outcome);
+    void listUnanswered(const model::ClockRecord& clock, model::CommandCode command,
+                        const model::CommandOutcome& outcome);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 

@@ -23,7 +23,6 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
 }
 
 void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned) {
-    model::keepLearned(run.ClockingsPending, learned.clockingsPending);
     model::keepLearned(run.TemplateRequiredPending, learned.templateRequired);
     model::keepLearned(run.JustRegisteredPending, learned.justRegistered);
     model::keepLearned(run.TemplateUserId, learned.templateUserId);

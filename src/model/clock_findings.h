@@ -18,8 +18,8 @@ template <typename T, typename U> void keepLearned(T& kept, const std::optional<
 // windows, the schedules and the next command read it. A value the command did not learn stays
 // unset and leaves the program's one as it was.
 struct ClockFindings {
-    // A poll's findings: the clock holds clockings, asks for a user's templates, or has just
-    // registered a user's finger.
+    // A poll's findings: whether the clock holds clockings (unset where its poll cannot say),
+    // asks for a user's templates, or has just registered a user's finger.
     std::optional<bool> clockingsPending;
     std::optional<bool> templateRequired;
     std::optional<bool> justRegistered;

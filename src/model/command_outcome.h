@@ -26,6 +26,10 @@ struct CommandOutcome {
     // The clock answered at least one request of the command (legacy clocks): a command that
     // was not carried out without a reason was then not for want of an answer.
     bool answered = false;
+    // The command ended because the clock, or its service, gave no answer: it was not reached,
+    // or stayed silent past its time-out. A repeat schedule puts it on its alarm list every
+    // time, as it does a legacy request that failed three times.
+    bool unanswered = false;
     // The clock's family does not take the command: nothing went to the clock, and it owes
     // nothing (carriedOut stays false).
     bool skipped = false;

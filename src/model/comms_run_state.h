@@ -88,10 +88,9 @@ struct CommsRunState {
     QDateTime ResyncHoldTime = platform::Clock::nowUtc();
 
     // Biometric templates.
-    bool ClockingsPending = false;
     bool TemplateRequiredPending = false;
     bool JustRegisteredPending = false;
-    // The clock the three pending flags above describe: the per-clock dispatch clears them
+    // The clock the two pending flags above describe: the per-clock dispatch clears them
     // whenever it starts serving another clock, so a reader must not take them for any other.
     qint32 PollFlagsClockIndex = -1;
     qint32 TemplateUserId = 0;

@@ -12,9 +12,13 @@ QString keyOf(const ClockRecord& clock) {
 
 } // namespace
 
+QString alarmLine(const ClockRecord& clock, const QString& command, const QString& reason) {
+    return u"Clock="_s + keyOf(clock) + u'(' + clock.ClockName + u") Command="_s + command +
+           u" -"_s + reason;
+}
+
 void PayrollFaults::note(const ClockRecord& clock, const QString& command, const QString& reason) {
-    const QString line = u"Clock="_s + keyOf(clock) + u'(' + clock.ClockName + u") Command="_s +
-                         command + u" -"_s + reason;
+    const QString line = alarmLine(clock, command, reason);
     Fault& fault = m_faults[keyOf(clock)];
     if (fault.line == line)
         return;

@@ -9,6 +9,10 @@
 
 namespace kl::model {
 
+// The alarm list's line of a command that failed on `clock`:
+// "Clock=1.4(Yard) Command=Download Clockings -<reason>".
+QString alarmLine(const ClockRecord& clock, const QString& command, const QString& reason);
+
 // What keeps each clock's clockings from the payroll, as the clock's last download found it,
 // and whether the alarm list has said it yet. A site left alone hears of a fault once, again
 // only when its reason changes, and once more only after a download of the clock has saved and

@@ -64,6 +64,16 @@ bool isShiftHarbor(const model::SettingsRecord& settings) {
     return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
 }
 
+// What a poll's outcome says of the clock's clockings: its answer, or nothing where its family
+// cannot say (the clock then downloads). A poll that failed says none are waiting, so the
+// download it gates does not run either.
+std::optional<bool> clockingsAnswer(const model::CommandOutcome& poll) {
+    if (poll.skipped)
+        return std::nullopt;
+    if (!poll.carriedOut)
+        return false;
+    return poll.learned.clockingsPending;
+}
 } // namespace
 
 std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list) {
@@ -168,7 +178,6 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_port.subDisableMainButtons();
     m_port.showStopButton(true);
     m_pollInRunList = false;
-    m_pollCannotSay.reset();
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, textsOf(m_kind).startLine);
     const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
     if (!continuous && commands && commands->contains(Command::UploadTemplates)) {
@@ -211,10 +220,12 @@ void RepeatSequenceRunner::serveClock(qint16 clockIndex,
                                       const QList<model::CommandCode>& commands) {
     if (m_kind == RepeatKind::Continuous)
         m_pollInRunList = false;
+    // What this clock's poll said of its clockings; nothing before it polled.
+    std::optional<bool> clockingsHeld;
     for (const model::CommandCode command : commands) {
         if (halted())
             break;
-        runElement(clockIndex, command);
+        runElement(clockIndex, command, clockingsHeld);
     }
     subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
 }
@@ -225,7 +236,8 @@ bool RepeatSequenceRunner::halted() const {
     return m_app.flags.RepeatOnHold || m_app.flags.StopRequested;
 }
 
-void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command) {
+void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command,
+                                      std::optional<bool>& clockingsHeld) {
     // The waits of a command let events run; a settings reload may have shortened the table.
     if (!model::isClockIndex(m_app.ClockTable, clockIndex))
         return;
@@ -254,19 +266,14 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode comm
         return;
     }
     // Only this clock's own poll tells whether it holds clockings; without one, or where its
-    // family has no poll to answer, it downloads: a poll that cannot say would otherwise keep
-    // the clock's clockings out of payroll for good.
+    // family's poll cannot say, it downloads: a poll that cannot say would otherwise keep the
+    // clock's clockings out of payroll for good.
     if (command == Command::DownloadWithClear && m_pollInRunList &&
-        settings.PollGetClockingsEnabled && m_app.run.PollFlagsClockIndex == clockIndex &&
-        !m_app.run.ClockingsPending && m_pollCannotSay != clockIndex)
+        settings.PollGetClockingsEnabled && clockingsHeld == false)
         return;
     const model::CommandOutcome outcome = m_port.subStartRepeatComms(clockIndex, command);
-    if (command == Command::Poll) {
-        if (outcome.skipped)
-            m_pollCannotSay = clockIndex;
-        else
-            m_pollCannotSay.reset();
-    }
+    if (command == Command::Poll)
+        clockingsHeld = clockingsAnswer(outcome);
 }
 
 std::optional<RepeatSequenceRunner::UploadRow>

@@ -49,7 +49,8 @@ private:
     bool walkClocks(qint32 total, bool& reachedEveryClock);
     void serveClock(qint16 clockIndex, const QList<model::CommandCode>& commands);
     bool halted() const;
-    void runElement(qint16 clockIndex, model::CommandCode command);
+    void runElement(qint16 clockIndex, model::CommandCode command,
+                    std::optional<bool>& clockingsHeld);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
     void keepGiven(const UploadFileCheck& check);
     void distributeTemplates(qint16 clockIndex);
@@ -70,9 +71,6 @@ private:
     // The run under way.
     RepeatKind m_kind = RepeatKind::Periodic;
     bool m_pollInRunList = false;
-    // The clock whose poll its family cannot answer (none such yet when empty): its poll says
-    // nothing of the clockings it holds.
-    std::optional<qint16> m_pollCannotSay;
     // The templates the run distributes, once it met a clock to give them to.
     std::optional<QString> m_templatesStamp;
 };

@@ -366,21 +366,21 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
         legacy::link::ReplyReading reading;
         if (direction == legacy::commands::DetailsDirection::In) {
             reading.text = payloadOf(in.reply);
-            reading.learned.clockingsPending = reading.text == "DLC";
+            reading.learned.templateRequired = reading.text == "DLC";
         }
         return reading;
     };
     ASSERT_TRUE(dispatch(0, 0));
-    ASSERT_TRUE(app.run.ClockingsPending);
+    ASSERT_TRUE(app.run.TemplateRequiredPending);
     EXPECT_EQ(app.run.PollFlagsClockIndex, 0);
 
     // Another command on the polled clock keeps what its poll said.
     ASSERT_TRUE(dispatch(0, 13));
-    EXPECT_TRUE(app.run.ClockingsPending);
+    EXPECT_TRUE(app.run.TemplateRequiredPending);
 
     // Serving the next clock forgets it.
     ASSERT_TRUE(dispatch(1, 13));
-    EXPECT_FALSE(app.run.ClockingsPending);
+    EXPECT_FALSE(app.run.TemplateRequiredPending);
     EXPECT_EQ(app.run.PollFlagsClockIndex, 1);
 }
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
         serve(clockIndex, command, QString());
         model::CommandOutcome outcome;
         outcome.carriedOut = m_app.run.LastResultOk;
+        if (command == Command::Poll && pollAnswer)
+            outcome.learned.clockingsPending = pollAnswer(clockIndex);
         return outcome;
     }
     void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32) override {
@@ -47,6 +50,8 @@ public:
     void setFlashTimerRunning(bool running) override { flash << running; }
 
     std::function<void(qint16 clockIndex, CommandCode command)> reply;
+    // What a poll of the clock says of its clockings; unset where its family cannot say.
+    std::function<std::optional<bool>(qint16 clockIndex)> pollAnswer;
     QStringList commands;
     QStringList progress;
     QStringList buttons;
@@ -60,7 +65,7 @@ private:
             return;
         model::CommsRunState& run = m_app.run;
         if (run.PollFlagsClockIndex != clockIndex) {
-            run.ClockingsPending = run.TemplateRequiredPending = run.JustRegisteredPending = false;
+            run.TemplateRequiredPending = run.JustRegisteredPending = false;
             run.PollFlagsClockIndex = clockIndex;
         }
         commands << QString::number(clockIndex) + u':' + mark + QString::number(command);
@@ -104,14 +109,27 @@ protected:
 
 TEST_F(RepeatSequencesTest, PollWithoutClockingsGatesTheDownload) {
     app.settings.PollGetClockingsEnabled = true;
-    run.reply = [this](qint16 clockIndex, CommandCode command) {
-        if (command == Command::Poll)
-            app.run.ClockingsPending = clockIndex == 1;
+    run.pollAnswer = [](qint16 clockIndex) {
+        return std::optional(clockIndex == 1);
     };
     EXPECT_EQ(periodic(u"0,7"_s), QStringList({"0:0", "1:0", "1:7", "2:0", "3:0"}));
     // A download before any poll of its own clock is not gated by another clock's poll.
     EXPECT_EQ(periodic(u"7, 0"_s),
               QStringList({"0:7", "0:0", "1:7", "1:0", "2:7", "2:0", "3:7", "3:0"}));
+}
+
+// Each clock's own poll answers for it: one that cannot say (its answer unset) lets the
+// download run, one that failed does not.
+TEST_F(RepeatSequencesTest, APollThatCannotSayLetsTheDownloadRunAndOneThatFailedDoesNot) {
+    app.settings.PollGetClockingsEnabled = true;
+    run.pollAnswer = [](qint16 clockIndex) {
+        return clockIndex < 2 ? std::optional(clockIndex == 1) : std::nullopt;
+    };
+    run.reply = [this](qint16 clockIndex, CommandCode command) {
+        if (clockIndex == 3 && command == Command::Poll)
+            app.run.LastResultOk = false;
+    };
+    EXPECT_EQ(periodic(u"0,7"_s), QStringList({"0:0", "1:0", "1:7", "2:0", "2:7", "3:0"}));
 }
 
 TEST_F(RepeatSequencesTest, ExportFolderProblemTurnsEveryDownloadIntoAStatusRequest) {

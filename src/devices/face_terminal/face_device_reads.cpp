@@ -158,8 +158,8 @@ bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult&
     if (poll.NumberOfEmployees > 0)
         summary = QString::number(poll.NumberOfEmployees) +
                   (poll.NumberOfEmployees == 1 ? u" employee"_s : u" Employees"_s);
+    call.learned.clockingsPending = !poll.DownloadRequired.isEmpty();
     if (!poll.DownloadRequired.isEmpty()) {
-        call.learned.clockingsPending = true;
         if (!summary.isEmpty())
             summary += u", "_s;
         summary += u"Pending clockings"_s;

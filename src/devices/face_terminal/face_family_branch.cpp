@@ -66,6 +66,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
         outcome.reason = call.resultText;
     else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
         outcome.reason = call.unansweredReason;
+    outcome.unanswered = !outcome.carriedOut && !call.answered && !call.unansweredReason.isEmpty();
     return outcome;
 }
 

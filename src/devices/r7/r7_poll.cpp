@@ -88,8 +88,7 @@ bool readPoll(R7Call& call, const platform::json::JsonReader& reply, model::R7Po
         poll.DateTime = dateTime;
     poll.DownloadRequired = reply.text(u"downloadRequired"_s);
     poll.NumberOfClockings = reply.text(u"numberOfClockings"_s).toInt();
-    if (poll.NumberOfClockings > 0)
-        call.learned.clockingsPending = true;
+    call.learned.clockingsPending = poll.NumberOfClockings > 0;
     poll.MainsStatus = reply.text(u"mainsStatus"_s);
     poll.BatteryStatus = reply.text(u"batteryStatus"_s);
     poll.SetTimeDateRequired = reply.text(u"setTimeDateRequired"_s);

@@ -68,6 +68,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     m_clock.abandonWhen([&session] { return session.stopped(); });
     show(session, u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
+    m_notReached = false;
     Done done;
     const std::optional<Outcome> outcome = runCommand(session, done);
     if (!outcome) {
@@ -76,6 +77,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
         return done.asSkipped();
     }
     done.accepted = done.carriedOut;
+    done.unanswered = !done.carriedOut && m_notReached;
     if (!done.carriedOut)
         done.reason = failureReason(done);
     if (outcome == Outcome::Ended && reportsTimeOut(session.command) && !done.carriedOut)
@@ -138,7 +140,12 @@ ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QStrin
 
 bool ZkFamilyBranch::connect(const Session& session) {
     m_services.lamps.subShowClockSendLight();
-    return m_clock.ConnectClock(session.clock.IPAddress, ClockPort);
+    const bool reached = m_clock.ConnectClock(session.clock.IPAddress, ClockPort);
+    // A refused key is an answer, and STOP no silence of the clock's.
+    const ZkFailure failure = m_clock.lastFailure();
+    m_notReached =
+        !reached && (failure == ZkFailure::NotConnected || failure == ZkFailure::TimedOut);
+    return reached;
 }
 
 ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(const Session& session, Done& done) {

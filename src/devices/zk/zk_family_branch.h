@@ -92,6 +92,8 @@ private:
     device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;
+    // The command's connection to the clock got no answer.
+    bool m_notReached = false;
 };
 
 } // namespace kl::devices::zk

@@ -234,6 +234,7 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 // explain why this request got no answer.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call, const QString& failure) {
     m_session.outcome.carriedOut = false;
+    m_session.outcome.unanswered = true;
     if (!failure.isEmpty())
         m_session.outcome.reason = failure;
     const model::ClockRecord* clock = clockOf(call);

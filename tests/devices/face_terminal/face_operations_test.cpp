@@ -165,8 +165,7 @@ TEST_F(FaceOperationsTest, PollTexts) {
         EXPECT_TRUE(blnUface_PollDevice(polling, reads, poll));
         EXPECT_EQ(polling.resultText, c.text);
         EXPECT_EQ(poll.NumberOfEmployees, c.persons);
-        EXPECT_EQ(polling.learned.clockingsPending,
-                  c.records > 0 ? std::optional(true) : std::nullopt);
+        EXPECT_EQ(polling.learned.clockingsPending, std::optional(c.records > 0));
     }
 }
 

@@ -96,7 +96,8 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
         ASSERT_TRUE(blnR7PollDevice(poll, url, result));
         EXPECT_EQ(poll.resultText, c.text);
         EXPECT_EQ(poll.learned.templateUserId.value_or(0), c.templateUserId);
-        EXPECT_EQ(poll.learned.clockingsPending.value_or(false), result.NumberOfClockings > 0);
+        // The poll answers either way: an unset answer would read as a poll that cannot say.
+        EXPECT_EQ(poll.learned.clockingsPending, std::optional(result.NumberOfClockings > 0));
     }
 }
 
