@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include "comms/command_line_exit.h"
+#include "device_common/clocking_download.h"
 #include "frm_comms_fixture.h"
 
 namespace {
@@ -193,8 +194,8 @@ TEST_F(FrmCommsTest, AMessageLogLineWiderThanTheLogWraps) {
 }
 
 // A clock that serves its clockings again after they were saved has them left out as its
-// pending record says: the window's message log and summary give the count in the command line's
-// words, not only "Done".
+// pending record says: the window's message log gives the count in the command line's words, not
+// only "Done". Its end transaction was acknowledged, so the summary says it was not cleared.
 TEST_F(FrmCommsTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheWindow) {
     const QByteArray scenario = R"({"site": "0001", "clock": "0001", "clockings": [
         "0001.0001,I,2002,02/03/2026,08:00:00,,,,,,",
@@ -219,7 +220,10 @@ TEST_F(FrmCommsTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheWindow) {
         "Clock # 1.1 - 3 clockings left out as saved before: the clock's pending record in the "
         "program folder holds them"))
         << messageLog().toStdString();
-    EXPECT_EQ(control<QLabel>("lblProgress")->text(), "Done, 3 clockings left out as saved before");
+    const QString summary = control<QLabel>("lblProgress")->text();
+    EXPECT_TRUE(summary.startsWith("Done, 1 clock not carried out: ") &&
+                summary.contains(kl::device_common::KeptWhatItCleared))
+        << summary.toStdString();
 }
 
 // A legacy clock whose link breaks off, or whose status reply is a bare ACK, is named in the
