@@ -11,6 +11,7 @@
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "platform/private_folder.h"
 #include "settings/clock_names.h"
 
 namespace kl::device_common {
@@ -371,7 +372,8 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
                 pendingLines(block, sorted.fresh, merged(sorted.changed, reachedNone), now) +
                 pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
                 pendingLines(block, sorted.renewed, sorted.renewedAside, now);
-            return pending.isEmpty() || unit.append(m_pending.path(), pending, failure);
+            return pending.isEmpty() ||
+                   unit.append(m_pending.path(), pending, failure, platform::PrivateFileMode);
         };
         const exporting::RejectedLines keptOut =
             keptOutRecords(block, sorted.fresh, m_rejectDestination);

@@ -8,6 +8,7 @@
 #include "device_common/pending_line.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "platform/private_folder.h"
 
 namespace kl::device_common {
 
@@ -77,7 +78,8 @@ QString ClockingSink::noteCleared() {
 
 bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
     platform::AppendTransaction unit(m_store.journal());
-    if (unit.append(m_pending.path(), lines, failure) && unit.sync(failure)) {
+    if (unit.append(m_pending.path(), lines, failure, platform::PrivateFileMode) &&
+        unit.sync(failure)) {
         if (flush == Flush::Now)
             return unit.finish(failure);
         unit.finishLeavingFlush();

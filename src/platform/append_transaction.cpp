@@ -96,7 +96,8 @@ bool AppendTransaction::holds(const QString& path) const {
                        [&](const File& file) { return file.path == path && file.fd >= 0; });
 }
 
-bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
+bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::size_t& index,
+                                 QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
         if (file.path != path || file.fd < 0)
@@ -127,7 +128,7 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     if (missing && !addToJournal(journalLine(true, 0, 0, 0, path), failure))
         return false;
     bool created = false;
-    const int fd = openOwnFileToAppend(path, 0666, created, failure);
+    const int fd = openOwnFileToAppend(path, newFileMode, created, failure);
     if (fd < 0)
         return false;
     // The unit holds the file's lock until it ends (the descriptor's close releases it): a
@@ -164,11 +165,12 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     return false;
 }
 
-bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure) {
+bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure,
+                               mode_t newFileMode) {
     if (refuses(QStringLiteral("write ") + path, failure))
         return false;
     std::size_t index = 0;
-    if (!openFile(path, index, failure))
+    if (!openFile(path, newFileMode, index, failure))
         return false;
     struct stat state {};
     if (::fstat(m_files[index].fd, &state) != 0) {

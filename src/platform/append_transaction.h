@@ -63,10 +63,11 @@ public:
     AppendTransaction(const AppendTransaction&) = delete;
     AppendTransaction& operator=(const AppendTransaction&) = delete;
 
-    // Adds `bytes` to the unit's appends to `path`, creating the file when missing; they reach
-    // the file at sync(). False with `failure` set when the file cannot be opened or its
-    // creation cannot be journalled.
-    bool append(const QString& path, QByteArray bytes, QString& failure);
+    // Adds `bytes` to the unit's appends to `path`, creating the file when missing (with
+    // `newFileMode`, as openOwnFileToAppend takes it: PrivateFileMode for a file only the program
+    // reads); they reach the file at sync(). False with `failure` set when the file cannot be
+    // opened or its creation cannot be journalled.
+    bool append(const QString& path, QByteArray bytes, QString& failure, mode_t newFileMode = 0666);
     // The unit counts as done, also after a crash, once the file now at `path` has been
     // removed or replaced: a replay then keeps the appends. For a unit whose appends record
     // what a work file held, so that the work file's removal is the one moment the unit takes
@@ -128,7 +129,7 @@ private:
     };
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
-    bool openFile(const QString& path, std::size_t& index, QString& failure);
+    bool openFile(const QString& path, mode_t newFileMode, std::size_t& index, QString& failure);
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
     // The journal lines of the appends journalled already, with their files' notes, and the

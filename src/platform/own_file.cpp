@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include "platform/private_folder.h"
+#include "platform/program_folder.h"
 
 namespace kl::platform {
 
@@ -74,10 +75,17 @@ int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, 
         failure = cannotOpen(path, errno);
     } else {
         failure = notOwnFileReason(path, state);
-        // A file found keeps its mode: the site may have shared it (a payroll file its payroll
-        // program reads as another user of the group), even in the program folder.
         if (failure.isEmpty() && !created && ::fcntl(fd, F_SETFL, O_APPEND) != 0)
             failure = cannotOpen(path, errno);
+        // A file the site may have shared (a payroll file its payroll program reads as another
+        // user of the group) keeps its mode, even in the program folder; one only the program
+        // reads, found wider there (a copy restored from a backup), is made private before
+        // anything is added to it.
+        else if (failure.isEmpty() && newFileMode == PrivateFileMode &&
+                 (state.st_mode & 07777) != PrivateFileMode && isInProgramFolder(path) &&
+                 ::fchmod(fd, PrivateFileMode) != 0)
+            failure = QStringLiteral("Cannot make %1 private: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (failure.isEmpty())
         return fd;

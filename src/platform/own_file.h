@@ -13,8 +13,9 @@ namespace kl::platform {
 // the program folder, see modeOfNewFile) when it is missing (`created` then says so). Other users
 // and programs write in the data and export folders, so a symbolic link there is never followed and
 // a file that is not a plain file of this program's user, or that has a second name (a hard link),
-// is refused. A file it finds keeps its mode, in the program folder too. -1 with `failure` naming
-// the file when it was refused or could not be opened.
+// is refused. A file it finds keeps its mode, but for a private one (`newFileMode` 0600) in the
+// program folder, which is made 0600. -1 with `failure` naming the file when it was refused or
+// could not be opened.
 int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, QString& failure);
 
 // The same, opening `file` on the file at `path`; false with `failure` set.

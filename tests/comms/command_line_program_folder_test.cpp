@@ -203,7 +203,7 @@ TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadme
 
 // A payroll file the site shared with its group in the data folder inside the program folder
 // keeps that mode through a download that adds to it; the archive the download makes is the
-// user's alone, as every new file there.
+// user's alone, as every new file there, and so is the clock's pending record, found wider.
 TEST_F(CommandLineProgramTest, APayrollFileKeepsTheModeTheSiteGaveIt) {
     ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "clockings": [
         "0001.0001,I,1001,02/03/2026,08:00:00,,,,,,"]})"))
@@ -212,6 +212,9 @@ TEST_F(CommandLineProgramTest, APayrollFileKeepsTheModeTheSiteGaveIt) {
     folder.writeFile("Data/Transactions.txt", "");
     const QByteArray payroll = QFile::encodeName(folder.filePath("Data/Transactions.txt"));
     ASSERT_EQ(::chmod(payroll.constData(), 0640), 0);
+    folder.writeFile("PendingClockings_1-1.txt", "");
+    const QByteArray pending = QFile::encodeName(folder.filePath("PendingClockings_1-1.txt"));
+    ASSERT_EQ(::chmod(pending.constData(), 0644), 0);
 
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
 
@@ -220,6 +223,8 @@ TEST_F(CommandLineProgramTest, APayrollFileKeepsTheModeTheSiteGaveIt) {
     struct stat state {};
     ASSERT_EQ(::stat(payroll.constData(), &state), 0);
     EXPECT_EQ(state.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(pending.constData(), &state), 0);
+    EXPECT_EQ(state.st_mode & 07777, 0600u);
     const QStringList archives =
         QDir(folder.filePath("Archive/Primary")).entryList({"Transactions_*.txt"}, QDir::Files);
     ASSERT_EQ(archives.size(), 1);

@@ -134,7 +134,8 @@ TEST_F(PrivateFilesTest, NewFilesArePrivateInTheProgramFolderAndReadableElsewher
 // user's alone, a file the program replaces is left private whatever mode it was found with (a
 // copy restored from a backup, one an older version wrote); in a folder the user chose, it keeps
 // what it had but others' write permission. A file the program adds to keeps the mode it was
-// found with anywhere: the site may have shared it.
+// found with anywhere (the site may have shared it), but for one only the program reads (a
+// pending record), which is made private in the program folder.
 TEST_F(PrivateFilesTest, AReplacedFileIsPrivateInTheProgramFolderAndAnAppendedOneKeepsItsMode) {
     QTemporaryDir chosen;
     const struct {
@@ -143,18 +144,20 @@ TEST_F(PrivateFilesTest, AReplacedFileIsPrivateInTheProgramFolderAndAnAppendedOn
         mode_t found;
         mode_t replaced;
         mode_t appended;
+        mode_t appendedPrivate;
     } cases[] = {
-        {"program folder, 0644", m_folder.path(), 0644, 0600, 0644},
-        {"program folder, 0640", m_folder.path(), 0640, 0600, 0640},
-        {"program folder, 0666", m_folder.path(), 0666, 0600, 0666},
-        {"chosen folder, 0644", chosen.path(), 0644, 0644, 0644},
-        {"chosen folder, 0666", chosen.path(), 0666, 0644, 0666},
+        {"program folder, 0644", m_folder.path(), 0644, 0600, 0644, 0600},
+        {"program folder, 0640", m_folder.path(), 0640, 0600, 0640, 0600},
+        {"program folder, 0666", m_folder.path(), 0666, 0600, 0666, 0600},
+        {"chosen folder, 0644", chosen.path(), 0644, 0644, 0644, 0644},
+        {"chosen folder, 0666", chosen.path(), 0666, 0644, 0666, 0666},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString replaced = c.folder + "/UploadsGiven.txt";
         const QString appended = c.folder + "/Transactions.txt";
-        for (const QString& path : {replaced, appended}) {
+        const QString appendedPrivate = c.folder + "/PendingClockings_1-1.txt";
+        for (const QString& path : {replaced, appended, appendedPrivate}) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.close();
@@ -166,8 +169,12 @@ TEST_F(PrivateFilesTest, AReplacedFileIsPrivateInTheProgramFolderAndAnAppendedOn
         QFile file;
         ASSERT_TRUE(openOwnFileToAppend(file, appended, 0644, failure)) << failure.toStdString();
         file.close();
+        ASSERT_TRUE(openOwnFileToAppend(file, appendedPrivate, PrivateFileMode, failure))
+            << failure.toStdString();
+        file.close();
         EXPECT_EQ(modeOf(replaced), c.replaced);
         EXPECT_EQ(modeOf(appended), c.appended);
+        EXPECT_EQ(modeOf(appendedPrivate), c.appendedPrivate);
     }
 }
 
