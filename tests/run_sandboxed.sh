@@ -43,6 +43,9 @@ mkdir -p "$sandbox/tmp" "$sandbox/var-tmp" "$sandbox/shm" "$sandbox/home" "$sand
   "$sandbox/xdg/config" "$sandbox/xdg/cache" "$sandbox/xdg/state" "$sandbox/xdg/runtime"
 chmod 1777 "$sandbox/tmp" "$sandbox/var-tmp" "$sandbox/shm"
 chmod 0700 "$sandbox/home" "$sandbox/xdg/runtime"
+# Some tests start the program as another user: through a home that holds the kept folders that
+# user may pass, without listing it, as through the folders above a checkout elsewhere.
+[ ${#kept[@]} -eq 0 ] || chmod 0711 "$sandbox/home"
 for folder in "${kept[@]}"; do
   mkdir -p "$sandbox/home/${folder#"$real_home"/}"
 done

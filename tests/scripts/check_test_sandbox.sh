@@ -15,41 +15,44 @@ home=$(getent passwd "$(id -u)" | cut -d: -f6)
 exec unshare -m --propagation private -- sh -c '
 set -eu
 project=$1 scratch=$2 home=$3
-mount --bind "$scratch/home" "$home"
 mount --bind "$scratch/var-tmp" /var/tmp
 mount --bind "$scratch/shm" /dev/shm
+# The checkout is laid in the scratch home before that home hides the project and the scratch
+# folder, which may lie in the real home themselves.
+mkdir -p "$scratch/home/checkout/tests" "$scratch/home/checkout/build"
+cp "$project/tests/run_sandboxed.sh" "$scratch/home/checkout/tests/"
+echo "in the checkout" >"$scratch/home/checkout/marker"
+mount --bind "$scratch/home" "$home"
 checkout=$home/checkout
-mkdir -p "$checkout/tests" "$checkout/build"
-cp "$project/tests/run_sandboxed.sh" "$checkout/tests/"
-echo "in the checkout" >"$checkout/marker"
+out=$checkout/out
 
 # Runs the sandbox on a build folder holding the tests given as CTest lines.
 sandboxed() {
     printf "%s\n" "$@" >"$checkout/build/CTestTestfile.cmake"
     bash "$checkout/tests/run_sandboxed.sh" "$checkout/build" --output-on-failure \
-        >"$scratch/out" 2>&1
+        >"$out" 2>&1
 }
 
 if ! sandboxed "add_test(ReadsTheCheckout grep -q \"in the checkout\" \"$checkout/marker\")"; then
     echo "a test of a checkout in the home did not run:" >&2
-    cat "$scratch/out" >&2
+    cat "$out" >&2
     exit 1
 fi
 if sandboxed "add_test(Leaves sh -c \"touch \$HOME/in-home /tmp/in-tmp /var/tmp/in-var-tmp /dev/shm/in-shm\")"; then
     echo "a test that left files passed:" >&2
-    cat "$scratch/out" >&2
+    cat "$out" >&2
     exit 1
 fi
 for left in "$home/in-home (in the home folder)" /tmp/in-tmp /var/tmp/in-var-tmp /dev/shm/in-shm; do
-    if ! grep -qxF "  $left" "$scratch/out"; then
+    if ! grep -qxF "  $left" "$out"; then
         echo "$left was not named:" >&2
-        cat "$scratch/out" >&2
+        cat "$out" >&2
         exit 1
     fi
 done
-if [ -n "$(ls -A "$home" "$scratch/var-tmp" "$scratch/shm" | grep -v -e "^checkout$" -e ":$" -e "^$")" ]; then
+if [ -n "$(ls -A "$home" /var/tmp /dev/shm | grep -v -e "^checkout$" -e ":$" -e "^$")" ]; then
     echo "the tests wrote into the home or the temporary folders:" >&2
-    ls -A "$home" "$scratch/var-tmp" "$scratch/shm" >&2
+    ls -A "$home" /var/tmp /dev/shm >&2
     exit 1
 fi
 echo "The sandbox runs a checkout in the home and names what its tests leave."
