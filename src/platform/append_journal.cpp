@@ -337,9 +337,8 @@ Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
         redone.leftAlone = QStringLiteral("is no longer the file the journal noted");
     else if (state.st_size < noted.size)
         redone.leftAlone = QStringLiteral("is shorter than before the save");
-    else if (!holdsAt(fd, noted.size, appended.bytes) && ::ftruncate(fd, noted.size) != 0)
-        redone.unsettled = systemFailure(QStringLiteral("write"), noted.path);
-    else if (::lseek(fd, noted.size, SEEK_SET) < 0 || !writeAll(fd, appended.bytes))
+    else if ((!holdsAt(fd, noted.size, appended.bytes) && ::ftruncate(fd, noted.size) != 0) ||
+             ::lseek(fd, noted.size, SEEK_SET) < 0 || !writeAll(fd, appended.bytes))
         redone.unsettled = systemFailure(QStringLiteral("write"), noted.path);
     else if (::fdatasync(fd) != 0)
         redone.unsettled = systemFailure(QStringLiteral("flush"), noted.path);

@@ -117,6 +117,12 @@ protected:
         return lines;
     }
 
+    // `lines` hold no line twice.
+    static void expectEachOnce(const QStringList& lines) {
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size())
+            << lines.join('\n').toStdString();
+    }
+
     QString stderrText;
 };
 
@@ -144,8 +150,7 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     EXPECT_EQ(completed, first);
     EXPECT_EQ(completed.value("Data/Transactions.txt").size(), 2);
     for (const QStringList& lines : completed)
-        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size())
-            << lines.join('\n').toStdString();
+        expectEachOnce(lines);
 }
 
 // A second clock served after the first clock's payroll file could not be flushed: its save
@@ -172,8 +177,7 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
     EXPECT_FALSE(journalKept());
     const QStringList saved = dataLines("Transactions.txt");
     EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
-    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
-        << saved.join('\n').toStdString();
+    expectEachOnce(saved);
     EXPECT_EQ(deletes(), 1);
 }
 
@@ -192,8 +196,7 @@ TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes
     EXPECT_FALSE(journalKept());
     const QStringList saved = dataLines("Transactions.txt");
     EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
-    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 4)
-        << saved.join('\n').toStdString();
+    expectEachOnce(saved);
 }
 
 // The payroll file in every family; the reject file, the archive copy and the clock's pending
