@@ -45,6 +45,10 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
 }
 
 bool AlarmNotification::subSendEmailNotification() {
+    return sendAlarm(m_app.alarm.AlarmBody);
+}
+
+bool AlarmNotification::sendAlarm(const QString& body) {
     const state::RunGate::Hold hold(m_app.runGate);
     // STOP or an exit asked for while the mail waits ends it; one asked for before it began
     // (the run whose end it reports was stopped, the exit that mails the closure) does not.
@@ -55,8 +59,7 @@ bool AlarmNotification::subSendEmailNotification() {
         return (!stoppedBefore && flags.StopRequested) || (!exitingBefore && flags.ExitUnderWay);
     };
     emit mailSendingShown(true);
-    const bool delivered =
-        m_mailer.send(m_app.alarm.AlarmSubject, m_app.alarm.AlarmBody, abandonWhen);
+    const bool delivered = m_mailer.send(m_app.alarm.AlarmSubject, body, abandonWhen);
     emit mailSendingShown(m_mailer.sending());
     return delivered;
 }
@@ -64,10 +67,17 @@ bool AlarmNotification::subSendEmailNotification() {
 // A mail of a timer's own is work that starts, and that nobody waits for: like every start it
 // clears STOP, so a STOP left from an earlier run does not keep one pressed during this mail
 // from ending it.
-void AlarmNotification::sendTickMail() {
+void AlarmNotification::sendTickMail(const QString& body) {
     const base::ScheduledWork unattended(m_app.flags);
     m_app.flags.StopRequested = false;
-    subSendEmailNotification();
+    sendAlarm(body);
+}
+
+// The alarm's body, with what a reader must know of a capped alarm: a silence after its last
+// mail is no all-clear.
+QString AlarmNotification::cappedAlarmBody() const {
+    return m_app.alarm.AlarmBody + cappedAlarmNote(m_app.alarm.AlarmMailCount, CappedMailLimit,
+                                                   m_app.settings.EmailReArmSeconds);
 }
 
 bool AlarmNotification::deferredBehindWork(Tick tick) {
@@ -164,7 +174,7 @@ void AlarmNotification::startCappedAlarm() {
     m_app.alarm.AlarmMailCount = 1;
     progress(u"Sending Email Alarm Notification No"_s +
              QString::number(m_app.alarm.AlarmMailCount));
-    subSendEmailNotification();
+    sendAlarm(cappedAlarmBody());
     m_app.alarm.AlarmResendTicks = 0;
     m_tmrEmailSend.start();
     m_app.alarm.AlarmActive = true;
@@ -187,7 +197,7 @@ void AlarmNotification::tmrEmailSend_Timer() {
     progress(u"Resending Email Notification No"_s + QString::number(alarm.AlarmMailCount));
     alarm.AlarmSubject = resendSubject(alarm.AlarmMailCount - 1);
     if (m_app.settings.EmailNotificationEnabled)
-        sendTickMail();
+        sendTickMail(cappedAlarmBody());
     if (alarm.AlarmMailCount >= CappedMailLimit) {
         disableMails();
         progress(u"Emailed Alarm Notifications have been disabled for "_s +
@@ -220,7 +230,7 @@ void AlarmNotification::tmrEmailReArm_Timer() {
     alarm.AlarmSubject = ReArmAlarmSubject;
     alarm.AlarmBody.clear();
     if (m_app.settings.EmailNotificationEnabled)
-        sendTickMail();
+        sendTickMail(alarm.AlarmBody);
 }
 
 void AlarmNotification::tmrWatchDogTimer_Timer() {
@@ -236,7 +246,7 @@ void AlarmNotification::tmrWatchDogTimer_Timer() {
     m_app.alarm.AlarmBody = u"Kestrelink is reporting at "_s + alarmTime(platform::Clock::now()) +
                             u" the following events!\r\n"_s + events;
     if (m_app.settings.EmailNotificationEnabled)
-        sendTickMail();
+        sendTickMail(m_app.alarm.AlarmBody);
 }
 
 // One minute off every enabled clock's countdown (and the database link's while it is down);

@@ -77,7 +77,9 @@ private:
     // gate is free, so its mail never waits inside a run (nor a run inside its mail).
     bool deferredBehindWork(Tick tick);
     void runDeferredTicks();
-    void sendTickMail();
+    bool sendAlarm(const QString& body);
+    void sendTickMail(const QString& body);
+    QString cappedAlarmBody() const;
     void listPayrollFaults();
     void startCappedAlarm();
     void disableMails();

@@ -2,6 +2,7 @@
 
 #include <QSysInfo>
 
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 
 namespace kl::scheduler {
@@ -88,7 +89,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         if (greeted && step(helo, AnyPositive, outcome) &&
             step(u"MAIL FROM:<"_s + mail.from.trimmed() + u'>', AnyPositive, outcome) &&
             sendRecipients(recipients, outcome) && step(u"DATA"_s, StartMailInput, outcome)) {
-            sendData(mail, to, copies);
+            sendData(mail, to, copies, hostName);
             outcome.delivered =
                 awaitReply(u"the mail's text"_s, Completed, outcome.failure) == Step::Taken;
         }
@@ -195,18 +196,10 @@ bool SmtpClient::sendRecipients(const QStringList& recipients, SmtpOutcome& outc
     return taken > 0;
 }
 
-void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies) {
-    QByteArrayList lines{"FROM: " + mail.from.trimmed().toLatin1()};
-    if (!to.isEmpty())
-        lines << "TO: " + to.toLatin1();
-    for (const QString& copy : copies)
-        lines << "CC: " + copy.toLatin1();
-    lines << "SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1() << "MIME-Version: 1.0"
-          << "X-Priority: 3"
-          << "X-MSMail-Priority: Normal"
-          << "" << smtpBodyText(mail.message) << ""
-          << ".";
-    sendLine(lines.join("\r\n"));
+// The message, an empty line and the "." that ends the data, dated now.
+void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies,
+                          const QString& hostName) {
+    sendLine(smtpMessageText(mail, to, copies, platform::Clock::now(), hostName) + "\r\n\r\n.");
 }
 
 // A line the server does not take goes unanswered: the step waiting for the reply then ends on

@@ -9,22 +9,10 @@
 
 #include "platform/event_pump.h"
 #include "platform/io/tcp_channel.h"
+#include "scheduler/smtp_message.h"
 #include "scheduler/smtp_text.h"
 
 namespace kl::scheduler {
-
-// One mail as the SMTP client sends it: plain SMTP, no authentication, no TLS.
-struct SmtpMessage {
-    QString server;
-    quint16 port = 0;
-    QString from;
-    // The primary recipient (a "TO: " header) and the copies ("CC: " headers); empty ones are
-    // left out.
-    QString to;
-    QStringList copies;
-    QString subject;
-    QString message;
-};
 
 // What became of one mail.
 struct SmtpOutcome {
@@ -67,7 +55,8 @@ private:
     Step awaitReply(const QString& after, int wanted, QString& failure);
     bool step(const QString& line, int wanted, SmtpOutcome& outcome);
     bool sendRecipients(const QStringList& recipients, SmtpOutcome& outcome);
-    void sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies);
+    void sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies,
+                  const QString& hostName);
     void sendLine(const QByteArray& line);
     QString whyAbandoned() const;
 

@@ -34,18 +34,6 @@ QString smtpSubjectLine(const QString& subject) {
     return line;
 }
 
-QByteArray smtpBodyText(const QString& message) {
-    QString text = message;
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        if (line.startsWith(u'.'))
-            line.prepend(u'.');
-    }
-    return lines.join(u"\r\n"_s).toLatin1();
-}
-
 QString smtpHeloName(const QString& hostName, const platform::net::IpAddress& local) {
     if (isFullDomainName(hostName))
         return hostName;

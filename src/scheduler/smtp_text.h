@@ -18,11 +18,6 @@ bool smtpAddressUsable(const QString& address);
 // `subject` on one header line: its line ends are removed.
 QString smtpSubjectLine(const QString& subject);
 
-// `message` as the mail's body text: every line end (CR LF, or a CR or LF alone) is CR LF, and
-// a line starting with "." gets a second one, so no line can end the data early. No final
-// line end is added.
-QByteArray smtpBodyText(const QString& message);
-
 // What "HELO" names us by: the host name when it is a full domain name, else the address
 // literal of `local`, the connection's own address ("[127.0.0.1]", "[IPv6:::1]").
 QString smtpHeloName(const QString& hostName, const platform::net::IpAddress& local);

@@ -15,6 +15,7 @@
 #include "comms/dashboard.h"
 #include "platform/event_pump.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_texts.h"
 #include "scheduler/repeat_schedule.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
@@ -135,7 +136,7 @@ QWidget* MainWindow::buildHeader() {
         makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
     m_imgNotificationManager->setToolTip(u"Event Notification Settings (Email/SNMP/SMS)"_s);
     m_imgNotificationManager->hide();
-    m_cmdARAEmail = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
+    m_cmdARAEmail = new QPushButton(scheduler::AcknowledgeAlarmCaption, m_picTopNav);
     m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
     m_cmdARAEmail->move(pixelsFromTwips(4500), pixelsFromTwips(660));
     m_cmdARAEmail->hide();

@@ -1,7 +1,15 @@
+#include <algorithm>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/alarm_texts.h"
 #include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
@@ -11,6 +19,8 @@
 
 namespace kl::test {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // The dashboard with the alarm mail in place, mailing to aiosmtpd.
 class AlarmDelivery : public DashboardFixture {
@@ -27,6 +37,26 @@ protected:
         writeSite();
     }
 
+    // A repeat run that ended with a clock's error, in the alarm mode `method`.
+    void failedSequence(const QString& method) {
+        app.settings.EmailNotificationMethod = method;
+        app.run.RunErrorFlag = true;
+        app.run.RunErrorList = "Clock=1.1(Front) Command=STA -STATUS\r\n";
+        alarm.subSequenceEndAlarm();
+    }
+
+    // A capped alarm, resent every minute and re-armed after an hour, from its first mail to
+    // its re-arm, each of its timers ticked by hand while it runs.
+    void cappedAlarmToItsReArm() {
+        app.settings.EmailReNotifySeconds = 60;
+        app.settings.EmailReArmSeconds = 3600;
+        failedSequence("1");
+        while (alarm.resendRunning())
+            alarm.tmrEmailSend_Timer();
+        while (alarm.reArmRunning())
+            alarm.tmrEmailReArm_Timer();
+    }
+
     SmtpSink sink;
     PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(8, 1))};
     NoRunLog runLog;
@@ -37,25 +67,167 @@ protected:
     scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
 };
 
+// The mail as received without the two headers that differ from mail to mail, which
+// EveryMailIsAWellFormedMessage reads.
+QByteArray withoutStamps(const QByteArray& mail) {
+    QByteArrayList lines = mail.split('\n');
+    lines.removeIf([](const QByteArray& line) {
+        return line.startsWith("Date: ") || line.startsWith("Message-ID: ");
+    });
+    return lines.join('\n');
+}
+
+// A header's value as the mail parser read it; empty when the mail has none.
+QString header(const QJsonObject& mail, const QString& name) {
+    for (const QJsonValue pair : mail["headers"].toArray()) {
+        if (pair[0].toString().compare(name, Qt::CaseInsensitive) == 0)
+            return pair[1].toString();
+    }
+    return {};
+}
+
+// The text of the help's Capped Mode entry, without its tags and with its blanks joined.
+QString cappedModeHelp() {
+    QFile page(QStringLiteral(KL_HELP_SOURCE_FOLDER "/event-notification.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(page.readAll());
+    const qsizetype start = html.indexOf("<b>Capped Mode</b>");
+    if (start < 0)
+        return {};
+    return html.mid(start, html.indexOf("</li>", start) - start)
+        .remove(QRegularExpression("<[^>]*>"))
+        .simplified();
+}
+
 TEST_F(AlarmDelivery, TheServerReceivesTheMailWhole) {
     ASSERT_TRUE(load(&scheduler));
     EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", ".x\r\nClock=1.1(Front)\r\n"));
     ASSERT_EQ(sink.mails().size(), 1);
-    EXPECT_EQ(sink.mails()[0], "MAIL FROM:alarm@site\n"
-                               "RCPT TO:ops@x\n"
-                               "\n"
-                               "FROM: alarm@site\r\n"
-                               "TO: ops@x\r\n"
-                               "SUBJECT: Alarm\r\n"
-                               "MIME-Version: 1.0\r\n"
-                               "X-Priority: 3\r\n"
-                               "X-MSMail-Priority: Normal\r\n"
-                               "\r\n"
-                               "[Alarm sent to mail server at 08:01 05/03/2022]\r\n"
-                               ".x\r\n"
-                               "Clock=1.1(Front)\r\n"
-                               "\r\n"
-                               "\r\n");
+    EXPECT_EQ(withoutStamps(sink.mails()[0]), "MAIL FROM:alarm@site\n"
+                                              "RCPT TO:ops@x\n"
+                                              "\n"
+                                              "FROM: alarm@site\r\n"
+                                              "TO: ops@x\r\n"
+                                              "SUBJECT: Alarm\r\n"
+                                              "MIME-Version: 1.0\r\n"
+                                              "Content-Type: text/plain; charset=UTF-8\r\n"
+                                              "Content-Transfer-Encoding: 7bit\r\n"
+                                              "X-Priority: 3\r\n"
+                                              "X-MSMail-Priority: Normal\r\n"
+                                              "\r\n"
+                                              "[Alarm sent to mail server at 08:01 05/03/2022]\r\n"
+                                              ".x\r\n"
+                                              "Clock=1.1(Front)\r\n"
+                                              "\r\n"
+                                              "\r\n");
+}
+
+// A relay and a mail reader take every mail as it is, whatever its text holds and whatever the
+// locale: dated with its zone in English names, a Message-ID of its own, its text in a charset
+// they read.
+TEST_F(AlarmDelivery, EveryMailIsAWellFormedMessage) {
+    ASSERT_TRUE(load(&scheduler));
+    const struct {
+        const char* name;
+        QString body;
+    } bodies[] = {
+        {"ASCII", "Clock=1.1(Front)\r\n"},
+        {"beyond ASCII and Latin-1", u"Clock=1.2(K\u00fcche \u2013 S\u00fcd)\r\n"_s},
+        {"a line longer than a relay takes, a blank at its end, a leading dot",
+         QString(1200, u'=') + u" \r\n.x\u00e9\r\n"_s},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto& mail : bodies)
+        EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", mail.body));
+    QLocale::setDefault(before);
+
+    const QList<QJsonObject> mails = sink.parsedMails();
+    ASSERT_EQ(mails.size(), std::size(bodies));
+    QSet<QString> ids;
+    for (qsizetype n = 0; n < mails.size(); ++n) {
+        SCOPED_TRACE(bodies[n].name);
+        for (const QByteArray& line : sink.mails()[n].split('\n')) {
+            EXPECT_LE(line.size(), 998 + 1) << "a line a relay may cut";
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c > 0; }))
+                << "an 8-bit byte the server was not told of";
+        }
+        const QJsonObject& mail = mails[n];
+        EXPECT_EQ(mail["error"], QJsonValue::Undefined) << mail["error"].toString().toStdString();
+        EXPECT_EQ(mail["defects"].toArray(), QJsonArray());
+        EXPECT_EQ(qint64(mail["date"].toDouble()), platform::Clock::now().toSecsSinceEpoch());
+        EXPECT_TRUE(header(mail, "Date").startsWith("Sat, 05 Mar 2022 08:01:00 "))
+            << header(mail, "Date").toStdString();
+        const QString id = header(mail, "Message-ID");
+        EXPECT_TRUE(QRegularExpression("^<[^<>@\\s]+@site>$").match(id).hasMatch())
+            << id.toStdString();
+        ids << id;
+        EXPECT_EQ(header(mail, "MIME-Version"), "1.0");
+        EXPECT_EQ(mail["content_type"], "text/plain");
+        EXPECT_EQ(mail["charset"], "utf-8");
+        // The body as sent, the line of its sending time before it, and the empty line the
+        // mail ends with.
+        EXPECT_EQ(mail["body"].toString().toStdString(),
+                  ("[Alarm sent to mail server at 08:01 05/03/2022]\n" +
+                   QString(bodies[n].body).replace("\r\n", "\n") + "\n\n")
+                      .toStdString());
+    }
+    EXPECT_EQ(ids.size(), mails.size());
+}
+
+// A capped alarm goes silent after its last mail: each of its mails tells the reader so, and
+// how the alarm is ended, so the silence is not taken for an all-clear. An immediate alarm,
+// which is mailed at every run, and the re-arm mail need not.
+TEST_F(AlarmDelivery, EachMailOfACappedAlarmSaysHowItEnds) {
+    ASSERT_TRUE(load(&scheduler));
+    failedSequence("0");
+    cappedAlarmToItsReArm();
+    const QList<QJsonObject> mails = sink.parsedMails();
+    const QString ending = " about errors, old or new, until the alarm is acknowledged with the "
+                           "\"Acknowledge Alarm\" button at the top of the Kestrelink window, or "
+                           "is re-armed ";
+    const struct {
+        const char* name;
+        QString says;
+    } expected[] = {
+        {"immediate", {}},
+        {"first", "This alarm is mailed up to 3 times, unless it is acknowledged (this is mail 1 "
+                  "of 3). After the last mail, no mail is sent" +
+                      ending + "1 hour after the last mail."},
+        {"second", "(this is mail 2 of 3)"},
+        {"third", "This is the last mail of this alarm (mail 3 of 3). From now on no mail is sent" +
+                      ending + "in 1 hour."},
+        {"re-arm", {}},
+    };
+    ASSERT_EQ(mails.size(), std::size(expected));
+    for (qsizetype n = 0; n < mails.size(); ++n) {
+        SCOPED_TRACE(expected[n].name);
+        const QString body = mails[n]["body"].toString();
+        if (expected[n].says.isEmpty()) {
+            EXPECT_FALSE(body.contains("Acknowledge Alarm")) << body.toStdString();
+        } else {
+            EXPECT_TRUE(body.contains(expected[n].says)) << body.toStdString();
+            EXPECT_TRUE(body.contains("Clock=1.1(Front) Command=STA -STATUS\n"));
+        }
+    }
+}
+
+// The help's account of Capped Mode is the alarm as the server receives it: the number of its
+// mails and their headings before the silence, the re-arm mail's, and the button that ends it.
+TEST_F(AlarmDelivery, TheHelpTellsACappedAlarmAsItIsMailed) {
+    ASSERT_TRUE(load(&scheduler));
+    cappedAlarmToItsReArm();
+    QStringList headings;
+    for (const QJsonObject& mail : sink.parsedMails())
+        headings << header(mail, "Subject").section(u':', 0, 0);
+    ASSERT_EQ(headings.size(), 4);
+    EXPECT_EQ(headings.last(), "RE-ARM of WARNING NOTIFICATIONS");
+    const QString help = cappedModeHelp();
+    EXPECT_TRUE(help.contains("After these three mails no mail is sent")) << help.toStdString();
+    for (const QString& heading : headings.mid(1))
+        EXPECT_TRUE(help.contains('"' + heading + '"')) << heading.toStdString();
+    EXPECT_TRUE(help.contains('"' + scheduler::AcknowledgeAlarmCaption + "\" button"));
 }
 
 TEST_F(AlarmDelivery, ExitInRepeatModeMailsTheClosure) {

@@ -4,10 +4,14 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeZone>
 
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/mail_fixture.h"
 #include "scheduler/smtp_client.h"
+#include "scheduler/smtp_message.h"
 #include "scheduler/smtp_text.h"
 #include "support/child_process.h"
 #include "support/generous_wait.h"
@@ -36,6 +40,8 @@ QList<QByteArray> dialogue(const QString& from, const QStringList& envelope,
         lines << header.toLatin1();
     lines << "SUBJECT: Alarm"
           << "MIME-Version: 1.0"
+          << "Content-Type: text/plain; charset=UTF-8"
+          << "Content-Transfer-Encoding: 7bit"
           << "X-Priority: 3"
           << "X-MSMail-Priority: Normal"
           << ""
@@ -52,7 +58,7 @@ using MailDialogue = MailFixture;
 
 TEST_F(MailDialogue, OnlyThePrimaryRecipientGivesOneRcptAndATOHeader) {
     EXPECT_TRUE(mailer.send("Alarm", "Clock=1.1(Front)\r\n"));
-    EXPECT_EQ(recorder.lines,
+    EXPECT_EQ(sentLines(),
               dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"Clock=1.1(Front)", ""}));
     EXPECT_TRUE(auditLog().contains("Alarm mail \"Alarm\" sent to 127.0.0.1"));
 }
@@ -64,8 +70,7 @@ TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndNoTO) {
     app.settings.EmailTo[4] = "d@x";
     app.settings.EmailToEnabled[4] = true;
     EXPECT_TRUE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.lines,
-              dialogue("alarm@site", {"b@x", "d@x"}, {"CC: b@x", "CC: d@x"}, {"x"}));
+    EXPECT_EQ(sentLines(), dialogue("alarm@site", {"b@x", "d@x"}, {"CC: b@x", "CC: d@x"}, {"x"}));
 }
 
 TEST_F(MailDialogue, AddressesAreTrimmedEverywhere) {
@@ -74,7 +79,7 @@ TEST_F(MailDialogue, AddressesAreTrimmedEverywhere) {
     app.settings.EmailTo[1] = "  cc@x";
     app.settings.EmailToEnabled[1] = true;
     EXPECT_TRUE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.lines,
+    EXPECT_EQ(sentLines(),
               dialogue("alarm@site", {"ops@x", "cc@x"}, {"TO: ops@x", "CC: cc@x"}, {"x"}));
 }
 
@@ -92,7 +97,7 @@ class MailBodies : public MailFixture, public ::testing::WithParamInterface<Body
 
 TEST_P(MailBodies, ReachTheServerLineByLine) {
     EXPECT_TRUE(mailer.send("Alarm", GetParam().body));
-    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, GetParam().sent));
+    EXPECT_EQ(sentLines(), dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, GetParam().sent));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MailDialogue, SplitRepliesAreReadWhole) {
     recorder.splitReplies = true;
     EXPECT_TRUE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
+    EXPECT_EQ(sentLines(), dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
 }
 
 TEST_F(MailDialogue, SubjectLosesItsLineEnds) {
@@ -118,7 +123,7 @@ TEST_F(MailDialogue, RecipientWithAControlCharacterIsLeftOut) {
     app.settings.EmailTo[1] = "evil@x>\nRCPT TO:<more@x";
     app.settings.EmailToEnabled[1] = true;
     EXPECT_TRUE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
+    EXPECT_EQ(sentLines(), dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
     EXPECT_TRUE(auditLog().contains("a recipient holding a control character was left out"));
 }
 
@@ -190,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MailDialogue, RefusedGreetingSendsOnlyQuit) {
     recorder.answer("", "554 go away\r\n");
     EXPECT_FALSE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.lines, QList<QByteArray>{"QUIT"});
+    EXPECT_EQ(sentLines(), QList<QByteArray>{"QUIT"});
 }
 
 TEST_F(MailDialogue, OneRefusedRecipientLeavesTheOthers) {
@@ -319,6 +324,51 @@ TEST(SmtpText, OneReplyHoldsAtMost64KiBAnd100Lines) {
         reader.feed("354 go on\r\n");
         EXPECT_EQ(reader.hasReply(), c.taken);
     }
+}
+
+// RFC 5322's form, in English whatever the locale, with the zone's offset.
+TEST(SmtpText, DatesNameTheirZoneInEnglishWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const struct {
+        int secondsAheadOfUtc;
+        const char* date;
+    } cases[] = {
+        {0, "Sat, 05 Mar 2022 08:01:30 +0000"},
+        {5 * 3600 + 1800, "Sat, 05 Mar 2022 08:01:30 +0530"},
+        {-(3 * 3600 + 1800), "Sat, 05 Mar 2022 08:01:30 -0330"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime at(QDate(2022, 3, 5), QTime(8, 1, 30), QTimeZone(c.secondsAheadOfUtc));
+        EXPECT_EQ(scheduler::smtpDate(at), c.date);
+    }
+    QLocale::setDefault(before);
+}
+
+// Every id differs, even at one instant, and names the sender's domain where it can.
+TEST(SmtpText, MessageIdsDifferAndNameTheSendersDomain) {
+    const QDateTime at(QDate(2022, 3, 5), QTime(8, 1, 30));
+    const struct {
+        const char* from;
+        const char* hostName;
+        const char* right;
+    } cases[] = {
+        {"alarm@site.example", "host.lan", "@site.example>"},
+        {" alarm@site ", "host.lan", "@site>"},
+        {"alarm", "host.lan", "@host.lan>"},
+        {"alarm@[10.0.0.1]", "host", "@host>"},
+        {"alarm@", "no host", "@localhost>"},
+    };
+    QSet<QString> ids;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString id = scheduler::smtpMessageId(at, c.from, c.hostName);
+        EXPECT_TRUE(QRegularExpression("^<[A-Za-z0-9.]+@[^@<> ]+>$").match(id).hasMatch())
+            << id.toStdString();
+        EXPECT_TRUE(id.endsWith(c.right)) << id.toStdString();
+        ids << id;
+    }
+    EXPECT_EQ(ids.size(), std::size(cases));
 }
 
 TEST(SmtpText, HeloNamesAFullDomainOrTheAddress) {

@@ -28,6 +28,16 @@ protected:
 
     QByteArray auditLog() const { return folder.auditLog(); }
 
+    // The lines the recorder received, but the Date and Message-ID, which differ from mail to
+    // mail.
+    QList<QByteArray> sentLines() const {
+        QList<QByteArray> lines = recorder.lines;
+        lines.removeIf([](const QByteArray& line) {
+            return line.startsWith("Date: ") || line.startsWith("Message-ID: ");
+        });
+        return lines;
+    }
+
     // The subjects the recorder received, in order.
     QStringList subjects() const {
         QStringList all;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -47,6 +49,22 @@ public:
                 return all;
             all << file.readAll();
         }
+    }
+
+    // Each mail taken so far as Python's mail parser reads it: "headers" (name and value
+    // pairs), "date" (seconds since the epoch, null without a Date it can read),
+    // "content_type", "charset", "body" (decoded, line ends as LF) and "defects" (what the
+    // parser found wrong), or only "error" when it could not read the mail at all.
+    QList<QJsonObject> parsedMails() const {
+        QList<QJsonObject> all;
+        const qsizetype count = mails().size();
+        for (int n = 1; n <= count; ++n) {
+            QFile file(QDir(m_folder.path()).filePath(QString("mail%1.json").arg(n)));
+            if (!file.open(QIODevice::ReadOnly))
+                return all;
+            all << QJsonDocument::fromJson(file.readAll()).object();
+        }
+        return all;
     }
 
     // How many mails a silent server holds unanswered.
