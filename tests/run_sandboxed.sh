@@ -4,7 +4,8 @@
 # user's home are empty folders of the sandbox, and HOME and the XDG folders point into it, so no
 # test writes in the machine's temporary folders, home or the user's folders (the program folder,
 # ODBC's odbc.ini). The project and build folders stay where they are, also when they lie in the
-# home. A test may read and write only its own files: anything a test left in those folders, or
+# home. A home that an empty folder cannot hide (the root folder) is not the tests' home: HOME
+# names the sandbox's empty home instead. A test may read and write only its own files: anything a test left in those folders, or
 # put in the root folder, is named at the end and fails the run. Runs as root (scripts/test starts
 # it so).
 # Usage: run_sandboxed.sh <build folder> <CTest arguments...>
@@ -13,7 +14,9 @@ set -euo pipefail
 build_dir=$(realpath "$1")
 shift
 project=$(realpath "$(dirname "$0")/..")
-real_home=$(realpath -m "$(getent passwd "$(id -u)" | cut -d: -f6)")
+home_entry=$(getent passwd "$(id -u)" | cut -d: -f6) || home_entry=
+real_home=
+[ -z "$home_entry" ] || real_home=$(realpath -m "$home_entry")
 for folder in /tmp /var/tmp /dev/shm; do
   case "$build_dir/" in
     "$folder"/*)
@@ -22,22 +25,37 @@ for folder in /tmp /var/tmp /dev/shm; do
   esac
 done
 
-# The project and build folders that lie in the home, which the empty home would hide: each is
-# put back at its place in it. One inside another comes with it.
-kept=()
-for folder in "$project" "$build_dir"; do
-  case "$folder/" in
-    "$real_home/")
-      echo "$folder is the home folder, which the tests get empty." >&2
-      exit 2 ;;
-    "$real_home"/*)
-      if [ ${#kept[@]} -eq 0 ] || [[ "$folder/" != "${kept[0]}"/* ]]; then
-        kept+=("$folder")
-      fi ;;
-  esac
-done
-
 sandbox="$build_dir/test-sandbox"
+# The user's home is hidden under the sandbox's empty home where an empty folder mounted on it
+# hides it. One that it cannot hide is not the tests' home: the root folder (a mount on it leaves
+# every path as it was), the project or build folder itself, one the emptied temporary folders
+# hold, one that is no folder or none at all. HOME then names the sandbox's empty home, and the
+# root folder's check still names what a test writes there.
+test_home=$real_home
+case "$real_home" in
+  / | "$project" | "$build_dir" | /tmp | /tmp/* | /var/tmp | /var/tmp/* | /dev/shm | /dev/shm/*)
+    test_home= ;;
+esac
+if [ -z "$test_home" ] || [ ! -d "$test_home" ]; then
+  test_home=$sandbox/home
+  echo "The tests get $test_home as their home: the user's home in the password file," \
+    "${home_entry:-none}, cannot be hidden." >&2
+fi
+
+# The project and build folders that lie in a hidden home: each is put back at its place in it.
+# One inside another comes with it.
+kept=()
+if [ "$test_home" = "$real_home" ]; then
+  for folder in "$project" "$build_dir"; do
+    case "$folder/" in
+      "$real_home"/*)
+        if [ ${#kept[@]} -eq 0 ] || [[ "$folder/" != "${kept[0]}"/* ]]; then
+          kept+=("$folder")
+        fi ;;
+    esac
+  done
+fi
+
 rm -rf "$sandbox"
 mkdir -p "$sandbox/tmp" "$sandbox/var-tmp" "$sandbox/shm" "$sandbox/home" "$sandbox/xdg/data" \
   "$sandbox/xdg/config" "$sandbox/xdg/cache" "$sandbox/xdg/state" "$sandbox/xdg/runtime"
@@ -60,7 +78,7 @@ status=0
 # The mounts live as long as the namespace: they end with CTest, and the machine never sees
 # them. The kept folders are bound into the empty home before it hides them.
 unshare -n -m --propagation private -- env \
-  HOME="$real_home" XDG_DATA_HOME="$sandbox/xdg/data" XDG_CONFIG_HOME="$sandbox/xdg/config" \
+  HOME="$test_home" XDG_DATA_HOME="$sandbox/xdg/data" XDG_CONFIG_HOME="$sandbox/xdg/config" \
   XDG_CACHE_HOME="$sandbox/xdg/cache" XDG_STATE_HOME="$sandbox/xdg/state" \
   XDG_RUNTIME_DIR="$sandbox/xdg/runtime" TMPDIR=/tmp \
   bash -c 'set -e
@@ -74,7 +92,7 @@ unshare -n -m --propagation private -- env \
     mount --bind "$sandbox/tmp" /tmp
     mount --bind "$sandbox/var-tmp" /var/tmp
     mount --bind "$sandbox/shm" /dev/shm
-    mount --rbind "$sandbox/home" "$HOME"
+    [ "$HOME" = "$sandbox/home" ] || mount --rbind "$sandbox/home" "$HOME"
     cd "$build_dir"
     exec ctest "$@"' sandboxed "$sandbox" "$build_dir" ${#kept[@]} "${kept[@]}" "$@" \
   || status=$?
@@ -100,8 +118,10 @@ home_left() {
 }
 
 left=()
+in_root=0
 while IFS= read -r entry; do
   left+=("/$entry (in the root folder)")
+  in_root=1
 done < <(comm -13 <(echo "$root_before") <(root_entries) | cut -d' ' -f1)
 for pair in tmp:/tmp var-tmp:/var/tmp shm:/dev/shm; do
   while IFS= read -r entry; do
@@ -109,7 +129,7 @@ for pair in tmp:/tmp var-tmp:/var/tmp shm:/dev/shm; do
   done < <(ls -A "$sandbox/${pair%%:*}")
 done
 while IFS= read -r entry; do
-  left+=("$real_home/$entry (in the home folder)")
+  left+=("$test_home/$entry (in the home folder)")
 done < <(home_left "")
 for xdg in data config cache state runtime; do
   while IFS= read -r entry; do
@@ -119,7 +139,11 @@ done
 if [ ${#left[@]} -gt 0 ]; then
   echo "The tests wrote outside their own folders and left:" >&2
   printf '  %s\n' "${left[@]}" >&2
-  echo "(they are in $sandbox)" >&2
+  if [ "$in_root" -eq 1 ]; then
+    echo "(those in the root folder are there on the machine; the others are in $sandbox)" >&2
+  else
+    echo "(they are in $sandbox)" >&2
+  fi
   [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"

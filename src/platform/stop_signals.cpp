@@ -51,10 +51,6 @@ bool sameRequest(int first, int number) {
     return first == number && (at == 0 || monotonicNs() - at <= sameRequestSpanNs.load());
 }
 
-// What each signal did before, put back when the object ends.
-std::array<struct sigaction, CaughtSignals.size()> formerActions{};
-std::array<bool, CaughtSignals.size()> caught{};
-
 void onStopSignal(int number) {
     int first = 0;
     if (!firstSignal.compare_exchange_strong(first, number)) {
@@ -96,12 +92,29 @@ void catchStopSignals() {
     action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESTART;
     action.sa_mask = stopSignalSet();
-    for (std::size_t i = 0; i < CaughtSignals.size(); ++i) {
-        const int number = CaughtSignals[i].number;
-        caught[i] = ::sigaction(number, nullptr, &formerActions[i]) == 0 &&
-                    formerActions[i].sa_handler != SIG_IGN &&
-                    ::sigaction(number, &action, nullptr) == 0;
+    for (const CaughtSignal& signal : CaughtSignals) {
+        struct sigaction former {};
+        if (::sigaction(signal.number, nullptr, &former) == 0 && former.sa_handler != SIG_IGN)
+            ::sigaction(signal.number, &action, nullptr);
     }
+}
+
+// The pipe the handler writes to, made once and open as long as the process, as the handler
+// is: a descriptor closed under a handler running on another thread could be another file's by
+// the time it writes.
+struct WakePipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+};
+
+const WakePipe& wakePipe() {
+    static const WakePipe made = [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return WakePipe{};
+        return WakePipe{ends[0], ends[1]};
+    }();
+    return made;
 }
 
 void maskStopSignals(int how) {
@@ -113,31 +126,22 @@ void maskStopSignals(int how) {
 
 StopSignals::StopSignals(std::chrono::nanoseconds sameRequestSpan) {
     sameRequestSpanNs = sameRequestSpan.count();
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    const WakePipe& pipe = wakePipe();
+    if (pipe.readEnd < 0)
         return; // the signals keep what they do by themselves
-    m_wakeRead = ends[0];
-    m_wakeWrite = ends[1];
+    m_wakeRead = pipe.readEnd;
     firstSignal = 0;
     firstSignalAt = 0;
-    wakeDescriptor = m_wakeWrite;
+    wakeDescriptor = pipe.writeEnd;
     catchStopSignals();
     maskStopSignals(SIG_UNBLOCK);
 }
 
-StopSignals::~StopSignals() {
-    for (std::size_t i = 0; i < CaughtSignals.size(); ++i) {
-        if (caught[i])
-            ::sigaction(CaughtSignals[i].number, &formerActions[i], nullptr);
-        caught[i] = false;
-    }
-    wakeDescriptor = -1;
-    delete m_notifier;
-    if (m_wakeRead >= 0) {
-        ::close(m_wakeRead);
-        ::close(m_wakeWrite);
-    }
-}
+// The handler stays: the program ends after the object, and a signal of the same stop that
+// comes meanwhile (`timeout`'s second, to the process group) must not end it by the signal's
+// action, which would put the signal's exit status over the run's own. A first signal that comes
+// then has no run left to stop.
+StopSignals::~StopSignals() = default;
 
 void StopSignals::listen() {
     if (m_wakeRead < 0 || m_notifier)

@@ -10,8 +10,9 @@ class QSocketNotifier;
 namespace kl::platform {
 
 // Turns SIGTERM, SIGINT and SIGHUP (kill, timeout, a shutdown, Ctrl+C, a closed terminal) into
-// a request to stop, for as long as it lives: the work in hand ends at its next safe point
-// instead of wherever the signal finds it. The handler only notes the signal and writes to a
+// a request to stop, from its making until the process is gone (the catch outlives the object,
+// so that the program's end is no end by the signal): the work in hand ends at its next safe
+// point instead of wherever the signal finds it. The handler only notes the signal and writes to a
 // pipe that the event loop watches once listen() was called, so every wait that lets events run
 // (event_pump.h) hands it on within its turn. Signals of the same kind within a second of the
 // first are the same request (`timeout` sends two); any other signal ends the program at once,
@@ -52,7 +53,6 @@ private:
     void takeNote();
 
     int m_wakeRead = -1;
-    int m_wakeWrite = -1;
     QSocketNotifier* m_notifier = nullptr;
     bool m_told = false;
 };

@@ -1,11 +1,17 @@
 // `timeout` and other senders that signal a command-line run more than once for one stop (the
 // program, then its process group): the run ends at its next safe point with its own words and
-// exit code, whatever the gap between the signals of one stop.
+// exit code, whatever the gap between the signals of one stop, also when they find the program
+// ending.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "cloud_command_line_fixture.h"
 #include "command_line_program_fixture.h"
@@ -118,6 +124,57 @@ TEST_F(RunHeldByTheClock, ASignalOfTheSameStopAfterTheFirstWasTakenIsOne) {
     signalProgram(SIGTERM);
 
     expectEndedWithItsOwnWords(CommandFailed);
+}
+
+// A run that ends by itself, and a program that then holds in its exit, its own objects ended,
+// until the test lets it go.
+class ProgramHeldInItsExit : public CommandLineProgramTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.start(R"({"clockings": ["0001.0001,I,1001,02/03/2026,08:00:00,,,,,,"]})"))
+            << sim.errorText().toStdString();
+        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
+        ASSERT_EQ(::mkfifo(QFile::encodeName(holdFifo()).constData(), 0600), 0);
+        extraEnvironment["LD_PRELOAD"] = KL_EXIT_HOLD_LIBRARY;
+        extraEnvironment["KL_EXIT_HOLD"] = holdFifo();
+    }
+
+    // Waits until the program holds in its exit: the hold's end, which lets it go when closed;
+    // -1 when the program did not come to it.
+    int heldInItsExit() const {
+        int hold = -1;
+        kl::test::waitGenerously([&] {
+            hold = ::open(QFile::encodeName(holdFifo()).constData(),
+                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return hold >= 0;
+        });
+        return hold;
+    }
+
+private:
+    QString holdFifo() const { return m_holdFolder.filePath("exit-hold"); }
+
+    QTemporaryDir m_holdFolder;
+};
+
+// `timeout`'s two signals may come while the program is ending, its run over: they are one stop,
+// and the program ends with its run's own words and exit code, not by the signal.
+TEST_F(ProgramHeldInItsExit, TwoSignalsOfOneStopWhileItEndsLeaveTheRunsOwnEnd) {
+    startProgram({"RTVWITHCLEAR"});
+    const int hold = heldInItsExit();
+    ASSERT_GE(hold, 0) << "the program did not come to its exit";
+    EXPECT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    EXPECT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ::close(hold);
+
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    const QStringList status = dataLines("CMD_STATUS.TXT");
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.last().endsWith("Finished RTVWITHCLEAR")) << status.last().toStdString();
 }
 
 // A person's other signal is no part of the first one's stop: it ends the program at once, also

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(StopSignals, ASignalReachesTheNextWaitOnceAndEndsNothing) {
 }
 
 // Started with a signal ignored (nohup, a background job's Ctrl+C), the program keeps ignoring
-// it; and what each signal did before comes back when the object ends.
+// it, also once the object ended.
 TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     struct sigaction ignored {};
     ignored.sa_handler = SIG_IGN;
@@ -46,9 +47,6 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     struct sigaction after {};
     ASSERT_EQ(::sigaction(SIGHUP, &former, &after), 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
-    struct sigaction terminate {};
-    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &terminate), 0);
-    EXPECT_EQ(terminate.sa_handler, SIG_DFL);
 }
 
 // How a second signal meets a run that took a first one.
@@ -57,6 +55,8 @@ struct SecondSignal {
     int number;
     // How long after the first a signal of its kind is still its request.
     std::chrono::nanoseconds sameRequestSpan;
+    // The object ended before it came, as the program ends after its run.
+    bool afterTheObjectEnded;
     // It ends the process by its own action; otherwise it is the first one's request again.
     bool endsTheProcess;
 };
@@ -71,18 +71,22 @@ protected:
 };
 
 // `timeout` sends its signal twice, to the program and to its process group: the same kind
-// within the span (a second in the programs) is the stop already under way. A different signal, or
-// the same one sent later, as a person who wants the program gone sends it, ends the process at
-// once. Each runs in a child process of its own, which the signal may end.
+// within the span (a second in the programs) is the stop already under way, also when the program
+// is ending and its catch of the signals gone. A different signal, or the same one sent later, as a
+// person who wants the program gone sends it, ends the process at once. Each runs in a child
+// process of its own, which the signal may end.
 TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinTheSpanAndOfTheSameKind) {
     const SecondSignal& second = GetParam();
     const auto raiseBoth = [&second] {
-        StopSignals caught(second.sameRequestSpan);
-        caught.listen();
+        std::optional<StopSignals> caught(std::in_place, second.sameRequestSpan);
+        caught->listen();
         ::raise(SIGTERM);
+        const bool tookTheFirst = caught->received() == "SIGTERM";
+        if (second.afterTheObjectEnded)
+            caught.reset();
         ::raise(second.number);
         kl::platform::pumpEvents();
-        std::exit(caught.received() == "SIGTERM" ? 0 : 1);
+        std::exit(tookTheFirst ? 0 : 1);
     };
     if (second.endsTheProcess)
         EXPECT_EXIT(raiseBoth(), ::testing::KilledBySignal(second.number), "");
@@ -93,10 +97,15 @@ TEST_P(SecondStopSignal, IsTheSameRequestOnlyWithinTheSpanAndOfTheSameKind) {
 INSTANTIATE_TEST_SUITE_P(
     StopSignals, SecondStopSignal,
     ::testing::Values(
-        SecondSignal{"SameKindWithinTheSpan", SIGTERM, std::chrono::seconds(1), false},
-        SecondSignal{"AnotherKindWithinTheSpan", SIGINT, std::chrono::seconds(1), true},
+        SecondSignal{"SameKindWithinTheSpan", SIGTERM, std::chrono::seconds(1), false, false},
+        SecondSignal{"AnotherKindWithinTheSpan", SIGINT, std::chrono::seconds(1), false, true},
         // Raised a moment later, past a span of none: as a person's second Ctrl+C.
-        SecondSignal{"SameKindAfterTheSpan", SIGTERM, std::chrono::nanoseconds(0), true}),
+        SecondSignal{"SameKindAfterTheSpan", SIGTERM, std::chrono::nanoseconds(0), false, true},
+        SecondSignal{"SameKindWithinTheSpanAsTheProgramEnds", SIGTERM, std::chrono::seconds(1),
+                     true, false},
+        SecondSignal{"AnotherKindAsTheProgramEnds", SIGINT, std::chrono::seconds(1), true, true},
+        SecondSignal{"SameKindAfterTheSpanAsTheProgramEnds", SIGTERM, std::chrono::nanoseconds(0),
+                     true, true}),
     [](const ::testing::TestParamInfo<SecondSignal>& info) { return info.param.name; });
 
 } // namespace

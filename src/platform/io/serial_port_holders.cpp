@@ -1,15 +1,12 @@
 #include "platform/io/serial_port_holders.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <optional>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +17,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "platform/io/device_access.h"
 #include "platform/own_file.h"
 
 namespace kl::platform::io {
@@ -113,42 +111,17 @@ qint64 processIdIn(QByteArrayView text) {
     return read && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
 }
 
-// Whether `group` is among the groups of the user `user`, as the user database lists them.
-bool userInGroup(uid_t user, gid_t group) {
-    std::array<char, 4096> buffer{};
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(std::size_t(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
-            return false;
-    }
-    groups.resize(std::size_t(count));
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
-// Whether the user `user` may open the device at `devicePath` to read and write, by its mode.
-bool mayOpen(uid_t user, const QString& devicePath) {
-    struct stat device {};
-    if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0)
-        return false;
-    mode_t needed = S_IROTH | S_IWOTH;
-    if (user == device.st_uid)
-        needed = S_IRUSR | S_IWUSR;
-    else if (userInGroup(user, device.st_gid))
-        needed = S_IRGRP | S_IWGRP;
-    return (device.st_mode & needed) == needed;
-}
-
-// Whether the owner of a lock file could hold the port: root or a user who may open the device.
-// Owning the process a lock file names is no title to the port: any user could name a process of
-// their own and keep the port from everyone.
-bool couldHoldThePort(uid_t writer, const QString& devicePath) {
-    return writer == 0 || mayOpen(writer, devicePath);
+// Whether the lock file's writer could hold the port: root, a user the device lets in (by its
+// ACL, its mode and the groups the user database gives them), or the process the lock file
+// names when it opens files as the writer and the device lets it in (a `cu` run setuid or
+// setgid, whose effective user or group is the device's). Owning the process a lock file names
+// is no title to the port: any user could name a process of their own and keep the port from
+// everyone.
+bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath) {
+    if (mayReadAndWrite(openerOfUser(writer), devicePath))
+        return true;
+    const std::optional<FileOpener> process = openerOfProcess(pid);
+    return process && process->user == writer && mayReadAndWrite(*process, devicePath);
 }
 
 // Who the lock file at `path` says holds the port; empty, with `why` when it is passed over,
@@ -159,7 +132,7 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
     if (!readLockFile(path, text, file, why))
         return {};
     const qint64 pid = processIdIn(text);
-    if (!couldHoldThePort(file.st_uid, devicePath)) {
+    if (!couldHoldThePort(file.st_uid, pid, devicePath)) {
         why = u"%1 left it, who may not open %2"_s.arg(userText(file.st_uid), devicePath);
         return {};
     }

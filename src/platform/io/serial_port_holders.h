@@ -22,10 +22,11 @@ struct LockFileReading {
 // Reads the lock files in `lockFolder` of the serial port `devicePath`, named after the device
 // as given or after the device it leads to. The lock folder is open to every user, so a lock
 // file is read without waiting and without following anything: only a plain file of a lock
-// file's size is one. It is honoured when someone who could hold the port wrote it (root, or a
-// user whom the device's mode and groups let open it) and it names a live process other than
-// this one; one whose process id cannot be read is honoured too, as its
-// program may still be writing it. Everything else is passed over.
+// file's size is one. It is honoured when someone who could hold the port wrote it (root, a
+// user whom the device lets open it as the kernel judges it, by its ACL, its mode and the user's
+// groups, or the process it names, opening files as its writer, by its effective user and groups)
+// and it names a live process other than this one; one whose process id cannot be read is
+// honoured too, as its program may still be writing it. Everything else is passed over.
 LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder);
 
 // Which process holds the exclusive lock (flock) on the device open as `descriptor`:

@@ -1,0 +1,133 @@
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/io/serial_port_holders.h"
+#include "platform/own_file.h"
+#include "support/named_sleeper.h"
+#include "support/planted_files.h"
+
+namespace kl::platform::io {
+namespace {
+
+// The user database's "nobody", whose primary group is the only one it lists them in.
+constexpr uid_t Nobody = test::OtherUser;
+// Ids the user database gives no name: a device's group that lists nobody, and users who hold
+// only what their processes are given.
+constexpr gid_t DeviceGroup = 4242;
+constexpr uid_t Caller = 4243;
+constexpr uid_t SomeoneElse = 4244;
+
+// A stand-in for a serial device: a plain file of `owner`'s and `group`'s with `mode` and, where
+// `acl` is not empty, the ACL entries setfacl -m sets from it.
+QString makeDevice(const QDir& folder, uid_t owner, gid_t group, mode_t mode, const QString& acl) {
+    const QString device = folder.filePath("ttyKL0");
+    QFile file(device);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray path = QFile::encodeName(device);
+    EXPECT_EQ(::chown(path.constData(), owner, group), 0);
+    EXPECT_EQ(::chmod(path.constData(), mode), 0);
+    if (!acl.isEmpty()) {
+        EXPECT_EQ(QProcess::execute("setfacl", {"-m", acl, device}), 0)
+            << "setfacl " << acl.toStdString();
+    }
+    return device;
+}
+
+// A lock file of `writer`'s for the device in `locks`, naming `pid`.
+void writeLock(const QString& lockFile, uid_t writer, pid_t pid) {
+    QFile file(lockFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(pid).rightJustified(10) + "\n");
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), writer, writer), 0);
+}
+
+// A lock file holds the port as the kernel would let its writer open the device: root; a user
+// by the device's ACL where it has one, else by its mode and the groups the user database gives
+// them; or the process the lock file names, running as its writer, by the effective user and
+// groups it opens files with (a `cu` run setgid to the device's group). A writer the device keeps
+// out is passed over and said, whatever the process it names: another user's, a program the
+// writer started that runs as root, or the writer's own without the device's group.
+TEST(SerialPortHolders, ALockFileHoldsThePortWhenTheDeviceLetsItsWriterIn) {
+    const test::NamedSleeper rootsProcess("holder");
+    const test::NamedSleeper setgidHelper("cu",
+                                          test::SleeperIds{Caller, Caller, Caller, DeviceGroup});
+    const test::NamedSleeper helperInTheGroup(
+        "cu", test::SleeperIds{Caller, Caller, Caller, Caller, {DeviceGroup}});
+    const test::NamedSleeper helperOutsideTheGroup(
+        "cu", test::SleeperIds{Caller, Caller, Caller, Caller});
+    const test::NamedSleeper setuidRootProgram("su", test::SleeperIds{Caller, 0, Caller, Caller});
+    const test::NamedSleeper othersInTheGroup(
+        "cu", test::SleeperIds{SomeoneElse, SomeoneElse, SomeoneElse, SomeoneElse, {DeviceGroup}});
+    for (const test::NamedSleeper* process :
+         {&rootsProcess, &setgidHelper, &helperInTheGroup, &helperOutsideTheGroup,
+          &setuidRootProgram, &othersInTheGroup})
+        ASSERT_TRUE(process->ready());
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* acl;
+        uid_t writer;
+        const test::NamedSleeper& names;
+        bool holds;
+    } cases[] = {
+        {"root's", 0, 0, 0600, "", 0, rootsProcess, true},
+        {"of the device's owner", Nobody, 0, 0600, "", Nobody, rootsProcess, true},
+        {"of the device's owner, whom the owner's bits keep out", Nobody, Nobody, 0066, "", Nobody,
+         rootsProcess, false},
+        {"of a user in the device's group", 0, Nobody, 0660, "", Nobody, rootsProcess, true},
+        {"of a user outside the device's group", 0, DeviceGroup, 0660, "", Nobody, rootsProcess,
+         false},
+        {"of a user a named-user entry lets in", 0, 0, 0600, "u:65534:rw", Nobody, rootsProcess,
+         true},
+        {"of a user whose named-user entry the mask cuts", 0, 0, 0600, "u:65534:rw,m::r", Nobody,
+         rootsProcess, false},
+        {"of a user a named-group entry lets in", 0, 0, 0600, "g:65534:rw", Nobody, rootsProcess,
+         true},
+        {"of a user an entry keeps out whom the others' bits let in", 0, 0, 0666, "u:65534:-",
+         Nobody, rootsProcess, false},
+        {"naming the writer's setgid helper of the device's group", 0, DeviceGroup, 0660, "",
+         Caller, setgidHelper, true},
+        {"naming the writer's process holding the device's group beside its own", 0, DeviceGroup,
+         0660, "", Caller, helperInTheGroup, true},
+        {"naming the writer's setgid helper a named-group entry lets in", 0, 0, 0600, "g:4242:rw",
+         Caller, setgidHelper, true},
+        {"naming the writer's process without the device's group", 0, DeviceGroup, 0660, "", Caller,
+         helperOutsideTheGroup, false},
+        {"naming a program the writer started that runs as root", 0, 0, 0600, "", Caller,
+         setuidRootProgram, false},
+        {"naming another user's process in the device's group", 0, DeviceGroup, 0660, "", Caller,
+         othersInTheGroup, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkdir("lock"));
+        const QString device = makeDevice(QDir(folder.path()), c.owner, c.group, c.mode, c.acl);
+        const QString lockFile = folder.filePath("lock/LCK..ttyKL0");
+        writeLock(lockFile, c.writer, c.names.pid());
+
+        const LockFileReading reading = readLockFiles(device, folder.filePath("lock"));
+        EXPECT_EQ(reading.holder.isEmpty(), !c.holds) << reading.holder.toStdString();
+        const QString passedOver = QString("the lock file %1 is passed over: %2 left it, who may "
+                                           "not open %3")
+                                       .arg(lockFile, userText(c.writer), device);
+        EXPECT_EQ(reading.passedOver.join('\n').toStdString(),
+                  c.holds ? std::string() : passedOver.toStdString());
+    }
+}
+
+} // namespace
+} // namespace kl::platform::io
