@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace kl::base {
@@ -24,15 +26,18 @@ public:
     void reset();
 
     // Pushes `name` and asks for `caption`, the window's own, to be shown on label
-    // OpenFormCount().
-    void subFormLoaded(const QString& name, const QString& caption);
-    // Hides the top label and pops one entry, whatever name it holds; an empty register
-    // stays empty (and the hidden template label 0 is "hidden" again).
+    // OpenFormCount(). `window` is the window itself, which the main window closes to go back
+    // to a window below it (null for one that is never closed so).
+    void subFormLoaded(const QString& name, const QString& caption, QObject* window = nullptr);
+    // Pops one entry, whatever name it holds, and hides its label; an empty register stays
+    // empty (and the hidden template label 0 is "hidden" again).
     void subFormUnloaded();
 
     qint32 OpenFormCount() const { return m_count; }
     // The whole table, free entries included: popped entries keep their old names.
     const QStringList& OpenFormRegisterTable() const { return m_table; }
+    // The window of open entry `entry` (from 0); null when it gave none or is gone.
+    QObject* window(qint32 entry) const { return m_windows.value(entry); }
 
 signals:
     void labelShown(qint32 labelIndex, const QString& caption);
@@ -40,6 +45,7 @@ signals:
 
 private:
     QStringList m_table;
+    QList<QPointer<QObject>> m_windows;
     qint32 m_count = 0;
 };
 

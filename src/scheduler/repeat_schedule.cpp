@@ -206,7 +206,7 @@ void RepeatSchedule::tmrFlash_Timer() {
     if (settings.RepeatEnabled) {
         m_view.repeatLabelVisible = !m_view.repeatLabelVisible;
         m_view.repeatLabelCaption =
-            m_app.flags.RepeatOnHold ? u"REPEAT ON HOLD"_s : u"Repeat Enabled"_s;
+            m_app.flags.RepeatOnHold ? RepeatOnHoldCaption : RepeatEnabledCaption;
     } else {
         m_view.repeatLabelVisible = false;
         m_alarm.subEmailNotifyReset();

@@ -20,6 +20,10 @@ namespace kl::scheduler {
 class AlarmNotification;
 class RepeatSequences;
 
+// The repeat banner's captions: repeat mode on, and held (while the settings are open).
+inline const QString RepeatEnabledCaption = QStringLiteral("Repeat Enabled");
+inline const QString RepeatOnHoldCaption = QStringLiteral("REPEAT ON HOLD");
+
 // How a schedule frame on the dashboard is painted.
 enum class FrameColour { Normal, Run, Warning };
 

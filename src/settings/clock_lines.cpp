@@ -89,9 +89,9 @@ public:
 private:
     void fail(qsizetype index, const char* what, const char* why) {
         if (m_failure.isEmpty()) {
-            m_failure = QStringLiteral("field %1 (%2) \"%3\" %4")
-                            .arg(index)
-                            .arg(QLatin1String(what), m_fields[index], QLatin1String(why));
+            m_failure = QStringLiteral("%1 (%2) \"%3\" %4")
+                            .arg(clockLineFieldName(index), QLatin1String(what), m_fields[index],
+                                 QLatin1String(why));
         }
     }
 
@@ -174,6 +174,10 @@ QString phoneNumberFromLine(const QString& field) {
 
 qsizetype clockLineFieldCount(const QString& value) {
     return value.count(QLatin1Char(',')) + 1;
+}
+
+QString clockLineFieldName(qsizetype index) {
+    return QStringLiteral("field ") + QString::number(index + 1);
 }
 
 bool isClockLineValue(const QString& value) {

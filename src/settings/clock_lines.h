@@ -28,6 +28,10 @@ enum class ClockLineResult {
 qsizetype clockLineFieldCount(const QString& value);
 bool isClockLineValue(const QString& value);
 
+// How a message names the field at `index` (the first is 0) of a line's value: "field 1" is
+// the first, as a person counts them and as the field count above counts.
+QString clockLineFieldName(qsizetype index);
+
 // Fills `clock` from a line's value. Fields are taken untrimmed. Lines from older versions
 // may stop early: lines of 8 to 10 fields take flag 8 set, field 9 as 0 and
 // `defaultTimeZone`; later fields take their defaults (no name, family 0, the example host

@@ -50,9 +50,9 @@ QString unreadableReason(const QString& value) {
             .arg(clockLineFieldCount(value));
     const auto stray = std::find_if(value.cbegin(), value.cend(), isStrayByte);
     if (stray != value.cend())
-        return QStringLiteral("it holds a stray byte %1 in field %2")
-            .arg(strayByteText(*stray))
-            .arg(value.first(stray - value.cbegin()).count(QLatin1Char(',')));
+        return QStringLiteral("it holds a stray byte %1 in %2")
+            .arg(strayByteText(*stray),
+                 clockLineFieldName(value.first(stray - value.cbegin()).count(QLatin1Char(','))));
     const QStringList fields = value.split(QLatin1Char(','));
     QString address;
     QString failure;

@@ -65,12 +65,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Follows the version in the title and the header.
+    static inline const QString EditionSuffix = QStringLiteral(" - Velda EDITION");
+
     QWidget* buildHeader();
+    QList<QWidget*> buildAlarmGroup();
     void buildStatusFrame(QWidget* header);
     void buildFooter();
     void showFormName(qint32 labelIndex, const QString& caption);
     void hideFormName(qint32 labelIndex);
     void placeFormNames();
+    bool canGoBackTo(qint32 entry) const;
+    void goBackTo(qint32 entry);
     void showLamps();
     void showStatusIcons();
     void showRepeatMode();
@@ -84,7 +90,10 @@ private:
     QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;
     // lblFormName: element 0 is the hidden template; element i names register entry i - 1.
-    // FormLabelCount is its size less one: labels once made stay and are reused.
+    // FormLabelCount is its size less one: labels once made stay and are reused. Together
+    // they are the way back: a name below the window on show is a link to its window, which
+    // closes the windows above it as their own Close or Cancel does; the name of the window on
+    // show, and of one that the windows above cannot be closed back to, is plain text.
     QList<QLabel*> m_lblFormName;
     QWidget* m_frameStatus = nullptr;
     QLabel* m_imgServer = nullptr;

@@ -42,7 +42,7 @@ void SettingsWindow::psubFormInit(QWidget* caller) {
     if (m_changed && m_cmdSave)
         m_cmdSave->setEnabled(true);
     if (!m_registered)
-        m_app.openForms.subFormLoaded(m_windowName, m_caption);
+        m_app.openForms.subFormLoaded(m_windowName, m_caption, this);
     m_registered = true;
     m_caller = caller;
 }

@@ -62,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is cut short: it holds 5 fields and a clock line needs at least 8"},
         DamagedLine{"StrayBytes",
                     QString("1,2,E\x01,N,10,127.0.0.1,NA,NA,1,0,0,Door,0,,,3001,,,0,0,0,0,0,0"),
-                    "it holds a stray byte 0x01 in field 2"},
+                    "it holds a stray byte 0x01 in field 3"},
         // What a write cut off by a power cut can leave: read up to the NUL, this line would
         // be a legacy clock with the default port and login.
         DamagedLine{"NulByte",
                     QString("1,2,E,N,10,127.0.0.1,NA,NA,1,0,0,Do") + QChar(0) +
                         "or,3,,,80,,,0,0,0,0,0,0",
-                    "it holds a stray byte 0x00 in field 11"},
+                    "it holds a stray byte 0x00 in field 12"},
         DamagedLine{"ClockNumberNoNumber",
                     "1,2b,E,N,10,127.0.0.1,NA,NA,1,0,0,Door,0,,,3001,,,0,0,0,0,0,0",
                     "its clock number is no number: \"2b\" is not a number"}),

@@ -1,10 +1,16 @@
 // Every layout that writes a clocking's date and time reads them for what they mean, whatever
 // form of time the clock wrote, or keeps the line aside with the reason.
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include "export/adp_layout.h"
 #include "export/clocking_time.h"
 #include "export/delimited_layouts.h"
+#include "export/export_formats.h"
 #include "export/fixed_layouts.h"
 #include "export/line_reading.h"
 #include "export/riteq_layouts.h"
@@ -198,6 +204,91 @@ TEST_F(TimeFormsTest, FormatsWritingTheTimeAsItCameKeepAsideWhatTheyCannotWriteS
         for (const LineLayout layout : {txtLine, shiftharborLine, ascenderLine, byNameLine}) {
             QByteArray written;
             EXPECT_EQ(layOut(layout, line, written), LineVerdict::Refused);
+        }
+    }
+}
+
+// The rows of the payroll help's table of time forms, each a list of its cells' texts with the
+// tags left out; the head row first.
+QList<QStringList> helpTimeFormsTable() {
+    QFile file(QStringLiteral(KL_HELP_SOURCE_FOLDER) + "/payroll-files.html");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const qsizetype start = page.indexOf("<table id=\"time-forms\"");
+    const QString table = page.mid(start, page.indexOf("</table>", start) - start);
+    const QRegularExpression cell("<t[hd]>(.*?)</t[hd]>");
+    const QRegularExpression tag("<[^>]*>");
+    QList<QStringList> rows;
+    for (const QString& row : table.split("<tr>").mid(1)) {
+        QStringList texts;
+        for (const QRegularExpressionMatch& match : cell.globalMatch(row))
+            texts << match.captured(1).remove(tag).simplified();
+        rows << texts;
+    }
+    return rows;
+}
+
+// What the help says formats make of a time: its text in quotes, written as it stands; a time
+// of day the format writes in its own form, perhaps "the next day"; or "kept aside: " and the
+// reason the reject file gives.
+struct HelpCell {
+    QByteArray asItStands{};
+    QByteArray means{};
+    QString keptAsideFor{};
+};
+
+HelpCell readHelpCell(const QString& text) {
+    if (text.startsWith('"') && text.endsWith('"'))
+        return {.asItStands = text.mid(1, text.size() - 2).toLatin1()};
+    if (text.startsWith("kept aside: "))
+        return {.keptAsideFor = text.mid(12)};
+    const QRegularExpressionMatch time =
+        QRegularExpression("^(\\d\\d):(\\d\\d):(\\d\\d)( the next day)?$").match(text);
+    if (!time.hasMatch())
+        return {};
+    return {.means = (time.capturedLength(4) ? "20240306" : "20240305") +
+                     (time.captured(1) + time.captured(2) + time.captured(3)).toLatin1()};
+}
+
+// The help's table of times is what the program writes: every format its columns name lays
+// out each time the clock gave on 5 March 2024 as the column says, or keeps it aside with the
+// reason it gives.
+TEST_F(TimeFormsTest, TheHelpsTableOfTimesIsWhatEachFormatWrites) {
+    const QList<QStringList> rows = helpTimeFormsTable();
+    ASSERT_GE(rows.size(), 2);
+    const QStringList& head = rows.front();
+    for (const QStringList& row : rows.mid(1)) {
+        ASSERT_EQ(row.size(), head.size()) << row.join(" | ").toStdString();
+        const QByteArray time = readHelpCell(row.front()).asItStands;
+        ASSERT_FALSE(time.isEmpty()) << row.front().toStdString();
+        const QByteArray line = "0001.0002,I,1234,05/03/2024," + time + ",,1,,,,";
+        for (qsizetype column = 1; column < row.size(); ++column) {
+            const HelpCell said = readHelpCell(row[column]);
+            for (const QString& name : head[column].split(", ")) {
+                SCOPED_TRACE(name.toStdString() + " given \"" + time.toStdString() + "\"");
+                const ExportFormat& format = exportFormatOf(name);
+                ASSERT_EQ(format.value, name) << "the program has no such format";
+                context.clockName = FieldReplacement("Front Door");
+                QByteArray written;
+                const LineVerdict verdict = layOut(format.exportLayout, line, written);
+                if (!said.keptAsideFor.isEmpty()) {
+                    EXPECT_EQ(verdict, LineVerdict::Refused) << written.toStdString();
+                    EXPECT_EQ(context.refusal, said.keptAsideFor);
+                } else if (!said.asItStands.isEmpty()) {
+                    ASSERT_EQ(verdict, LineVerdict::Written)
+                        << QString(context.refusal).toStdString();
+                    EXPECT_EQ(written.split(',').value(4).toStdString(),
+                              said.asItStands.toStdString());
+                } else {
+                    ASSERT_FALSE(said.means.isEmpty()) << "unread: " << row[column].toStdString();
+                    const auto record =
+                        std::ranges::find(Formats, format.exportLayout, &Format::layout);
+                    ASSERT_NE(record, std::end(Formats)) << "the test knows no record of it";
+                    ASSERT_EQ(verdict, LineVerdict::Written)
+                        << QString(context.refusal).toStdString();
+                    EXPECT_EQ(written.toStdString(), record->record(said.means).toStdString());
+                }
+            }
         }
     }
 }

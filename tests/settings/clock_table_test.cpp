@@ -218,7 +218,7 @@ TEST_F(ClockTable, LineHoldingANulIsNamedAndKeptWhole) {
          "0x00"},
         {"in the time-out", QByteArray("Clock0=1,1,E,N,3") + '\0' + ",10.0.0.1,NA,NA,1,0,0,A",
          "Clock0 cannot be read, so no run serves its clock: it holds a stray byte 0x00 in "
-         "field 4"},
+         "field 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +326,43 @@ TEST_F(ClockTable, EveryBadFieldFailsTheLoad) {
         SCOPED_TRACE(line);
         writeClocks(QByteArray("Clock0=") + line + "\r\n");
         EXPECT_FALSE(load());
+    }
+}
+
+// Every message about a damaged line counts its fields as a person does, from 1, as the count
+// of a line cut short does: the name, the twelfth field of a twelve-field line, is field 12.
+TEST_F(ClockTable, EveryMessageCountsALinesFieldsFromOne) {
+    const struct {
+        QByteArray line;
+        const char* said;
+    } strays[] = {
+        {QByteArray("1") + '\x01' + ",1,E,N,3,ip,NA,NA,1,0,0,A", "stray byte 0x01 in field 1"},
+        {QByteArray("1,1,E,N,3,ip,NA,NA,1,0,0,A") + '\0', "stray byte 0x00 in field 12"},
+    };
+    for (const auto& c : strays) {
+        SCOPED_TRACE(c.said);
+        writeClocks("Clock0=" + c.line + "\r\n");
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        ASSERT_EQ(app.UnreadableClockLines.size(), 1);
+        EXPECT_TRUE(app.UnreadableClockLines.front().endsWith(
+            QString("its clock: it holds a ") + c.said + "; the line is kept as it is"))
+            << app.UnreadableClockLines.front().toStdString();
+    }
+    const struct {
+        const char* line;
+        const char* said;
+    } unconverted[] = {
+        {"1,1,E,N,three,ip,NA,NA,1,0,0,A",
+         "field 5 (reply time-out) \"three\" is not a whole number from -32768 to 32767"},
+        {"1,1,E,N,3,ip,NA,NA,1,0,0,A,fam",
+         "field 13 (device family) \"fam\" is not a whole number from -32768 to 32767"},
+    };
+    for (const auto& c : unconverted) {
+        SCOPED_TRACE(c.said);
+        writeClocks(QByteArray("Clock0=") + c.line + "\r\n");
+        EXPECT_FALSE(load());
+        EXPECT_TRUE(lastFailure.endsWith(QString("Clock0: ") + c.said))
+            << lastFailure.toStdString();
     }
 }
 

@@ -129,7 +129,7 @@ frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
 }
 
 void frmTimeClockSettings::psubFormInit(QWidget* caller) {
-    m_app.openForms.subFormLoaded(WindowName, Caption);
+    m_app.openForms.subFormLoaded(WindowName, Caption, this);
     m_registered = true;
     m_caller = caller;
 }

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -139,6 +140,54 @@ TEST_F(CaptionsTest, TheHeaderShowsItsCaptionsWhole) {
             EXPECT_TRUE(header->rect().contains(caption->geometry()))
                 << caption->objectName().toStdString();
         }
+    }
+}
+
+// Each caption of the header whose text lies under (or over) another of its controls, with
+// that control: a label's text is measured where its alignment puts it.
+QStringList captionsUnderOthers(const QWidget* header) {
+    const QList<QWidget*> shown = header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QStringList under;
+    for (const QWidget* control : shown) {
+        const auto* label = qobject_cast<const QLabel*>(control);
+        if (!label || !label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect text =
+            QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                label->sizeHint().boundedTo(label->size()), label->rect())
+                .translated(label->pos());
+        for (const QWidget* other : shown) {
+            if (other != label && other->isVisible() && text.intersects(other->geometry()))
+                under << u"\""_qs + label->text() + u"\" and "_qs + other->objectName();
+        }
+    }
+    return under;
+}
+
+// In repeat mode on hold, with the alarm's Acknowledge Alarm shown and three windows named,
+// no caption of the header lies under another of its controls at the main window's usual sizes.
+TEST_F(CaptionsTest, NoHeaderCaptionLiesUnderAnotherControl) {
+    const QString missing = missingFontSet();
+    ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+    open(windows().front());
+    emit alarm->acknowledgeShown(true);
+    click("cmdMaintenance");
+    auto* hub = mainWindow->findChild<QWidget*>("frmMaintenance", Qt::FindChildrenRecursively);
+    ASSERT_NE(hub, nullptr);
+    QTest::mouseClick(hub->findChild<QAbstractButton*>("imgEventSettings"), Qt::LeftButton);
+    ASSERT_EQ(app.openForms.OpenFormCount(), 3);
+    auto* banner = mainWindow->findChild<QLabel*>("lblRepeatEnabled");
+    ASSERT_EQ(banner->text(), "REPEAT ON HOLD");
+    const QWidget* header = mainWindow->findChild<QWidget*>("picTopNav");
+    for (const QSize size : {QSize(800, 533), QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(sizeText(size).toStdString());
+        mainWindow->resize(size);
+        QCoreApplication::processEvents();
+        // The banner flashes: it is measured as it shows.
+        banner->show();
+        ASSERT_TRUE(mainWindow->findChild<QWidget*>("cmdARAEmail")->isVisible());
+        const QStringList under = captionsUnderOthers(header);
+        EXPECT_TRUE(under.isEmpty()) << under.join('\n').toStdString();
     }
 }
 
