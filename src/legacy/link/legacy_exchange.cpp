@@ -199,11 +199,15 @@ void LegacyExchange::startSession(const Call& call) {
 }
 
 // The first archive command of a run starts the archive of new templates, and it goes on from
-// clock to clock; each clock's registration is the one its own poll names.
+// clock to clock; each clock's registration is the one its own poll names, and an archive
+// command leaves none waiting that it did not find.
 void LegacyExchange::startArchive(const Call& call) {
-    if (call.command.command == model::Command::ArchiveNewTemplates && !m_archive.pending())
-        m_archive.begin();
     m_archive.startCommand();
+    if (call.command.command != model::Command::ArchiveNewTemplates)
+        return;
+    if (!m_archive.pending())
+        m_archive.begin();
+    m_session.outcome.learned.justRegistered = false;
 }
 
 const model::ClockRecord* LegacyExchange::clockOf(Call& call) {

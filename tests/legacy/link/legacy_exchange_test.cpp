@@ -303,6 +303,8 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     ASSERT_TRUE(startSim(R"({"newRegistrations": [30]})"));
     exchange().archive().begin();
     EXPECT_TRUE(run(17, ":1"));
+    // The archive leaves no registration waiting for the schedule to fetch.
+    EXPECT_EQ(exchange().outcome().learned.justRegistered, false);
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
     ASSERT_EQ(frames.size(), 2);
