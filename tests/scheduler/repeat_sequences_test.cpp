@@ -187,7 +187,8 @@ TEST_F(RepeatSequencesTest, FollowUpsActOnlyOnTheServedClocksPollOfThisVisit) {
 }
 
 // What the clock's later commands learn updates its poll's answer: an archive that fetched the
-// new registration leaves none for the follow-ups to fetch again, as another command does.
+// new registration leaves none for the follow-ups to fetch again; after a status request they
+// fetch it.
 TEST_F(RepeatSequencesTest, AnArchiveThatTookTheRegistrationLeavesNoFollowUp) {
     app.settings.PollGetImagesEnabled = true;
     run.reply = [this](qint16 clockIndex, CommandCode command) {
