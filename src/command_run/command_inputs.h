@@ -24,12 +24,6 @@ struct CommandInputs {
     qint16 templateIndex = 0;
     // An earlier template upload of the run failed.
     bool templateUploadFailed = false;
-    // A clock's request for a user's templates, which an earlier poll found, waits to be
-    // served: a poll leaves the template it is about as it is meanwhile.
-    bool templateRequiredPending = false;
-    // The clock has just registered a user's finger, as the latest poll of it said: the
-    // legacy template archive goes on from it.
-    bool justRegistered = false;
 
     // The clock service tools' values: the new site and clock number of a change (four
     // digits each), the numbers the clock answers to until it takes, and whether a firmware

@@ -68,7 +68,6 @@ std::optional<model::CommandOutcome> ClockDispatch::takeUpClock(qint16 clockInde
         return reportedFailure(base::ErrorNumber::TypeMismatch, failure);
     run.ClockLabel = clock.SiteNumber + u'.' + clock.ClockNumber;
     run.CurrentClockIndex = clockIndex;
-    resetPollFlagsFor(clockIndex);
     return std::nullopt;
 }
 
@@ -344,17 +343,6 @@ void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutco
     if (outcome.carriedOut && clockIndex < qint32(m_app.ClockTable.size()))
         m_app.ClockTable[size_t(clockIndex)].WatchdogCountdown =
             static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
-}
-
-// The poll's template flags describe the clock that was polled; serving another clock
-// forgets them, so its template requests are never taken for this one's.
-void ClockDispatch::resetPollFlagsFor(qint16 clockIndex) {
-    model::CommsRunState& run = m_app.run;
-    if (run.PollFlagsClockIndex == clockIndex)
-        return;
-    run.TemplateRequiredPending = false;
-    run.JustRegisteredPending = false;
-    run.PollFlagsClockIndex = clockIndex;
 }
 
 } // namespace kl::comms

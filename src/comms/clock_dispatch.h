@@ -100,7 +100,6 @@ public:
 
 private:
     std::optional<model::CommandOutcome> takeUpClock(qint16 clockIndex);
-    void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, const model::ClockingCounts& counts);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);
     void keepAlarmFaults(qint16 clockIndex, model::CommandCode command,

@@ -13,8 +13,6 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
     inputs.templateCount = run.TemplateCount;
     inputs.templateIndex = run.TemplateIndex;
     inputs.templateUploadFailed = run.BioUploadFailed;
-    inputs.templateRequiredPending = run.TemplateRequiredPending;
-    inputs.justRegistered = run.JustRegisteredPending;
     inputs.newSiteClock = run.NewSiteClock;
     inputs.siteClockBeforeChange = run.SiteClockBeforeChange;
     inputs.firmwareUploadStart = run.FirmwareUploadStart;
@@ -23,8 +21,6 @@ command_run::CommandInputs commandInputs(const model::CommsRunState& run) {
 }
 
 void keepFindings(model::CommsRunState& run, const model::ClockFindings& learned) {
-    model::keepLearned(run.TemplateRequiredPending, learned.templateRequired);
-    model::keepLearned(run.JustRegisteredPending, learned.justRegistered);
     model::keepLearned(run.TemplateUserId, learned.templateUserId);
     model::keepLearned(run.TemplateType, learned.templateType);
     model::keepLearned(run.TemplateCount, learned.templateCount);

@@ -87,12 +87,8 @@ struct CommsRunState {
     // exchange's own.
     QDateTime ResyncHoldTime = platform::Clock::nowUtc();
 
-    // Biometric templates.
-    bool TemplateRequiredPending = false;
-    bool JustRegisteredPending = false;
-    // The clock the two pending flags above describe: the per-clock dispatch clears them
-    // whenever it starts serving another clock, so a reader must not take them for any other.
-    qint32 PollFlagsClockIndex = -1;
+    // Biometric templates. Whether a clock asks for a user's templates or has just registered
+    // one is its poll's answer, which reaches the schedule in the poll's outcome alone.
     qint32 TemplateUserId = 0;
     QString TemplateType;
     qint16 TemplateCount = 0;

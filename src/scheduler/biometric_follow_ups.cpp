@@ -103,19 +103,13 @@ private:
 } // namespace
 
 void subRunBiometricFollowUps(state::AppContext& app, RepeatRunPort& port, RepeatKind kind,
-                              bool pollInRunList, qint16 clockIndex) {
-    const model::CommsRunState& run = app.run;
-    if (!pollInRunList || run.PollFlagsClockIndex != clockIndex ||
-        !model::isClockIndex(app.ClockTable, clockIndex))
+                              qint16 clockIndex, const model::ClockFindings& polled) {
+    if (!model::isClockIndex(app.ClockTable, clockIndex))
         return;
-    // The commands below serve this clock and others, which may change the pending flags:
-    // both steps act on what this clock's poll reported.
-    const bool templateRequired = run.TemplateRequiredPending;
-    const bool justRegistered = run.JustRegisteredPending;
     FollowUps followUps(app, port, kind, clockIndex);
-    if (templateRequired)
+    if (polled.templateRequired.value_or(false))
         followUps.serveTemplateRequest();
-    if (justRegistered && app.settings.PollGetImagesEnabled)
+    if (polled.justRegistered.value_or(false) && app.settings.PollGetImagesEnabled)
         followUps.serveNewRegistration();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "model/clock_findings.h"
 #include "scheduler/repeat_kind.h"
 
 namespace kl::state {
@@ -15,9 +16,8 @@ class RepeatRunPort;
 // The biometric requests a clock's poll carried, served on that clock after its command
 // list: the templates the clock asked for (step A) and a user's new registration, fetched and
 // then spread to or removed from the other network clocks as NewBioImageAction says (step B).
-// Only a poll of this run on this very clock counts: the pending flags of another clock's
-// poll are never taken for it.
+// They act on what this clock's poll found (`polled`), as its commands after the poll left it.
 void subRunBiometricFollowUps(state::AppContext& app, RepeatRunPort& port, RepeatKind kind,
-                              bool pollInRunList, qint16 clockIndex);
+                              qint16 clockIndex, const model::ClockFindings& polled);
 
 } // namespace kl::scheduler

@@ -177,7 +177,6 @@ void RepeatSequenceRunner::startRun(const QString& list) {
                                       base::ErrorNumber::PathFileAccess, failure);
     m_port.subDisableMainButtons();
     m_port.showStopButton(true);
-    m_pollInRunList = false;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, textsOf(m_kind).startLine);
     const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
     if (!continuous && commands && commands->contains(Command::UploadTemplates)) {
@@ -216,18 +215,18 @@ bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
     return true;
 }
 
+// Only the clock's own poll of this visit tells what it holds and asks for: another clock's
+// answer, or its own of an earlier visit, is never taken for it.
 void RepeatSequenceRunner::serveClock(qint16 clockIndex,
                                       const QList<model::CommandCode>& commands) {
-    if (m_kind == RepeatKind::Continuous)
-        m_pollInRunList = false;
-    // What this clock's poll said of its clockings; nothing before it polled.
-    std::optional<bool> clockingsHeld;
+    m_polled.reset();
     for (const model::CommandCode command : commands) {
         if (halted())
             break;
-        runElement(clockIndex, command, clockingsHeld);
+        runElement(clockIndex, command);
     }
-    subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
+    if (m_polled)
+        subRunBiometricFollowUps(m_app, m_port, m_kind, clockIndex, m_polled->learned);
 }
 
 // A hold (Settings, Exit, the re-sync pause) or STOP ends the walk: STOP ends the exchange under
@@ -236,14 +235,11 @@ bool RepeatSequenceRunner::halted() const {
     return m_app.flags.RepeatOnHold || m_app.flags.StopRequested;
 }
 
-void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command,
-                                      std::optional<bool>& clockingsHeld) {
+void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command) {
     // The waits of a command let events run; a settings reload may have shortened the table.
     if (!model::isClockIndex(m_app.ClockTable, clockIndex))
         return;
     const model::SettingsRecord& settings = m_app.settings;
-    if (command == Command::Poll)
-        m_pollInRunList = true;
     if (command == Command::DownloadWithClear && settings.ExportPathProblem) {
         // The progress line also goes to the audit log.
         state::subShowProgressInfo(
@@ -265,15 +261,24 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode comm
         distributeTemplates(clockIndex);
         return;
     }
-    // Only this clock's own poll tells whether it holds clockings; without one, or where its
-    // family's poll cannot say, it downloads: a poll that cannot say would otherwise keep the
-    // clock's clockings out of payroll for good.
-    if (command == Command::DownloadWithClear && m_pollInRunList &&
-        settings.PollGetClockingsEnabled && clockingsHeld == false)
+    // Without a poll of its own, or where its family's poll cannot say, the clock downloads: a
+    // poll that cannot say would otherwise keep the clock's clockings out of payroll for good.
+    if (command == Command::DownloadWithClear && settings.PollGetClockingsEnabled && m_polled &&
+        m_polled->clockingsHeld == false)
         return;
+    runOnClock(clockIndex, command);
+}
+
+// Runs the command on the clock being served; a poll's answer replaces what the clock said
+// before, and what a later command learned updates it.
+model::CommandOutcome RepeatSequenceRunner::runOnClock(qint16 clockIndex,
+                                                       model::CommandCode command) {
     const model::CommandOutcome outcome = m_port.subStartRepeatComms(clockIndex, command);
     if (command == Command::Poll)
-        clockingsHeld = clockingsAnswer(outcome);
+        m_polled = PollAnswer{clockingsAnswer(outcome), outcome.learned};
+    else if (m_polled)
+        m_polled->learned.add(outcome.learned);
+    return outcome;
 }
 
 std::optional<RepeatSequenceRunner::UploadRow>
@@ -317,7 +322,7 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     if (!check.changed || check.refusedBefore)
         return;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, row.audit);
-    const model::CommandOutcome outcome = m_port.subStartRepeatComms(clockIndex, row.command);
+    const model::CommandOutcome outcome = runOnClock(clockIndex, row.command);
     if (outcome.owesNothing())
         keepGiven(check);
     else if (outcome.unsendable)
@@ -346,7 +351,7 @@ void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     if (m_app.settings.UpdateEmployeeTxtEnabled &&
         clockHasTemplates(m_app, m_given, clock, *m_templatesStamp))
         return;
-    if (m_port.subStartRepeatComms(clockIndex, Command::UploadTemplates).carriedOut)
+    if (runOnClock(clockIndex, Command::UploadTemplates).carriedOut)
         keepClockTemplates(m_app, m_given, clock, *m_templatesStamp);
 }
 

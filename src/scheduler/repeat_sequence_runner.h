@@ -49,8 +49,8 @@ private:
     bool walkClocks(qint32 total, bool& reachedEveryClock);
     void serveClock(qint16 clockIndex, const QList<model::CommandCode>& commands);
     bool halted() const;
-    void runElement(qint16 clockIndex, model::CommandCode command,
-                    std::optional<bool>& clockingsHeld);
+    void runElement(qint16 clockIndex, model::CommandCode command);
+    model::CommandOutcome runOnClock(qint16 clockIndex, model::CommandCode command);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
     void keepGiven(const UploadFileCheck& check);
     void distributeTemplates(qint16 clockIndex);
@@ -70,7 +70,15 @@ private:
 
     // The run under way.
     RepeatKind m_kind = RepeatKind::Periodic;
-    bool m_pollInRunList = false;
+    // What the clock being served said in its poll; nothing before it polled.
+    struct PollAnswer {
+        // Whether it holds clockings; nothing where its family's poll cannot say.
+        std::optional<bool> clockingsHeld;
+        // What the poll found, as the clock's later commands left it: an archive that fetched
+        // the new registration says it is no longer waiting.
+        model::ClockFindings learned;
+    };
+    std::optional<PollAnswer> m_polled;
     // The templates the run distributes, once it met a clock to give them to.
     std::optional<QString> m_templatesStamp;
 };

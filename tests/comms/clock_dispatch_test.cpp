@@ -357,7 +357,9 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
                                              "SerialNumber:SN12345", "Success"}));
 }
 
-TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
+// A poll's template answer is in its outcome, where the schedule reads it; a command on another
+// clock carries none of it.
+TEST_F(Dispatch, APollsTemplateAnswerIsInItsOutcome) {
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "DLC"}]}})"));
     addClock("1", "1", "Front");
     addClock("1", "2", "Back");
@@ -370,18 +372,8 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
         }
         return reading;
     };
-    ASSERT_TRUE(dispatch(0, 0));
-    ASSERT_TRUE(app.run.TemplateRequiredPending);
-    EXPECT_EQ(app.run.PollFlagsClockIndex, 0);
-
-    // Another command on the polled clock keeps what its poll said.
-    ASSERT_TRUE(dispatch(0, 13));
-    EXPECT_TRUE(app.run.TemplateRequiredPending);
-
-    // Serving the next clock forgets it.
-    ASSERT_TRUE(dispatch(1, 13));
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
-    EXPECT_EQ(app.run.PollFlagsClockIndex, 1);
+    EXPECT_EQ(engine.subStartRepeatComms(0, 0).learned.templateRequired, true);
+    EXPECT_EQ(engine.subStartRepeatComms(1, 13).learned.templateRequired, std::nullopt);
 }
 
 struct PayloadCase {

@@ -97,13 +97,10 @@ TEST_F(OutcomeOfACommand, ACloudPollsFindingsAreKept) {
     app.ExtDbSettings.Enabled = true;
     addClock("1", "1", "Cloud").DeviceFamily = DeviceFamily::Cloud;
     cloud.succeeds = true;
-    cloud.learned.templateRequired = false;
     cloud.learned.templateType = QString();
-    app.run.TemplateRequiredPending = true;
     app.run.TemplateType = "F";
     runFromWindow(Command::Poll);
     EXPECT_EQ(cloud.commands, QList<model::CommandCode>{Command::Poll});
-    EXPECT_FALSE(app.run.TemplateRequiredPending);
     EXPECT_EQ(app.run.TemplateType, "");
 }
 

@@ -1,5 +1,4 @@
 #include <functional>
-#include <optional>
 #include <stdexcept>
 
 #include <QStringList>
@@ -19,18 +18,19 @@ namespace Command = model::Command;
 using model::CommandCode;
 
 // The engine and dashboard as a sequence sees them: every command is recorded as
-// "clock:command" ("f" marks the follow-ups' entry), and `reply` plays the clock's answer.
-// An enabled clock answers every command well unless the test says otherwise.
+// "clock:command" ("f" marks the follow-ups' entry), and `reply` plays the clock's answer,
+// what the command learned of the clock going into `learned`. An enabled clock answers every
+// command well, learning nothing, unless the test says otherwise.
 class RecordingRun final : public scheduler::RepeatRunPort {
 public:
     explicit RecordingRun(state::AppContext& app) : m_app(app) {}
 
     model::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
+        learned = {};
         serve(clockIndex, command, QString());
         model::CommandOutcome outcome;
         outcome.carriedOut = m_app.run.LastResultOk;
-        if (command == Command::Poll && pollAnswer)
-            outcome.learned.clockingsPending = pollAnswer(clockIndex);
+        outcome.learned = learned;
         return outcome;
     }
     void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32) override {
@@ -50,26 +50,19 @@ public:
     void setFlashTimerRunning(bool running) override { flash << running; }
 
     std::function<void(qint16 clockIndex, CommandCode command)> reply;
-    // What a poll of the clock says of its clockings; unset where its family cannot say.
-    std::function<std::optional<bool>(qint16 clockIndex)> pollAnswer;
+    model::ClockFindings learned;
     QStringList commands;
     QStringList progress;
     QStringList buttons;
     QList<bool> flash;
 
 private:
-    // Like the engine: a disabled clock is skipped, and serving a clock forgets the poll
-    // flags of another.
+    // Like the engine: a disabled clock is skipped.
     void serve(qint16 clockIndex, CommandCode command, const QString& mark) {
         if (!m_app.ClockTable[size_t(clockIndex)].Enabled)
             return;
-        model::CommsRunState& run = m_app.run;
-        if (run.PollFlagsClockIndex != clockIndex) {
-            run.TemplateRequiredPending = run.JustRegisteredPending = false;
-            run.PollFlagsClockIndex = clockIndex;
-        }
         commands << QString::number(clockIndex) + u':' + mark + QString::number(command);
-        run.LastResultOk = true;
+        m_app.run.LastResultOk = true;
         if (reply)
             reply(clockIndex, command);
     }
@@ -109,8 +102,9 @@ protected:
 
 TEST_F(RepeatSequencesTest, PollWithoutClockingsGatesTheDownload) {
     app.settings.PollGetClockingsEnabled = true;
-    run.pollAnswer = [](qint16 clockIndex) {
-        return std::optional(clockIndex == 1);
+    run.reply = [this](qint16 clockIndex, CommandCode command) {
+        if (command == Command::Poll)
+            run.learned.clockingsPending = clockIndex == 1;
     };
     EXPECT_EQ(periodic(u"0,7"_s), QStringList({"0:0", "1:0", "1:7", "2:0", "3:0"}));
     // A download before any poll of its own clock is not gated by another clock's poll.
@@ -122,11 +116,12 @@ TEST_F(RepeatSequencesTest, PollWithoutClockingsGatesTheDownload) {
 // download run, one that failed does not.
 TEST_F(RepeatSequencesTest, APollThatCannotSayLetsTheDownloadRunAndOneThatFailedDoesNot) {
     app.settings.PollGetClockingsEnabled = true;
-    run.pollAnswer = [](qint16 clockIndex) {
-        return clockIndex < 2 ? std::optional(clockIndex == 1) : std::nullopt;
-    };
     run.reply = [this](qint16 clockIndex, CommandCode command) {
-        if (clockIndex == 3 && command == Command::Poll)
+        if (command != Command::Poll)
+            return;
+        if (clockIndex < 2)
+            run.learned.clockingsPending = clockIndex == 1;
+        if (clockIndex == 3)
             app.run.LastResultOk = false;
     };
     EXPECT_EQ(periodic(u"0,7"_s), QStringList({"0:0", "1:0", "1:7", "2:0", "2:7", "3:0"}));
@@ -144,7 +139,7 @@ TEST_F(RepeatSequencesTest, ExportFolderProblemTurnsEveryDownloadIntoAStatusRequ
 TEST_F(RepeatSequencesTest, HoldDuringTheThirdClockEndsTheWalkAfterItsFollowUps) {
     run.reply = [this](qint16 clockIndex, CommandCode command) {
         if (clockIndex == 2 && command == Command::Poll) {
-            app.run.TemplateRequiredPending = true;
+            run.learned.templateRequired = true;
             app.flags.RepeatOnHold = true;
         }
     };
@@ -165,12 +160,48 @@ TEST_F(RepeatSequencesTest, StopDuringTheSecondClockAsksNoLaterClockOrElement) {
     EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "stop reset"}));
 }
 
+// Only a poll's answer leads to the follow-ups, not what another command learned.
 TEST_F(RepeatSequencesTest, ListWithoutPollRunsNoFollowUps) {
-    app.run.PollFlagsClockIndex = 0;
-    app.run.TemplateRequiredPending = true;
-    app.run.JustRegisteredPending = true;
     app.settings.PollGetImagesEnabled = true;
+    run.reply = [this](qint16, CommandCode) {
+        run.learned.templateRequired = true;
+        run.learned.justRegistered = true;
+    };
     EXPECT_EQ(periodic(u"13"_s), QStringList({"0:13", "1:13", "2:13", "3:13"}));
+}
+
+// A clock's follow-ups act on its own poll of this visit: not on the request the clock before
+// it asked for, when its poll failed, nor on the one it asked for itself in the run before.
+TEST_F(RepeatSequencesTest, FollowUpsActOnlyOnTheServedClocksPollOfThisVisit) {
+    int polls = 0;
+    run.reply = [&](qint16 clockIndex, CommandCode command) {
+        if (command != Command::Poll)
+            return;
+        if (clockIndex == 0 && ++polls == 1)
+            run.learned.templateRequired = true;
+        if (clockIndex == 1)
+            app.run.LastResultOk = false;
+    };
+    EXPECT_EQ(periodic(u"0"_s), QStringList({"0:0", "0:f33", "1:0", "2:0", "3:0"}));
+    EXPECT_EQ(periodic(u"0"_s), QStringList({"0:0", "1:0", "2:0", "3:0"}));
+}
+
+// What the clock's later commands learn updates its poll's answer: an archive that fetched the
+// new registration leaves none for the follow-ups to fetch again; after a status request they
+// fetch it.
+TEST_F(RepeatSequencesTest, AnArchiveThatTookTheRegistrationLeavesNoFollowUp) {
+    app.settings.PollGetImagesEnabled = true;
+    run.reply = [this](qint16 clockIndex, CommandCode command) {
+        if (clockIndex != 1)
+            return;
+        if (command == Command::Poll)
+            run.learned.justRegistered = true;
+        if (command == Command::ArchiveNewTemplates)
+            run.learned.justRegistered = false;
+    };
+    EXPECT_EQ(periodic(u"0,17"_s),
+              QStringList({"0:0", "0:17", "1:0", "1:17", "2:0", "2:17", "3:0", "3:17"}));
+    EXPECT_EQ(periodic(u"0,13"_s).mid(2, 4), QStringList({"1:0", "1:13", "1:f35", "1:f34"}));
 }
 
 // A registration on clock 2 with action 0: the three other network clocks are asked whether
@@ -182,7 +213,7 @@ TEST_F(RepeatSequencesTest, NewRegistrationIsRemovedFromTheOtherNetworkClocks) {
     app.settings.NewBioImageAction = u"0"_s;
     run.reply = [this](qint16 clockIndex, CommandCode command) {
         if (clockIndex == 2 && command == Command::Poll)
-            app.run.JustRegisteredPending = true;
+            run.learned.justRegistered = true;
         if (command == Command::TemplateInformation) {
             app.run.TemplateAvailable = 1;
             app.run.TemplateCount = 2;
@@ -213,7 +244,7 @@ TEST_F(RepeatSequencesTest, ContinuousRunUploadsTheNewTemplateToTheOtherClocksOf
     app.settings.NewBioImageAction = u"1"_s;
     run.reply = [this](qint16 clockIndex, CommandCode command) {
         if (clockIndex == 0 && command == Command::Poll) {
-            app.run.JustRegisteredPending = true;
+            run.learned.justRegistered = true;
             app.run.TemplateUserId = 30;
         }
         if (command == Command::TemplateInformation) {

@@ -52,16 +52,17 @@ bool readUserNumber(R7Call& call, const platform::json::JsonReader& reply, const
     return false;
 }
 
-// The template members; a pending template request leaves both unread.
+// The template members: a request for a user's templates, or else a user's new registration.
+// The poll answers both either way, as it stands now: a request an earlier poll found is the
+// schedule's to serve, not this poll's to keep.
 bool readTemplateMembers(R7Call& call, const platform::json::JsonReader& reply,
                          model::R7PollResult& poll) {
-    if (call.session.inputs.templateRequiredPending)
-        return true;
     model::ClockFindings& learned = call.learned;
     if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
         return false;
+    learned.templateRequired = poll.TemplateRequired > 0;
+    learned.justRegistered = false;
     if (poll.TemplateRequired > 0) {
-        learned.templateRequired = true;
         learned.templateUserId = poll.TemplateRequired;
         return true;
     }

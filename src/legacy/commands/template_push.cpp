@@ -40,8 +40,6 @@ void carryFindings(command_run::CommandInputs& inputs, const model::ClockFinding
     model::keepLearned(inputs.templateCount, learned.templateCount);
     model::keepLearned(inputs.templateIndex, learned.templateIndex);
     model::keepLearned(inputs.templateUploadFailed, learned.templateUploadFailed);
-    model::keepLearned(inputs.templateRequiredPending, learned.templateRequired);
-    model::keepLearned(inputs.justRegistered, learned.justRegistered);
     model::keepLearned(inputs.recordsFileMode, learned.recordsFileMode);
 }
 

@@ -9,9 +9,9 @@ void ArchivePlace::startRun() {
     m_step = Step::Poll;
 }
 
-void ArchivePlace::startCommand(bool registered, qint32 userId) {
-    m_registered = registered;
-    m_userId = userId;
+void ArchivePlace::startCommand() {
+    m_registered = false;
+    m_userId = 0;
     m_templateIndex = 0;
     m_templateCount = 0;
 }

@@ -23,8 +23,8 @@ public:
     void startRun();
     // An archive the run prepared steers no exchange after it.
     void endRun() { m_pending = false; }
-    // The registration the program knows of when a command starts, if it knows one.
-    void startCommand(bool registered, qint32 userId);
+    // Every command starts knowing of no registration: the poll it begins with names one.
+    void startCommand();
     // The archive command is prepared: the requests after its first are the archive's own.
     void begin();
 

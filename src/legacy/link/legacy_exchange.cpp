@@ -198,13 +198,16 @@ void LegacyExchange::startSession(const Call& call) {
     m_session.outcome.learned.uploadLinesAccepted = 0;
 }
 
-// The archive of new templates goes on from the registration the program knows of; the first
-// archive command of a run starts it at the poll, and it goes on from clock to clock.
+// The first archive command of a run starts the archive of new templates, and it goes on from
+// clock to clock; each clock's registration is the one its own poll names, and an archive
+// command leaves none waiting that it did not find.
 void LegacyExchange::startArchive(const Call& call) {
-    const command_run::CommandInputs& inputs = call.command.inputs;
-    if (call.command.command == model::Command::ArchiveNewTemplates && !m_archive.pending())
+    m_archive.startCommand();
+    if (call.command.command != model::Command::ArchiveNewTemplates)
+        return;
+    if (!m_archive.pending())
         m_archive.begin();
-    m_archive.startCommand(inputs.justRegistered, inputs.templateUserId);
+    m_session.outcome.learned.justRegistered = false;
 }
 
 const model::ClockRecord* LegacyExchange::clockOf(Call& call) {

@@ -34,14 +34,17 @@ TEST_F(R7Test, TheCredentialIsBase64OfUserColonPasswordAndTheOnlyHeaderBesideHos
     EXPECT_FALSE(auditLog().contains("YWRtaW4")) << "the credential is never logged";
 }
 
-TEST_F(R7Test, PollSummariesAndPendingFlags) {
+// Every poll answers whether the clock asks for a user's templates and whether a user has just
+// registered, either way: a request an earlier poll found is the schedule's, and hides nothing.
+TEST_F(R7Test, PollSummariesAndTemplateAnswers) {
     struct Case {
         const char* name;
         QJsonObject reply;
-        bool templatePending; // from an earlier poll
         QString earlierTemplateType;
         QString text;
         qint32 templateUserId;
+        bool templateRequired;
+        bool justRegistered;
     };
     const QList<Case> cases{
         {"example",
@@ -49,46 +52,44 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
           {"whoJustRegistered", "1207"},
           {"TemplateType", "ANSI378+"},
           {"numberOfClockings", 3}},
-         false,
          "",
          "Poll Request [25 Employees, User#1207(ANSI378+) registered, 3 clockings]",
-         1207},
+         1207,
+         false,
+         true},
         {"required wins over registered",
          {{"templateRequired", "17"}, {"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
-         false,
          "",
          "Poll Request [User#17 required]",
-         17},
-        {"pending request reads neither",
-         {{"templateRequired", "5"}, {"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
+         17,
          true,
-         "",
-         "Poll Request []",
-         0},
+         false},
         {"earlier template type",
          {{"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
-         false,
          "ANSI378+",
          "Poll Request [User#9(ANSI378+) registered]",
-         9},
+         9,
+         false,
+         true},
         {"singular",
          {{"numberOfEmployees", 1}, {"numberOfClockings", 1}},
-         false,
          "",
          "Poll Request [1 employee, 1 clocking]",
-         0},
+         0,
+         false,
+         false},
         {"plural",
          {{"numberOfEmployees", 2}, {"numberOfClockings", 2}},
-         false,
          "",
          "Poll Request [2 Employees, 2 clockings]",
-         0},
-        {"nothing", {{"numberOfClockings", 0}}, false, "", "Poll Request []", 0},
+         0,
+         false,
+         false},
+        {"nothing", {{"numberOfClockings", 0}}, "", "Poll Request []", 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startClock({{"poll", c.reply}}));
-        inputs.templateRequiredPending = c.templatePending;
         inputs.templateType = c.earlierTemplateType;
         R7Call poll = call();
         QString url;
@@ -98,6 +99,8 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
         EXPECT_EQ(poll.learned.templateUserId.value_or(0), c.templateUserId);
         // The poll answers either way: an unset answer would read as a poll that cannot say.
         EXPECT_EQ(poll.learned.clockingsPending, std::optional(result.NumberOfClockings > 0));
+        EXPECT_EQ(poll.learned.templateRequired, std::optional(c.templateRequired));
+        EXPECT_EQ(poll.learned.justRegistered, std::optional(c.justRegistered));
     }
 }
 

@@ -62,7 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
-    inputs.justRegistered = true;
     inputs.templateType = "ANSI378";
     EXPECT_TRUE(payload(0).isEmpty());
     EXPECT_EQ(learned.templateRequired, false);

@@ -299,13 +299,12 @@ TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
 }
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
-    ASSERT_TRUE(startSim());
-    // The program knows of user 30's registration, which the archive has counted on.
-    inputs.justRegistered = true;
-    inputs.templateUserId = 30;
+    // The archive's first request, a poll, finds user 30's registration, which it counts next.
+    ASSERT_TRUE(startSim(R"({"newRegistrations": [30]})"));
     exchange().archive().begin();
-    exchange().archive().registration(30, 0);
     EXPECT_TRUE(run(17, ":1"));
+    // The archive leaves no registration waiting for the schedule to fetch.
+    EXPECT_EQ(exchange().outcome().learned.justRegistered, false);
     const QList<SimFrame> frames = framesAfter(2);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
     ASSERT_EQ(frames.size(), 2);

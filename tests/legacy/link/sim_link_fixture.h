@@ -35,8 +35,9 @@ inline QString replyPayload(const QByteArray& reply) {
 // Stand-ins for the Details handlers of the commands these tests run: the result line is the
 // reply's payload. The version handler also keeps the firmware version ("FWV:" item); the
 // download handler takes every block as the last one, so the end transaction may follow, and
-// an acknowledged end transaction ends the exchange; the archive handler takes
-// the template count request as the end of the registrations.
+// an acknowledged end transaction ends the exchange; the archive handler takes a poll reply
+// "WJR:<user>:<template>" as that user's registration and the template count request as the
+// end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
     using legacy::commands::ExchangeParts;
@@ -72,6 +73,9 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     table[6] = table[7];
     table[17] = [echo](const HandlerContext& context, const ReplyInHand& in,
                        DetailsDirection direction, const ExchangeParts& parts) {
+        const QStringList registration = replyPayload(in.reply).split(QLatin1Char(':'));
+        if (in.requestCode == "HYG" && registration.size() == 3 && registration[0] == "WJR")
+            parts.archive.registration(registration[1].toInt(), registration[2].toShort());
         if (in.requestCode == "FIR")
             parts.archive.end();
         return echo(context, in, direction);
