@@ -1,8 +1,11 @@
 // A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
 // sends between its new ones, and reads whole what the clock really holds.
 
+#include <functional>
+
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "device_common/clocking_download.h"
@@ -179,19 +182,48 @@ TEST_F(LegacyBranchTest, ABacklogServedAgainIsReadWholeAndCleared) {
         << clockLines().join('\n').toStdString();
 }
 
-// How often each line is in the export, by line.
-QHash<QString, int> copiesExported(const QStringList& exported) {
-    QHash<QString, int> copies;
-    for (const QString& line : exported)
-        ++copies[line];
-    return copies;
-}
+// A legacy clock, against the simulator, whose list holds equal lines: what each download
+// exported, and whether the clock still holds anything after it.
+class LegacyEqualLinesTest : public LegacyBranchTest {
+protected:
+    LegacyEqualLinesTest() {
+        addClock("2");
+        services.settings.RepeatEnabled = true;
+        services.flags.UnattendedMode = true;
+    }
+
+    // A clock holding `list` (the scenario's clockings), `perBlock` lines a block, with the
+    // scenario's `knobs` (JSON members, each followed by a comma), as new to the program.
+    void startClock(int perBlock, const QString& list, const QString& knobs = {}) {
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": %1, %2 "clockings": [%3]})")
+                                 .arg(QString::number(perBlock), knobs, list)
+                                 .toLatin1()));
+        QFile::remove(clockings.exportPath());
+        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+    }
+
+    // The export holds `lines` different lines, each as often as `copiesOf` says of it.
+    void expectExported(qsizetype lines, const std::function<int(const QString&)>& copiesOf) {
+        QHash<QString, int> copies;
+        for (const QString& line : clockings.exportedLines())
+            ++copies[line];
+        EXPECT_EQ(copies.size(), lines);
+        for (auto line = copies.cbegin(); line != copies.cend(); ++line)
+            ASSERT_EQ(line.value(), copiesOf(line.key())) << line.key().toStdString();
+    }
+
+    // The clock holds nothing more: a clearing download finds its EOT at once.
+    void expectEmptied() {
+        const qsizetype before = received().size();
+        EXPECT_TRUE(run(WithClear).carriedOut);
+        EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
+    }
+};
 
 // A clock whose reader records every badge twice, or three times, holds each clocking as equal
 // lines in a row: thousands of them, one or two lines a block, are read whole in one download,
-// every copy reaching the export, and the clock is emptied: the next download finds it holding
-// nothing.
-TEST_F(LegacyBranchTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAndEmptied) {
+// every copy reaching the export, and the clock is emptied.
+TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAndEmptied) {
     const struct {
         const char* name;
         int clockings;
@@ -202,31 +234,16 @@ TEST_F(LegacyBranchTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAn
         {"3,000 twice, 1 line a block", 3'000, 2, 1},
         {"1,500 three times, 1 line a block", 1'500, 3, 1},
     };
-    addClock("2");
-    services.settings.RepeatEnabled = true;
-    services.flags.UnattendedMode = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": %1, "clockings": [%2]})")
-                                 .arg(c.perBlock)
-                                 .arg(clockingsRecorded(c.copies, c.clockings))
-                                 .toLatin1()));
-        QFile::remove(clockings.exportPath());
-        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+        startClock(c.perBlock, clockingsRecorded(c.copies, c.clockings));
         const qsizetype before = received().size();
         const kl::model::CommandOutcome outcome = run(WithClear);
 
         EXPECT_TRUE(outcome.carriedOut) << outcome.reason.toStdString();
-        const QHash<QString, int> copies = copiesExported(clockings.exportedLines());
-        EXPECT_EQ(copies.size(), c.clockings);
-        for (auto line = copies.cbegin(); line != copies.cend(); ++line)
-            ASSERT_EQ(line.value(), c.copies) << line.key().toStdString();
+        expectExported(c.clockings, [&c](const QString&) { return c.copies; });
         EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-
-        const qsizetype emptied = received().size();
-        EXPECT_TRUE(run(WithClear).carriedOut);
-        EXPECT_TRUE(received().mid(emptied).filter(" NBR ").isEmpty());
-        EXPECT_EQ(exportedCount(), c.clockings * c.copies);
+        expectEmptied();
         sim.stop();
     }
 }
@@ -236,7 +253,8 @@ TEST_F(LegacyBranchTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAn
 // download saved comes first in the next one, its copy behind it, and the next download reads on
 // to the end of the list, saves every copy and single clocking the first did not, nothing twice,
 // and empties the clock.
-TEST_F(LegacyBranchTest, DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownloadStoppedShort) {
+TEST_F(LegacyEqualLinesTest,
+       DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownloadStoppedShort) {
     const struct {
         const char* name;
         QString replies;
@@ -249,24 +267,21 @@ TEST_F(LegacyBranchTest, DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownl
          R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
         {"STOP", {}, 2'400},
     };
-    addClock("2");
     clockTable[0].TimeoutSeconds = 1;
-    services.settings.RepeatEnabled = true;
-    services.flags.UnattendedMode = true;
     int replies = 0;
     int stopAt = 0;
     QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
         if (++replies == stopAt)
             services.flags.StopRequested = true;
     });
+    // The doubled clockings are of cards below 20,000.
+    const auto copiesOf = [](const QString& line) {
+        return line.section(',', 2, 2).toInt() < 20'000 ? 2 : 1;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startSim(
-            QString(R"({"clockingsPerBlock": 2, %1 "clockings": [%2,%3]})")
-                .arg(c.replies, clockingsRecorded(2, 1'500), numberedClockings(3'000, 20'000))
-                .toLatin1()));
-        QFile::remove(clockings.exportPath());
-        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+        startClock(2, clockingsRecorded(2, 1'500) + ',' + numberedClockings(3'000, 20'000),
+                   c.replies);
         replies = 0;
         stopAt = c.stopAt;
         const qsizetype before = received().size();
@@ -278,16 +293,9 @@ TEST_F(LegacyBranchTest, DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownl
         EXPECT_EQ(exportedCount(), 2'596);
         const kl::model::CommandOutcome rerun = run(WithClear);
         EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
-        const QHash<QString, int> copies = copiesExported(clockings.exportedLines());
-        EXPECT_EQ(copies.size(), 4'500);
-        for (auto line = copies.cbegin(); line != copies.cend(); ++line)
-            ASSERT_EQ(line.value(), line.key().section(',', 2, 2).toInt() < 20'000 ? 2 : 1)
-                << line.key().toStdString();
+        expectExported(4'500, copiesOf);
         EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-
-        const qsizetype emptied = received().size();
-        EXPECT_TRUE(run(WithClear).carriedOut);
-        EXPECT_TRUE(received().mid(emptied).filter(" NBR ").isEmpty());
+        expectEmptied();
         sim.stop();
     }
 }
