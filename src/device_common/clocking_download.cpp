@@ -57,7 +57,7 @@ private:
     qint64 m_answeredBlocks = 0;
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
-    qint64 m_metInFruitlessRow = 0;
+    qint64 m_broughtInFruitlessRow = 0;
     // What the download could not use, and the new records it saved to the payroll files
     // (FreeUnusablePerDownload).
     qint64 m_unusable = 0;
@@ -197,8 +197,8 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     m_unusable += sorted.servedAgain + sorted.rejected + idleAnswers;
     const bool fruitless = bringsLittle(brought, sorted.servedAgain + block.heldBack);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
-    m_metInFruitlessRow = fruitless ? m_metInFruitlessRow + brought : 0;
-    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_metInFruitlessRow == 0)
+    m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
                   u"none"_s.arg(m_fruitlessInARow);
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
