@@ -57,7 +57,7 @@ private:
     qint64 m_answeredBlocks = 0;
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
-    qint64 m_metInFruitlessRow = 0;
+    qint64 m_broughtInFruitlessRow = 0;
     // What the download could not use, and the new records it saved to the payroll files
     // (FreeUnusablePerDownload).
     qint64 m_unusable = 0;
@@ -184,19 +184,21 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
 
 bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure) {
     const qsizetype met = sorted.firstMet;
+    // Records held back as the device's own are saved at its end of list: the answers brought
+    // them, though they count neither way until then.
+    const qsizetype brought = met + block.heldEqual;
     m_answeredBlocks += block.answers;
     m_metRecords += met;
-    // What a source held back may yet prove to be records of their own (a legacy clock's equal
-    // lines): an answer that held any back counts once, as an answer of nothing does, not
-    // record by record.
+    // What a source held back beyond them may yet prove to be records of their own: an answer
+    // that held any back counts once, as an answer of nothing does, not record by record.
     const qint64 idleAnswers =
-        met == 0 ? block.answers : std::min<qint64>(block.answers, block.heldBack);
+        brought == 0 ? block.answers : std::min<qint64>(block.answers, block.heldBack);
     m_usable += sorted.written;
     m_unusable += sorted.servedAgain + sorted.rejected + idleAnswers;
-    const bool fruitless = bringsLittle(met, sorted.servedAgain + block.heldBack);
+    const bool fruitless = bringsLittle(brought, sorted.servedAgain + block.heldBack);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
-    m_metInFruitlessRow = fruitless ? m_metInFruitlessRow + met : 0;
-    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_metInFruitlessRow == 0)
+    m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
                   u"none"_s.arg(m_fruitlessInARow);
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)

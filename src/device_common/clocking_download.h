@@ -38,19 +38,24 @@ struct FetchedBlock {
     // that gathers several answers into one block counts them all.
     qint32 answers = 1;
     // Records those answers served that repeat one the download met before, which the source
-    // held back from `records` (a legacy clock's equal lines, saved only at its end of list).
+    // held back from `records` to save only at its end of list: those of them the device may
+    // well hold as records of their own (`heldEqual`: a legacy clock's equal lines, as many of
+    // one line as a clock records), and the rest (`heldBack`: more of one line than a clock
+    // holds, a device going round what it served).
+    qsizetype heldEqual = 0;
     qsizetype heldBack = 0;
 };
 
 // A download ends by what its blocks bring: a block that brings no record the download had not
 // met, or fewer of them than it serves again records the download met before (an answer of
 // nothing, the same records served round and round with one new among them), is fruitless
-// whatever else it holds, and a download takes at most MaxFruitlessBlocksInARow of them in a
-// row, and at most FreeBlocksPerDownload blocks plus BlocksPerNewRecord for each record it met.
-// A record an earlier download saved counts the first time this one meets it: a device holds
-// only so many of them. A record no clear can take (one the device keeps, SinkRecord::
-// leftOnDevice, or one without the name a named download clears by) is no repeat when served
-// again.
+// whatever else it holds (records a source holds back as the device's own, heldEqual, are
+// brought, as they are saved at its end of list), and a download takes at most
+// MaxFruitlessBlocksInARow of them in a row, and at most FreeBlocksPerDownload blocks plus
+// BlocksPerNewRecord for each record it met. A record an earlier download saved counts the
+// first time this one meets it: a device holds only so many of them. A record no clear can take
+// (one the device keeps, SinkRecord::leftOnDevice, or one without the name a named download
+// clears by) is no repeat when served again.
 //
 // Over the whole download, what it cannot use may come to FreeUnusablePerDownload and one more
 // for every UsablePerUnusable records it can use, no further. It cannot use each record it met
@@ -58,9 +63,13 @@ struct FetchedBlock {
 // that brought nothing new or held back what it served before; it can use each new record that
 // reached the payroll files. Records an earlier download saved count neither way: a backlog
 // left uncleared is read whole however large, and a device that serves it again ahead of an
-// endless trickle gains no longer download for it. As the allowance grows slower than what the
-// download can use, a device that mixes in as much it cannot use as it can (one new record in
-// two answers, one new beside one odd, for ever) runs out of it too, within twice
+// endless trickle gains no longer download for it. Nor do the records a source holds back as
+// ones the device holds (heldEqual) until they are saved at its end of list: a clock that
+// records each clocking twice is read whole, whatever an earlier download saved of it, while
+// one that sends a line more often than a clock records it is charged for each answer that
+// does. As the allowance grows slower than what the download can use, a device that mixes in
+// as much it cannot use as it can (one new record in two answers, one new beside one odd, for
+// ever) runs out of it too, within twice
 // FreeUnusablePerDownload new records; one that mixes in more, sooner, while an honest list may
 // still hold a third that cannot be used. The rule asks the device for no count, which not
 // every device gives, nor gives truly, so it holds whatever the device says. A device that goes

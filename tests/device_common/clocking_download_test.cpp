@@ -345,5 +345,27 @@ TEST_F(EmptyAnswersTest, RecordsNoClearTakesServedAgainAreNoRepeats) {
     EXPECT_EQ(report.saved, 2 * script.blocks);
 }
 
+// Records the source holds back as the device's own, saved at its end of list, are brought by
+// the answers that served them and count neither way: a list in which each record comes with
+// two equals, as a clock that records every clocking three times sends them, an answer each, is
+// read whole, and so is the same list served again to a download after an earlier one saved it.
+// (Counted as held back beyond them, each answer one the download cannot use, either would end
+// within 400 blocks.)
+TEST_F(EmptyAnswersTest, RecordsHeldBackAsTheDevicesOwnCountNeitherWay) {
+    const Script script{.clearing = Clearing::AfterLastBlock,
+                        .blocks = 400,
+                        .answersEach = 3 * RecordsPerBlock,
+                        .heldEqualEach = 2 * RecordsPerBlock};
+    for (const qsizetype saved : {qsizetype(2 * script.blocks), qsizetype(0)}) {
+        SCOPED_TRACE(saved == 0 ? "saved before" : "new");
+        test::TestRunSession session(app);
+        ScriptedSource source(app, script, session->cancel);
+        const DownloadReport report = download(session, source, script.clearing);
+
+        EXPECT_TRUE(report.complete()) << report.failure.toStdString();
+        EXPECT_EQ(report.saved, saved);
+    }
+}
+
 } // namespace
 } // namespace kl::device_common

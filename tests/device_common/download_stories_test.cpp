@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "export/export_fixture.h"
 #include "platform/program_folder.h"
@@ -78,6 +79,9 @@ struct ScriptedDevice {
     ClearEffect effect;
     // Before each block it answers this many times with no record.
     int nothingBeforeEach;
+    // Its end of list tells that it served everything it holds; a device whose end of list
+    // does not (a listing that records taken in meanwhile shifted) listed itself short.
+    bool listsWhole = true;
 };
 
 class DeviceSource final : public BlockSource {
@@ -127,8 +131,7 @@ public:
     }
 
     bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_clearing); }
-    // The device serves whatever it holds.
-    bool listingComplete() const override { return true; }
+    bool listingComplete() const override { return m_device.listsWhole; }
 
     void blockDone(qint32 number, const FetchedBlock&, const SinkResult&) override {
         stopsAt(StopInstant::At::AfterBlock, number);
@@ -297,6 +300,30 @@ TEST_F(DownloadStoryTest, AClearUndoneByWhatTheDeviceServesAgainLetsNothingBeFor
         moveTo(49);
         device.hidden.clear();
         EXPECT_TRUE(downloadFrom(device, clearing).complete());
+        expectEachExportedOnce(6);
+    }
+}
+
+// A device cleared after its last block acknowledges the clear and keeps every record, and serves
+// them all again to the next download: it keeps what it acknowledged when the download that
+// sent the clear listed it whole. When that download listed it short (its end of list did not
+// tell that it served everything it holds), what it serves again may be records that clear never
+// took, so the verdict is not given. Either way each record is exported once.
+TEST_F(DownloadStoryTest, KeptWhatItClearedIsSaidOnlyAfterTheClearOfAWholeListing) {
+    for (const bool listsWhole : {true, false}) {
+        SCOPED_TRACE(listsWhole ? "listed whole" : "listed short");
+        startAfresh();
+        ScriptedDevice device(6, ClearEffect::AnsweredNotDone);
+        device.listsWhole = listsWhole;
+        const DownloadReport cleared = downloadFrom(device, Clearing::AfterLastBlock);
+        ASSERT_TRUE(cleared.complete()) << cleared.failure.toStdString();
+        EXPECT_FALSE(cleared.clearKept);
+
+        const DownloadReport again = downloadFrom(device, Clearing::AfterLastBlock);
+        EXPECT_EQ(again.repeated, 6);
+        EXPECT_EQ(again.clearKept, listsWhole);
+        EXPECT_EQ(downloadVerdict(again).reason.contains(KeptWhatItCleared), listsWhole)
+            << downloadVerdict(again).reason.toStdString();
         expectEachExportedOnce(6);
     }
 }

@@ -43,9 +43,11 @@ struct Script {
     qint32 answersEach = 1;
     // With each block the device serves again this many records of the blocks before (as many
     // as they hold), and holds back this many more it served before (as a source that keeps
-    // repeats out of its blocks).
+    // repeats out of its blocks), and this many it may well hold as records of their own (as a
+    // legacy clock's equal lines).
     int servedAgainEach = 0;
     int heldBackEach = 0;
+    int heldEqualEach = 0;
     // Every record stays on the device, whatever its clear (SinkRecord::leftOnDevice).
     bool leftOnDevice = false;
     // Every record holds what the family keeps out of the export (SinkRecord::rejectReason).
@@ -86,6 +88,7 @@ public:
             appendRecord(block, 100 * (1 + again / 2) + again % 2);
         block.answers = m_script.answersEach;
         block.heldBack = number > 1 ? m_script.heldBackEach : 0;
+        block.heldEqual = m_script.heldEqualEach;
         block.last = number == m_script.blocks;
         return Fetched::Block;
     }

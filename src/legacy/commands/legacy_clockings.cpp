@@ -145,10 +145,11 @@ public:
 private:
     // The next batch of lines the clock sends, or its last at its EOT, without the repeats. The
     // places of its lines are counted as each reply comes, so that a reply that brings little
-    // (no line new to the download, or fewer than it repeats) ends its batch: a clock that keeps
-    // repeating itself is told by the driver's count of answers that brought little, not after a
-    // batch of thousands of its replies. Such a reply after others is handed over by the next
-    // fetch, on its own, so that the driver counts it as what it is.
+    // (no line of the clock's own, new to the download or one of the equal lines a clock holds,
+    // or fewer than it sends beyond them) ends its batch: a clock that keeps repeating itself is
+    // told by the driver's count of answers that brought little, not after a batch of thousands
+    // of its replies. Such a reply after others is handed over by the next fetch, on its own, so
+    // that the driver counts it as what it is.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         if (m_littleReply) {
             PlacedReply reply = std::move(*m_littleReply);
@@ -167,14 +168,17 @@ private:
                 m_places.prefetch(places.back().marked.key);
             }
             qsizetype fresh = 0;
+            qsizetype owned = 0;
             for (std::size_t at = first; at < places.size(); ++at) {
-                places[at].place = m_places.placeOf(places[at].marked.key);
-                fresh += places[at].place == 1;
+                const quint32 place = m_places.placeOf(places[at].marked.key);
+                places[at].place = place;
+                fresh += place == 1;
+                owned += place <= EqualLinesAClockHolds;
             }
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
             m_lines.session.reporter.downloadAdvanced(m_freshLines, 0);
-            return !device_common::bringsLittle(fresh, lines.size() - fresh);
+            return !device_common::bringsLittle(owned, lines.size() - owned);
         });
         if (batch.brokenOff()) {
             failure = batch.failure;
@@ -192,7 +196,7 @@ private:
     }
 
     // The block's records of the lines new to the download; the others are held until the
-    // clock's EOT.
+    // clock's EOT, counted as the clock's own equal lines or as lines sent beyond them.
     bool identify(QStringList lines, const std::vector<PlacedLine>& places, FetchedBlock& block,
                   QString& failure) {
         block.records.reserve(block.records.size() + lines.size());
@@ -204,6 +208,8 @@ private:
                 appendRecord(block.records, std::move(line), place, placed.marked);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
+            else if (place <= EqualLinesAClockHolds)
+                ++block.heldEqual;
             else
                 ++block.heldBack;
         }

@@ -5,6 +5,12 @@
 
 namespace kl::legacy::commands {
 
+// The most equal lines of one clocking a clock holds: a reader may record each badge twice or
+// three times, and the clock's own writer writes every copy. Up to this place a line is one of
+// the clock's own, brought by the reply that sent it; past it, the clock is sending a line more
+// often than it records one, going round what it sent.
+constexpr quint32 EqualLinesAClockHolds = 3;
+
 // Counts the equal lines of one download, over all its batches. Each line is kept as 96 bits of
 // its key, not as its text, in an open-addressed table kept at most four fifths full (as
 // IdentityKeySet is, for the same reason): a million lines take a few tens of megabytes, and

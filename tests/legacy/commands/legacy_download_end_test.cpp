@@ -1,13 +1,17 @@
 // A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
 // sends between its new ones, and reads whole what the clock really holds.
 
+#include <functional>
+
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
+#include "legacy/commands/line_places.h"
 #include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
@@ -26,6 +30,17 @@ qint64 logBytesIn(const kl::test::TempProgramFolder& folder) {
 }
 using kl::test::numberedClockings;
 
+// `count` numbered clockings from card `firstCard` on, each `copies` times in a row, as a reader
+// that records every badge more than once leaves them on its clock.
+QString clockingsRecorded(int copies, int count, int firstCard = 10000) {
+    QStringList lines;
+    for (int card = firstCard; card < firstCard + count; ++card) {
+        for (int copy = 0; copy < copies; ++copy)
+            lines << numberedClockings(1, card);
+    }
+    return lines.join(',');
+}
+
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
 
@@ -41,13 +56,15 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
     const QString oddLine = R"("0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,odd")";
     // Of every n blocks, n - 1 bring nothing new and one brings a new line beside a line sent
     // before: the download cannot use n answers for each line it saves, and may not use more
-    // than its allowance and half as many as the lines it saved. A batch of many answers is
-    // counted whole, once it is gathered.
+    // than its allowance and half as many as the lines it saved. The line sent before is the
+    // clock's own the first times it comes again, as a clock may hold equal lines, and those
+    // answers cost nothing. A batch of many answers is counted whole, once it is gathered.
     const auto blocksFor = [](qint64 every) {
         using namespace kl::device_common;
         const qint64 lines =
             FreeUnusablePerDownload * UsablePerUnusable / (every * UsablePerUnusable - 1) + 3;
-        return every * lines + (every == 1 ? kl::legacy::link::DownloadBatchLines / 2 : 0);
+        return every * lines + (kl::legacy::commands::EqualLinesAClockHolds - 1) +
+               (every == 1 ? kl::legacy::link::DownloadBatchLines / 2 : 0);
     };
     const QString cannotSave = "the device kept serving what the download cannot save: ";
     const struct {
@@ -163,6 +180,124 @@ TEST_F(LegacyBranchTest, ABacklogServedAgainIsReadWholeAndCleared) {
     EXPECT_TRUE(clockLines().contains(
         "Clock # 1.2 -   Received EOT: Clock Memory Cleared  100 clockings saved"))
         << clockLines().join('\n').toStdString();
+}
+
+// A legacy clock, against the simulator, whose list holds equal lines: what each download
+// exported, and whether the clock still holds anything after it.
+class LegacyEqualLinesTest : public LegacyBranchTest {
+protected:
+    LegacyEqualLinesTest() {
+        addClock("2");
+        services.settings.RepeatEnabled = true;
+        services.flags.UnattendedMode = true;
+    }
+
+    // A clock holding `list` (the scenario's clockings), `perBlock` lines a block, with the
+    // scenario's `knobs` (JSON members, each followed by a comma), as new to the program.
+    void startClock(int perBlock, const QString& list, const QString& knobs = {}) {
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": %1, %2 "clockings": [%3]})")
+                                 .arg(QString::number(perBlock), knobs, list)
+                                 .toLatin1()));
+        QFile::remove(clockings.exportPath());
+        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+    }
+
+    // The export holds `lines` different lines, each as often as `copiesOf` says of it.
+    void expectExported(qsizetype lines, const std::function<int(const QString&)>& copiesOf) {
+        QHash<QString, int> copies;
+        for (const QString& line : clockings.exportedLines())
+            ++copies[line];
+        EXPECT_EQ(copies.size(), lines);
+        for (auto line = copies.cbegin(); line != copies.cend(); ++line)
+            ASSERT_EQ(line.value(), copiesOf(line.key())) << line.key().toStdString();
+    }
+
+    // The clock holds nothing more: a clearing download finds its EOT at once.
+    void expectEmptied() {
+        const qsizetype before = received().size();
+        EXPECT_TRUE(run(WithClear).carriedOut);
+        EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
+    }
+};
+
+// A clock whose reader records every badge twice, or three times, holds each clocking as equal
+// lines in a row: thousands of them, one or two lines a block, are read whole in one download,
+// every copy reaching the export, and the clock is emptied.
+TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAndEmptied) {
+    const struct {
+        const char* name;
+        int clockings;
+        int copies;
+        int perBlock;
+    } cases[] = {
+        {"3,000 twice, 2 lines a block", 3'000, 2, 2},
+        {"3,000 twice, 1 line a block", 3'000, 2, 1},
+        {"1,500 three times, 1 line a block", 1'500, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(c.perBlock, clockingsRecorded(c.copies, c.clockings));
+        const qsizetype before = received().size();
+        const kl::model::CommandOutcome outcome = run(WithClear);
+
+        EXPECT_TRUE(outcome.carriedOut) << outcome.reason.toStdString();
+        expectExported(c.clockings, [&c](const QString&) { return c.copies; });
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        expectEmptied();
+        sim.stop();
+    }
+}
+
+// A clock holding 1,500 clockings each twice and then 3,000 single ones, whose first download
+// stops short midway (the clock falls silent past the time-out, or STOP): each clocking that
+// download saved comes first in the next one, its copy behind it, and the next download reads on
+// to the end of the list, saves every copy and single clocking the first did not, nothing twice,
+// and empties the clock.
+TEST_F(LegacyEqualLinesTest,
+       DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownloadStoppedShort) {
+    const struct {
+        const char* name;
+        QString replies;
+        // STOP as this reply of the first download comes (0: no STOP).
+        int stopAt;
+    } cases[] = {
+        // Two lines a block: the first batch, of the first 2,048 replies, holds every doubled
+        // clocking and 1,096 single ones; the 2,400th reply is in the second.
+        {"falls silent",
+         R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
+        {"STOP", {}, 2'400},
+    };
+    clockTable[0].TimeoutSeconds = 1;
+    int replies = 0;
+    int stopAt = 0;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+        if (++replies == stopAt)
+            services.flags.StopRequested = true;
+    });
+    // The doubled clockings are of cards below 20,000.
+    const auto copiesOf = [](const QString& line) {
+        return line.section(',', 2, 2).toInt() < 20'000 ? 2 : 1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(2, clockingsRecorded(2, 1'500) + ',' + numberedClockings(3'000, 20'000),
+                   c.replies);
+        replies = 0;
+        stopAt = c.stopAt;
+        const qsizetype before = received().size();
+        const kl::model::CommandOutcome first = run(WithClear);
+        services.flags.StopRequested = false;
+        stopAt = 0;
+
+        EXPECT_FALSE(first.carriedOut);
+        EXPECT_EQ(exportedCount(), 2'596);
+        const kl::model::CommandOutcome rerun = run(WithClear);
+        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
+        expectExported(4'500, copiesOf);
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        expectEmptied();
+        sim.stop();
+    }
 }
 
 } // namespace
