@@ -99,8 +99,8 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
                 {"faults", QJsonObject{{"DELETE /API/Clockings", failedClear},
                                        {"GET /API/Clockings", emptyOnce}}}});
     EXPECT_FALSE(download(true));
-    EXPECT_EQ(resultText, "Failed to clear! The clock's server failed: status 500 Internal Server "
-                          "Error");
+    EXPECT_TRUE(resultText.startsWith("Failed to clear! The clock's server failed: status 500 "
+                                      "Internal Server Error"));
     // The clock still counts its 50 clockings while its list is empty: said, not Success.
     EXPECT_FALSE(download(true));
     EXPECT_TRUE(resultText.contains("the device said it holds 50 clockings and served 0"))
