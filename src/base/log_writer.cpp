@@ -1,6 +1,8 @@
 #include "base/log_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@
 
 #include "base/value_helpers.h"
 #include "model/settings_record.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
@@ -19,6 +22,11 @@
 namespace kl::base {
 
 namespace {
+
+// The system's words for the error of the call that just failed.
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 QString logsRoot() {
     return platform::programPath(QStringLiteral("Logs"));
@@ -176,9 +184,10 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, QByteArr
     out = std::copy_n(": ", 2, out);
     out = std::copy_n(latin1.data(), latin1.size(), out);
     std::copy_n("\r\n", 2, out);
-    if (log->file->write(line) != line.size() || !log->file->flush()) {
-        failure = QStringLiteral("Cannot write the log file %1: %2")
-                      .arg(log->path, log->file->errorString());
+    // Written straight to the descriptor: a write that the disk cuts short leaves QFile no
+    // reason to give, where the system's error is the one the person needs.
+    if (!platform::writeAll(log->file->handle(), line)) {
+        failure = QStringLiteral("Cannot write the log file %1: %2").arg(log->path, systemReason());
         m_openLogs.erase(family);
         return false;
     }
@@ -235,8 +244,7 @@ LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString&
     if (!platform::openOwnFileToAppend(*file, dayPath, platform::PrivateFileMode, failure))
         return nullptr;
     if (::fstat(file->handle(), &opened) != 0) {
-        failure =
-            QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file->errorString());
+        failure = QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, systemReason());
         return nullptr;
     }
     OpenLog& log = m_openLogs[family];

@@ -21,6 +21,7 @@ const command_run::RunSession* servedClock(CloudCall& call) {
 device_common::DownloadOptions downloadOptions() {
     device_common::DownloadOptions options;
     options.named = true;
+    options.clearSaysWhereSavedAre = true;
     return options;
 }
 

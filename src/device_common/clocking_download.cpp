@@ -69,6 +69,8 @@ private:
     bool m_listedWhole = false;
     // The device served again, in this download, what this download's acknowledged clears took.
     bool m_keptSeen = false;
+    // Records are saved that no acknowledged clear took yet.
+    bool m_savedUncleared = false;
 };
 
 DownloadReport Driver::run() {
@@ -84,6 +86,8 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
+                                 !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
     m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
     m_report.clearKept = m_report.clearKept || m_keptSeen;
     QStringList diskFaults;
@@ -160,8 +164,12 @@ std::optional<Ending> Driver::takeBlock(FetchedBlock& block) {
     m_keptSeen = m_keptSeen || kept;
     ++m_report.blocks;
     count(result);
-    if (result.saved)
+    if (result.saved) {
         markEndDue();
+        // Only the block in hand can be saved and not cleared by a device cleared block by
+        // block: the download ends at the first such block.
+        m_savedUncleared = !clearsNow || !result.cleared;
+    }
     m_source.blockDone(m_report.blocks, block, result);
     if (!result.saved) {
         fail(result.failure, kept ? Stage::Clearing : Stage::Saving);
@@ -225,7 +233,10 @@ Ending Driver::clearAfterLastBlock() {
     if (!std::exchange(m_endDue, false))
         return Ending::Complete;
     const ClearAnswer answer = m_source.clear({});
-    return answer.cleared ? Ending::Complete : notCleared(answer.failure);
+    if (!answer.cleared)
+        return notCleared(answer.failure);
+    m_savedUncleared = false;
+    return Ending::Complete;
 }
 
 // A clear of saved records that did not come through. One that STOP kept from going or broke
@@ -291,7 +302,8 @@ DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunS
 }
 
 QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    const qsizetype fresh = block.records.size() - result.repeated - result.repeatedAside;
+    const qsizetype fresh =
+        block.records.size() - result.repeated - result.repeatedAside - result.listedAgain;
     QString line = u" > Received Block %1 (%2 %3)"_s.arg(number).arg(fresh).arg(
         fresh == 1 ? u"transaction"_s : u"transactions"_s);
     if (!result.saved)

@@ -150,6 +150,9 @@ struct DownloadOptions {
     // A download told at once that the list is empty still saves its empty block, which makes
     // the export's empty file where the settings ask for one.
     bool savesEmptyList = false;
+    // The source's clear, refused or unanswered, says in its own words where the saved records
+    // are (the cloud service's acknowledgement): the verdict adds none of its own for them.
+    bool clearSaysWhereSavedAre = false;
 };
 
 // How one download ended; downloadVerdict (download_verdict.h) gives the command's outcome.
@@ -171,8 +174,8 @@ struct DownloadReport {
     qsizetype rejected = 0;
     // Of the saved, those a payroll file refused while another took them, by file.
     QList<model::DestinationRefusal> refusedBy;
-    // Records left out as an earlier download (or this one) saved them to the payroll files,
-    // and as it kept them in the reject file.
+    // Records left out as an earlier download saved them to the payroll files, and as it kept
+    // them in the reject file: each once, however often the device served it.
     qsizetype repeated = 0;
     qsizetype repeatedAside = 0;
     // Of the rejected: named records saved before with other content.
@@ -198,6 +201,12 @@ struct DownloadReport {
     // one: it keeps what it was told it may remove, and is not cleared however this download's
     // clears were answered (KeptWhatItCleared).
     bool clearKept = false;
+    // The download clears, and records it saved were still on the device when it ended: a clear
+    // refused or failed, or a download cleared once after its last block that ended before that
+    // clear went. The next download leaves them out as saved before (SavedStayOnClock). Not set
+    // where STOP broke off the clear (clearUnconfirmed says it) nor where the source's clear
+    // says it (DownloadOptions::clearSaysWhereSavedAre).
+    bool savedLeftOnDevice = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

@@ -204,7 +204,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             return m_thisDownload.contains(key);
         });
     if (servedAgain) {
-        countRepeats(keys, result);
+        result.listedAgain = block.size();
         result.servedAgain =
             std::count_if(block.begin(), block.end(), [&](const SinkRecord& record) {
                 return clearable(record, m_options.named);
@@ -217,9 +217,10 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     result.clearUndone = sorted.clearUndone;
     result.repeated = sorted.savedBefore;
     result.repeatedAside = sorted.keptAsideBefore;
+    result.listedAgain = sorted.listedAgain;
     result.leftAsideBefore = sorted.leftAsideBefore;
     if (m_taken + block.size() > MaxRecords) {
-        forget(keys, sorted.fresh);
+        forget(keys, sorted);
         result.refused = true;
         result.failure =
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
@@ -229,12 +230,9 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
                              ? writeUnit(block, sorted, result)
                              : writeUnit(markedChanged(block, sorted.changed), sorted, result);
     if (!written) {
-        forget(keys, sorted.fresh);
+        forget(keys, sorted);
         return result;
     }
-    for (const qsizetype index : sorted.earlier)
-        m_thisDownload.insert(keys[index]);
-    noteKeptAside(block, keys, sorted);
     if (m_options.clears && !block.isEmpty()) {
         m_heldDue = false;
         m_clearableSaved = m_clearableSaved ||
@@ -266,13 +264,14 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
         const SinkRecord& record = block[index];
         const IdentityKey& key = keys[index];
         if (m_thisDownload.contains(key)) {
-            // Listed twice in this download.
-            const bool aside = m_keptAsideThisDownload.contains(key);
-            ++(aside ? sorted.keptAsideBefore : sorted.savedBefore);
-            sorted.leftAsideBefore += aside && record.leftOnDevice;
+            // Listed twice in this download, in this block or an earlier one: counted once.
+            ++sorted.listedAgain;
             sorted.servedAgain += clearable(record, m_options.named);
             continue;
         }
+        // Every record joins this download as the block first meets it, so that a second
+        // listing of it in the block is known as one.
+        m_thisDownload.insert(key);
         const PendingIdentities::Met met = m_earlier.meet(key, today);
         Held held = met.held;
         quint16 lastDay = met.lastDay;
@@ -317,7 +316,6 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
             sorted.leftAsideBefore += record.leftOnDevice;
             continue;
         }
-        m_thisDownload.insert(key);
         sorted.fresh.push_back(index);
         if (!record.name.isEmpty() && m_earlier.holdsName(record.name))
             sorted.changed.push_back(index);
@@ -325,27 +323,11 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block,
     return sorted;
 }
 
-void ClockingSink::countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const {
-    for (const IdentityKey& key : keys)
-        ++(m_keptAsideThisDownload.contains(key) ? result.repeatedAside : result.repeated);
-}
-
-void ClockingSink::noteKeptAside(const QList<SinkRecord>& block,
-                                 const std::vector<IdentityKey>& keys, const Sorted& sorted) {
-    for (const qsizetype index : sorted.fresh) {
-        if (isKeptOut(block[index]))
-            m_keptAsideThisDownload.insert(keys[index]);
-    }
-    for (const std::vector<qsizetype>* indexes : {&sorted.changed, &sorted.earlierAside}) {
+void ClockingSink::forget(const std::vector<IdentityKey>& keys, const Sorted& sorted) {
+    for (const std::vector<qsizetype>* indexes : {&sorted.fresh, &sorted.earlier}) {
         for (const qsizetype index : *indexes)
-            m_keptAsideThisDownload.insert(keys[index]);
+            m_thisDownload.remove(keys[index]);
     }
-}
-
-void ClockingSink::forget(const std::vector<IdentityKey>& keys,
-                          const std::vector<qsizetype>& freshIndexes) {
-    for (const qsizetype index : freshIndexes)
-        m_thisDownload.remove(keys[index]);
 }
 
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
@@ -390,10 +372,6 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         if (!saved.exported) {
             result.failure = (u"Failed to save clockings to file! "_s + saved.failure).trimmed();
             return false;
-        }
-        for (const qsizetype index : reachedNone) {
-            const SinkRecord& record = block[index];
-            m_keptAsideThisDownload.insert(record.key ? *record.key : identityKey(record.identity));
         }
         result.written = saved.saved;
         result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();

@@ -80,11 +80,14 @@ struct SinkResult {
     qsizetype rejected = 0;
     // Of the written, those an export file refused while another took them, by file.
     QList<model::DestinationRefusal> refusedBy;
-    // Records left out as saved before: by an earlier download (the pending record) or
-    // listed twice in the block or this download; and those of them that went to the reject
-    // file then, not to the payroll files.
+    // Records left out as an earlier download (the pending record) saved them, met for the
+    // first time in this download; and those of them that went to the reject file then, not to
+    // the payroll files. A download's counts count each record once.
     qsizetype repeated = 0;
     qsizetype repeatedAside = 0;
+    // Records left out as this download met them before, earlier in the block or in an earlier
+    // block: counted once already, as saved, kept aside or left out.
+    qsizetype listedAgain = 0;
     // Of the rejected, and of the repeatedAside: records left on the device
     // (SinkRecord::leftOnDevice).
     qsizetype leftKeptAside = 0;
@@ -199,9 +202,11 @@ private:
         // with this save; and of those, the ones kept aside.
         std::vector<qsizetype> renewed;
         std::vector<qsizetype> renewedAside;
-        // Records left out as saved before (SinkResult::repeated, repeatedAside).
+        // Records left out as saved before (SinkResult::repeated, repeatedAside), and as met
+        // before in this download (SinkResult::listedAgain).
         qsizetype savedBefore = 0;
         qsizetype keptAsideBefore = 0;
+        qsizetype listedAgain = 0;
         // Of those kept aside before, the ones left on the device.
         qsizetype leftAsideBefore = 0;
         // Records this download met before that a clear could have taken (servedAgain).
@@ -211,9 +216,6 @@ private:
     };
     // `keys` are those of the block's identities, each made once for the block.
     Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);
-    // Counts a block of records this download saved as left out as saved before or as kept
-    // aside before.
-    void countRepeats(const std::vector<IdentityKey>& keys, SinkResult& result) const;
     // The time the pending record's new lines take: this computer's clock, or the latest time
     // the record holds while the clock reads earlier, so that the record's times never run back
     // and no day counts from a time the clock read wrong; but never a time years ahead of the
@@ -234,11 +236,8 @@ private:
     // Appends `lines` to the pending record on the disk; false, with the reason, when they
     // could not be.
     bool appendToRecord(const QByteArray& lines, QString& failure, Flush flush);
-    // Remembers which of the block's saved records went to the reject file.
-    void noteKeptAside(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys,
-                       const Sorted& sorted);
-    // Takes the records at `freshIndexes` out of this download's again: their save failed.
-    void forget(const std::vector<IdentityKey>& keys, const std::vector<qsizetype>& freshIndexes);
+    // Takes the records the block met first out of this download's again: their save failed.
+    void forget(const std::vector<IdentityKey>& keys, const Sorted& sorted);
     // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
@@ -254,11 +253,9 @@ private:
     // Saved by an earlier download, and maybe still on the device; those this download met are
     // marked.
     PendingIdentities m_earlier;
-    // Saved, or met again and cleared, in this download, as keys: a download of a million
+    // Saved, or met again and left out, in this download, as keys: a download of a million
     // records keeps a slot of sixteen bytes for each.
     IdentityKeySet m_thisDownload;
-    // Of those, the ones kept in the reject file.
-    IdentityKeySet m_keptAsideThisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
     // The pending record is yet to say that the clock holds what this download serves, and

@@ -50,6 +50,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
+    if (report.savedLeftOnDevice)
+        reasons << SavedStayOnClock;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())

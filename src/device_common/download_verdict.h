@@ -17,7 +17,8 @@ inline const QString ClearNotConfirmed =
     QStringLiteral("the clear of the clockings saved was not confirmed: the device may still "
                    "hold them, and the next download leaves them out as saved before");
 // Beside the reason of a download that saved clockings which the clock had not let go of when
-// it ended: where they are, and that the next download does not write them twice.
+// it ended (DownloadReport::savedLeftOnDevice), in every family whose clear does not say it:
+// where they are, and that the next download does not write them twice.
 inline const QString SavedStayOnClock =
     QStringLiteral("the clockings saved stay on the clock and come again with the next download, "
                    "which leaves them out as saved before");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "state/app_context.h"
+#include "support/own_tmpfs.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
@@ -218,6 +222,24 @@ TEST_F(LogWriterTest, AnUnwritableLogFolderNeitherCrashesNorStopsTheCaller) {
     write("lost");
     kl::state::subShowProgressInfo(app, "still shown", false);
     EXPECT_TRUE(app.messageLog.text().endsWith("still shown\r\n"));
+}
+
+// A Logs folder on a disk that fills up: the line the disk takes part of, and every line after
+// it, is said with the system's reason, never as "Unknown error".
+TEST_F(LogWriterTest, AFullLogsFolderIsSaidWithTheSystemsReason) {
+    kl::test::inOwnTmpfs(folder.filePath("Logs"), "8k,mode=0700", [&] {
+        QStringList failures;
+        app.log.setFailureHandler([&](const QString& text) { failures << text; });
+        const QString line(100, QLatin1Char('x'));
+        for (int written = 0; written < 200 && failures.size() < 3; ++written)
+            write(line);
+        ASSERT_EQ(failures.size(), 3);
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        for (const QString& failure : failures)
+            EXPECT_EQ(failure.toStdString(),
+                      ("Cannot write the log file " + folder.filePath(AuditToday) + ": " + reason)
+                          .toStdString());
+    });
 }
 
 TEST_F(LogWriterTest, ClockResponseIsMarkedInTheLogButNotInTheMessageLog) {

@@ -1,6 +1,7 @@
 // The list download of clockings from the cloud service (version 1 and the older version 2): saved,
 // then acknowledged.
 #include "cloud_clocking_fixture.h"
+#include "device_common/download_verdict.h"
 
 namespace {
 
@@ -155,6 +156,32 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
     }
+}
+
+// Five timestamps, each listed twice in its page, are five clockings in the counts: saved once,
+// and once the acknowledgement failed, left out as saved before once each by the next run.
+TEST_F(CloudClockingTransfer, FiveTimeStampsListedTwiceAreCountedOnce) {
+    kl::test::CloudSim caseSim;
+    EXPECT_FALSE(
+        runAgainst(caseSim,
+                   uR"({"generateTimeStamps": 5,)"
+                   uR"( "repeatInPage": {"TS1": 2, "TS2": 2, "TS3": 2, "TS4": 2, "TS5": 2},)"
+                   uR"( "faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps", "method": "POST",)"
+                   uR"( "status": 500, "body": "[]", "times": 1}]})"_s,
+                   u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud));
+    ASSERT_TRUE(ran.download && ran.download->counts);
+    EXPECT_EQ(
+        kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
+        "5 clockings saved");
+
+    result.clear();
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    ASSERT_TRUE(ran.download && ran.download->counts);
+    EXPECT_EQ(
+        kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
+        "5 clockings left out as saved before | 0 clockings saved");
+    expectEachLineExportedOnce(5);
+    EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
 }
 
 // A list of ten names that gives one of them twice, the second time of another card, holds ten

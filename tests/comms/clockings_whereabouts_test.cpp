@@ -48,16 +48,16 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
         QString why;
     } cases[] = {
         {"a refused clear", R"("clockingsPerBlock": 2, "replies": {"ETP": [{"payload": "NACK"}]})",
-         3, "the clock did not confirm the clear (End Transaction Not Acknowledged): "},
+         3, "the clock did not confirm the clear (End Transaction Not Acknowledged); "},
         {"an unanswered clear", R"("clockingsPerBlock": 2, "replies": {"ETP": [{"silent": true}]})",
-         3, "the clock did not confirm the clear (no answer within 1 s): "},
+         3, "the clock did not confirm the clear (no answer within 1 s); "},
         {"a clear cut off", R"("clockingsPerBlock": 2, "replies": {"ETP": [{"close": true}]})", 3,
          "the clock did not confirm the clear (the connection was closed before an answer "
-         "came): "},
+         "came); "},
         {"a damaged answer to the clear",
          R"("clockingsPerBlock": 2, "replies": {"ETP": [{"badCrc": true}]})", 3,
          "the clock did not confirm the clear (a damaged reply (its check digits do not match "
-         "its text)): "},
+         "its text)); "},
         {"a request after a saved batch unanswered",
          R"("clockingsPerBlock": 100, "replies": {"NBR": [{"times": 45}, {"silent": true}]})",
          MoreThanABatch, "no answer within 1 s; "},

@@ -200,35 +200,20 @@ const QStringList ResultLines = {"0001.0002,Door 2,IP:127.0.0.1,",
                                  "0001.0009,Door 9,IP:127.0.0.1,Success",
                                  "0001.0009,Door 9,IP:127.0.0.1,Success"};
 
-// A command-line run's run log: why each request and the push were not carried out.
+// A command-line run's run log: how each request failed, once however many of its attempts the
+// clock hung up on, and why each request and the push were not carried out.
 const QStringList RunLog = {"Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
                             "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
+                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: Upload Biometric Image not "
+                            "carried out: the connection was closed before an answer came",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
                             "clock closed the connection",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: Upload Biometric Image not "
                             "carried out: the connection was closed before an answer came",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
                             "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: Upload Biometric Image not "
                             "carried out: the connection was closed before an answer came",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: Upload Biometric Image not "
-                            "carried out: the connection was closed before an answer came",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
-                            "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
-                            "clock closed the connection",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: > Failed Error Code 1: the "
                             "clock closed the connection",
                             "Clock 0001.0005 Door 5 at IP:127.0.0.1: Upload Biometric Image not "

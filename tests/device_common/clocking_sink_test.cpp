@@ -83,7 +83,8 @@ TEST_F(ClockingSinkTest, SavesWholeWhateverStopSaysAndLeavesStopToTheClear) {
     EXPECT_TRUE(result.saved);
     EXPECT_FALSE(result.cleared);
     EXPECT_EQ(result.written, 3);
-    EXPECT_EQ(result.repeated, 1);
+    EXPECT_EQ(result.repeated, 0);
+    EXPECT_EQ(result.listedAgain, 1);
     EXPECT_EQ(cleared_, 4);
     EXPECT_TRUE(stoppedDuringClear);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
@@ -343,7 +344,8 @@ TEST_F(ClockingSinkTest, TheRecordOfAClockThatKeepsWhatItClearsStaysSmall) {
 
 // A record kept in the reject file that the device serves again went to no payroll file: it
 // is left out as kept aside before, never as saved before, whether its family kept it out or
-// the payroll format refused it.
+// the payroll format refused it; and each record is counted once in a download, however often
+// the device serves it.
 TEST_F(ClockingSinkTest, ARecordKeptAsideIsNotCountedAsSavedWhenServedAgain) {
     for (const bool refusedByTheFormat : {false, true}) {
         SCOPED_TRACE(refusedByTheFormat ? "refused by the format" : "kept out by the family");
@@ -359,18 +361,20 @@ TEST_F(ClockingSinkTest, ARecordKeptAsideIsNotCountedAsSavedWhenServedAgain) {
             const SinkResult first = sink->take(block, clearing(false));
             EXPECT_EQ(first.written, 1);
             EXPECT_EQ(first.rejected, 1);
-            // Served again within the download.
+            // Served again within the download: counted there already.
             const SinkResult within = sink->take(block + clockings({3}), clearing(false));
-            EXPECT_EQ(within.repeated, 1);
-            EXPECT_EQ(within.repeatedAside, 1);
+            EXPECT_EQ(within.repeated, 0);
+            EXPECT_EQ(within.repeatedAside, 0);
+            EXPECT_EQ(within.listedAgain, 2);
         }
         // Served twice in the next download.
         auto sink = open();
         const SinkResult again = sink->take(block + block, clearing(false));
         EXPECT_EQ(again.written, 0);
         EXPECT_EQ(again.rejected, 0);
-        EXPECT_EQ(again.repeated, 2);
-        EXPECT_EQ(again.repeatedAside, 2);
+        EXPECT_EQ(again.repeated, 1);
+        EXPECT_EQ(again.repeatedAside, 1);
+        EXPECT_EQ(again.listedAgain, 2);
         EXPECT_EQ(dataFile(u"Rejected_Transactions.txt"_s).count("\r\n"), 1);
     }
 }

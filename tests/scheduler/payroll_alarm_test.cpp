@@ -66,16 +66,18 @@ TEST_F(PayrollAlarm, ALegacyClearRefusedIsMailedOnceAndAgainOnlyAfterItCleared) 
     ASSERT_TRUE(runOnce());
     ASSERT_EQ(sink.mails().size(), 1);
     expectNamed(mailedLines("Clock=1.1(Clock 1)")[0], "Clock=1.1(Clock 1)",
-                "the clock did not confirm the clear (End Transaction Not Acknowledged): the "
+                "the clock did not confirm the clear (End Transaction Not Acknowledged); the "
                 "clockings saved stay on the clock and come again with the next download");
 
     ASSERT_TRUE(runOnce());
     EXPECT_EQ(sink.mails().size(), 1);
     ASSERT_TRUE(runOnce());
     ASSERT_EQ(sink.mails().size(), 2) << auditLog().toStdString();
-    expectNamed(mailedLines("Clock=1.1(Clock 1)")[1], "Clock=1.1(Clock 1)",
-                "the clock did not confirm the clear (End Transaction Not Acknowledged): the "
-                "clockings saved stay on the clock and come again with the next download");
+    // The clock cleared by the run before holds nothing this time: nothing saved stays on it.
+    const QStringList second = mailedLines("Clock=1.1(Clock 1)")[1];
+    expectNamed(second, "Clock=1.1(Clock 1)",
+                "the clock did not confirm the clear (End Transaction Not Acknowledged)");
+    EXPECT_FALSE(second.join("").contains("stay on the clock")) << second.join("").toStdString();
     EXPECT_EQ(dataLines("Transactions.txt").size(), 3);
 }
 

@@ -137,8 +137,7 @@ public:
         if (why.isEmpty())
             why = u"End Transaction Not Acknowledged"_s;
         if (m_clears)
-            return {false, u"the clock did not confirm the clear ("_s + why + u"): "_s +
-                               device_common::SavedStayOnClock};
+            return {false, u"the clock did not confirm the clear ("_s + why + u")"_s};
         return {false, why};
     }
 
@@ -265,15 +264,6 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
     return clears ? fail : u"  Received EOT"_s + fail;
 }
 
-// A clearing download that saved clockings, now or before, and ended before its end transaction
-// went, stopped, past one of its bounds or on a failed request: the clock holds what it sent.
-// A clear that went and was not confirmed says so in its own words.
-bool savedLeftOnClock(const device_common::DownloadReport& report, bool clears) {
-    using Stage = device_common::DownloadReport::Stage;
-    return clears && !report.complete() && !report.clearUnconfirmed &&
-           !report.failed(Stage::Clearing) && report.saved + report.repeated > 0;
-}
-
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
@@ -300,14 +290,15 @@ model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
     else if (report.failed(device_common::DownloadReport::Stage::Ceiling))
         lines.show(u"  "_s + report.failure + u": Terminated Download"_s);
     if (!verdict.carriedOut) {
-        // What the clock refused in its own words goes before the download's; a clear the
-        // clock did not confirm says that in the download's words, which hold the clock's.
+        // What the clock refused in its own words goes before the download's, and where the
+        // clockings it saved are after it; a clear the clock did not confirm says that in the
+        // download's words, which hold the clock's.
         outcome.carriedOut = false;
         if (outcome.reason.isEmpty() ||
             report.ending != device_common::DownloadReport::Ending::Failed ||
             report.failed(device_common::DownloadReport::Stage::Clearing))
             outcome.reason = verdict.reason;
-        if (savedLeftOnClock(report, clears))
+        else if (report.savedLeftOnDevice)
             outcome.reason += u"; "_s + device_common::SavedStayOnClock;
     }
     return outcome;

@@ -79,7 +79,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const LinkRequest&
         // Lit once an attempt, the request's first included.
         m_services.lamps.subShowClockSendLight();
         m_session.lastReply = ReplyMeaning::None;
-        const AttemptResult result = m_transports.attempt(request);
+        const AttemptResult result = m_transports.attempt(request, attempts > 1);
         if (!clockOf(call))
             return Step::Failed;
         if (result.reply)

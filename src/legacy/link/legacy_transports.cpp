@@ -74,8 +74,9 @@ LegacyTransports::LegacyTransports(const command_run::FamilyServices& services,
                      [this] { comTimeClock_OnComm(); });
 }
 
-AttemptResult LegacyTransports::attempt(const LinkRequest& request) {
+AttemptResult LegacyTransports::attempt(const LinkRequest& request, bool retry) {
     m_attempt.start(request);
+    m_connectionEndSaid = m_connectionEndSaid && retry;
     m_overTcp = false;
     subSendCommandByType();
     if (!m_attempt.ended())
@@ -325,7 +326,8 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                 return true;
             }
             // Its kind (closed or reset, as the system tells them apart) is the request's
-            // reason, said once should the request fail, not at every attempt.
+            // reason, said once should the request fail, and its line reaches the run log once
+            // for the request, not at every attempt.
             failTcpAttempt(clockIndex, clock,
                            {QStringLiteral(" > Failed Error Code ") +
                                 QString::number(channel.failureCode()) +
@@ -333,7 +335,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                             {},
                             platform::net::connectFailureText(channel.endFailure(), clock.IPAddress,
                                                               m_replySeconds)},
-                           true);
+                           !std::exchange(m_connectionEndSaid, true));
             return true;
         }
         return false;

@@ -56,8 +56,9 @@ public:
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
-    // Sends `request` once and waits for its reply, within the clock's reply time-out.
-    AttemptResult attempt(const LinkRequest& request);
+    // Sends `request` once and waits for its reply, within the clock's reply time-out; `retry`
+    // when an attempt of the same request went before.
+    AttemptResult attempt(const LinkRequest& request, bool retry);
 
 private:
     void subSendCommandByType();
@@ -122,6 +123,9 @@ private:
     // How the result lines name the clock of a call, and the call's number: the same for each of
     // its requests.
     std::optional<std::pair<quint64, ClockResultNames>> m_callResultNames;
+    // The run log holds the line of a connection the clock ended during the request under way:
+    // a request is said once however many of its attempts end so.
+    bool m_connectionEndSaid = false;
     // The lock files passed over that were said.
     QSet<QString> m_saidLockFiles;
 };

@@ -76,7 +76,8 @@ TEST_F(FaceDownloadTest, AClockingStoredAmongSavedOnesAfterTheReadingIsNotDelete
         EXPECT_FALSE(download());
         EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: the terminal "
                               "took in a clocking stamped among the saved ones after it listed "
-                              "them; the next download takes it");
+                              "them; the next download takes it; " +
+                                  kl::device_common::SavedStayOnClock);
         EXPECT_EQ(sim->records().size(), 61);
         EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
         ASSERT_TRUE(download()) << resultText.toStdString();

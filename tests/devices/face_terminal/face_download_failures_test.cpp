@@ -41,9 +41,11 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         qsizetype left;
     };
     const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
+    // A delete refused or not done as listed leaves the saved block on the terminal, and says so.
+    const QString stays = "; " + kl::device_common::SavedStayOnClock;
     const QList<Case> cases{
         {{{"POST /newDeleteRecordsByUnixTime", refuse}},
-         "Failed to clear! The terminal's server failed: status 500 Internal Server Error",
+         "Failed to clear! The terminal's server failed: status 500 Internal Server Error" + stays,
          60},
         // Block 1, its time range in two pages and again right before its delete, then block 2.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 6}}}},
@@ -54,13 +56,14 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
          "Command not supported",
          60},
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 5}}}},
-         "Command not supported",
+         "Command not supported" + stays,
          60},
         // Block 1's range listed right before its delete without the block's records.
         {{{"GET /newFindRecords", QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}},
          "Clockings saved, but the terminal was not cleared: the terminal listed the saved "
          "clockings' times otherwise right before their delete; the next download lists them "
-         "again",
+         "again" +
+             stays,
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
          "The connection was reset before an answer came",

@@ -207,7 +207,8 @@ TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock)
     startTerminal({{"records", records}, {"ignoresRange", true}, {"index", "ignored"}});
     EXPECT_FALSE(download());
     EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: more clockings "
-                          "share one time than a block holds");
+                          "share one time than a block holds; " +
+                              kl::device_common::SavedStayOnClock);
     EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
     EXPECT_EQ(sim->records().size(), records.size());
     EXPECT_EQ(exported().size(), 5);
@@ -225,7 +226,8 @@ TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
                                            QJsonObject{{"noopDelete", true}, {"times", 1}}}}}});
     EXPECT_FALSE(download());
     EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: it still lists "
-                          "clockings it was told to delete");
+                          "clockings it was told to delete; " +
+                              kl::device_common::SavedStayOnClock);
     EXPECT_EQ(sim->records().size(), 60);
     EXPECT_EQ(exported().size(), 60);
 

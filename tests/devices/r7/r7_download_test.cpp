@@ -100,7 +100,8 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
                                        {"GET /API/Clockings", emptyOnce}}}});
     EXPECT_FALSE(download(true));
     EXPECT_EQ(resultText, "Failed to clear! The clock's server failed: status 500 Internal Server "
-                          "Error");
+                          "Error; " +
+                              device_common::SavedStayOnClock);
     // The clock still counts its 50 clockings while its list is empty: said, not Success.
     EXPECT_FALSE(download(true));
     EXPECT_TRUE(resultText.contains("the device said it holds 50 clockings and served 0"))
@@ -259,42 +260,6 @@ TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
     ASSERT_TRUE(download(true)) << resultText.toStdString();
     EXPECT_EQ(exported().size(), 1);
     EXPECT_EQ(clockingsLeft(), 0);
-}
-
-// However a clear goes wrong, the page stays saved, and the download after it writes no
-// clocking twice: it clears again what the clock still holds. A clear that fails ends the
-// download at page 1; one answered and not carried out leaves page 1 at the head of the list,
-// and the download reads on to page 2.
-TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
-    struct Case {
-        const char* name;
-        QJsonObject fault;
-        QString resultText;
-        qsizetype saved = 50;
-    };
-    // Each says why, in the words of the clock's other requests.
-    const QString failed = "Failed to clear! ";
-    const QList<Case> cases{
-        {"refused",
-         {{"status", 500}, {"empty", true}},
-         failed + "The clock's server failed: status 500 Internal Server Error"},
-        {"dropped", {{"drop", true}}, failed},
-        {"carried out, its answer lost", {{"dropAnswer", true}}, failed},
-        {"answered 200 but kept", {{"noopClear", true}}, device_common::KeptWhatItCleared, 70}};
-    for (Case c : cases) {
-        SCOPED_TRACE(c.name);
-        c.fault["times"] = 1;
-        ASSERT_NO_FATAL_FAILURE(startClock(
-            {{"generate", 70}, {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
-        forgetEarlierDownloads();
-        EXPECT_FALSE(download(true));
-        EXPECT_TRUE(resultText.startsWith(c.resultText)) << resultText.toStdString();
-        expectEachOnce(exported(), c.saved);
-
-        EXPECT_TRUE(download(true)) << resultText.toStdString();
-        expectEachOnce(exported(), 70);
-        EXPECT_EQ(clockingsLeft(), 0);
-    }
 }
 
 // A clock whose DELETE keeps failing still holds what it served on day 0 when the site next

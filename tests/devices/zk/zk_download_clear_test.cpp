@@ -9,11 +9,32 @@
 namespace kl::test {
 namespace {
 
+// A clock that answers the clear ACK_ERROR: the run says where the saved clockings are (on the
+// clock, for the next download to leave out as saved before), and the next run writes none
+// twice.
+TEST_F(ZkBranch, AClearTheClockRefusesSaysTheSavedClockingsStayOnTheClock) {
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearFailsAt": 1)"));
+    EXPECT_TRUE(dispatch(7));
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].carriedOut);
+    EXPECT_TRUE(outcomes[0].reason.endsWith("; " + device_common::SavedStayOnClock))
+        << outcomes[0].reason.toStdString();
+    EXPECT_EQ(lines().filter("Clockings saved, but the clock was not cleared: ").size(), 1);
+    EXPECT_EQ(lines().filter(device_common::SavedStayOnClock).size(), 1)
+        << lines().join("|").toStdString();
+
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(resultMessages().mid(2), QStringList({"10 clockings left out as saved before",
+                                                    "0 clockings saved", "Success"}));
+    EXPECT_EQ(exported().count("\r\n"), 10);
+}
+
 // A clock that acknowledges the clear and still counts its records is not cleared: each
 // download says so and fails, and the next one skips what the last one saved.
 TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTwice) {
     ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
-    const QString reason = "the clock acknowledged the clear but still counts 10 records";
+    const QString reason = "the clock acknowledged the clear but still counts 10 records; " +
+                           device_common::SavedStayOnClock;
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported().count("\r\n"), 10);

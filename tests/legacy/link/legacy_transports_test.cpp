@@ -169,6 +169,22 @@ TEST_F(Transports, ClockThatHangsUpWithoutAReplyFailsTheAttempt) {
     EXPECT_TRUE(shown().contains("Clock # 1.2 - OK"));
 }
 
+// A request whose every attempt the clock hangs up on is one failure: its line reaches the run
+// log once, for the request, and then a request that meets the same again is said again.
+TEST_F(Transports, ARequestTheClockHangsUpOnIsInTheRunLogOnce) {
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"close": true, "times": 6}]}})"));
+    family.flags.UnattendedMode = true;
+    const QString line = "Clock # 1.2 -  > Failed Error Code 1: the clock closed the connection";
+    for (const int requests : {1, 2}) {
+        SCOPED_TRACE(requests);
+        run(13);
+        EXPECT_EQ(framesAfter(3 * requests).size(), 3 * requests);
+        EXPECT_EQ(services.calls.filter("run log: ").count("run log: " + line), requests)
+            << services.calls.join('\n').toStdString();
+        EXPECT_EQ(exchange().outcome().reason, "the connection was closed before an answer came");
+    }
+}
+
 TEST_F(Transports, ReplyInPiecesIsAssembled) {
     ASSERT_TRUE(startSim(
         R"({"replies": {"STA": [{"payload": "Online~Idle", "split": [3, 15], "splitGapMs": 20}]}})"));
