@@ -46,7 +46,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << archiveCopyMissingText(report);
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
-    if (!report.notOnDisk.isEmpty())
+    // A save refused for the journal an earlier save kept names the file that failed already.
+    if (!report.notOnDisk.isEmpty() && !report.failure.contains(report.notOnDisk))
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;

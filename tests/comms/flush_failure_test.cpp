@@ -68,6 +68,10 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
     EXPECT_TRUE(stderrText.contains(QRegularExpression(
         "Dock at .*Cannot flush [^:]*/Data/Transactions\\.txt: No space left on device")))
         << stderrText.toStdString();
+    // The file that failed is named once: the Dock's save was refused for it, not for a file
+    // of its own.
+    for (const QString& line : stderrText.split('\n').filter("Dock at "))
+        EXPECT_EQ(line.count("/Data/Transactions.txt"), 1) << line.toStdString();
     EXPECT_EQ(deletes(), 0);
     EXPECT_TRUE(journalKept());
     EXPECT_EQ(dataLines("Transactions.txt").size(), 2);

@@ -47,6 +47,11 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     const QString unflushed = "Cannot flush Transactions.txt: Input/output error";
     DownloadReport notOnDisk = report(Ending::Complete);
     notOnDisk.notOnDisk = unflushed;
+    // A save refused for the journal that an earlier save kept, which still cannot be flushed.
+    DownloadReport refusedUnflushed =
+        report(Ending::Failed, "Failed to save clockings to file! " + unflushed);
+    refusedUnflushed.failedAt = DownloadReport::Stage::Saving;
+    refusedUnflushed.notOnDisk = unflushed;
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
@@ -63,6 +68,8 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
              VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
                          "Stopped; " + payrollHoldsThem},
              VerdictCase{"saved files not flushed", notOnDisk, false, unflushed},
+             VerdictCase{"save refused for files not flushed", refusedUnflushed, false,
+                         refusedUnflushed.failure},
          }) {
         SCOPED_TRACE(c.name);
         const model::DownloadVerdict verdict = downloadVerdict(c.report);
