@@ -47,13 +47,12 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
         if (afterExport && !afterExport(refusals.reachedNone, result.failure))
             return false;
         QString archiveFailure;
-        const bool archived =
-            !archive || syncWithArchive(app, text, unit, procedure, archiveFailure);
-        // The export is the record: without its archive copies it is made durable alone.
-        if (!archived && !syncUnit(app, unit, procedure, result.failure))
+        const bool synced = archive && syncWithArchive(app, text, unit, procedure, archiveFailure);
+        // The export is the record: without archive copies it is made durable alone.
+        if (!synced && !syncUnit(app, unit, procedure, result.failure))
             return false;
         result = {true,
-                  archived,
+                  !archive || synced,
                   refusals.kept,
                   qsizetype(text.lines().size() - refusals.reachedNone.size()),
                   refusals.byDestination,
