@@ -75,7 +75,7 @@ struct PlacedReply {
     std::vector<PlacedLine> places;
 };
 
-// Where the download says what came of it: the clock's progress lines and the error report.
+// Where the download says what came of it: the clock's progress lines.
 struct DownloadLines {
     const command_run::RunSession& session;
     const QString& clockLabel;
