@@ -97,6 +97,9 @@ TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes
         << stderrText.toStdString();
     EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
     EXPECT_FALSE(journalKept());
+    // The second clock's save completed what the first one's kept, and the run says so once.
+    EXPECT_EQ(data("ERROR.TXT").count("Completed the save that the journal"), 1)
+        << data("ERROR.TXT").toStdString();
     const QStringList saved = dataLines("Transactions.txt");
     EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
     expectEachOnce(saved);
