@@ -16,23 +16,17 @@ namespace kl::test {
 // write failure tests share it.
 class FaultyDiskSite : public MixedFamilySite {
 protected:
-    // The legacy clock's clockings unless a test gives its own: two, and a third of a date no
-    // calendar has, which goes to the reject file.
-    static QStringList threeLegacyClockings() {
-        return {"0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
-                "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
-                "0001.0001,I,1002,29/02/2023,08:02:00,,,,,,"};
-    }
-
     // Adds a clock of `family`, numbered `number`, on its simulator, holding two clockings
-    // (the legacy clock `legacyClockings`).
-    void addClock(model::DeviceFamily family, const QString& number = "1",
-                  const QStringList& legacyClockings = threeLegacyClockings()) {
+    // (the legacy clock a third of a date no calendar has, which goes to the reject file).
+    void addClock(model::DeviceFamily family, const QString& number = "1") {
         using model::DeviceFamily;
         if (family == DeviceFamily::Legacy) {
-            const QJsonObject scenario{{"site", "0001"},
-                                       {"clock", "0001"},
-                                       {"clockings", QJsonArray::fromStringList(legacyClockings)}};
+            const QJsonObject scenario{
+                {"site", "0001"},
+                {"clock", "0001"},
+                {"clockings", QJsonArray{"0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
+                                         "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
+                                         "0001.0001,I,1002,29/02/2023,08:02:00,,,,,,"}}};
             ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson()))
                 << sim.errorText().toStdString();
             site.clocks << tcpClock(number, "Gate", sim.port());
