@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "command_run/run_session.h"
+#include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
 
 namespace kl::device_common {
@@ -74,6 +75,7 @@ private:
 };
 
 DownloadReport Driver::run() {
+    m_report.clears = m_options.clears;
     QString failure;
     if (!m_sink.open(failure))
         m_report.ending = fail(failure, Stage::Opening);
@@ -102,12 +104,17 @@ DownloadReport Driver::run() {
     if (!m_sink.flushSaved(unflushed))
         diskFaults << unflushed;
     else if (listedWhole())
-        m_sink.forgetUnmet();
+        diskFaults << m_sink.forgetUnmet();
     diskFaults.removeAll(QString());
     m_report.notOnDisk = diskFaults.join(u"; "_s);
-    // Among the clock's result lines in every family, as the counts it follows are.
-    if (!m_report.notOnDisk.isEmpty())
+    // Among the clock's result lines in every family, as the counts it follows are, and in the
+    // audit log after the download's own lines, which may have said the clockings saved.
+    if (!m_report.notOnDisk.isEmpty()) {
         m_session.reporter.resultLine(m_report.notOnDisk);
+        m_session.reporter.auditLine(m_report.notOnDisk);
+    }
+    if (!m_report.archived)
+        m_session.reporter.auditLine(archiveCopyMissingText(m_report));
     logRepeated();
     return m_report;
 }
@@ -257,7 +264,10 @@ void Driver::count(const SinkResult& result) {
     m_report.repeated += result.repeated;
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;
-    m_report.archived = m_report.archived && result.archived;
+    if (m_report.archived && !result.archived) {
+        m_report.archived = false;
+        m_report.archiveFailure = result.archiveFailure;
+    }
     // A device cleared once after the last block shows what it kept only to a later download;
     // one cleared block by block shows it in the download (a block served again, or its source
     // reading past it), where a record left out of an earlier listing is not taken for one kept.

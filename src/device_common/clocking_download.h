@@ -185,8 +185,12 @@ struct DownloadReport {
     qint64 served = 0;
     qint64 claimed = 0;
     qint32 blocks = 0;
-    // Every archive copy was written.
+    // Every archive copy was written, and why the first that was not failed (the file and the
+    // system's reason; empty when not known).
     bool archived = true;
+    QString archiveFailure;
+    // The download clears what it saves (DownloadOptions::clears).
+    bool clears = false;
     // STOP kept the clear of saved records from going out or broke it off before the device
     // confirmed it: the download is stopped and uncleared, whatever the device did.
     bool clearUnconfirmed = false;

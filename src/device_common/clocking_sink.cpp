@@ -377,6 +377,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();
         result.refusedBy = saved.refusedBy;
         result.archived = saved.archived;
+        result.archiveFailure = saved.archiveFailure;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
         // the download, one for all its blocks.
         unit.finishLeavingFlush();

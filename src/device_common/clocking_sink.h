@@ -104,8 +104,10 @@ struct SinkResult {
     // having listed everything the device held: the device keeps what it was told it may remove
     // (KeptWhatItCleared), unless it left records out of that listing.
     bool clearUndone = false;
-    // The archive copies hold the new lines too (a failed copy is said, the export stays).
+    // The archive copies hold the new lines too (a failed copy is said, the export stays), and
+    // why they do not.
     bool archived = true;
+    QString archiveFailure;
     // The clear went out and the device confirmed it.
     bool cleared = false;
     // Why the block was not saved or not cleared.
@@ -174,9 +176,10 @@ public:
     // forgets what the listing did not show and no download met for its retention days
     // (PendingRecord::forgetUnmet), and notes the listing, by which the next download's may
     // forget. Neither while this computer's clock reads earlier than a time the record holds.
-    // False, said in the audit log, when the record could not be rewritten or the listing
-    // noted (it keeps everything then).
-    bool forgetUnmet();
+    // When the record could not be rewritten or the listing noted, or its note not put on the
+    // disk (the save journal then keeps it), the answer says why, as the audit log does; else it
+    // is empty.
+    QString forgetUnmet();
     // The download ended with every clear it sent acknowledged: the clock's pending record
     // notes it, once the download saved a record a clear takes, as the days of what the
     // download met count from it (ClearHistory). When it cannot be noted (the days then count

@@ -31,24 +31,27 @@ bool ClockingSink::noteServedAgain(quint16 lastDay) {
     return undone->listedWhole;
 }
 
-bool ClockingSink::forgetUnmet() {
+QString ClockingSink::forgetUnmet() {
     if (!m_options.clears)
-        return true;
+        return {};
     const QDateTime now = platform::Clock::nowUtc();
     // A listing whose time is not known tells nothing of how long the clock went without a
     // record.
     if (m_earlier.stampedAfter(now)) {
         if (m_earlier.stampedFarAhead(now))
             sayStampedFarAhead(now);
-        return true;
+        return {};
     }
     QString failure;
-    if (m_pending.forgetUnmet(m_earlier, now, failure) &&
-        appendToRecord(ClearHistory::listedLine(now), failure, Flush::Now))
-        return true;
-    m_session.reporter.auditLine(
-        u"The pending record keeps clockings the clock no longer holds: "_s + failure);
-    return false;
+    QString unnoted;
+    if (!m_pending.forgetUnmet(m_earlier, now, failure))
+        unnoted = u"The pending record keeps clockings the clock no longer holds: "_s + failure;
+    else if (!appendToRecord(ClearHistory::listedLine(now), failure, Flush::Now))
+        unnoted = u"The pending record could not note the clock's whole listing: "_s + failure;
+    else
+        return {};
+    m_session.reporter.auditLine(unnoted);
+    return unnoted;
 }
 
 // Nothing is forgotten until this computer's clock reads later than the record: the user hears

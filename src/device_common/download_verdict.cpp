@@ -43,10 +43,11 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
     else if (report.ending == Ending::Failed && !report.failure.isEmpty())
         reasons << report.failure;
     if (!report.archived)
-        reasons << ArchiveCopyFailed;
+        reasons << archiveCopyMissingText(report);
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
-    if (!report.notOnDisk.isEmpty())
+    // A save refused for the journal an earlier save kept names the file that failed already.
+    if (!report.notOnDisk.isEmpty() && !report.failure.contains(report.notOnDisk))
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
@@ -67,6 +68,18 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         verdict.payrollFault = faults.join(u"; "_s);
     }
     return verdict;
+}
+
+QString archiveCopyMissingText(const DownloadReport& report) {
+    // Cleared of what the download saved: every clear it sent was acknowledged and none undone.
+    const bool cleared = report.clears && report.complete() && !report.clearKept;
+    QString text = cleared ? u"the payroll files hold the downloaded clockings and the clock is "
+                             u"cleared of them, but their archive copy failed"_s
+                           : u"the payroll files hold the downloaded clockings, but their "
+                             u"archive copy failed"_s;
+    if (!report.archiveFailure.isEmpty())
+        text += u": "_s + report.archiveFailure;
+    return text;
 }
 
 QString claimNotServedText(qint64 claimed, qint64 served) {

@@ -22,15 +22,16 @@ inline const QString ClearNotConfirmed =
 inline const QString SavedStayOnClock =
     QStringLiteral("the clockings saved stay on the clock and come again with the next download, "
                    "which leaves them out as saved before");
-// A download whose export holds the clockings but whose dated archive copy failed.
-inline const QString ArchiveCopyFailed =
-    QStringLiteral("the archive copy of the downloaded clockings failed; the export files hold "
-                   "them");
 
 // The command's verdict on the download `report` tells of, with every count: one verdict and
 // one set of words for each event, whatever the family. A family adds only what its own device
 // said.
 model::DownloadVerdict downloadVerdict(const DownloadReport& report);
+
+// A download whose payroll files hold the clockings but whose dated archive copy failed: that
+// the payroll files hold them, whether the download cleared the device of them, and the archive
+// file that lacks them with the system's reason, as `report` tells them.
+QString archiveCopyMissingText(const DownloadReport& report);
 
 // "the device said it holds <claimed> clockings and served <served>": a device whose count
 // and list disagree at the end of a complete download.

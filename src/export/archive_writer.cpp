@@ -41,6 +41,9 @@ bool ArchiveRun::run() {
         if (!archiveSlot(slot))
             return false;
     }
+    if (!configured)
+        noteFailure(QStringLiteral("no export destination is configured, so no archive file "
+                                   "takes them"));
     return configured;
 }
 
@@ -49,10 +52,13 @@ bool ArchiveRun::archiveSlot(int slot) {
     const QString folder = slotArchiveFolder(slot);
     QString name = format.archiveName.form(platform::Clock::now());
     bool folderReady = false;
-    subFileArchive(m_app, name, folder, name, folderReady);
+    QString folderFailure;
+    subFileArchive(m_app, name, folder, name, folderReady, folderFailure);
     // The folder's failure has been reported with its reason; no file in it is tried.
-    if (!folderReady)
+    if (!folderReady) {
+        noteFailure(folderFailure);
         return false;
+    }
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
@@ -111,23 +117,28 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
         return true;
     platform::AppendTransaction unit(saveJournal(app));
     QString failure;
-    if (!writeArchiveFiles(app, text, unit) || !syncUnit(app, unit, Procedure, failure))
+    if (!writeArchiveFiles(app, text, unit, failure) || !syncUnit(app, unit, Procedure, failure))
         return false;
     unit.finish();
     return true;
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit) {
+                       platform::AppendTransaction& unit, QString& failure) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text, unit).run(); });
+    return runTrapped(app, Procedure, [&] {
+        ArchiveRun run(app, text, unit);
+        if (run.run())
+            return true;
+        failure = run.failure();
+        return false;
+    });
 }
 
 void subFileArchive(state::AppContext& app, const QString& fileName, const QString& folder,
-                    const QString& targetName, bool& done) {
+                    const QString& targetName, bool& done, QString& failure) {
     done = false;
-    QString failure;
     if (!base::subCreateFolder(folder, failure)) {
         app.reporter.subReportError(
             false, WriterModule,

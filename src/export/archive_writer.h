@@ -36,9 +36,9 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text);
 bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text);
 
 // The writer's work as a part of `unit`: as above, neither synced nor finished (see
-// writeExportFiles).
+// writeExportFiles); a failure leaves its words in `failure` (empty when it has none).
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit);
+                       platform::AppendTransaction& unit, QString& failure);
 
 // The program folder's archive folder of export slot `slot`: Archive/Primary for slot 0,
 // Archive/Alternate<slot> for the others.
@@ -46,8 +46,8 @@ QString slotArchiveFolder(int slot);
 
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is
-// there; a failure is reported and leaves it false.
+// there; a failure is reported, its words left in `failure`, and leaves it false.
 void subFileArchive(state::AppContext& app, const QString& fileName, const QString& folder,
-                    const QString& targetName, bool& done);
+                    const QString& targetName, bool& done, QString& failure);
 
 } // namespace kl::exporting

@@ -33,6 +33,9 @@ struct ClockingSaveResult {
     QList<model::DestinationRefusal> refusedBy{};
     // Why they were not exported: the file and the system's reason (empty when not known).
     QString failure{};
+    // Why the archive copies were not written, when they were not: the file and the system's
+    // reason (empty when not known).
+    QString archiveFailure{};
 };
 
 // "1 clocking" or "<count> clockings": the count a download's progress and result lines give.
@@ -54,9 +57,11 @@ using AfterExport =
 
 // Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
 // archive writer, made durable together with one sync; `afterExport`, when given, adds to the
-// unit between the two. A failed export leaves the unit for
-// the caller to roll back (not exported); a failed archive takes back only the archive copies,
-// since the export is the record. The unit is not finished, so the caller can add to it first.
+// unit between the two. A failed export leaves the unit for the caller to roll back (not
+// exported). A failed archive copy or sync is tried once more whole, so that one refused write
+// or flush of a disk that comes back costs nothing; one that fails again takes back only the
+// archive copies, since the export is the record. The unit is not finished, so the caller can
+// add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive,
                                  const AfterExport& afterExport = {});

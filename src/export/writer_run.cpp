@@ -75,7 +75,12 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
 }
 
 platform::AppendJournal saveJournal(state::AppContext& app) {
-    return saveJournal(app.settings, app.log);
+    platform::AppendJournal journal = saveJournal(app.settings, app.log);
+    // A run that completes what an earlier one kept says so where that one said it failed.
+    journal.completed = [&app](const QString& note) {
+        app.reporter.subLogNotice(note);
+    };
+    return journal;
 }
 
 platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log) {
@@ -83,7 +88,7 @@ platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base:
     for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         folders << settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(log)};
+            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log)};
 }
 
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {

@@ -40,6 +40,8 @@ protected:
     bool appendRecords(const QString& path);
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
+    // Keeps the words of a failure reported elsewhere for the caller's result.
+    void noteFailure(const QString& failure) { m_failure = failure; }
 
     state::AppContext& m_app;
     const ClockingText& m_text;
@@ -80,12 +82,13 @@ bool runTrapped(state::AppContext& app, const QString& procedure, Write&& write)
 
 // The journal of the unit a save's appends belong to, in the program folder: the files of a
 // save are in the export folders, the program folder (the integration queue) and the
-// archive folders.
+// archive folders. A replay's completion of an earlier save is said as the error reporter's
+// notices are (the audit log, and a command-line run's run log).
 platform::AppendJournal saveJournal(state::AppContext& app);
-// The same for the export folders of `settings`, the notes going to `log`'s audit log.
+// The same for the export folders of `settings`, every note going to `log`'s audit log.
 platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log);
 
-// The journal's notes of files a replay left alone go to the audit log.
+// The journal's notes of files a replay left alone (or completed) go to the audit log.
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then

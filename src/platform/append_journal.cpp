@@ -347,6 +347,25 @@ Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
     return redone;
 }
 
+// The files a replay completed from the journal's committed appends, each once, for the note
+// that says the journal's save is whole on the disk.
+class CompletedFiles {
+public:
+    void note(const QString& path, const Redone& redone) {
+        if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty() && !m_paths.contains(path))
+            m_paths << path;
+    }
+    void sayTo(const AppendJournal& journal) const {
+        if (!m_paths.isEmpty() && journal.completed)
+            journal.completed(QStringLiteral("Completed the save that the journal %1 kept: %2 "
+                                             "now hold on the disk what it kept")
+                                  .arg(journal.path, m_paths.join(QStringLiteral(", "))));
+    }
+
+private:
+    QStringList m_paths;
+};
+
 // Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
 // program wrote can say what to cut back, and it writes them as plain files of its user with
 // mode 0600. False when there is none or it cannot be read, and with `untrusted` saying why
@@ -397,6 +416,7 @@ QString rollBackInterruptedAppends(const AppendJournal& journal) {
                                   .arg(journal.path, noted.path, why));
     };
     QString unsettled;
+    CompletedFiles completed;
     for (const JournalPart& part : parseJournal(bytes)) {
         if (part.committed && (part.settlers.empty() || settled(part))) {
             for (const Appended& appended : part.appends) {
@@ -404,15 +424,17 @@ QString rollBackInterruptedAppends(const AppendJournal& journal) {
                 leftAlone(appended.file, redone.leftAlone);
                 if (unsettled.isEmpty())
                     unsettled = redone.unsettled;
+                completed.note(appended.file.path, redone);
             }
             continue;
         }
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted)
             leftAlone(*noted, undoAppends(journal, *noted));
     }
-    if (unsettled.isEmpty())
+    if (unsettled.isEmpty()) {
         removeJournal(journal.path);
-    else if (journal.leftAlone)
+        completed.sayTo(journal);
+    } else if (journal.leftAlone)
         journal.leftAlone(keptJournalText(journal.path, unsettled));
     return unsettled;
 }

@@ -67,10 +67,10 @@ bool AppendTransaction::refuses(const QString& what, QString& failure) const {
         failure = QStringLiteral("Cannot %1: another save is under way (%2)")
                       .arg(what, m_journalSpec.path);
     // Whatever this unit journalled would replace the journal that alone holds an earlier
-    // save's appends.
+    // save's appends. The file that failed is the one the earlier save could not complete,
+    // named once, not the one this unit was asked to write.
     else if (!m_unsettled.isEmpty())
-        failure = QStringLiteral("Cannot %1: %2")
-                      .arg(what, keptJournalText(m_journalSpec.path, m_unsettled));
+        failure = keptJournalText(m_journalSpec.path, m_unsettled);
     else
         return false;
     return true;

@@ -14,14 +14,16 @@
 namespace kl::platform {
 
 // Where a unit keeps its journal (in the program folder, which no one else writes), which
-// files its writer appends to, and who hears of a noted file a replay left alone. A replay
-// changes a file only when it is one the writer uses and still the very file the journal
-// noted (the same device and inode, not a link): a journal that names anything else, written
-// by someone else or left over from another set-up, changes nothing.
+// files its writer appends to, who hears of a noted file a replay left alone, and who hears
+// that a replay completed the files of a journal an earlier save left. A replay changes a file
+// only when it is one the writer uses and still the very file the journal noted (the same
+// device and inode, not a link): a journal that names anything else, written by someone else or
+// left over from another set-up, changes nothing.
 struct AppendJournal {
     QString path;
     std::function<bool(const QString& file)> writesTo;
     std::function<void(const QString& note)> leftAlone;
+    std::function<void(const QString& note)> completed = {};
 };
 
 // The files directly inside one of `folders`.
@@ -196,7 +198,8 @@ private:
 // while it is one the writer uses and still the file the journal noted: it is completed from
 // its noted size, and put on the disk, or cut back to it (removed when the unit created it).
 // A completed file that cannot be written or flushed keeps the journal, which alone holds its
-// appends durably: the answer is then that failure (said to `leftAlone` too), else empty.
+// appends durably: the answer is then that failure (said to `leftAlone` too), else empty, and
+// the files the journal's committed appends were completed in are said to `completed`.
 QString rollBackInterruptedAppends(const AppendJournal& journal);
 
 // "<failure>: the save journal <path> keeps what the file lacks on the disk ...".

@@ -264,7 +264,13 @@ void removeInterruptedReplacements(state::AppContext& app,
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {
-    platform::rollBackInterruptedAppends(exporting::saveJournal(app));
+    platform::AppendJournal saves = exporting::saveJournal(app);
+    // Said with the start's other findings, where the run that kept the journal said why.
+    saves.completed = [&app](const QString& note) {
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
+        app.StartNotices << note;
+    };
+    platform::rollBackInterruptedAppends(saves);
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
         platform::rollBackInterruptedAppends(external_db::rejectJournal(app, rejectFile));

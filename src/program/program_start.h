@@ -96,7 +96,9 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 
 // Undoes what saves that a kill interrupted left in the export, archive, queue and reject
 // files, before any run reads them, hands them on or saves again: until then a payroll import
-// would take clockings the clock still holds.
+// would take clockings the clock still holds. A save whose journal holds it whole (killed after
+// its sync, or kept by a file that could not be flushed) is completed instead, and said among
+// the start's notices.
 void rollBackInterruptedSaves(state::AppContext& app);
 
 // Removes the temporary files that replacements a kill interrupted before `startedAt` left

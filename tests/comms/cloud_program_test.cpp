@@ -208,8 +208,9 @@ TEST_F(CloudOverProgram, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileToo
          {Case{"nothing takes them", false, false,
                u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
           Case{"only the queue takes them", true, false,
-               u"Downloaded (1) Time Stamps, the archive copy of the downloaded clockings "
-               u"failed; the export files hold them"_s,
+               u"Downloaded (1) Time Stamps, the payroll files hold the downloaded clockings "
+               u"and the clock is cleared of them, but their archive copy failed: no export "
+               u"destination is configured, so no archive file takes them"_s,
                0}}) {
         SCOPED_TRACE(c.name);
         startAfresh();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include "comms/command_line_exit.h"
 #include "mixed_family_site.h"
@@ -200,8 +201,10 @@ TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike
         const QStringList said = messages.value(name);
         EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "FAILED!"}))
             << said.join('|').toStdString();
-        EXPECT_EQ(runLogReason(name), "the archive copy of the downloaded clockings failed; the "
-                                      "export files hold them")
+        EXPECT_TRUE(runLogReason(name).contains(QRegularExpression(
+            "^the payroll files hold the downloaded clockings and the clock is cleared of them, "
+            "but their archive copy failed: Cannot create the folder [^:]*/Archive/Primary: File "
+            "exists$")))
             << dataLines("ERROR.TXT").join('\n').toStdString();
     }
     EXPECT_EQ(dataLines("Transactions.txt").size(), 8);

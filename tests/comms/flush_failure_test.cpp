@@ -5,15 +5,10 @@
 // files from it without writing a line twice.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 
 #include "comms/command_line_exit.h"
-#include "mixed_family_site.h"
-#include "support/generous_wait.h"
+#include "faulty_disk_site.h"
 
 namespace kl::test {
 namespace {
@@ -28,103 +23,7 @@ struct FaultyFile {
     const char* said;
 };
 
-class FlushFailureTest : public MixedFamilySite, public ::testing::WithParamInterface<FaultyFile> {
-protected:
-    // Adds a clock of `family`, numbered `number`, on its simulator, holding two clockings
-    // (the legacy clock a third of a date no calendar has, which goes to the reject file).
-    void addClock(DeviceFamily family, const QString& number = "1") {
-        if (family == DeviceFamily::Legacy) {
-            const QJsonObject scenario{
-                {"site", "0001"},
-                {"clock", "0001"},
-                {"clockings", QJsonArray{"0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
-                                         "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,",
-                                         "0001.0001,I,1002,29/02/2023,08:02:00,,,,,,"}}};
-            ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson()))
-                << sim.errorText().toStdString();
-            site.clocks << tcpClock(number, "Gate", sim.port());
-        } else if (family == DeviceFamily::ZkTeco) {
-            const QString address = freshLoopbackAddress();
-            ASSERT_TRUE(zk.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 2,
-                                                 "time": "2022-03-05 08:00:00"}]})",
-                                 address, 4370))
-                << zk.errorText().toStdString();
-            TestClock door = tcpClock(number, "Door", 4370);
-            door.ipAddress = address;
-            door.family = family;
-            site.clocks << door;
-        } else if (family == DeviceFamily::FaceTerminal) {
-            ASSERT_TRUE(face.start(QJsonObject{{"password", ""}, {"generate", 2}}))
-                << face.failure().toStdString();
-            TestClock lobby = tcpClock(number, "Lobby", face.clockPort());
-            lobby.ipAddress = face.address();
-            lobby.family = family;
-            site.clocks << lobby;
-        } else {
-            QJsonArray clockings;
-            for (const char* id : {"c1", "c2"})
-                clockings.append(QJsonObject{{"ID", id},
-                                             {"Direction", "I"},
-                                             {"CardID", id},
-                                             {"DateTime", "2022-03-05T14:07:09"}});
-            ASSERT_TRUE(
-                r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
-                << r7.failure().toStdString();
-            TestClock dock = tcpClock(number, "Dock", r7.port());
-            dock.family = family;
-            site.clocks << dock;
-        }
-        writeSite();
-    }
-
-    // Runs RTVWITHCLEAR as a calling program would, with the flushes of the files matching
-    // `faultyFiles` failing when it is given; the exit code, and standard error in `stderrText`.
-    int runProgram(const QString& faultyFiles = {}, const QMap<QString, QString>& more = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KESTRELINK_HOME", folder.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        if (!faultyFiles.isEmpty()) {
-            environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
-            environment.insert("KL_FLUSH_FAULT_PATH", faultyFiles);
-        }
-        for (auto it = more.cbegin(); it != more.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-        if (!program.waitForFinished(GenerousWaitMs)) {
-            program.kill();
-            program.waitForFinished();
-            return -1;
-        }
-        stderrText = QString::fromLocal8Bit(program.readAllStandardError());
-        return program.exitCode();
-    }
-
-    bool journalKept() const { return QFile::exists(folder.filePath("SaveInProgress.journal")); }
-
-    // The lines of every payroll, archive and reject file, by file.
-    QMap<QString, QStringList> savedLines() const {
-        QMap<QString, QStringList> lines;
-        for (const QString& name : {QString("Data"), QString("Archive/Primary")}) {
-            for (const QString& file : QDir(folder.filePath(name)).entryList({"*Transactions*"})) {
-                QStringList fileLines =
-                    QString::fromLatin1(folder.readFile(name + "/" + file)).split("\r\n");
-                fileLines.removeAll(QString());
-                lines[name + "/" + file] = fileLines;
-            }
-        }
-        return lines;
-    }
-
-    // `lines` hold no line twice.
-    static void expectEachOnce(const QStringList& lines) {
-        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size())
-            << lines.join('\n').toStdString();
-    }
-
-    QString stderrText;
-};
+class FlushFailureTest : public FaultyDiskSite, public ::testing::WithParamInterface<FaultyFile> {};
 
 // The first run fails on the file and keeps the journal; the clean run after it completes the
 // files, each line once, and ends as done.
@@ -169,6 +68,10 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
     EXPECT_TRUE(stderrText.contains(QRegularExpression(
         "Dock at .*Cannot flush [^:]*/Data/Transactions\\.txt: No space left on device")))
         << stderrText.toStdString();
+    // The file that failed is named once: the Dock's save was refused for it, not for a file
+    // of its own.
+    for (const QString& line : stderrText.split('\n').filter("Dock at "))
+        EXPECT_EQ(line.count("/Data/Transactions.txt"), 1) << line.toStdString();
     EXPECT_EQ(deletes(), 0);
     EXPECT_TRUE(journalKept());
     EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
@@ -194,6 +97,9 @@ TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes
         << stderrText.toStdString();
     EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
     EXPECT_FALSE(journalKept());
+    // The second clock's save completed what the first one's kept, and the run says so once.
+    EXPECT_EQ(data("ERROR.TXT").count("Completed the save that the journal"), 1)
+        << data("ERROR.TXT").toStdString();
     const QStringList saved = dataLines("Transactions.txt");
     EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
     expectEachOnce(saved);

@@ -52,7 +52,9 @@ TEST_F(LegacyProgramTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
         << clockLines().join('\n').toStdString();
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
     EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);
-    EXPECT_TRUE(auditLog().contains("the archive copy of the downloaded clockings failed"));
+    EXPECT_TRUE(auditLog().contains("the payroll files hold the downloaded clockings and the "
+                                    "clock is cleared of them, but their archive copy failed: "
+                                    "Cannot create the folder "));
     EXPECT_EQ(resultLines().filter(QRegularExpression("(Success|FAILED!)$")),
               QStringList{"0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }

@@ -119,8 +119,10 @@ TEST_F(ZkDispatch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     folder.writeFile("Archive", "a file where the archive folder belongs");
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(
-        lines().contains("Clock # 1.1  - Download completed > the archive copy of the downloaded "
-                         "clockings failed; the export files hold them"))
+        lines().contains("Clock # 1.1  - Download completed > the payroll files hold the "
+                         "downloaded clockings and the clock is cleared of them, but their archive "
+                         "copy failed: Cannot create the folder " +
+                         folder.filePath("Archive") + ": File exists"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(zk.codes().count(15), 1);

@@ -243,7 +243,7 @@ TEST_F(ClockingSinkTest, WholeListingsOnTwoDaysForgetWhatTheDeviceNoLongerServes
         const SinkResult result = sink->take(clockings({2, card}), clearing());
         EXPECT_EQ(result.written, 1);
         EXPECT_EQ(result.repeated, 1);
-        EXPECT_TRUE(sink->forgetUnmet());
+        EXPECT_EQ(sink->forgetUnmet(), QString());
         PendingIdentities identities;
         QString failure;
         ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(identities, failure));
@@ -282,7 +282,7 @@ TEST_F(ClockingSinkTest, AnEarlierVersionsRecordCountsItsDaysFromTheNextAcknowle
             auto sink = open();
             EXPECT_TRUE(sink->take(clockings({card++}), clearing()).cleared);
             sink->noteCleared();
-            EXPECT_TRUE(sink->forgetUnmet());
+            EXPECT_EQ(sink->forgetUnmet(), QString());
         }
         PendingIdentities identities;
         QString failure;
@@ -315,7 +315,7 @@ TEST_F(ClockingSinkTest, ARecordNoClearNamesLeavesTheClearsCounting) {
         EXPECT_EQ(sink->take({unnamed, record(card, QString::number(card))}, clearing()).written,
                   1);
         sink->noteCleared();
-        EXPECT_TRUE(sink->forgetUnmet());
+        EXPECT_EQ(sink->forgetUnmet(), QString());
         clock.advance(std::chrono::days(1));
     }
     PendingIdentities identities;
@@ -335,7 +335,7 @@ TEST_F(ClockingSinkTest, TheRecordOfAClockThatKeepsWhatItClearsStaysSmall) {
         auto sink = open();
         EXPECT_TRUE(sink->take(clockings({1, 2}), clearing()).cleared);
         sink->noteCleared();
-        EXPECT_TRUE(sink->forgetUnmet());
+        EXPECT_EQ(sink->forgetUnmet(), QString());
     }
     const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
     EXPECT_LT(pending.count('\n'), 16) << pending.constData();

@@ -26,29 +26,50 @@ struct VerdictCase {
 
 // Each event of a download gives one verdict and one reason, whatever the family.
 TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
+    const QString archiveFailure =
+        "Cannot write Archive/Primary/Transactions_20260302.txt: No space left on device";
     DownloadReport archiveFailed = report(Ending::Complete);
     archiveFailed.archived = false;
+    archiveFailed.archiveFailure = archiveFailure;
+    DownloadReport clearedUnarchived = archiveFailed;
+    clearedUnarchived.clears = true;
     DownloadReport claimNotServed = report(Ending::Complete);
     claimNotServed.claimed = 100;
     DownloadReport servedMore = report(Ending::Complete);
     servedMore.claimed = 2;
     DownloadReport stoppedUnarchived = report(Ending::Stopped);
     stoppedUnarchived.archived = false;
+    stoppedUnarchived.archiveFailure = archiveFailure;
+    stoppedUnarchived.clears = true;
+    const QString payrollHoldsThem = "the payroll files hold the downloaded clockings, but their "
+                                     "archive copy failed: " +
+                                     archiveFailure;
     const QString unflushed = "Cannot flush Transactions.txt: Input/output error";
     DownloadReport notOnDisk = report(Ending::Complete);
     notOnDisk.notOnDisk = unflushed;
+    // A save refused for the journal that an earlier save kept, which still cannot be flushed.
+    DownloadReport refusedUnflushed =
+        report(Ending::Failed, "Failed to save clockings to file! " + unflushed);
+    refusedUnflushed.failedAt = DownloadReport::Stage::Saving;
+    refusedUnflushed.notOnDisk = unflushed;
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
-             VerdictCase{"archive copy failed", archiveFailed, false, ArchiveCopyFailed},
+             VerdictCase{"archive copy failed", archiveFailed, false, payrollHoldsThem},
+             VerdictCase{"archive copy failed, clock cleared", clearedUnarchived, false,
+                         "the payroll files hold the downloaded clockings and the clock is "
+                         "cleared of them, but their archive copy failed: " +
+                             archiveFailure},
              VerdictCase{"stopped", report(Ending::Stopped), false, "Stopped"},
              VerdictCase{"ceiling", report(Ending::Failed, ceiling), false, ceiling},
              VerdictCase{"claimed count not served", claimNotServed, false,
                          "the device said it holds 100 clockings and served 3"},
              VerdictCase{"served more than claimed", servedMore, true, ""},
              VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
-                         "Stopped; " + ArchiveCopyFailed},
+                         "Stopped; " + payrollHoldsThem},
              VerdictCase{"saved files not flushed", notOnDisk, false, unflushed},
+             VerdictCase{"save refused for files not flushed", refusedUnflushed, false,
+                         refusedUnflushed.failure},
          }) {
         SCOPED_TRACE(c.name);
         const model::DownloadVerdict verdict = downloadVerdict(c.report);
@@ -93,7 +114,7 @@ TEST(DownloadVerdict, NamesWhatStopsThePayroll) {
         {"pending record unreadable", failedAt(Stage::Opening, "cannot read"), "cannot read"},
         {"clear refused", failedAt(Stage::Clearing, "Failed to clear!"), "Failed to clear!"},
         {"own limits", failedAt(Stage::Ceiling, "stopped after 1000000"), "stopped after 1000000"},
-        {"archive copy failed", archiveFailed, ArchiveCopyFailed},
+        {"archive copy failed", archiveFailed, archiveCopyMissingText(archiveFailed)},
         {"claimed count not served", claimNotServed,
          "the device said it holds 100 clockings and served 3"},
         {"clock not reached", failedAt(Stage::Preparing, "Timed Out"), ""},

@@ -1,7 +1,11 @@
-// A stand-in for the C library's fdatasync, preloaded into a program under test: the flushes of
-// the files whose path matches the pattern in KL_FLUSH_FAULT_PATH (fnmatch) fail, the first
-// with EIO (a disk that lost the pages), every later one with ENOSPC (a share whose quota is
-// said at the flush); with KL_FLUSH_FAULT_ONCE set, only the first fails.
+// A stand-in for the C library's fdatasync and write, preloaded into a program under test: the
+// calls on the files whose path matches the pattern in KL_FLUSH_FAULT_PATH (fnmatch) fail, the
+// first with EIO (a disk that lost the pages), every later one with ENOSPC (a share whose quota
+// is said at the flush). KL_FLUSH_FAULT_CALL says which calls fail: "flush" (the default) or
+// "write", which then writes nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n such calls go
+// through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one call fails.
+// KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or not, a line
+// each, so that a test can count a clean run's calls and fail one of them in the next.
 //
 // It also plays what Linux does after a failed flush: the pages it could not write are taken
 // as clean, so a later flush succeeds without them unless they were written again. Such a
@@ -19,6 +23,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -36,6 +41,7 @@ struct Pages {
 };
 
 std::atomic<bool> failedBefore{false};
+std::atomic<long> callsMet{0};
 std::mutex filesLock;
 std::map<ino_t, Pages> files;
 
@@ -43,18 +49,55 @@ template <typename Call> Call real(const char* name) {
     return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
 }
 
-bool matches(int fd) {
-    const char* pattern = std::getenv("KL_FLUSH_FAULT_PATH");
-    if (pattern == nullptr)
-        return false;
+// The path `fd` is open on, in `path`; false when it has none.
+bool pathOf(int fd, char (&path)[PATH_MAX]) {
     char link[64];
-    char path[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = ::readlink(link, path, sizeof path - 1);
     if (length <= 0)
         return false;
     path[length] = '\0';
-    return ::fnmatch(pattern, path, 0) == 0;
+    return true;
+}
+
+bool matches(int fd) {
+    const char* pattern = std::getenv("KL_FLUSH_FAULT_PATH");
+    char path[PATH_MAX];
+    return pattern != nullptr && pathOf(fd, path) && ::fnmatch(pattern, path, 0) == 0;
+}
+
+// Appends the path of `fd` to the file the variable `logVariable` names, when it names one. The
+// log is written with the library's own write, never through the stand-in.
+void logPath(int fd, const char* logVariable) {
+    static const auto library = real<ssize_t (*)(int, const void*, size_t)>("write");
+    const char* log = std::getenv(logVariable);
+    char path[PATH_MAX];
+    if (log == nullptr || !pathOf(fd, path))
+        return;
+    const int out = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (out < 0)
+        return;
+    std::strcat(path, "\n");
+    library(out, path, std::strlen(path));
+    ::close(out);
+}
+
+// Whether this call on a matching file, one of the calls KL_FLUSH_FAULT_CALL names when
+// `isWrite` says it is one, fails; sets errno when it does.
+bool fails(int fd, bool isWrite) {
+    const char* call = std::getenv("KL_FLUSH_FAULT_CALL");
+    const bool writesFail = call != nullptr && std::strcmp(call, "write") == 0;
+    if (isWrite != writesFail)
+        return false;
+    logPath(fd, "KL_FLUSH_FAULT_CALLS");
+    const char* skip = std::getenv("KL_FLUSH_FAULT_SKIP");
+    if (callsMet.fetch_add(1) < (skip != nullptr ? std::atol(skip) : 0))
+        return false;
+    const bool once = std::getenv("KL_FLUSH_FAULT_ONCE") != nullptr;
+    if (once && failedBefore.load())
+        return false;
+    errno = failedBefore.exchange(true) ? ENOSPC : EIO;
+    return true;
 }
 
 Pages& pagesOf(const struct stat& state, off_t sizeBefore) {
@@ -76,21 +119,6 @@ void rewritten(Pages& pages, off_t from, off_t to) {
     pages.lost = left;
 }
 
-void noteLost(int fd) {
-    const char* log = std::getenv("KL_FLUSH_FAULT_LOST");
-    char link[64];
-    char path[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = ::readlink(link, path, sizeof path - 1);
-    if (log == nullptr || length <= 0)
-        return;
-    path[length] = '\0';
-    if (std::FILE* out = std::fopen(log, "a")) {
-        std::fprintf(out, "%s\n", path);
-        std::fclose(out);
-    }
-}
-
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
@@ -98,6 +126,8 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     struct stat state {};
     if (!matches(fd) || ::fstat(fd, &state) != 0)
         return library(fd, bytes, count);
+    if (fails(fd, true))
+        return -1;
     const off_t at =
         (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? state.st_size : ::lseek(fd, 0, SEEK_CUR);
     const ssize_t written = library(fd, bytes, count);
@@ -115,17 +145,14 @@ extern "C" int fdatasync(int fd) {
         return library(fd);
     const std::lock_guard<std::mutex> locked(filesLock);
     Pages& pages = pagesOf(state, state.st_size);
-    const bool once = std::getenv("KL_FLUSH_FAULT_ONCE") != nullptr;
-    if (!once || !failedBefore.load()) {
-        const bool before = failedBefore.exchange(true);
+    if (fails(fd, false)) {
         if (state.st_size > pages.flushed)
             pages.lost.push_back({pages.flushed, state.st_size});
         pages.flushed = state.st_size;
-        errno = before ? ENOSPC : EIO;
         return -1;
     }
     if (!pages.lost.empty())
-        noteLost(fd);
+        logPath(fd, "KL_FLUSH_FAULT_LOST");
     pages.lost.clear();
     pages.flushed = state.st_size;
     return library(fd);

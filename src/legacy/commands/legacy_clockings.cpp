@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/clock_message.h"
-#include "base/error_reporter.h"
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
@@ -76,9 +75,8 @@ struct PlacedReply {
     std::vector<PlacedLine> places;
 };
 
-// Where the download says what came of it: the clock's progress lines and the error report.
+// Where the download says what came of it: the clock's progress lines.
 struct DownloadLines {
-    base::ErrorReporter& errors;
     const command_run::RunSession& session;
     const QString& clockLabel;
 
@@ -231,11 +229,9 @@ private:
         QString text = m_clears && acknowledged ? u"  Received EOT: Clock Memory Cleared"_s
                                                 : u"  Received EOT"_s;
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
-        if (!m_saved.archived) {
+        // The download's end says what failed, in the audit log and the clock's reason.
+        if (!m_saved.archived)
             text += u"  Archive Copy Failed"_s;
-            m_lines.errors.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
-                                          QString(), 0, device_common::ArchiveCopyFailed);
-        }
         m_lines.show(text + exporting::rejectedClockingsNote(m_saved.rejected));
     }
 
@@ -266,15 +262,14 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 
 } // namespace
 
-model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              device_common::ClockingStore& clockings,
+model::CommandOutcome downloadLegacyClockings(device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears) {
     const legacy::link::CatalogueRow& row = request.row;
     exchange.startDownload(request.command, row.Direction, row.WireCode, row.FollowOnCode,
                            request.siteText, request.clockText, session.deadline);
-    const DownloadLines lines{errors, session, request.command.clockLabel};
+    const DownloadLines lines{session, request.command.clockLabel};
     LegacyClockingSource source(lines, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(
         clockings, session, source,

@@ -10,9 +10,6 @@ class ClockingStore;
 namespace kl::command_run {
 struct RunSession;
 }
-namespace kl::base {
-class ErrorReporter;
-}
 namespace kl::legacy::link {
 class LegacyExchange;
 struct CatalogueRow;
@@ -37,12 +34,11 @@ struct LegacyRequest {
 // download sent before, which are saved only after the clock's EOT ended the download; only
 // once its last batch is saved does the end transaction ETP go, after which a DLC clock lets
 // them go.
-// What the exchange said of the command, with what became of the save. Failures are reported
-// to `errors`; the progress lines, under the run's clock label, go to the session's reporter.
+// What the exchange said of the command, with what became of the save. The progress lines,
+// under the run's clock label, go to the session's reporter.
 // The session's deadline ends the download at the exchange's next reply, as the driver's
 // ceilings are checked only between batches.
-model::CommandOutcome downloadLegacyClockings(base::ErrorReporter& errors,
-                                              device_common::ClockingStore& clockings,
+model::CommandOutcome downloadLegacyClockings(device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears);

@@ -233,9 +233,8 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(command));
     const LegacyRequest request{*row, serving.inHand, serving.siteText, serving.clockText};
     if (command == Command::DownloadNoClear || command == Command::DownloadWithClear) {
-        serving.outcome =
-            downloadLegacyClockings(m_services.errors, m_clockings, serving.session, m_exchange,
-                                    request, command == Command::DownloadWithClear);
+        serving.outcome = downloadLegacyClockings(m_clockings, serving.session, m_exchange, request,
+                                                  command == Command::DownloadWithClear);
         return true;
     }
     const bool sent =
