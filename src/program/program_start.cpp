@@ -264,10 +264,16 @@ void removeInterruptedReplacements(state::AppContext& app,
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {
-    platform::rollBackInterruptedAppends(exporting::saveJournal(app));
+    QList<platform::AppendJournal> journals{exporting::saveJournal(app)};
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
-        platform::rollBackInterruptedAppends(external_db::rejectJournal(app, rejectFile));
+        journals << external_db::rejectJournal(app, rejectFile);
+    // The journal's own note went to the audit log.
+    for (const platform::AppendJournal& journal : std::as_const(journals)) {
+        if (const QString notice = platform::rollBackInterruptedAppends(journal).notice;
+            !notice.isEmpty())
+            app.StartNotices << notice;
+    }
 }
 
 } // namespace kl::program

@@ -96,7 +96,8 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 
 // Undoes what saves that a kill interrupted left in the export, archive, queue and reject
 // files, before any run reads them, hands them on or saves again: until then a payroll import
-// would take clockings the clock still holds.
+// would take clockings the clock still holds. A journal that could not be replayed whole is
+// set aside and said among the start's notices.
 void rollBackInterruptedSaves(state::AppContext& app);
 
 // Removes the temporary files that replacements a kill interrupted before `startedAt` left
