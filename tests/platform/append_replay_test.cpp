@@ -71,7 +71,10 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
         EXPECT_EQ(m_folder.readFile("Data/Other.txt"), "other\r\n");
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         const QStringList asides = setAsideJournals();
-        ASSERT_EQ(asides.size(), 1);
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+            continue;
+        }
         EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
         EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
                     replay.notice.contains(data("Other.txt")) &&
@@ -143,7 +146,10 @@ TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
         EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         const QStringList asides = setAsideJournals();
-        ASSERT_EQ(asides.size(), 1);
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+            continue;
+        }
         EXPECT_TRUE(m_folder.readFile(asides.first()).contains("\nmine\r\n"));
         EXPECT_TRUE(replay.notice.contains(data("Transactions.txt") +
                                            ", which is another file under the number the "
