@@ -268,7 +268,7 @@ void rollBackInterruptedSaves(state::AppContext& app) {
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
         journals << external_db::rejectJournal(app, rejectFile);
-    // The journal's own note went to the audit log.
+    // Each replay says its notes in the audit log; one set aside is a start notice too.
     for (const platform::AppendJournal& journal : std::as_const(journals)) {
         if (const QString notice = platform::rollBackInterruptedAppends(journal).notice;
             !notice.isEmpty())
