@@ -13,10 +13,23 @@
 // replay use it.
 namespace kl::platform {
 
-// A file's note: "<created 0/1> <size> <device> <inode> <path>", the path percent-encoded so
-// any file name fits on one line; a file about to be created is noted with device and inode
-// 0 until it exists.
-QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path);
+// What tells a file from one that took its name and number after it: its device and inode, its
+// owner, and when it was created, where the file system keeps that (-1 where it does not).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    qint64 bornNs = -1;
+};
+// The identity of the open file `fd`; false, with errno set, when the system cannot give it.
+bool identityOf(int fd, FileIdentity& identity);
+
+// A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born>", the path
+// percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-".
+// Earlier versions noted files without their owner and birth.
+QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path);
+// The note of a file about to be created, before it exists: "1 0 0 0 <path>".
+QByteArray creationLine(const QString& path);
 // A file that settles the unit: "S <device> <inode> <path>".
 QByteArray settleLine(const struct stat& state, const QString& path);
 // Bytes appended, as the journal records them: the line "B <offset> <device> <inode> <path>
@@ -46,6 +59,10 @@ void removeFile(const QString& path);
 void removeJournal(const QString& journalPath);
 // Cuts the journal back to its first `size` bytes, on the disk; with none, removes it.
 void cutJournal(const QString& journalPath, qint64 size);
+// Moves the journal out of the way, on the disk, under a name that says it was not replayed
+// ("<name>-not-replayed-<date>-<time>.journal" beside it), with every line it held; the path
+// it now has, or empty (errno set) when it could not be moved.
+QString setAsideJournal(const QString& journalPath);
 // Adds `pieces`, one after the other, to the journal at `path`, which holds `kept` bytes
 // already (none: the journal is created), and with `flush` puts them on the disk. False with
 // `failure` set, and nothing added, when it cannot.

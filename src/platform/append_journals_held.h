@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/append_journal.h"
+
 // The append journals that units of this program hold now, and the files that units ended with
 // AppendTransaction::finishLeavingFlush() left to flush, by journal. Only AppendTransaction
 // uses it; a unit on one thread and one on another may ask at the same time.
@@ -14,8 +16,7 @@ namespace kl::platform {
 struct HeldFile {
     QString path;
     int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
 };
 struct LeftToFlush {
     qint64 journalSize = 0;

@@ -27,7 +27,7 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         return;
     LeftToFlush left;
     if (!takeLeftToFlush(m_journalSpec.path, left)) {
-        m_unsettled = rollBackInterruptedAppends(m_journalSpec);
+        m_unsettled = rollBackInterruptedAppends(m_journalSpec).unsettled;
         return;
     }
     // The journal stands in for the flush of these files: this unit adds to it.
@@ -36,8 +36,7 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         File file;
         file.path = held.path;
         file.fd = held.fd;
-        file.device = held.device;
-        file.inode = held.inode;
+        file.identity = held.identity;
         file.flushed = false;
         m_files.push_back(file);
     }
@@ -108,7 +107,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         // A file an earlier unit left to flush: noted with what it holds now, unless another
         // file took its name meanwhile (it is still flushed when the unit ends).
         if (::lstat(QFile::encodeName(path).constData(), &state) != 0 ||
-            state.st_dev != file.device || state.st_ino != file.inode) {
+            state.st_dev != file.identity.device || state.st_ino != file.identity.inode) {
             file.path.clear();
             continue;
         }
@@ -116,7 +115,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
             failure = systemFailure(QStringLiteral("read the state of"), path);
             return false;
         }
-        m_notes += journalLine(false, state.st_size, state.st_dev, state.st_ino, path);
+        m_notes += journalLine(false, state.st_size, file.identity, path);
         file.noted = true;
         return true;
     }
@@ -125,7 +124,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
     // file for the next save to take as begun.
     struct stat state {};
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
-    if (missing && !addToJournal(journalLine(true, 0, 0, 0, path), failure))
+    if (missing && !addToJournal(creationLine(path), failure))
         return false;
     bool created = false;
     const int fd = openOwnFileToAppend(path, newFileMode, created, failure);
@@ -135,15 +134,16 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
     // reader that takes the file away (the database worker's rename of its queue) finds it in
     // use meanwhile, and so does a program that checks before it reads.
     bool opened = false;
+    FileIdentity identity;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         failure = QStringLiteral("Cannot write %1: the file is in use").arg(path);
-    else if (::fstat(fd, &state) != 0)
+    else if (::fstat(fd, &state) != 0 || !identityOf(fd, identity))
         failure = systemFailure(QStringLiteral("read the state of"), path);
     else {
         // Until the unit's sync nothing reaches the file, so the note of what it is can wait
         // for that sync: a crash before it finds the created file empty, which the note of
         // its creation is enough to remove.
-        m_notes += journalLine(created, state.st_size, state.st_dev, state.st_ino, path);
+        m_notes += journalLine(created, state.st_size, identity, path);
         opened = true;
     }
     if (opened) {
@@ -151,8 +151,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         file.path = path;
         file.fd = fd;
         file.created = created;
-        file.device = state.st_dev;
-        file.inode = state.st_ino;
+        file.identity = identity;
         file.noted = true;
         file.folderFlushed = !created;
         m_files.push_back(file);
@@ -195,11 +194,11 @@ QByteArray AppendTransaction::journalledLines() const {
             continue;
         const File& file = m_files[append.file];
         if (!noted[append.file]) {
-            lines +=
-                journalLine(file.created, append.sizeBefore, file.device, file.inode, file.path);
+            lines += journalLine(file.created, append.sizeBefore, file.identity, file.path);
             noted[append.file] = true;
         }
-        lines += AppendRecord(append.sizeBefore, file.device, file.inode, file.path, append.bytes)
+        lines += AppendRecord(append.sizeBefore, file.identity.device, file.identity.inode,
+                              file.path, append.bytes)
                      .text();
     }
     return lines.isEmpty() ? lines : lines + JournalCommitLine;
@@ -273,7 +272,7 @@ bool AppendTransaction::writeInPlace(QString& failure) {
         if (append.stage != Stage::Buffered || noted[append.file])
             continue;
         const File& file = m_files[append.file];
-        notes += journalLine(false, append.sizeBefore, file.device, file.inode, file.path);
+        notes += journalLine(false, append.sizeBefore, file.identity, file.path);
         noted[append.file] = true;
     }
     if (!appendToJournal(m_journalSpec.path, m_journalSize, {notes}, failure))
@@ -308,8 +307,8 @@ bool AppendTransaction::journalBuffered(QString& failure) {
         if (!buffered(append))
             continue;
         const File& file = m_files[append.file];
-        const AppendRecord record(append.sizeBefore, file.device, file.inode, file.path,
-                                  append.bytes);
+        const AppendRecord record(append.sizeBefore, file.identity.device, file.identity.inode,
+                                  file.path, append.bytes);
         journalled =
             appendToJournal(m_journalSpec.path, m_journalSize,
                             {notes, record.header, record.bytes, record.End}, failure, false);
@@ -485,7 +484,7 @@ void AppendTransaction::finishLeavingFlush() {
         if (file.flushed)
             ::close(file.fd);
         else
-            left.files.push_back({file.path, file.fd, file.device, file.inode});
+            left.files.push_back({file.path, file.fd, file.identity});
         file.fd = -1;
     }
     leaveToFlush(m_journalSpec.path, std::move(left));

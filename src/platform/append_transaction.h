@@ -11,14 +11,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/append_journal.h"
+
 namespace kl::platform {
 
 // Where a unit keeps its journal (in the program folder, which no one else writes), which
 // files its writer appends to, who hears of a noted file a replay left alone, and who hears
 // that a replay completed the files of a journal an earlier save left. A replay changes a file
-// only when it is one the writer uses and still the very file the journal noted (the same
-// device and inode, not a link): a journal that names anything else, written by someone else or
-// left over from another set-up, changes nothing.
+// only when it is one the writer uses and still the very file the journal noted: the same
+// device and inode, not a link, of the noted owner and created when the noted file was (a file
+// that took the name and number of a removed one differs in one or the other). A journal that
+// names anything else, written by someone else or left over from another set-up, changes
+// nothing.
 struct AppendJournal {
     QString path;
     std::function<bool(const QString& file)> writesTo;
@@ -114,8 +118,7 @@ private:
         QString path;
         int fd = -1;
         bool created = false;
-        dev_t device = 0;
-        ino_t inode = 0;
+        FileIdentity identity;
         // Noted in the journal for this unit.
         bool noted = false;
         // The folder holds the created file's name on the disk.
@@ -190,6 +193,16 @@ private:
     QString m_unsettled;
 };
 
+// What a replay came to.
+struct JournalReplay {
+    // Why a file still lacks journalled bytes on the disk (a write or flush the system
+    // refused): the journal stays, as it alone holds them, and a unit on it changes nothing.
+    QString unsettled;
+    // What the user must hear of a journal that could not be replayed whole: where it was set
+    // aside and what to do. Empty when it was replayed.
+    QString notice;
+};
+
 // Replays the journal of units a crash interrupted, and removes it: the appends of a
 // journalled (committed) unit are completed where a file lacks them, a unit not journalled
 // whole, or one whose settling file still stands, is rolled back. Only a journal this program
@@ -198,9 +211,13 @@ private:
 // while it is one the writer uses and still the file the journal noted: it is completed from
 // its noted size, and put on the disk, or cut back to it (removed when the unit created it).
 // A completed file that cannot be written or flushed keeps the journal, which alone holds its
-// appends durably: the answer is then that failure (said to `leftAlone` too), else empty, and
-// the files the journal's committed appends were completed in are said to `completed`.
-QString rollBackInterruptedAppends(const AppendJournal& journal);
+// appends durably (`unsettled`). Committed appends that no try can put in their file (it is
+// another file now, or the journal is damaged and names a place no file has) do not hold up
+// the saves after it: once the rest is on the disk, the journal is renamed
+// "<name>-not-replayed-<date>-<time>.journal", keeping their lines for the user, and the
+// `notice` saying so goes to `leftAlone` too. The files the journal's committed appends were
+// completed in are said to `completed`.
+JournalReplay rollBackInterruptedAppends(const AppendJournal& journal);
 
 // "<failure>: the save journal <path> keeps what the file lacks on the disk ...".
 QString keptJournalText(const QString& journalPath, const QString& unsettled);

@@ -270,10 +270,16 @@ void rollBackInterruptedSaves(state::AppContext& app) {
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
         app.StartNotices << note;
     };
-    platform::rollBackInterruptedAppends(saves);
+    QList<platform::AppendJournal> journals{saves};
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
-        platform::rollBackInterruptedAppends(external_db::rejectJournal(app, rejectFile));
+        journals << external_db::rejectJournal(app, rejectFile);
+    // Each replay says its notes in the audit log; one set aside is a start notice too.
+    for (const platform::AppendJournal& journal : std::as_const(journals)) {
+        if (const QString notice = platform::rollBackInterruptedAppends(journal).notice;
+            !notice.isEmpty())
+            app.StartNotices << notice;
+    }
 }
 
 } // namespace kl::program

@@ -98,7 +98,8 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 // files, before any run reads them, hands them on or saves again: until then a payroll import
 // would take clockings the clock still holds. A save whose journal holds it whole (killed after
 // its sync, or kept by a file that could not be flushed) is completed instead, and said among
-// the start's notices.
+// the start's notices; a journal that could not be replayed whole is set aside and said there
+// too.
 void rollBackInterruptedSaves(state::AppContext& app);
 
 // Removes the temporary files that replacements a kill interrupted before `startedAt` left

@@ -293,6 +293,46 @@ TEST_F(CommandLineProgramTest, AStartRollsBackASaveThatAKillInterrupted) {
     EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
 }
 
+// A save journal that cannot be replayed whole (its record puts the export file's lines before
+// the file's start, as only a damaged journal can) no longer holds up every run: the start sets
+// it aside under a name that says so, says where and what to do, and the download saves and
+// clears as usual.
+TEST_F(CommandLineProgramTest, ADamagedSaveJournalIsSetAsideAndTheDownloadGoesOn) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
+                              "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    folder.writeFile("Data/Transactions.txt", "earlier\r\n");
+    const QByteArray exportPath = QFile::encodeName(folder.filePath("Data/Transactions.txt"));
+    struct stat exported {};
+    ASSERT_EQ(::stat(exportPath.constData(), &exported), 0);
+    const QByteArray numbered = QByteArray::number(quint64(exported.st_dev)) + ' ' +
+                                QByteArray::number(quint64(exported.st_ino)) + ' ' +
+                                exportPath.toPercentEncoding();
+    folder.writeFile("SaveInProgress.journal",
+                     "0 9 " + numbered + "\nB -9 " + numbered + " 6\nlost\r\n\nC\n");
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(folder.filePath("SaveInProgress.journal")).constData(), 0600), 0);
+
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
+    const QStringList asides =
+        QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*.journal"});
+    ASSERT_EQ(asides.size(), 1);
+    EXPECT_TRUE(folder.readFile(asides.first()).contains("\nlost\r\n"));
+    for (const QString& said :
+         {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT"))})
+        EXPECT_TRUE(said.contains("could not be replayed whole") &&
+                    said.contains(folder.filePath(asides.first())) &&
+                    said.contains("add those it lacks by hand"))
+            << said.toStdString();
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 1)
+        << resultMessages().join('\n').toStdString();
+}
+
 // A link, or a file of another user, where the export file should be: the save is refused
 // and says which file, the file is left as it is, and the clock is not cleared.
 TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownload) {

@@ -3,43 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QFile>
 
+#include "append_journal_fixture.h"
 #include "platform/file_in_use.h"
-#include "support/temp_program_folder.h"
 
 namespace kl::platform {
 namespace {
 
-class AppendTransactionTest : public ::testing::Test {
-protected:
-    AppendJournal journal() {
-        return {m_folder.filePath("Unit.journal"), filesInFolders({m_folder.filePath("Data")}),
-                [this](const QString& note) {
-                    m_notes << note;
-                }};
-    }
-    QString data(const QString& name) const { return m_folder.filePath("Data/" + name); }
-
-    // Runs `work` in a child process, which it ends by dying without cleaning up, as a
-    // killed program does.
-    static void crashAfter(const std::function<void()>& work) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            work();
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    }
-
-    test::TempProgramFolder m_folder;
-    QStringList m_notes;
-};
+using AppendTransactionTest = AppendJournalFixture;
 
 // A crash while the journal took its next note leaves that note cut: the replay undoes the
 // appends of the whole notes, before it, and passes over the cut one, whose file had not
@@ -72,7 +45,8 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
 }
 
 // A journal naming files the writer does not use, or files no longer the ones it noted,
-// changes nothing and says so; the writer's own file gets back the appends a power cut took.
+// changes nothing and says so, and the lines it committed for such a file stay in it, set
+// aside; the writer's own file gets back the appends a power cut took.
 TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
     m_folder.writeFile("Data/Export.txt", "kept\r\n");
     m_folder.writeFile("Elsewhere/Payroll.txt", "payroll\r\n");
@@ -105,6 +79,7 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
     EXPECT_EQ(m_folder.readFile("Data/Replaced.txt"), "someone else's\r\n");
     EXPECT_EQ(m_folder.readFile("Elsewhere/Payroll.txt"), "payroll\r\n");
     EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_EQ(setAsideJournals().size(), 1);
     ASSERT_EQ(m_notes.size(), 2) << m_notes.join('\n').toStdString();
     EXPECT_TRUE(m_notes.filter("Payroll.txt").size() == 1 &&
                 m_notes.filter("Replaced.txt").size() == 1);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include "platform/append_transaction.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::platform {
+
+// A writer whose files are in the folder's "Data", with its journal "Unit.journal" beside that
+// folder, and the notes its replays said.
+class AppendJournalFixture : public ::testing::Test {
+protected:
+    AppendJournal journal() {
+        return {m_folder.filePath("Unit.journal"), filesInFolders({m_folder.filePath("Data")}),
+                [this](const QString& note) {
+                    m_notes << note;
+                }};
+    }
+    QString data(const QString& name) const { return m_folder.filePath("Data/" + name); }
+
+    // Puts `text` in the journal as the program writes one: its user's, mode 0600.
+    void writeJournal(const QByteArray& text) {
+        m_folder.writeFile("Unit.journal", text);
+        ASSERT_TRUE(QFile::setPermissions(m_folder.filePath("Unit.journal"),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // The journals a replay set aside, by name.
+    QStringList setAsideJournals() const {
+        return QDir(m_folder.path()).entryList({"Unit-not-replayed-*.journal"});
+    }
+
+    // Runs `work` in a child process, which it ends by dying without cleaning up, as a
+    // killed program does.
+    static void crashAfter(const std::function<void()>& work) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            work();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+
+    test::TempProgramFolder m_folder;
+    QStringList m_notes;
+};
+
+} // namespace kl::platform

@@ -1,0 +1,163 @@
+// A journal whose replay cannot put committed lines in their file, because the journal is
+// damaged or the file is another one now: the lines are kept for the user in the journal, set
+// aside under a name that says so, and saves go on.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "append_journal_fixture.h"
+#include "platform/append_journal.h"
+#include "support/generous_wait.h"
+#include "support/planted_files.h"
+
+namespace kl::platform {
+namespace {
+
+using AppendReplayTest = AppendJournalFixture;
+
+// The journal's "<device> <inode> <path>" of the file now at `path`, as its records name it.
+QByteArray numberedPath(const QString& path) {
+    struct stat state {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &state), 0);
+    return QByteArray::number(quint64(state.st_dev)) + ' ' +
+           QByteArray::number(quint64(state.st_ino)) + ' ' +
+           QFile::encodeName(path).toPercentEncoding();
+}
+
+// A save killed after its sync, whose record for one file was then damaged: a place before the
+// file's start, one that is no number, one past the largest file there can be. The lines of
+// the other file are completed, the damaged file is left as it is, and the journal, which
+// alone holds what it lacks, is set aside and said, so the next save goes on.
+TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
+    const struct {
+        const char* name;
+        QByteArray offset;
+    } cases[] = {
+        {"before the file's start", "-7"},
+        {"no number", "7x"},
+        {"past the largest file", "9223372036854775806"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_notes.clear();
+        for (const QString& aside : setAsideJournals())
+            QFile::remove(m_folder.filePath(aside));
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        m_folder.writeFile("Data/Other.txt", "other\r\n");
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            ::_exit(unit.append(data("Export.txt"), "a\r\n", failure) &&
+                            unit.append(data("Other.txt"), "b\r\n", failure) && unit.sync(failure)
+                        ? 0
+                        : 1);
+        });
+        // A power cut took the export file's line; the record of the other file is damaged.
+        ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
+        ASSERT_TRUE(QFile::resize(data("Other.txt"), 7));
+        QByteArray damaged = m_folder.readFile("Unit.journal");
+        const QByteArray record = "B 7 " + numberedPath(data("Other.txt"));
+        ASSERT_EQ(damaged.count(record), 1) << damaged.toStdString();
+        damaged.replace(record, "B " + c.offset + record.sliced(3));
+        ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
+
+        const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
+        EXPECT_EQ(m_folder.readFile("Data/Other.txt"), "other\r\n");
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        const QStringList asides = setAsideJournals();
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
+        EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
+                    replay.notice.contains(data("Other.txt")) &&
+                    replay.notice.contains("the journal is damaged") &&
+                    replay.notice.contains("add those it lacks by hand"))
+            << replay.notice.toStdString();
+        EXPECT_EQ(m_notes, QStringList{replay.notice});
+
+        AppendTransaction next(journal());
+        QString failure;
+        EXPECT_TRUE(next.append(data("Other.txt"), "c\r\n", failure) && next.sync(failure) &&
+                    next.finish(failure))
+            << failure.toStdString();
+        EXPECT_EQ(m_folder.readFile("Data/Other.txt"), "other\r\nc\r\n");
+    }
+}
+
+// A save's file removed after its journal was kept (a payroll import took it), and the name
+// made again by another user or by this one: a file system may give the new file the removed
+// one's device and inode numbers, which the journal is rewritten here to name. Its owner, or
+// the moment it was created, shows it is another file: the replay writes nothing into it, sets
+// the journal aside with the lines and says so.
+TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
+    for (const bool anotherUser : {true, false}) {
+        SCOPED_TRACE(anotherUser ? "another user's file" : "the user's own, made later");
+        m_notes.clear();
+        for (const QString& aside : setAsideJournals())
+            QFile::remove(m_folder.filePath(aside));
+        QFile::remove(data("Transactions.txt"));
+        m_folder.writeFile("Data/Transactions.txt", "old\r\n");
+        FileIdentity removed;
+        {
+            QFile file(data("Transactions.txt"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(identityOf(file.handle(), removed));
+        }
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            ::_exit(unit.append(data("Transactions.txt"), "mine\r\n", failure) && unit.sync(failure)
+                        ? 0
+                        : 1);
+        });
+        const QByteArray noted = numberedPath(data("Transactions.txt"));
+        // Made again until its creation is a moment of its own, as a later file's is.
+        FileIdentity made;
+        ASSERT_TRUE(test::waitGenerously([&] {
+            QFile::remove(data("Transactions.txt"));
+            m_folder.writeFile("Data/Transactions.txt", "theirs\r\n");
+            QFile file(data("Transactions.txt"));
+            return file.open(QIODevice::ReadOnly) && identityOf(file.handle(), made) &&
+                   (anotherUser || made.bornNs != removed.bornNs);
+        }));
+        if (!anotherUser && made.bornNs < 0)
+            GTEST_SKIP() << "this file system keeps no file's creation time";
+        if (anotherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(data("Transactions.txt")).constData(),
+                              test::OtherUser, test::OtherUser),
+                      0);
+        }
+        QByteArray journalText = m_folder.readFile("Unit.journal");
+        ASSERT_GE(journalText.count(noted), 1) << journalText.toStdString();
+        journalText.replace(noted, numberedPath(data("Transactions.txt")));
+        ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
+
+        const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Transactions.txt"), "theirs\r\n");
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        const QStringList asides = setAsideJournals();
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(m_folder.readFile(asides.first()).contains("\nmine\r\n"));
+        EXPECT_TRUE(replay.notice.contains(data("Transactions.txt") +
+                                           ", which is another file under the number the "
+                                           "journal noted"))
+            << replay.notice.toStdString();
+        EXPECT_EQ(m_notes, QStringList{replay.notice});
+    }
+}
+
+} // namespace
+} // namespace kl::platform

@@ -1,0 +1,30 @@
+// One unit of appends in a process of its own, so that a test can preload a stand-in for the
+// system's calls into it (support/flush_fault.cpp): append_unit_runner <journal> <file>
+// <bytes> appends <bytes> to <file>, whose folder is the writer's, as one unit journalled at
+// <journal>, syncs it and finishes it. It prints the failure of the step that failed and
+// exits 2 when the sync failed (the unit then rolled back), 3 when the finish did, else 0.
+#include <cstdio>
+
+#include <QFileInfo>
+
+#include "platform/append_transaction.h"
+
+int main(int argc, char* argv[]) {
+    using namespace kl::platform;
+    if (argc != 4)
+        return 1;
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    AppendTransaction unit({QString::fromLocal8Bit(argv[1]),
+                            filesInFolders({QFileInfo(file).absolutePath()}), nullptr});
+    QString failure;
+    int exitCode = 0;
+    if (!unit.append(file, argv[3], failure) || !unit.sync(failure)) {
+        unit.rollBack();
+        unit.finish();
+        exitCode = 2;
+    } else if (!unit.finish(failure)) {
+        exitCode = 3;
+    }
+    std::fputs(failure.toLocal8Bit().constData(), stdout);
+    return exitCode;
+}
