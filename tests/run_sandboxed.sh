@@ -5,9 +5,9 @@
 # test writes in the machine's temporary folders, home or the user's folders (the program folder,
 # ODBC's odbc.ini). The project and build folders stay where they are, also when they lie in the
 # home. A home that an empty folder cannot hide (the root folder) is not the tests' home: HOME
-# names the sandbox's empty home instead. A test may read and write only its own files: anything a test left in those folders, or
-# put in the root folder, is named at the end and fails the run. Runs as root (scripts/test starts
-# it so).
+# names the sandbox's empty home instead. A test may read and write only its own files: anything
+# a test left in those folders, or put in the root folder, is named at the end and fails the run.
+# Runs as root (scripts/test starts it so).
 # Usage: run_sandboxed.sh <build folder> <CTest arguments...>
 set -euo pipefail
 # Absolute, as the XDG folders must be: Qt passes over a relative one for the user's own.
