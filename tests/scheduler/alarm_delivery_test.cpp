@@ -21,6 +21,7 @@ namespace kl::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 // The dashboard with the alarm mail in place, mailing to aiosmtpd.
 class AlarmDelivery : public DashboardFixture {
@@ -46,15 +47,19 @@ protected:
     }
 
     // A capped alarm, resent every minute and re-armed after an hour, from its first mail to
-    // its re-arm, each of its timers ticked by hand while it runs.
+    // its re-arm, each of its timers ticked by hand, a second apart on the clock, while it runs.
     void cappedAlarmToItsReArm() {
         app.settings.EmailReNotifySeconds = 60;
         app.settings.EmailReArmSeconds = 3600;
         failedSequence("1");
-        while (alarm.resendRunning())
+        while (alarm.resendRunning()) {
+            clock.advance(1s);
             alarm.tmrEmailSend_Timer();
-        while (alarm.reArmRunning())
+        }
+        while (alarm.reArmRunning()) {
+            clock.advance(1s);
             alarm.tmrEmailReArm_Timer();
+        }
     }
 
     SmtpSink sink;
