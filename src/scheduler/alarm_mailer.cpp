@@ -48,8 +48,7 @@ bool AlarmMailer::send(const QString& subject, const QString& body,
         if (m_waiting.size() >= QueueLimit) {
             m_lastFailure =
                 QString::number(QueueLimit) + u" mails already wait for the mail server"_s;
-            audit(u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s +
-                  m_lastFailure);
+            sayNotSent(subject, m_lastFailure);
             return false;
         }
         m_lastFailure = u"another mail is being sent; this one goes out after it"_s;
@@ -86,10 +85,18 @@ bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
         audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" sent to "_s +
               mail.server);
     else
-        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s +
-              outcome.failure);
+        sayNotSent(waiting.subject, outcome.failure);
     failure = outcome.failure;
     return outcome.delivered;
+}
+
+// A mail that did not go out is said where the run's own words go, besides the audit log:
+// the run log of a command-line run (ERROR.TXT) and the dashboard's progress lines.
+void AlarmMailer::sayNotSent(const QString& subject, const QString& failure) {
+    const QString text =
+        u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s + failure;
+    m_app.reporter.subLogNotice(text);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 void AlarmMailer::audit(const QString& text) {

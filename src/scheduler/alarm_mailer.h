@@ -29,7 +29,7 @@ bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subj
 // Delivers alarm mails one after the other over the one SMTP client. A mail asked for while an
 // exchange is under way (a timer tick during its waits) waits in a short queue and goes out
 // after it; each is composed when its turn comes. Every outcome is written to the audit log,
-// with the server's reply when it refused.
+// with the server's reply when it refused; a mail not sent is also said in the run's words.
 class AlarmMailer {
 public:
     // How many mails may wait behind the one being sent.
@@ -57,6 +57,7 @@ private:
     };
 
     bool deliver(const Waiting& mail, QString& failure);
+    void sayNotSent(const QString& subject, const QString& failure);
     void audit(const QString& text);
 
     state::AppContext& m_app;

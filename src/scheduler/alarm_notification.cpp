@@ -1,5 +1,7 @@
 #include "scheduler/alarm_notification.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "base/scheduled_work.h"
@@ -18,6 +20,26 @@ using namespace Qt::StringLiterals;
 const QString ImmediateMethod = u"0"_s;
 const QString CappedMethod = u"1"_s;
 const QString WatchdogMethod = u"2"_s;
+
+// The whole units of `unitSeconds` the clock has moved on since `countedTo`, which moves on by
+// as many: the rest counts at a later tick. A clock set back starts the count again from now.
+qint64 takeWholeUnits(QDateTime& countedTo, qint64 unitSeconds) {
+    const QDateTime now = platform::Clock::nowUtc();
+    const qint64 seconds = countedTo.isValid() ? countedTo.secsTo(now) : -1;
+    if (seconds < 0) {
+        countedTo = now;
+        return 0;
+    }
+    const qint64 units = seconds / unitSeconds;
+    countedTo = countedTo.addSecs(units * unitSeconds);
+    return units;
+}
+
+// `ticks` with the seconds passed since the last tick added, short of overflowing.
+qint32 countedOn(qint32 ticks, QDateTime& countedTo) {
+    const qint64 sum = qint64(ticks) + takeWholeUnits(countedTo, 1);
+    return qint32(std::min<qint64>(sum, std::numeric_limits<qint32>::max()));
+}
 
 } // namespace
 
@@ -116,8 +138,13 @@ void AlarmNotification::subEmailNotifyReset() {
     m_app.alarm.AlarmActive = false;
     m_tmrEmailSend.stop();
     emit mailsDisabledShown(false);
-    m_app.alarm.AlarmReArmTicks = 0;
+    restartReArmCount();
     emit acknowledgeShown(false);
+}
+
+void AlarmNotification::restartReArmCount() {
+    m_app.alarm.AlarmReArmTicks = 0;
+    m_reArmCountedTo = platform::Clock::nowUtc();
 }
 
 void AlarmNotification::subArmWatchDog() {
@@ -129,6 +156,7 @@ void AlarmNotification::subArmWatchDog() {
     for (model::ClockRecord& clock : m_app.ClockTable)
         clock.WatchdogCountdown = minutes;
     m_app.ExtDbSettings.OdbcWatchdogCountdown = minutes;
+    m_watchdogCountedTo = platform::Clock::nowUtc();
     m_tmrWatchDogTimer.start();
 }
 
@@ -176,6 +204,7 @@ void AlarmNotification::startCappedAlarm() {
              QString::number(m_app.alarm.AlarmMailCount));
     sendAlarm(cappedAlarmBody());
     m_app.alarm.AlarmResendTicks = 0;
+    m_resendCountedTo = platform::Clock::nowUtc();
     m_tmrEmailSend.start();
     m_app.alarm.AlarmActive = true;
     emit acknowledgeShown(true);
@@ -185,7 +214,8 @@ void AlarmNotification::tmrEmailSend_Timer() {
     if (deferredBehindWork(Tick::Resend))
         return;
     model::AlarmState& alarm = m_app.alarm;
-    if (++alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
+    alarm.AlarmResendTicks = countedOn(alarm.AlarmResendTicks, m_resendCountedTo);
+    if (alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
         return;
     alarm.AlarmResendTicks = 0;
     if (alarm.AlarmMailCount >= CappedMailLimit) {
@@ -207,7 +237,7 @@ void AlarmNotification::tmrEmailSend_Timer() {
 
 void AlarmNotification::disableMails() {
     m_tmrEmailSend.stop();
-    m_app.alarm.AlarmReArmTicks = 0;
+    restartReArmCount();
     m_tmrEmailReArm.start();
     emit mailsDisabledShown(true);
 }
@@ -217,8 +247,11 @@ void AlarmNotification::tmrEmailReArm_Timer() {
         return;
     model::AlarmState& alarm = m_app.alarm;
     const bool repeatOn = m_app.settings.RepeatEnabled;
-    if (repeatOn && ++alarm.AlarmReArmTicks <= m_app.settings.EmailReArmSeconds)
-        return;
+    if (repeatOn) {
+        alarm.AlarmReArmTicks = countedOn(alarm.AlarmReArmTicks, m_reArmCountedTo);
+        if (alarm.AlarmReArmTicks <= m_app.settings.EmailReArmSeconds)
+            return;
+    }
     alarm.AlarmReArmTicks = 0;
     m_app.run.RunErrorFlag = false;
     alarm.AlarmActive = false;
@@ -236,10 +269,12 @@ void AlarmNotification::tmrEmailReArm_Timer() {
 void AlarmNotification::tmrWatchDogTimer_Timer() {
     if (deferredBehindWork(Tick::Watchdog))
         return;
-    if (!m_app.settings.RepeatEnabled || m_app.flags.RepeatOnHold)
+    // Minutes off or on hold pass uncounted.
+    const qint64 minutes = takeWholeUnits(m_watchdogCountedTo, 60);
+    if (minutes == 0 || !m_app.settings.RepeatEnabled || m_app.flags.RepeatOnHold)
         return;
     m_app.alarm.AlarmSubject = ErrorAlarmSubject;
-    const QString events = watchdogEvents();
+    const QString events = watchdogEvents(minutes);
     if (events.isEmpty())
         return;
     progress(u"Sending alarm notification email"_s);
@@ -249,11 +284,26 @@ void AlarmNotification::tmrWatchDogTimer_Timer() {
         sendTickMail(m_app.alarm.AlarmBody);
 }
 
+// The minutes passed since the last counted one, each as the watchdog counts it: a clock or
+// link that came due in any of them is listed once, newest line first. Past a whole period
+// and a minute every countdown has run out at least once, so more minutes would list nothing
+// new.
+QString AlarmNotification::watchdogEvents(qint64 minutesPassed) {
+    const qint64 counted = std::min<qint64>(minutesPassed, m_app.settings.EmailWatchDogMinutes + 1);
+    QStringList events;
+    for (qint64 minute = 0; minute < counted; ++minute)
+        countWatchdogMinute(events);
+    return events.isEmpty() ? QString() : events.join(u"\r\n"_s) + u"\r\n"_s;
+}
+
 // One minute off every enabled clock's countdown (and the database link's while it is down);
-// each that has run out is listed, newest line first, and starts again.
-QString AlarmNotification::watchdogEvents() {
+// each that has run out goes in front of `events` and starts again.
+void AlarmNotification::countWatchdogMinute(QStringList& events) {
     const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
-    QString events;
+    const auto list = [&events](const QString& line) {
+        events.removeAll(line);
+        events.prepend(line);
+    };
     for (model::ClockRecord& clock : m_app.ClockTable) {
         if (!clock.Enabled)
             continue;
@@ -261,8 +311,8 @@ QString AlarmNotification::watchdogEvents() {
             --clock.WatchdogCountdown;
             continue;
         }
-        events.prepend(u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
-                       clock.ClockName + u")\r\n"_s);
+        list(u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' + clock.ClockName +
+             u')');
         clock.WatchdogCountdown = minutes;
     }
     model::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
@@ -270,11 +320,10 @@ QString AlarmNotification::watchdogEvents() {
         if (db.OdbcWatchdogCountdown != 0) {
             --db.OdbcWatchdogCountdown;
         } else {
-            events.prepend(u"ODBC Connection\r\n"_s);
+            list(u"ODBC Connection"_s);
             db.OdbcWatchdogCountdown = minutes;
         }
     }
-    return events;
 }
 
 bool AlarmNotification::methodCollectsErrors() const {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -25,9 +26,12 @@ class AlarmNotification final : public QObject {
     Q_DISABLE_COPY_MOVE(AlarmNotification)
 
 public:
+    // How often the timers look at the clock. The periods themselves are measured on the
+    // program's clock, so a tick that comes late (behind a run) counts every second that
+    // passed.
     static constexpr int ResendInterval = 1000;
     static constexpr int ReArmInterval = 1000;
-    static constexpr int WatchdogInterval = 60'000;
+    static constexpr int WatchdogInterval = 1000;
     // Mails per capped alarm: the first and two resends.
     static constexpr qint32 CappedMailLimit = 3;
 
@@ -83,7 +87,9 @@ private:
     void listPayrollFaults();
     void startCappedAlarm();
     void disableMails();
-    QString watchdogEvents();
+    void restartReArmCount();
+    QString watchdogEvents(qint64 minutesPassed);
+    void countWatchdogMinute(QStringList& events);
     bool methodCollectsErrors() const;
     void progress(const QString& text);
 
@@ -94,6 +100,11 @@ private:
     QTimer m_tmrEmailReArm;
     QTimer m_tmrWatchDogTimer;
     std::set<Tick> m_deferred;
+    // How far each period has been counted on the clock (UTC): a tick counts the whole
+    // seconds, or minutes, since, and keeps the rest for the next.
+    QDateTime m_resendCountedTo;
+    QDateTime m_reArmCountedTo;
+    QDateTime m_watchdogCountedTo;
 };
 
 } // namespace kl::scheduler

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "scheduler/mail_sender.h"
 
 namespace kl::scheduler {
 
@@ -87,7 +88,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         const bool greeted = awaitReply(u"the connection"_s, AnyPositive, failure) == Step::Taken;
         outcome.failure = failure;
         if (greeted && step(helo, AnyPositive, outcome) &&
-            step(u"MAIL FROM:<"_s + mail.from.trimmed() + u'>', AnyPositive, outcome) &&
+            step(u"MAIL FROM:<"_s + mailSenderOf(mail.from).address + u'>', AnyPositive, outcome) &&
             sendRecipients(recipients, outcome) && step(u"DATA"_s, StartMailInput, outcome)) {
             sendData(mail, to, copies, hostName);
             outcome.delivered =

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "scheduler/mail_sender.h"
 #include "scheduler/smtp_text.h"
 
 namespace kl::scheduler {
@@ -72,14 +73,15 @@ QByteArray smtpMessageText(const SmtpMessage& mail, const QString& to, const QSt
                            const QDateTime& sentAt, const QString& hostName) {
     const QByteArrayList body = bodyLines(mail.message);
     const bool plain = std::all_of(body.begin(), body.end(), plainLine);
-    QByteArrayList lines{"FROM: " + mail.from.trimmed().toLatin1()};
+    const MailSender sender = mailSenderOf(mail.from);
+    QByteArrayList lines{"FROM: " + fromHeaderValue(sender)};
     if (!to.isEmpty())
         lines << "TO: " + to.toLatin1();
     for (const QString& copy : copies)
         lines << "CC: " + copy.toLatin1();
     lines << "SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1()
           << "Date: " + smtpDate(sentAt).toLatin1()
-          << "Message-ID: " + smtpMessageId(sentAt, mail.from, hostName).toLatin1()
+          << "Message-ID: " + smtpMessageId(sentAt, sender.address, hostName).toLatin1()
           << "MIME-Version: 1.0"
           << "Content-Type: text/plain; charset=UTF-8"
           << QByteArray("Content-Transfer-Encoding: ") + (plain ? "7bit" : "quoted-printable")

@@ -11,6 +11,8 @@ namespace kl::scheduler {
 struct SmtpMessage {
     QString server;
     quint16 port = 0;
+    // The sender as the settings hold it, an address alone or "Name <address>" (mail_sender.h):
+    // the envelope names the address, the From header both.
     QString from;
     // The primary recipient (a "TO: " header) and the copies ("CC: " headers); empty ones are
     // left out.

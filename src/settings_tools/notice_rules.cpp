@@ -4,6 +4,7 @@
 
 #include "base/value_helpers.h"
 #include "model/settings_record.h"
+#include "scheduler/mail_sender.h"
 
 namespace kl::settings_tools {
 
@@ -46,7 +47,7 @@ std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, model::Sett
 
 std::optional<NoticeFailure> checkServer(const NoticeForm& form, model::SettingsRecord& s) {
     const QString from = base::trimBlanks(form.from);
-    if (form.enabled && !from.isEmpty() && addressProblem(from))
+    if (form.enabled && !from.isEmpty() && !scheduler::parseMailSender(from))
         return NoticeFailure{u"From email address has a formating problem!"_s,
                              u"txtEmailFromAdress"_s};
     s.EmailFrom = form.from;

@@ -40,7 +40,8 @@ struct NoticeFailure {
 // recipients up to the failing one, then the sender, server and port as far as the rules got,
 // and the periods, mode and enable flag in any case. With "Enable Email" unticked no rule
 // applies. An address or server name that holds a control character or a blank inside is
-// refused, so pasted text never adds a line to the mail dialogue.
+// refused, so pasted text never adds a line to the mail dialogue; the sender may be written
+// with its name, "Name <address>".
 std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
                                                     model::SettingsRecord& settings);
 

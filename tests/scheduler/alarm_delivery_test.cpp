@@ -21,6 +21,7 @@ namespace kl::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 // The dashboard with the alarm mail in place, mailing to aiosmtpd.
 class AlarmDelivery : public DashboardFixture {
@@ -46,15 +47,19 @@ protected:
     }
 
     // A capped alarm, resent every minute and re-armed after an hour, from its first mail to
-    // its re-arm, each of its timers ticked by hand while it runs.
+    // its re-arm, each of its timers ticked by hand, a second apart on the clock, while it runs.
     void cappedAlarmToItsReArm() {
         app.settings.EmailReNotifySeconds = 60;
         app.settings.EmailReArmSeconds = 3600;
         failedSequence("1");
-        while (alarm.resendRunning())
+        while (alarm.resendRunning()) {
+            clock.advance(1s);
             alarm.tmrEmailSend_Timer();
-        while (alarm.reArmRunning())
+        }
+        while (alarm.reArmRunning()) {
+            clock.advance(1s);
             alarm.tmrEmailReArm_Timer();
+        }
     }
 
     SmtpSink sink;
@@ -121,6 +126,38 @@ TEST_F(AlarmDelivery, TheServerReceivesTheMailWhole) {
                                               "Clock=1.1(Front)\r\n"
                                               "\r\n"
                                               "\r\n");
+}
+
+// A sender written with its name goes out under the bare address in the envelope, and a
+// mail reader shows the name, beyond ASCII and however long, from a well-formed From header.
+TEST_F(AlarmDelivery, ASenderWrittenWithItsNameIsDeliveredUnderIt) {
+    ASSERT_TRUE(load(&scheduler));
+    const QString longName = u"Zeiterfassung S\u00fcd \u2013 Werk 3, Tor 2 \u2013 Pforte und "
+                             u"Lager Nord (Sp\u00e4tschicht)"_s;
+    const struct {
+        QString written;
+        QString shown;
+    } senders[] = {
+        {u"Zeiterfassung S\u00fcd <kl@view.test>"_s, u"Zeiterfassung S\u00fcd <kl@view.test>"_s},
+        {u"\"Lager, Tor 2\" <kl@view.test>"_s, u"\"Lager, Tor 2\" <kl@view.test>"_s},
+        {longName + u" <kl@view.test>"_s, u'"' + longName + u"\" <kl@view.test>"_s},
+        {u" kl@view.test "_s, u"kl@view.test"_s},
+    };
+    for (const auto& sender : senders) {
+        app.settings.EmailFrom = sender.written;
+        EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", "x"))
+            << sender.written.toStdString();
+    }
+    const QList<QByteArray> mails = sink.mails();
+    const QList<QJsonObject> parsed = sink.parsedMails();
+    ASSERT_EQ(parsed.size(), std::size(senders));
+    for (qsizetype n = 0; n < parsed.size(); ++n) {
+        SCOPED_TRACE(senders[n].written.toStdString());
+        EXPECT_TRUE(mails[n].startsWith("MAIL FROM:kl@view.test\n"));
+        EXPECT_EQ(parsed[n]["defects"].toArray(), QJsonArray());
+        EXPECT_EQ(header(parsed[n], "From").toStdString(), senders[n].shown.toStdString());
+        EXPECT_TRUE(header(parsed[n], "Message-ID").endsWith("@view.test>"));
+    }
 }
 
 // A relay and a mail reader take every mail as it is, whatever its text holds and whatever the

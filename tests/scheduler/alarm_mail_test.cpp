@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include "base/run_log_feed.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/mail_fixture.h"
 #include "scheduler/smtp_client.h"
@@ -171,10 +172,17 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class Refusals : public MailFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(Refusals, EndWithQuitAndTheServersReplyInTheAuditLog) {
+// Said with the server's reply in the audit log, and said in the run's words too: a
+// command-line run's run log and the dashboard's progress lines.
+TEST_P(Refusals, EndWithQuitAndAreSaidWithTheServersReply) {
     const RefusalCase& c = GetParam();
     recorder.answer(c.command, c.reply);
+    QStringList runLog;
+    const base::RunLogFeed feed(app.reporter, [&runLog](const QString& line) { runLog << line; });
     EXPECT_FALSE(mailer.send("Alarm", "x"));
+    const QString said = "Alarm mail \"Alarm\" not sent: the server refused";
+    EXPECT_TRUE(runLog.join('\n').contains(said)) << runLog.join('\n').toStdString();
+    EXPECT_TRUE(app.messageLog.text().contains(said));
     ASSERT_GE(recorder.lines.size(), 2);
     EXPECT_EQ(recorder.lines.last(), "QUIT");
     EXPECT_TRUE(recorder.lines[recorder.lines.size() - 2].startsWith(c.lastSent));

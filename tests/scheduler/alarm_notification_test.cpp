@@ -38,16 +38,51 @@ protected:
         app.run.RunErrorList = "Clock=1.1(Front) Command=STA -STATUS\r\n";
         alarm.subSequenceEndAlarm();
     }
+    // Ticks a second apart on the clock, as the timer gives them while nothing holds it up.
     void resendTicks(int count) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1s);
             alarm.tmrEmailSend_Timer();
+        }
     }
     void reArmTicks(int count) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1s);
             alarm.tmrEmailReArm_Timer();
+        }
     }
+    // Repeat runs back to back, each `length` long on the clock, until `done` or `limit` runs:
+    // every timer ticks inside a run, so each tick waits for the run's end. The runs it took;
+    // 0 when `done` never came.
+    int runsUntil(const std::function<bool()>& done, std::chrono::seconds length, int limit = 400) {
+        for (int runs = 1; runs <= limit; ++runs) {
+            {
+                const state::RunGate::Hold run(app.runGate);
+                if (duringRun)
+                    duringRun();
+                clock.advance(length);
+                // The ticks come from one of the run's waits.
+                QTimer::singleShot(0, [this] { tickRunningTimers(); });
+                platform::pumpEvents();
+            }
+            platform::pumpEvents();
+            if (done())
+                return runs;
+        }
+        return 0;
+    }
+    void tickRunningTimers() {
+        if (alarm.resendRunning())
+            alarm.tmrEmailSend_Timer();
+        if (alarm.reArmRunning())
+            alarm.tmrEmailReArm_Timer();
+        if (alarm.watchdogRunning())
+            alarm.tmrWatchDogTimer_Timer();
+    }
+    bool mailed(qsizetype count) const { return subjects().size() >= count; }
     bool progressShown(const QString& text) const { return app.messageLog.text().contains(text); }
 
+    std::function<void()> duringRun;
     RecordedRunLog runLog;
     AlarmNotification alarm{app, mailer, runLog};
     QSignalSpy acknowledge{&alarm, &AlarmNotification::acknowledgeShown};
@@ -101,6 +136,7 @@ TEST_F(Alarms, AResendDueInsideHeldWorkIsMailedOnceTheWorkHasEnded) {
     app.settings.EmailReNotifySeconds = 0;
     {
         const state::RunGate::Hold work(app.runGate);
+        clock.advance(1s);
         // The tick comes from one of the work's waits.
         QTimer::singleShot(0, [this] { alarm.tmrEmailSend_Timer(); });
         platform::pumpEvents();
@@ -108,6 +144,32 @@ TEST_F(Alarms, AResendDueInsideHeldWorkIsMailedOnceTheWorkHasEnded) {
     }
     ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
     EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1}));
+}
+
+// A busy schedule holds every tick until a run ends; the periods are still the clock's: the
+// resends a minute apart, the re-arm an hour after the third mail, each taken at the end of
+// the run it fell in.
+TEST_F(Alarms, ResendsAndReArmKeepTheirPeriodsUnderRunsBackToBack) {
+    const struct {
+        std::chrono::seconds run;
+        int toSecond;
+        int toThird;
+        int toReArm;
+    } cases[] = {
+        {24s, 3, 3, 151},
+        {110s, 1, 1, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run.count());
+        recorder.lines.clear();
+        alarm.subEmailNotifyReset();
+        failedSequence("1");
+        ASSERT_EQ(subjects(), QStringList{FirstSubject});
+        EXPECT_EQ(runsUntil([this] { return mailed(2); }, c.run), c.toSecond);
+        EXPECT_EQ(runsUntil([this] { return mailed(3); }, c.run), c.toThird);
+        EXPECT_EQ(runsUntil([this] { return mailed(4); }, c.run), c.toReArm);
+        EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1, Resend2, ReArm}));
+    }
 }
 
 TEST_F(Alarms, AcknowledgeHidesTheButtonAndPictureYetTheReArmMailComes) {
@@ -222,11 +284,17 @@ protected:
             app.ClockTable.push_back(clock);
         }
         alarm.subArmWatchDog();
+        duringRun = [this] {
+            answerMinute();
+        };
+    }
+    void answerMinute() {
+        app.ClockTable[1].WatchdogCountdown = 10;
+        app.ClockTable[2].WatchdogCountdown = 10;
     }
     void minutes(int count) {
         for (int i = 0; i < count; ++i) {
-            app.ClockTable[1].WatchdogCountdown = 10;
-            app.ClockTable[2].WatchdogCountdown = 10;
+            answerMinute();
             clock.advance(std::chrono::minutes(1));
             alarm.tmrWatchDogTimer_Timer();
         }
@@ -248,6 +316,23 @@ TEST_F(Watchdog, ReportsTheDatabaseAndSilentClocksLastFirstAtMinuteEleven) {
     EXPECT_EQ(app.ClockTable[4].WatchdogCountdown, 0);
     EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, 10);
     EXPECT_TRUE(progressShown("Sending alarm notification email"));
+}
+
+// Runs that hold every tick until their end still see the silent clocks mailed within the
+// period and a minute, at the end of the run it ran out in.
+TEST_F(Watchdog, MailsWithinItsPeriodUnderRunsBackToBack) {
+    const struct {
+        std::chrono::seconds run;
+        int runs;
+    } cases[] = {{150s, 5}, {24s, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run.count());
+        recorder.lines.clear();
+        alarm.subArmWatchDog();
+        EXPECT_EQ(runsUntil([this] { return mailed(1); }, c.run), c.runs);
+        EXPECT_EQ(subjects(), QStringList{FirstSubject});
+        EXPECT_TRUE(recorder.lines.contains("Clock=1.1(A)"));
+    }
 }
 
 TEST_F(Watchdog, HoldFreezesEveryCountdown) {

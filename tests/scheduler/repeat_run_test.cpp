@@ -160,6 +160,7 @@ TEST_F(MailWaitTest, NoSequenceStartsWhileAMailWaitsAndTheDueOneRunsAfterIt) {
         }
     });
     watch.start(10);
+    clock.advance(1min);
     alarm.tmrWatchDogTimer_Timer();
     EXPECT_TRUE(mailStopped()) << auditLog().toStdString();
     EXPECT_EQ(framesDuringTheMail, 0);

@@ -1,0 +1,138 @@
+#include "scheduler/mail_sender.h"
+
+#include <algorithm>
+
+#include <QByteArrayList>
+#include <QRegularExpression>
+
+#include "scheduler/smtp_text.h"
+
+namespace kl::scheduler {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The UTF-8 bytes an encoded word carries: with its 12 framing characters it stays within the
+// 75 a word may take.
+constexpr qsizetype EncodedWordBytes = 45;
+// A From line is folded before it passes this length; "FROM: " starts it.
+constexpr qsizetype FoldAfter = 76;
+constexpr qsizetype FromHeaderNameLength = 6;
+
+bool isAddress(const QString& text) {
+    const qsizetype at = text.lastIndexOf(u'@');
+    return at > 0 && at + 1 < text.size() && smtpAddressUsable(text) &&
+           std::none_of(text.begin(), text.end(),
+                        [](QChar c) { return c == u' ' || c == u'<' || c == u'>'; });
+}
+
+// A name in double quotes without them, its backslash pairs undone.
+QString unquoted(const QString& name) {
+    if (name.size() < 2 || !name.startsWith(u'"') || !name.endsWith(u'"'))
+        return name;
+    static const QRegularExpression pair(u"\\\\(.)"_s);
+    return name.mid(1, name.size() - 2).replace(pair, u"\\1"_s);
+}
+
+// A word a phrase takes as it is: letters, digits and the signs an atom may hold, and not
+// the start of an encoded word.
+bool isPlainWord(const QString& word) {
+    static const QRegularExpression atom(u"^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+$"_s);
+    return atom.match(word).hasMatch() && !word.startsWith(u"=?"_s);
+}
+
+QByteArrayList encodedWords(const QString& text) {
+    QByteArrayList words;
+    QByteArray chunk;
+    const auto close = [&] {
+        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (const char32_t code : text.toUcs4()) {
+        const QByteArray character = QString::fromUcs4(&code, 1).toUtf8();
+        if (chunk.size() + character.size() > EncodedWordBytes)
+            close();
+        chunk += character;
+    }
+    close();
+    return words;
+}
+
+// A name beyond ASCII as a phrase: its plain words as they are, each run of other words with
+// the blanks between them in encoded words. Encoded words stand side by side only where a run
+// is too long for one, as readers differ on the blank between two.
+QByteArrayList phraseTokens(const QString& name) {
+    QByteArrayList tokens;
+    QStringList run;
+    const auto closeRun = [&] {
+        if (!run.isEmpty())
+            tokens << encodedWords(run.join(u' '));
+        run.clear();
+    };
+    for (const QString& word : name.split(u' ', Qt::SkipEmptyParts)) {
+        if (isPlainWord(word)) {
+            closeRun();
+            tokens << word.toLatin1();
+        } else {
+            run << word;
+        }
+    }
+    closeRun();
+    return tokens;
+}
+
+// `tokens` joined by blanks, a line folded before a token that would take it past FoldAfter.
+QByteArray folded(const QByteArrayList& tokens) {
+    QByteArray text;
+    qsizetype lineLength = FromHeaderNameLength;
+    for (const QByteArray& token : tokens) {
+        if (!text.isEmpty()) {
+            const bool fold = lineLength + 1 + token.size() > FoldAfter;
+            text += fold ? "\r\n " : " ";
+            lineLength = fold ? 1 : lineLength + 1;
+        }
+        text += token;
+        lineLength += token.size();
+    }
+    return text;
+}
+
+// A name beyond ASCII in encoded words; an ASCII one as it is when a phrase takes it so, else
+// in double quotes.
+QByteArray displayName(const QString& name) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x7F; });
+    if (!ascii)
+        return folded(phraseTokens(name));
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    if (std::all_of(words.begin(), words.end(), isPlainWord))
+        return name.toLatin1();
+    return '"' + QString(name).replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s).toLatin1() +
+           '"';
+}
+
+} // namespace
+
+std::optional<MailSender> parseMailSender(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype open = trimmed.lastIndexOf(u'<');
+    if (open < 0 || !trimmed.endsWith(u'>'))
+        return isAddress(trimmed) ? std::optional(MailSender{{}, trimmed}) : std::nullopt;
+    const MailSender sender{unquoted(trimmed.left(open).trimmed()),
+                            trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed()};
+    if (!isAddress(sender.address) || !smtpAddressUsable(sender.name))
+        return std::nullopt;
+    return sender;
+}
+
+MailSender mailSenderOf(const QString& text) {
+    return parseMailSender(text).value_or(MailSender{{}, text.trimmed()});
+}
+
+QByteArray fromHeaderValue(const MailSender& sender) {
+    const QByteArray address = sender.address.toLatin1();
+    return sender.name.isEmpty() ? address : displayName(sender.name) + " <" + address + '>';
+}
+
+} // namespace kl::scheduler
