@@ -1,5 +1,7 @@
 #include "devices/zk/zk_family_branch.h"
 
+#include <QHash>
+
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
 #include "base/status_lamps.h"
@@ -275,10 +277,10 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
 }
 
 // The records as clockings, in the clock's order, each known by everything the clock gives
-// for it. A record the export cannot take as it is (a user ID it cannot carry, a time no
-// clocking has) goes with its reason, for the reject file: it is not altered, and it does not
-// keep the others on the clock. False, with the reason, when the clock's address makes no
-// clocking line.
+// for it and its place among the records alike in all of it: each is a clocking of its own. A
+// record the export cannot take as it is (a user ID it cannot carry, a time no clocking has)
+// goes with its reason, for the reject file: it is not altered, and it does not keep the others
+// on the clock. False, with the reason, when the clock's address makes no clocking line.
 bool ZkFamilyBranch::collectClockings(const Session& session,
                                       QList<device_common::SinkRecord>& block, QString& failure) {
     m_services.lamps.subShowClockReceiveLight();
@@ -291,16 +293,23 @@ bool ZkFamilyBranch::collectClockings(const Session& session,
     }
     const ClockTime latest = device_common::latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
+    // How many records alike the listing held so far, by the identity of the first.
+    QHash<QString, quint32> equals;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({.identity = zkRecordIdentity(record),
-                      .line = std::move(line),
-                      .rejectReason = recordOddity(record, latest),
-                      .formerIdentity = zkFormerIdentity(record)});
+        QString identity = zkRecordIdentity(record);
+        const quint32 place = ++equals[identity];
+        // The former form of the identity named only the first of its equals: the versions
+        // that wrote it saved no other.
+        block.append(
+            {.identity = place == 1 ? std::move(identity) : zkRecordIdentity(record, place),
+             .line = std::move(line),
+             .rejectReason = recordOddity(record, latest),
+             .formerIdentity = place == 1 ? zkFormerIdentity(record) : QString()});
     }
     return true;
 }
