@@ -1,7 +1,5 @@
 #include "devices/zk/zk_family_branch.h"
 
-#include <QHash>
-
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
 #include "base/status_lamps.h"
@@ -10,6 +8,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
+#include "device_common/records_alike.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
@@ -293,23 +292,19 @@ bool ZkFamilyBranch::collectClockings(const Session& session,
     }
     const ClockTime latest = device_common::latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
-    // How many records alike the listing held so far, by the identity of the first.
-    QHash<QString, quint32> equals;
+    device_common::RecordsAlike alike;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        QString identity = zkRecordIdentity(record);
-        const quint32 place = ++equals[identity];
-        // The former form of the identity named only the first of its equals: the versions
-        // that wrote it saved no other.
-        block.append(
-            {.identity = place == 1 ? std::move(identity) : zkRecordIdentity(record, place),
-             .line = std::move(line),
-             .rejectReason = recordOddity(record, latest),
-             .formerIdentity = place == 1 ? zkFormerIdentity(record) : QString()});
+        device_common::SinkRecord& clocking = block.emplaceBack(
+            device_common::SinkRecord{.identity = zkRecordIdentity(record),
+                                      .line = std::move(line),
+                                      .rejectReason = recordOddity(record, latest),
+                                      .formerIdentity = zkFormerIdentity(record)});
+        alike.place(clocking);
     }
     return true;
 }

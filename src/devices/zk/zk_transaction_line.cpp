@@ -32,17 +32,11 @@ QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& r
            clockTimeText(t.hour, t.minute, t.second) + u",,"_s + workCode + u",,,,\r\n"_s;
 }
 
-QString zkRecordIdentity(const AttendanceRecord& record, quint32 place) {
-    const QString moment = device_common::clockMomentText(record.time);
-    const QString state = QString::number(record.state);
-    const QString verifyMethod = QString::number(record.verifyMethod);
-    const QString workCode = QString::number(record.workCode);
-    // The first of its equals is known as versions that kept only one of them knew it.
-    if (place == 1)
-        return device_common::recordIdentity(
-            {record.enrolmentNumber, moment, state, verifyMethod, workCode});
+QString zkRecordIdentity(const AttendanceRecord& record) {
     return device_common::recordIdentity(
-        {record.enrolmentNumber, moment, state, verifyMethod, workCode, QString::number(place)});
+        {record.enrolmentNumber, device_common::clockMomentText(record.time),
+         QString::number(record.state), QString::number(record.verifyMethod),
+         QString::number(record.workCode)});
 }
 
 QString zkFormerIdentity(const AttendanceRecord& record) {

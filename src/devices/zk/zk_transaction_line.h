@@ -17,10 +17,8 @@ QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& r
 
 // The record's identity in the clock's pending record: every field the clock gives for it
 // (user, time, state, verify method, work code), so that a user's IN and OUT in the same
-// second are two clockings; and, past the first, its `place` among the records of one listing
-// alike in all of them (1 first), as a clock stores a double scan twice and each is a clocking.
-// A clock listing the same records again gives each the same place, so none is saved twice.
-QString zkRecordIdentity(const AttendanceRecord& record, quint32 place = 1);
+// second are two clockings.
+QString zkRecordIdentity(const AttendanceRecord& record);
 // How pending records written before the identity held every field name the record: its
 // user and time.
 QString zkFormerIdentity(const AttendanceRecord& record);
