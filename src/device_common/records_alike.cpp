@@ -8,14 +8,20 @@ QString RecordsAlike::placedIdentity(const QString& identity, quint32 place) {
     return place == 1 ? identity : recordIdentity({identity, QString::number(place)});
 }
 
-void RecordsAlike::place(SinkRecord& record) {
+quint32 RecordsAlike::place(SinkRecord& record) {
     const quint32 place = placeOf(record.identity);
     if (place == 1)
-        return;
+        return place;
     record.identity = placedIdentity(record.identity, place);
     record.formerIdentity.clear();
     record.earlierIdentity.clear();
     record.key.reset();
+    return place;
+}
+
+void RecordsAlike::placeAside(SinkRecord& record, const QString& reason) {
+    if (place(record) > 1 && record.rejectReason.isEmpty())
+        record.rejectReason = reason;
 }
 
 } // namespace kl::device_common

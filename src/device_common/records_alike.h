@@ -19,9 +19,14 @@ public:
     // The identity of the record at `place` among those known as `identity`: the identity itself
     // for the first, as versions that kept only the first of them knew it.
     static QString placedIdentity(const QString& identity, quint32 place);
-    // Gives `record` its place: a record past the first of its like is known by its placed
-    // identity alone, since no earlier version saved one.
-    void place(SinkRecord& record);
+    // Gives `record` its place, and says it: a record past the first of its like is known by its
+    // placed identity alone, since no earlier version saved one.
+    quint32 place(SinkRecord& record);
+    // Places `record` as place() does and, where the device names each record apart (an ID), so
+    // that one past the first of its like is the device listing it again, keeps such a record
+    // out of the payroll files with `reason`, unless the family keeps it out already: it may
+    // yet be a clocking of its own, so it goes to the reject file rather than nowhere.
+    void placeAside(SinkRecord& record, const QString& reason);
 
 private:
     QHash<QString, quint32> m_met;
