@@ -81,6 +81,10 @@ QString otherContentReason(const QString& name) {
     return u"listed a second time under the name %1 with other content"_s.arg(name);
 }
 
+QString listedAgainReason(const QString& name) {
+    return u"listed a second time under the name %1, alike in every field"_s.arg(name);
+}
+
 void noteOtherContents(CloudCall& call, qsizetype contents) {
     if (contents > 0)
         addNote(call.result,

@@ -48,6 +48,10 @@ void noteChanged(CloudCall& call, const device_common::DownloadReport& report);
 QString otherContentReason(const QString& name);
 // Says how many such other contents (each once) were kept aside.
 void noteOtherContents(CloudCall& call, qsizetype contents);
+// A clocking one answer lists again under its name, alike in every field, is the service
+// listing the clocking twice, yet may be one of its own: it goes to the reject file with this
+// reason rather than nowhere (device_common::RecordsAlike::placeAside).
+QString listedAgainReason(const QString& name);
 
 // The other contents under one name across the blocks and pages of one download.
 class ListedNames {

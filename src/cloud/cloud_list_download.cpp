@@ -12,6 +12,7 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/records_alike.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 
@@ -145,9 +146,10 @@ public:
             return Fetched::EndOfList;
         const qsizetype count = std::min(SaveBatch, listed - m_handed);
         block.records = sinkRecords(m_list, m_otherContent, m_handed, count, m_call.version);
-        for (const SinkRecord& record : std::as_const(block.records)) {
+        for (SinkRecord& record : block.records) {
             if (record.leftOnDevice)
                 m_unnamed.insert(device_common::identityKey(record.identity));
+            m_alike.placeAside(record, listedAgainReason(record.name));
         }
         m_handed += count;
         block.last = m_handed == listed;
@@ -194,6 +196,8 @@ private:
     ClockingList m_list;
     std::vector<bool> m_otherContent;
     qsizetype m_otherContents = 0;
+    // The clockings of the list alike in every field, over all its blocks.
+    device_common::RecordsAlike m_alike;
     qsizetype m_handed = 0;
     qsizetype m_saved = 0;
     QString m_unsaved;

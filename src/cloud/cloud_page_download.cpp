@@ -13,6 +13,7 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/records_alike.h"
 #include "platform/append_transaction.h"
 #include "settings/clock_names.h"
 
@@ -243,6 +244,9 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
             m_unnamed.insert(device_common::identityKey(record.identity));
     }
     m_names.markOtherContents(block.records);
+    device_common::RecordsAlike alike;
+    for (SinkRecord& record : block.records)
+        alike.placeAside(record, listedAgainReason(record.name));
     return Fetched::Block;
 }
 

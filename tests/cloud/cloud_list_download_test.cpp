@@ -126,8 +126,9 @@ TEST_F(CloudClockingTransfer, AClockingNoAcknowledgementCanNameIsKeptAsideAndSta
 
 // A list that names one clocking three times still brings ten clockings, each exported and
 // acknowledged once: by time stamp in the paged download and in the older version-2 one, by
-// Id in version 1.
-TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
+// Id in version 1. The two repeats, which may yet be clockings of their own, go to the reject
+// file rather than nowhere.
+TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnceAndItsRepeatsKeptAside) {
     const QStringList flat = versionTwoClockings(10);
     const QStringList v1 = versionOneClockings(10);
     struct Case {
@@ -149,18 +150,22 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
+        QFile::remove(dataFolder() + u"/Rejected_Transactions.txt"_s);
         kl::test::CloudSim caseSim;
         EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
             << result.toStdString();
         EXPECT_EQ(exportedLines().size(), 10);
+        const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+        EXPECT_EQ(rejected.count(u"alike in every field"_s), 2) << rejected.toStdString();
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
     }
 }
 
 // Five timestamps, each listed twice in its page, are five clockings in the counts: saved once,
-// and once the acknowledgement failed, left out as saved before once each by the next run.
-TEST_F(CloudClockingTransfer, FiveTimeStampsListedTwiceAreCountedOnce) {
+// their repeats kept aside, and once the acknowledgement failed, left out as saved or kept aside
+// before once each by the next run.
+TEST_F(CloudClockingTransfer, FiveTimeStampsListedTwiceAreSavedOnceAndTheirRepeatsKeptAside) {
     kl::test::CloudSim caseSim;
     EXPECT_FALSE(
         runAgainst(caseSim,
@@ -172,14 +177,16 @@ TEST_F(CloudClockingTransfer, FiveTimeStampsListedTwiceAreCountedOnce) {
     ASSERT_TRUE(ran.download && ran.download->counts);
     EXPECT_EQ(
         kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
-        "5 clockings saved");
+        "5 clockings kept out of the payroll file in Rejected_Transactions.txt | 5 clockings "
+        "saved");
 
     result.clear();
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     ASSERT_TRUE(ran.download && ran.download->counts);
     EXPECT_EQ(
         kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
-        "5 clockings left out as saved before | 0 clockings saved");
+        "5 clockings left out as saved before | 5 clockings left out as kept aside before in "
+        "Rejected_Transactions.txt | 0 clockings saved");
     expectEachLineExportedOnce(5);
     EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
 }

@@ -12,6 +12,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/identity_key_set.h"
+#include "device_common/records_alike.h"
 #include "devices/r7/r7_clocking_reading.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
@@ -36,6 +37,8 @@ using device_common::SinkRecord;
 using device_common::SinkResult;
 
 const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
+
+const QString ListedAgainInThePage = u"listed again in the same page, alike in every field"_s;
 
 using exporting::fieldText;
 
@@ -107,7 +110,11 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
            fail(call, failure);
 }
 
-// The clockings of a 200 reply; false, with the reason, when it holds no list of them.
+// The clockings of a 200 reply; false, with the reason, when it holds no list of them. A
+// clocking the page lists again, alike in every field, its ID among them, is the clock repeating
+// one clocking in its reply; as it may yet be a clocking of its own, it goes to the reject file,
+// told apart by its place among them (device_common::RecordsAlike), rather than being cleared
+// unsaid.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     platform::json::JsonReader object;
     QString unreadable;
@@ -116,8 +123,19 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     const platform::json::JsonReader list = object.at(u"Clockings"_s);
     if (!list.isArray())
         return fail(call, u"Reply without a Clockings list"_s);
-    for (qsizetype index = 0; index < list.arraySize(); ++index)
-        page.append(readR7Clocking(list.elementAt(index)));
+    device_common::RecordsAlike alike;
+    for (qsizetype index = 0; index < list.arraySize(); ++index) {
+        R7Clocking& clocking = page.emplaceBack(readR7Clocking(list.elementAt(index)));
+        const quint32 place = alike.placeOf(clocking.Identity);
+        if (place == 1)
+            continue;
+        // No earlier version saved a clocking past the first of its like.
+        clocking.Identity = device_common::RecordsAlike::placedIdentity(clocking.Identity, place);
+        clocking.FormerIdentity.clear();
+        clocking.EarlierIdentity.clear();
+        if (clocking.RejectReason.isEmpty())
+            clocking.RejectReason = ListedAgainInThePage;
+    }
     return true;
 }
 

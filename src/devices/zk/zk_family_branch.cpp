@@ -8,6 +8,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
+#include "device_common/records_alike.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
@@ -275,10 +276,10 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
 }
 
 // The records as clockings, in the clock's order, each known by everything the clock gives
-// for it. A record the export cannot take as it is (a user ID it cannot carry, a time no
-// clocking has) goes with its reason, for the reject file: it is not altered, and it does not
-// keep the others on the clock. False, with the reason, when the clock's address makes no
-// clocking line.
+// for it and its place among the records alike in all of it: each is a clocking of its own. A
+// record the export cannot take as it is (a user ID it cannot carry, a time no clocking has)
+// goes with its reason, for the reject file: it is not altered, and it does not keep the others
+// on the clock. False, with the reason, when the clock's address makes no clocking line.
 bool ZkFamilyBranch::collectClockings(const Session& session,
                                       QList<device_common::SinkRecord>& block, QString& failure) {
     m_services.lamps.subShowClockReceiveLight();
@@ -291,16 +292,19 @@ bool ZkFamilyBranch::collectClockings(const Session& session,
     }
     const ClockTime latest = device_common::latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
+    device_common::RecordsAlike alike;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({.identity = zkRecordIdentity(record),
-                      .line = std::move(line),
-                      .rejectReason = recordOddity(record, latest),
-                      .formerIdentity = zkFormerIdentity(record)});
+        device_common::SinkRecord& clocking = block.emplaceBack(
+            device_common::SinkRecord{.identity = zkRecordIdentity(record),
+                                      .line = std::move(line),
+                                      .rejectReason = recordOddity(record, latest),
+                                      .formerIdentity = zkFormerIdentity(record)});
+        alike.place(clocking);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_fixture.h"
@@ -17,11 +18,17 @@ protected:
     bool download(bool clear) {
         devices::r7::R7Call downloading = call();
         QString url;
-        devices::r7::R7Download done;
-        const bool result =
-            devices::r7::blnR7GetClockingsWithClear(clockings, downloading, url, clear, done);
+        lastDownload = {};
+        const bool result = devices::r7::blnR7GetClockingsWithClear(clockings, downloading, url,
+                                                                    clear, lastDownload);
         resultText = downloading.resultText;
         return result;
+    }
+    // The clock's result lines of the last download's counts.
+    QStringList countLines() const {
+        const std::optional<model::DownloadVerdict>& verdict = lastDownload.verdict;
+        return verdict && verdict->counts ? device_common::clockingCountLines(*verdict->counts)
+                                          : QStringList();
     }
 
     // The lines of the export file.
@@ -69,6 +76,7 @@ protected:
     }
 
     QString resultText;
+    devices::r7::R7Download lastDownload;
 };
 
 } // namespace kl::test

@@ -58,14 +58,24 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
-TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedAndClearedOnce) {
-    startClock({{"clockings", numberedClockings(10)}, {"repeatInPage", QJsonObject{{"c3", 3}}}});
-    ASSERT_TRUE(download(true));
-    EXPECT_EQ(resultText, "Download Complete, 10 clockings saved");
+// The repeats, which may yet be clockings of their own, are kept in the reject file, said, and
+// not kept again when the clock, not cleared, lists the page once more.
+TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedOnceAndItsRepeatsKeptAside) {
+    startClock({{"clockings", numberedClockings(10)},
+                {"repeatInPage", QJsonObject{{"c3", 3}}},
+                {"faults", QJsonObject{{"DELETE /API/Clockings",
+                                        QJsonObject{{"status", 500}, {"times", 1}}}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_EQ(countLines().filter("2 clockings kept out of the payroll file in ").size(), 1)
+        << countLines().join("|").toStdString();
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(countLines().filter("2 clockings left out as kept aside before").size(), 1)
+        << countLines().join("|").toStdString();
     EXPECT_EQ(exported().size(), 10);
+    EXPECT_EQ(clockings.rejectedBytes().count("listed again in the same page"), 2);
     const QList<QJsonArray> cleared = clearings();
-    ASSERT_EQ(cleared.size(), 1);
-    EXPECT_EQ(cleared[0].size(), 10);
+    ASSERT_EQ(cleared.size(), 2);
+    EXPECT_EQ(cleared[1].size(), 10);
     EXPECT_EQ(clockingsLeft(), 0);
 }
 

@@ -221,8 +221,9 @@ TEST_F(R7PageTextTest, OddClockingsApartOnlyInTheirOddValuesAreEachKeptAside) {
                                           clocking("c1", "\"1001\"", "\"J\xff\"") + "]}",
                                       5));
     EXPECT_TRUE(download().startsWith("Download Complete, 0 clockings saved"));
-    // The last, alike in every byte to the first, is the first listed again.
-    EXPECT_EQ(lines(clockings.rejectPath()).size(), 4);
+    // The last, alike in every byte to the first, is the first listed again in the same page:
+    // kept aside as such a repeat is.
+    EXPECT_EQ(lines(clockings.rejectPath()).size(), 5);
 }
 
 // A number the clock sends where a text goes reaches payroll as the clock wrote it (an integer
