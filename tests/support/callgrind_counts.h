@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace kl::test {
@@ -23,26 +24,36 @@ inline double callgrindInstructions(const QString& path) {
     return -1;
 }
 
-// The instructions this benchmark program executes inside `function` (callgrind's name of it,
-// "(anonymous namespace)::name(*"), run again under callgrind with only the benchmarks
-// `benchmarkFilter` matches, in `environment`; -1 when valgrind could not run it.
-inline double instructionsInside(
-    const QString& function, const QString& benchmarkFilter,
+// The instructions this test program executes inside `function` (callgrind's name of it,
+// "(anonymous namespace)::name(*"), run again under callgrind with `arguments` (those that pick
+// the part to count) in `environment`; -1 when valgrind could not run it or it failed.
+inline double instructionsInsideRun(
+    const QString& function, const QStringList& arguments,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QTemporaryDir dir;
     const QString counts = dir.filePath(QStringLiteral("callgrind.out"));
     QProcess valgrind;
     valgrind.setProcessEnvironment(environment);
     valgrind.start(QStringLiteral("valgrind"),
-                   {QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
-                    QStringLiteral("--callgrind-out-file=") + counts,
-                    QStringLiteral("--toggle-collect=") + function,
-                    QCoreApplication::applicationFilePath(),
-                    QStringLiteral("--benchmark_filter=") + benchmarkFilter});
+                   QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
+                               QStringLiteral("--callgrind-out-file=") + counts,
+                               QStringLiteral("--toggle-collect=") + function,
+                               QCoreApplication::applicationFilePath()} +
+                       arguments);
     if (!valgrind.waitForFinished(600'000) || valgrind.exitStatus() != QProcess::NormalExit ||
         valgrind.exitCode() != 0)
         return -1;
     return callgrindInstructions(counts);
+}
+
+// The instructions this benchmark program executes inside `function`, run again under
+// callgrind with only the benchmarks `benchmarkFilter` matches, in `environment`; -1 when
+// valgrind could not run it.
+inline double instructionsInside(
+    const QString& function, const QString& benchmarkFilter,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return instructionsInsideRun(
+        function, {QStringLiteral("--benchmark_filter=") + benchmarkFilter}, environment);
 }
 
 } // namespace kl::test
