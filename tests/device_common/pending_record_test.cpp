@@ -282,20 +282,9 @@ TEST_F(PendingRecordRewriteTest, DISABLED_LoadsUndoneClears) {
 // and theirs, not sixteen. Instructions, as callgrind counts them, are the same on a busy
 // machine as on an idle one; the bound lies midway, a factor of two from either.
 TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
-    const auto instructions = [](int clears) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"KL_UNDONE_CLEARS"_s, QString::number(clears));
-        return test::instructionsInsideRun(
-            u"kl::device_common::(anonymous namespace)::loadCounted(*"_s,
-            {u"--gtest_filter=PendingRecordRewriteTest.DISABLED_LoadsUndoneClears"_s,
-             u"--gtest_also_run_disabled_tests"_s},
-            environment);
-    };
-    const double quarter = instructions(4'000);
-    const double whole = instructions(16'000);
-    ASSERT_GT(quarter, 0) << "callgrind could not count the load of 4,000";
-    ASSERT_GT(whole, 0) << "callgrind could not count the load of 16,000";
-    EXPECT_LT(whole, 8 * quarter) << "4,000: " << quarter << " instructions, 16,000: " << whole;
+    EXPECT_TRUE(test::instructionsGrowInProportion(
+        u"kl::device_common::(anonymous namespace)::loadCounted(*"_s,
+        u"PendingRecordRewriteTest.DISABLED_LoadsUndoneClears"_s, u"KL_UNDONE_CLEARS"_s, 4'000));
 }
 
 } // namespace

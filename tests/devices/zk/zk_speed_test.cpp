@@ -76,9 +76,8 @@ TEST(ZkSpeed, DISABLED_OurClientReadsTheCountedRecords) {
 // an idle one.
 TEST(ZkSpeed, OurClientTurnsARecordIntoItsLineWithin40000Instructions) {
     const double instructions =
-        instructionsInsideRun(u"kl::test::(anonymous namespace)::readWithOurClient(*"_s,
-                              {u"--gtest_filter=ZkSpeed.DISABLED_OurClientReadsTheCountedRecords"_s,
-                               u"--gtest_also_run_disabled_tests"_s});
+        instructionsInsideTest(u"kl::test::(anonymous namespace)::readWithOurClient(*"_s,
+                               u"ZkSpeed.DISABLED_OurClientReadsTheCountedRecords"_s);
     ASSERT_GT(instructions, 0) << "callgrind could not count the read";
     std::printf("%d records: %.0f instructions a record\n", CountedRecords,
                 instructions / CountedRecords);
