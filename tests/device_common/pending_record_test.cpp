@@ -21,10 +21,10 @@
 #include "platform/clock.h"
 #include "program/program_start.h"
 #include "state/app_context.h"
+#include "support/callgrind_counts.h"
 #include "support/generous_wait.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
-#include "support/thread_cpu_time.h"
 
 namespace kl::device_common {
 namespace {
@@ -253,36 +253,38 @@ TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {
     EXPECT_LT(test::peakMiB() - before, 20);
 }
 
-// A record of many clears, each undone by a line after them all, is read in time linear in its
-// lines: 100,000 clears and their undone lines take about four times what 25,000 and theirs
-// take, not sixteen. Processor time, the least of three loads, so that other work on the machine
-// counts for little; the bound lies midway, a factor of two from either, beyond what a loaded
-// machine's noise moves.
-TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
+// The load that UndoneClearsAreReadInLinearTime counts, apart from the making of the record.
+[[gnu::noinline]] bool loadCounted(const model::ClockRecord& clock, PendingIdentities& loaded,
+                                   QString& failure) {
+    return PendingRecord(clock).load(loaded, failure);
+}
+
+// Loads a record of as many clears as KL_UNDONE_CLEARS says, each undone by a line after them
+// all: the run UndoneClearsAreReadInLinearTime counts under callgrind. Left out of plain runs.
+TEST_F(PendingRecordRewriteTest, DISABLED_LoadsUndoneClears) {
+    const int clears = qEnvironmentVariableIntValue("KL_UNDONE_CLEARS");
     const qint64 first = platform::Clock::nowUtc().addDays(-60).toSecsSinceEpoch();
-    const auto loadTime = [&](int clears) {
-        QByteArray record;
-        for (int n = 0; n < clears; ++n)
-            record += ClearHistory::clearedLine(
-                QDateTime::fromSecsSinceEpoch(first + n, QTimeZone::utc()));
-        for (int n = 0; n < clears; ++n)
-            record += ClearHistory::undoneLine(first + n);
-        folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
-        std::chrono::nanoseconds least = std::chrono::nanoseconds::max();
-        for (int load = 0; load < 3; ++load) {
-            PendingIdentities loaded;
-            QString failure;
-            const std::chrono::nanoseconds before = test::threadCpuTime();
-            EXPECT_TRUE(PendingRecord(clock).load(loaded, failure)) << failure.toStdString();
-            least = std::min(least, test::threadCpuTime() - before);
-            EXPECT_EQ(loaded.clears().size(), 2 * clears);
-        }
-        return least;
-    };
-    const std::chrono::nanoseconds quarter = loadTime(25'000);
-    const std::chrono::nanoseconds whole = loadTime(100'000);
-    EXPECT_LT(whole, 8 * quarter) << "25,000: " << quarter.count()
-                                  << " ns, 100,000: " << whole.count() << " ns";
+    QByteArray record;
+    for (int n = 0; n < clears; ++n)
+        record +=
+            ClearHistory::clearedLine(QDateTime::fromSecsSinceEpoch(first + n, QTimeZone::utc()));
+    for (int n = 0; n < clears; ++n)
+        record += ClearHistory::undoneLine(first + n);
+    folder.writeFile(QFileInfo(PendingRecord(clock).path()).fileName(), record);
+    PendingIdentities loaded;
+    QString failure;
+    ASSERT_TRUE(loadCounted(clock, loaded, failure)) << failure.toStdString();
+    EXPECT_EQ(loaded.clears().size(), 2 * clears);
+}
+
+// A record of many clears, each undone by a line after them all, is read in time linear in its
+// lines: 16,000 clears and their undone lines cost about four times the instructions of 4,000
+// and theirs, not sixteen. Instructions, as callgrind counts them, are the same on a busy
+// machine as on an idle one; the bound lies midway, a factor of two from either.
+TEST_F(PendingRecordRewriteTest, UndoneClearsAreReadInLinearTime) {
+    EXPECT_TRUE(test::instructionsGrowInProportion(
+        u"kl::device_common::(anonymous namespace)::loadCounted(*"_s,
+        u"PendingRecordRewriteTest.DISABLED_LoadsUndoneClears"_s, u"KL_UNDONE_CLEARS"_s, 4'000));
 }
 
 } // namespace

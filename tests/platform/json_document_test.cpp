@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include <QElapsedTimer>
-
 #include "platform/json/json_document.h"
+#include "support/callgrind_counts.h"
 #include "support/peak_memory.h"
 
 using kl::platform::json::JsonReader;
@@ -84,21 +83,15 @@ QByteArray objectOf(int members, const QByteArray& last = {}) {
     return text + last + "}";
 }
 
-// Reading takes time in proportion to the text, however many members an object has (the
-// ordered object checked each member against every earlier one: minutes for 400,000): an
-// object of the most members taken reads at once, and one of 400,000 is refused at once. A
-// name given twice takes its last value, in a small object and a large one alike.
-TEST(JsonReader, AnObjectOfManyMembersReadsInLinearTime) {
-    QElapsedTimer timer;
-    timer.start();
+// An object of the most members taken reads, and one of more, 400,000 among them, is refused.
+// A name given twice takes its last value, in a small object and a large one alike.
+TEST(JsonReader, AnObjectOfManyMembersReadsUpToTheBound) {
     const JsonReader doc = read(objectOf(JsonReader::MaxMembers, ",\"m7\":\"again\""));
     EXPECT_EQ(doc.text("m99999"), "99999");
     EXPECT_EQ(doc.text("m7"), "again");
     EXPECT_TRUE(doc.canonicalText().startsWith(R"({"m0":0,"m1":1,"m10":10,)"));
     EXPECT_FALSE(JsonReader::parse(objectOf(JsonReader::MaxMembers + 1)).has_value());
     EXPECT_FALSE(JsonReader::parse(objectOf(400'000)).has_value());
-    // Well under a second on an idle machine; the ordered object alone took minutes.
-    EXPECT_LT(timer.elapsed(), 60'000);
 
     const JsonReader small = read(R"({"b":1,"a":2,"b":3})");
     EXPECT_EQ(small.text("b"), "3");
@@ -107,6 +100,30 @@ TEST(JsonReader, AnObjectOfManyMembersReadsInLinearTime) {
         EXPECT_EQ(e.text("z"), "3");
         return true;
     }));
+}
+
+// The read that AnObjectOfManyMembersReadsInLinearTime counts, apart from the making of the text.
+[[gnu::noinline]] JsonReader readCounted(const QByteArray& text) {
+    return read(text);
+}
+
+// Reads an object of as many members as KL_MEMBERS says: the run the next test counts under
+// callgrind.
+TEST(JsonReader, DISABLED_ReadsAnObjectOfManyMembers) {
+    const int members = qEnvironmentVariableIntValue("KL_MEMBERS");
+    const QByteArray text = objectOf(members);
+    const JsonReader doc = readCounted(text);
+    EXPECT_EQ(doc.text("m" + QString::number(members - 1)), QString::number(members - 1));
+}
+
+// Reading takes instructions in proportion to the text, however many members an object has
+// (the ordered object checked each member against every earlier one: minutes for 400,000):
+// 40,000 members cost about four times what 10,000 cost, not sixteen. Instructions, as
+// callgrind counts them, are the same on a busy machine as on an idle one.
+TEST(JsonReader, AnObjectOfManyMembersReadsInLinearTime) {
+    EXPECT_TRUE(kl::test::instructionsGrowInProportion(
+        u"(anonymous namespace)::readCounted(*"_s,
+        u"JsonReader.DISABLED_ReadsAnObjectOfManyMembers"_s, u"KL_MEMBERS"_s, 10'000));
 }
 
 TEST(JsonReader, CanonicalTextIsTheSameWhateverTheMembersOrder) {

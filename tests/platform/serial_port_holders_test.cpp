@@ -1,6 +1,9 @@
+#include <sched.h>
 #include <string>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,99 @@ TEST(SerialPortHolders, ALockFileHoldsThePortWhenTheDeviceLetsItsWriterIn) {
                                        .arg(lockFile, userText(c.writer), device);
         EXPECT_EQ(reading.passedOver.join('\n').toStdString(),
                   c.holds ? std::string() : passedOver.toStdString());
+    }
+}
+
+// What readLockFiles says when run as `reader` in a mount namespace of its own whose /proc is
+// mounted hidepid=2, which hides every other user's processes from it: the holder, then a line
+// per lock file passed over. The child says why where it cannot get there.
+std::string readLockFilesWithProcessesHidden(const QString& device, const QString& lockFolder,
+                                             uid_t reader) {
+    int said[2];
+    if (::pipe(said) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        QByteArray text;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0) {
+            text = "/proc cannot be mounted hidepid=2 in a namespace of its own";
+        } else if (::setgroups(0, nullptr) != 0 || ::setresgid(reader, reader, reader) != 0 ||
+                   ::setresuid(reader, reader, reader) != 0) {
+            text = "cannot become the reader";
+        } else {
+            const LockFileReading reading = readLockFiles(device, lockFolder);
+            text = (QStringList{reading.holder} + reading.passedOver).join('\n').toUtf8();
+        }
+        const bool written =
+            ::write(said[1], text.constData(), std::size_t(text.size())) == ssize_t(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t got = 1; got > 0;) {
+        got = ::read(said[0], buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, std::size_t(got));
+    }
+    ::close(said[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// Where /proc hides the process a lock file names (mounted hidepid), it cannot be told whether
+// that process could open the device: the lock file holds the port when its writer may open it
+// by the user database's groups, and is passed over otherwise, a setgid helper's too, as a lock
+// alone never lets someone the device keeps out block it. The words say the process cannot be
+// read and how to let the program read it, never that the holder may not open the port.
+TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
+    const test::NamedSleeper setgidHelper("cu",
+                                          test::SleeperIds{Caller, Caller, Caller, DeviceGroup});
+    const test::NamedSleeper writerInTheGroup("cu", Nobody);
+    ASSERT_TRUE(setgidHelper.ready());
+    ASSERT_TRUE(writerInTheGroup.ready());
+    const QString howToSee = QString("where /proc is mounted with hidepid, its gid= option naming "
+                                     "a group of %1 lets this program read it")
+                                 .arg(userText(SomeoneElse));
+    const struct {
+        const char* name;
+        gid_t group;
+        uid_t writer;
+        const test::NamedSleeper& names;
+        bool holds;
+    } cases[] = {
+        {"naming the writer's setgid helper of the device's group", DeviceGroup, Caller,
+         setgidHelper, false},
+        {"of a user in the device's group", Nobody, Nobody, writerInTheGroup, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ExeOwner | QFile::ReadOther |
+                                                             QFile::ExeOther));
+        ASSERT_TRUE(QDir(folder.path()).mkdir("lock"));
+        const QString device = makeDevice(QDir(folder.path()), 0, c.group, 0660, "");
+        const QString lockFile = folder.filePath("lock/LCK..ttyKL0");
+        writeLock(lockFile, c.writer, c.names.pid());
+        const QString pid = QString::number(c.names.pid());
+
+        const QString said =
+            c.holds
+                ? QString(
+                      "process %1 (its entry in /proc cannot be read: %2) through its lock file "
+                      "%3")
+                      .arg(pid, howToSee, lockFile)
+                : QString("\nthe lock file %1 is passed over: it names process %2, whose entry in "
+                          "/proc this program cannot read, so it cannot tell whether that process "
+                          "may open %3, and the user database gives %4, who left it, no right to "
+                          "open it; %5")
+                      .arg(lockFile, pid, device, userText(c.writer), howToSee);
+        EXPECT_EQ(readLockFilesWithProcessesHidden(device, folder.filePath("lock"), SomeoneElse),
+                  said.toStdString());
     }
 }
 

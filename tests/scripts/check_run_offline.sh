@@ -2,7 +2,7 @@
 # Runs scripts/run on a machine whose package registries cannot be reached (apt-get, npm and
 # sudo that fail, cmake that only notes its arguments), with the program's packages already
 # installed: it asks no registry, builds and starts the program. scripts/install-deps --tests
-# on a build folder without the tests' clients says that the tests need the registries.
+# on a build folder without the tests' clients says that the tests need them, in npm's words.
 # Usage: check_run_offline.sh <project folder> <scratch folder>
 set -eu
 project=$1
@@ -48,9 +48,9 @@ if bash "$project/scripts/install-deps" --tests >"$scratch/tests_said" 2>&1; the
     echo "scripts/install-deps --tests went through without the registries" >&2
     exit 1
 fi
-if ! grep -q "scripts/test, for the tests' servers and clients, needs the package registries" \
-    "$scratch/tests_said"; then
-    echo "scripts/install-deps --tests did not say that it needs the registries:" >&2
+if ! grep -q "scripts/test, for the tests' servers and clients, needs: npm ci failed" \
+    "$scratch/tests_said" || ! grep -q "^  npm: could not reach the registry$" "$scratch/tests_said"; then
+    echo "scripts/install-deps --tests did not say why it could not install the clients:" >&2
     cat "$scratch/tests_said" >&2
     exit 1
 fi

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings_fixture.h"
-#include "support/thread_cpu_time.h"
+#include "support/callgrind_counts.h"
 
 namespace {
 
@@ -95,19 +95,29 @@ TEST_F(TimeZoneSection, SaveAfterABadLineKeepsTheLinesItNeverRead) {
     EXPECT_EQ(detail("TIMEZONE_DETAILS", "0"), "1,GMT+10:00,Melbourne,05-Oct-2026,05-Apr-2027");
 }
 
-TEST_F(TimeZoneSection, LongSectionIsRewrittenInOnePass) {
-    constexpr int ZoneCount = 8000;
+// Saves the settings over a section of as many zones as KL_ZONES says: the run the next test
+// counts under callgrind.
+TEST_F(TimeZoneSection, DISABLED_RewritesALongSection) {
+    const int zoneCount = qEnvironmentVariableIntValue("KL_ZONES");
     QByteArray zones = "[TIMEZONE_DETAILS]\r\n";
-    for (int n = 0; n < ZoneCount; ++n)
+    for (int n = 0; n < zoneCount; ++n)
         zones += QByteArray::number(n) + "=0,GMT+01:00,Zone " + QByteArray::number(n) +
                  ",29-Mar-2026,25-Oct-2026\r\n";
     loadFile(zones);
-    ASSERT_EQ(app.TimeZoneTable.size(), size_t(ZoneCount));
-    const auto start = kl::test::threadCpuTime();
+    ASSERT_EQ(app.TimeZoneTable.size(), size_t(zoneCount));
     ASSERT_TRUE(save()) << lastFailure.toStdString();
-    // A key-by-key clear took minutes here; one pass takes a small fraction of a second.
-    EXPECT_LT(kl::test::threadCpuTime() - start, std::chrono::seconds(5));
-    EXPECT_EQ(detail("TIMEZONE_DETAILS", "7999"), "0,GMT+01:00,Zone 7999,29-Mar-2026,25-Oct-2026");
+    const QByteArray last = QByteArray::number(zoneCount - 1);
+    EXPECT_EQ(detail("TIMEZONE_DETAILS", last.constData()),
+              "0,GMT+01:00,Zone " + last + ",29-Mar-2026,25-Oct-2026");
+}
+
+// A long section is rewritten in one pass, in instructions linear in its zones (a key-by-key
+// clear took minutes): 4,000 zones cost about four times what 1,000 cost, not sixteen.
+// Instructions, as callgrind counts them, are the same on a busy machine as on an idle one.
+TEST_F(TimeZoneSection, LongSectionIsRewrittenInOnePass) {
+    EXPECT_TRUE(kl::test::instructionsGrowInProportion(
+        "kl::settings::writeSettingsFile(*", "TimeZoneSection.DISABLED_RewritesALongSection",
+        "KL_ZONES", 1'000));
 }
 
 } // namespace

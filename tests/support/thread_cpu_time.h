@@ -6,8 +6,9 @@
 
 namespace kl::test {
 
-// The processor time the calling thread has used so far. A test that bounds how much work a
-// step does measures this rather than the wall clock, which other work on the machine stretches.
+// The processor time the calling thread has used so far: a benchmark's measure of a step's work,
+// less stretched than the wall clock by other work on the machine, but not free of it (a test
+// counts instructions instead: callgrind_counts.h).
 inline std::chrono::nanoseconds threadCpuTime() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -29,7 +29,19 @@ using namespace Qt::StringLiterals;
 // A lock file is small: a process id in ten characters and a line end, or a little more.
 constexpr qint64 LockFileReadLimit = 128;
 
-// "process <pid> (<name>)", the name as /proc/<pid>/comm gives it, left out where it cannot.
+// Whether a process `pid` lives: one that exists but is another user's lives too.
+bool processLives(qint64 pid) {
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Where /proc is mounted with hidepid, another user's processes are hidden from this one.
+QString howToSeeHiddenProcesses() {
+    return u"where /proc is mounted with hidepid, its gid= option naming a group of %1 lets "
+           "this program read it"_s.arg(userText(::geteuid()));
+}
+
+// "process <pid> (<name>)", the name as /proc/<pid>/comm gives it; where that cannot be read
+// of a process that lives, said so, with how to let this program read it.
 QString processText(qint64 pid) {
     QString text = u"process %1"_s.arg(pid);
     QFile comm(u"/proc/%1/comm"_s.arg(pid));
@@ -37,13 +49,10 @@ QString processText(qint64 pid) {
         const QString name = QString::fromLocal8Bit(comm.read(LockFileReadLimit)).trimmed();
         if (!name.isEmpty())
             text += u" ("_s + name + u')';
+    } else if (processLives(pid)) {
+        text += u" (its entry in /proc cannot be read: "_s + howToSeeHiddenProcesses() + u')';
     }
     return text;
-}
-
-// Whether a process `pid` lives: one that exists but is another user's lives too.
-bool processLives(qint64 pid) {
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 // The lock file names the device by its last part: "LCK..ttyS0" for /dev/ttyS0.
@@ -116,12 +125,23 @@ qint64 processIdIn(QByteArrayView text) {
 // names when it opens files as the writer and the device lets it in (a `cu` run setuid or
 // setgid, whose effective user or group is the device's). Owning the process a lock file names
 // is no title to the port: any user could name a process of their own and keep the port from
-// everyone.
-bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath) {
+// everyone. Where the process cannot be read (/proc hides it), whether it could is not known,
+// and `why` says so in place of the writer's want of a right.
+bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath, QString& why) {
     if (mayReadAndWrite(openerOfUser(writer), devicePath))
         return true;
     const std::optional<FileOpener> process = openerOfProcess(pid);
-    return process && process->user == writer && mayReadAndWrite(*process, devicePath);
+    if (process && process->user == writer && mayReadAndWrite(*process, devicePath))
+        return true;
+    if (!process && pid > 0 && pid != ::getpid() && processLives(pid)) {
+        why = u"it names process %1, whose entry in /proc this program cannot read, so it "
+              "cannot tell whether that process may open %2, and the user database gives %3, "
+              "who left it, no right to open it; %4"_s.arg(
+                  QString::number(pid), devicePath, userText(writer), howToSeeHiddenProcesses());
+    } else {
+        why = u"%1 left it, who may not open %2"_s.arg(userText(writer), devicePath);
+    }
+    return false;
 }
 
 // Who the lock file at `path` says holds the port; empty, with `why` when it is passed over,
@@ -132,10 +152,8 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
     if (!readLockFile(path, text, file, why))
         return {};
     const qint64 pid = processIdIn(text);
-    if (!couldHoldThePort(file.st_uid, pid, devicePath)) {
-        why = u"%1 left it, who may not open %2"_s.arg(userText(file.st_uid), devicePath);
+    if (!couldHoldThePort(file.st_uid, pid, devicePath, why))
         return {};
-    }
     if (pid < 0)
         return u"a process whose id cannot be read from its lock file %1"_s.arg(path);
     if (pid == ::getpid())

@@ -1,16 +1,15 @@
-#include <chrono>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "devices/face_terminal/face_employee_sync.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
-#include "support/thread_cpu_time.h"
+#include "support/callgrind_counts.h"
 
 namespace kl::test {
 namespace {
 
 using namespace devices::face_terminal;
+using namespace Qt::StringLiterals;
 
 model::EmployeeRecord employee(const QString& cardId, const QString& name) {
     model::EmployeeRecord record;
@@ -217,22 +216,30 @@ TEST_F(FaceEmployeeSyncTest, EmptyListAndStopSendNothingAndAreFalse) {
     EXPECT_TRUE(requests("/person/create").isEmpty());
 }
 
-TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandUnderOneSecond) {
+// Marks 10,000 employees against 10,000 held persons: the run the next test counts under
+// callgrind.
+TEST(FaceEmployeeMarking, DISABLED_MarksTenThousandAgainstTenThousand) {
     std::vector<model::EmployeeRecord> employees;
     std::vector<model::EmployeeRecord> held;
     for (int i = 0; i < 10000; ++i) {
         employees.push_back(employee(QString::number(100000 + i), "Name"));
         held.push_back(employee(QString::number(100000 + i), i % 2 ? "Name" : "Other"));
     }
-    const auto start = kl::test::threadCpuTime();
     markEmployees(employees, held);
-    const auto elapsed = kl::test::threadCpuTime() - start;
-    std::printf("marking 10000 x 10000: %lld ms of processor time\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
     EXPECT_EQ(employees[0].Status, "U");
     EXPECT_EQ(employees[9999].Status, "S");
+}
+
+// Marking finds each employee's person by look-up, not by a walk of every pair (100,000,000
+// of them here): within 2,000 instructions an employee, as callgrind counts them, which a busy
+// machine does not move.
+TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandWithin2000InstructionsAnEmployee) {
+    const double instructions = instructionsInsideTest(
+        u"kl::devices::face_terminal::markEmployees(*"_s,
+        u"FaceEmployeeMarking.DISABLED_MarksTenThousandAgainstTenThousand"_s);
+    ASSERT_GT(instructions, 0) << "callgrind could not count the marking";
+    std::printf("marking 10000 x 10000: %.0f instructions an employee\n", instructions / 10000);
+    EXPECT_LT(instructions / 10000, 2000);
 }
 
 TEST(FaceEmployeeMarking, TheFirstEmployeeOfAnIdIsMarkedAndTheLastPersonDecides) {

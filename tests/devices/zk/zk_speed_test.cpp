@@ -1,7 +1,7 @@
-// How fast our client reads attendance records. The first test runs with the suite and holds
-// our own processor time to its bound, so a busy machine does not fail it; the side-by-side at the
-// device's pace takes some 20 s and runs by hand: zk_tests --gtest_also_run_disabled_tests
-// --gtest_filter='ZkSpeed.*'
+// How fast our client reads attendance records. The test that runs with the suite holds the
+// instructions our client spends on a record to a bound, which a busy machine does not move; the
+// side-by-side at the device's pace takes some 20 s and runs by hand: zk_tests
+// --gtest_also_run_disabled_tests --gtest_filter='ZkSpeed.*SideBySide*'
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -11,10 +11,13 @@
 
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
+#include "support/callgrind_counts.h"
 #include "vf_series_sim.h"
 
 namespace kl::test {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 double cpuSeconds() {
     rusage usage{};
@@ -55,16 +58,30 @@ Reading readWithOurClient(quint16 port) {
     return reading;
 }
 
-TEST(ZkSpeed, OurClientTurns100000RecordsIntoLinesInUnderASecondOfProcessorTime) {
+constexpr int CountedRecords = 20'000;
+
+// Reads 20,000 records with our client: the run the next test counts under callgrind.
+TEST(ZkSpeed, DISABLED_OurClientReadsTheCountedRecords) {
     VfSeriesSim sim;
-    ASSERT_TRUE(sim.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 100000}]})"))
+    ASSERT_TRUE(sim.start(QString(R"({"clocks": [{"paceMs": 0, "generatedRecords": %1}]})")
+                              .arg(CountedRecords)
+                              .toUtf8()))
         << sim.errorText().toStdString();
-    const Reading reading = readWithOurClient(sim.port());
-    ASSERT_EQ(reading.lines, 100000);
-    std::printf("100,000 records: %.3f s (%.3f s of processor time), %.0f %% waiting on the "
-                "simulator\n",
-                reading.seconds, reading.cpuSeconds, 100 * reading.waitingShare);
-    EXPECT_LT(reading.cpuSeconds, 1.0);
+    ASSERT_EQ(readWithOurClient(sim.port()).lines, CountedRecords);
+}
+
+// Our client turns a record into its line within 40,000 instructions, connecting and loading
+// included: 100,000 records in a second of a present-day desktop's processor time. It takes
+// about half that; instructions, as callgrind counts them, are the same on a busy machine as on
+// an idle one.
+TEST(ZkSpeed, OurClientTurnsARecordIntoItsLineWithin40000Instructions) {
+    const double instructions =
+        instructionsInsideTest(u"kl::test::(anonymous namespace)::readWithOurClient(*"_s,
+                               u"ZkSpeed.DISABLED_OurClientReadsTheCountedRecords"_s);
+    ASSERT_GT(instructions, 0) << "callgrind could not count the read";
+    std::printf("%d records: %.0f instructions a record\n", CountedRecords,
+                instructions / CountedRecords);
+    EXPECT_LT(instructions / CountedRecords, 40'000);
 }
 
 TEST(ZkSpeed, DISABLED_SideBySideWithNodeZklibAtTheDevicesPace) {
