@@ -232,6 +232,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (QScrollArea* page = pageOf(watched))
             page->setVisible(event->type() == QEvent::ShowToParent);
     }
+    if (activateFormName(watched, event))
+        return true;
     if (watched == m_dashboardView &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         showDashboardKeys(event->type() == QEvent::ShowToParent);

@@ -93,6 +93,7 @@ private:
     void showRepeatMode();
     void placeStatusFrame();
     void showDashboardKeys(bool shown);
+    bool activateFormName(QObject* watched, QEvent* event);
 
     state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;

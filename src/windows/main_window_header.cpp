@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -78,9 +79,11 @@ void setFormNameText(QLabel* label, const QString& caption, bool link) {
     if (link) {
         label->setTextFormat(Qt::RichText);
         label->setText(u"<a href=\"back\">"_s + caption.toHtmlEscaped() + u"</a>"_s);
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(caption);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
     }
 }
 
@@ -296,6 +299,7 @@ void MainWindow::showFormName(qint32 labelIndex, const QString& caption) {
         connect(
             label, &QLabel::linkActivated, this, [this, index] { goBackTo(index - 1); },
             Qt::QueuedConnection);
+        label->installEventFilter(this);
         m_lblFormName.append(label);
     }
     QLabel* label = m_lblFormName[labelIndex];
@@ -386,6 +390,25 @@ QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, 
         }
     }
     return widths;
+}
+
+// A name leads back by the keyboard as by the mouse: Tab reaches it, Enter or Space follows it.
+// Tab leaves it at once, where the label itself would first step off its link.
+bool MainWindow::activateFormName(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* label = qobject_cast<QLabel*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (!label || !m_lblFormName.contains(label) || label->textFormat() != Qt::RichText)
+        return false;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return focusNextPrevChild(key == Qt::Key_Tab);
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return false;
+    const qint32 entry = label->property("Index").toInt() - 1;
+    QMetaObject::invokeMethod(
+        this, [this, entry] { goBackTo(entry); }, Qt::QueuedConnection);
+    return true;
 }
 
 // Every window above `entry` must offer its Close or Cancel: going back closes them as those
