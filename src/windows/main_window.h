@@ -94,6 +94,7 @@ private:
     void placeStatusFrame();
     void showDashboardKeys(bool shown);
     bool activateFormName(QObject* watched, QEvent* event);
+    void showFormNameFocus(QLabel* label, bool focused);
 
     state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;

@@ -395,12 +395,14 @@ QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, 
 // A name leads back by the keyboard as by the mouse: Tab reaches it, Enter or Space follows it.
 // Tab leaves it at once, where the label itself would first step off its link.
 bool MainWindow::activateFormName(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label || !m_lblFormName.contains(label))
         return false;
-    const auto* label = qobject_cast<QLabel*>(watched);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        showFormNameFocus(label, event->type() == QEvent::FocusIn);
+    if (event->type() != QEvent::KeyPress || label->textFormat() != Qt::RichText)
+        return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (!label || !m_lblFormName.contains(label) || label->textFormat() != Qt::RichText)
-        return false;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
         return focusNextPrevChild(key == Qt::Key_Tab);
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
@@ -409,6 +411,22 @@ bool MainWindow::activateFormName(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(
         this, [this, entry] { goBackTo(entry); }, Qt::QueuedConnection);
     return true;
+}
+
+// The label draws no mark of its own where the focus is: the name in focus stands on a light
+// shade of the desktop's selection colour, under which its link stays easy to read.
+void MainWindow::showFormNameFocus(QLabel* label, bool focused) {
+    QPalette palette = m_lblFormName.front()->palette();
+    const QColor selection = palette.color(QPalette::Highlight);
+    const QColor base = palette.color(QPalette::Base);
+    const auto shade = [](int selected, int plain) {
+        return (selected + 2 * plain) / 3;
+    };
+    palette.setColor(QPalette::Window, QColor(shade(selection.red(), base.red()),
+                                              shade(selection.green(), base.green()),
+                                              shade(selection.blue(), base.blue())));
+    label->setPalette(palette);
+    label->setAutoFillBackground(focused);
 }
 
 // Every window above `entry` must offer its Close or Cancel: going back closes them as those

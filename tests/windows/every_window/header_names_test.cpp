@@ -127,7 +127,8 @@ TEST_F(HeaderNamesTest, EachNameBelowLeadsBackThroughTheWindowsAbove) {
 }
 
 // Tab reaches each name that leads back, in the order they stand, between the window's own
-// controls; the window on show is named in plain text, which Tab passes over.
+// controls, and the name in focus is marked; the window on show is named in plain text, which
+// Tab passes over.
 TEST_F(HeaderNamesTest, TabReachesEachNameThatLeadsBack) {
     openTheHub();
     QTest::mouseClick(hub->findChild<QAbstractButton*>("imgAudit"), Qt::LeftButton);
@@ -136,11 +137,14 @@ TEST_F(HeaderNamesTest, TabReachesEachNameThatLeadsBack) {
     mainWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     logs->findChild<QWidget*>("cmdCloseSettings")->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = nameOf("Dashboard")->grab().toImage();
     const QList<QWidget*> passed = tabRound();
     const qsizetype dashboardAt = passed.indexOf(nameOf("Dashboard"));
     ASSERT_GE(dashboardAt, 0) << passed.size() << " Tabs reach no name";
     EXPECT_EQ(passed.value(dashboardAt + 1), nameOf("Settings"));
     EXPECT_FALSE(passed.contains(nameOf("Audit Logs")));
+    nameOf("Dashboard")->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(nameOf("Dashboard")->grab().toImage(), unfocused);
 }
 
 // Enter, the keypad's Enter and Space follow the name that has the focus, as a click does.
