@@ -174,10 +174,10 @@ void MainWindow::MDIForm_Load() {
         s.AppHeight = DefaultHeight;
     // The dashboard needs its room: a stored size smaller than that grows to it; one larger
     // than the screen (stored on a larger one) shrinks to the screen.
+    const QRect available = screen()->availableGeometry();
     resize(QSize(pixelsFromTwips(s.AppWidth), pixelsFromTwips(s.AppHeight))
                .expandedTo(minimumSizeHint())
-               .boundedTo(screen()->availableGeometry().size() - frameExtent()));
-    const QRect available = screen()->availableGeometry();
+               .boundedTo(available.size() - frameExtent()));
     const QSize outer = frameGeometry().size();
     move(available.left() + std::max(0, (available.width() - outer.width()) / 2),
          available.top() + std::max(0, (available.height() - outer.height()) / 2));
@@ -221,8 +221,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
-// The header's own size decides where the status frame goes: the header is laid out after
-// the window's resize event. The dashboard's keys are shown while the dashboard is.
+// The header's own size decides where the status frame and the names go: the header is laid
+// out after the window's resize event. A hosted window's page shows while the window does, and
+// the dashboard's keys while the dashboard is; the names answer the keyboard.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_picTopNav && event->type() == QEvent::Resize) {
         placeStatusFrame();
@@ -232,7 +233,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (QScrollArea* page = pageOf(watched))
             page->setVisible(event->type() == QEvent::ShowToParent);
     }
-    if (activateFormName(watched, event))
+    if (answerFormNameKeys(watched, event))
         return true;
     if (watched == m_dashboardView &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))

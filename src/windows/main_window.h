@@ -93,7 +93,7 @@ private:
     void showRepeatMode();
     void placeStatusFrame();
     void showDashboardKeys(bool shown);
-    bool activateFormName(QObject* watched, QEvent* event);
+    bool answerFormNameKeys(QObject* watched, QEvent* event);
     void showFormNameFocus(QLabel* label, bool focused);
 
     state::AppContext& m_app;

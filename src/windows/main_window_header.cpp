@@ -392,9 +392,9 @@ QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, 
     return widths;
 }
 
-// A name leads back by the keyboard as by the mouse: Tab reaches it, Enter or Space follows it.
-// Tab leaves it at once, where the label itself would first step off its link.
-bool MainWindow::activateFormName(QObject* watched, QEvent* event) {
+// A name leads back by the keyboard as by the mouse: Tab reaches it and marks it, Enter or Space
+// follows it. Tab leaves it at once, where the label itself would first step off its link.
+bool MainWindow::answerFormNameKeys(QObject* watched, QEvent* event) {
     auto* label = qobject_cast<QLabel*>(watched);
     if (!label || !m_lblFormName.contains(label))
         return false;
