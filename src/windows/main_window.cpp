@@ -1,11 +1,13 @@
 #include "windows/main_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -27,6 +29,14 @@ using namespace Qt::StringLiterals;
 
 constexpr double DefaultWidth = 12000;
 constexpr double DefaultHeight = 8000;
+
+// The scrolling page that `window` is shown on, when it is one the main window hosts.
+QScrollArea* pageOf(QObject* window) {
+    auto* widget = qobject_cast<QWidget*>(window);
+    QWidget* viewport = widget ? widget->parentWidget() : nullptr;
+    auto* page = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+    return page && page->widget() == widget ? page : nullptr;
+}
 
 } // namespace
 
@@ -135,8 +145,25 @@ void MainWindow::attachRepeatSchedule(const scheduler::RepeatSchedule& schedule)
     });
 }
 
+// A window laid out for a larger screen keeps every control within reach: its page scrolls,
+// and the main window never grows past the screen for it. The page follows the window's own
+// showing and hiding, which its opener and the way back do, and goes with it.
 void MainWindow::addChildWindow(QWidget* window) {
-    m_content->addWidget(window, 1);
+    const bool keptHidden =
+        window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    auto* page = new QScrollArea;
+    page->setObjectName(window->objectName() + u"Page"_s);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setFocusPolicy(Qt::NoFocus);
+    page->setWidgetResizable(true);
+    page->setWidget(window);
+    connect(window, &QObject::destroyed, page, &QObject::deleteLater);
+    m_content->addWidget(page, 1);
+    window->installEventFilter(this);
+    if (keptHidden)
+        window->hide();
+    else
+        page->show();
 }
 
 void MainWindow::MDIForm_Load() {
@@ -145,19 +172,45 @@ void MainWindow::MDIForm_Load() {
         s.AppWidth = DefaultWidth;
     if (s.AppHeight == 0)
         s.AppHeight = DefaultHeight;
-    // The dashboard needs its room: a stored size smaller than that grows to it.
-    const QSize size = QSize(pixelsFromTwips(s.AppWidth), pixelsFromTwips(s.AppHeight))
-                           .expandedTo(minimumSizeHint());
-    resize(size);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
-    const int left = size.width() > available.width()
-                         ? 0
-                         : available.left() + (available.width() - size.width()) / 2;
-    const int top = size.height() > available.height()
-                        ? 0
-                        : available.top() + (available.height() - size.height()) / 2;
-    move(left, top);
+    // The dashboard needs its room: a stored size smaller than that grows to it; one larger
+    // than the screen (stored on a larger one) shrinks to the screen.
+    const QRect available = screen()->availableGeometry();
+    resize(QSize(pixelsFromTwips(s.AppWidth), pixelsFromTwips(s.AppHeight))
+               .expandedTo(minimumSizeHint())
+               .boundedTo(available.size() - frameExtent()));
+    const QSize outer = frameGeometry().size();
+    move(available.left() + std::max(0, (available.width() - outer.width()) / 2),
+         available.top() + std::max(0, (available.height() - outer.height()) / 2));
+}
+
+QSize MainWindow::frameExtent() const {
+    return frameGeometry().size() - size();
+}
+
+int MainWindow::roomToTheRight() const {
+    const QRect available = screen()->availableGeometry();
+    return available.right() + 1 - std::max(frameGeometry().left(), available.left()) -
+           frameExtent().width();
+}
+
+void MainWindow::keepOnScreen() {
+    const QRect available = screen()->availableGeometry();
+    resize(size().boundedTo(available.size() - frameExtent()));
+    const QRect outer = frameGeometry();
+    move(std::clamp(outer.left(), available.left(),
+                    std::max(available.left(), available.right() + 1 - outer.width())),
+         std::clamp(outer.top(), available.top(),
+                    std::max(available.top(), available.bottom() + 1 - outer.height())));
+}
+
+// The window's frame is known once it is shown: the first show keeps the whole window on its
+// screen.
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_keptOnScreen)
+        return;
+    m_keptOnScreen = true;
+    keepOnScreen();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -168,11 +221,20 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
-// The header's own size decides where the status frame goes: the header is laid out after
-// the window's resize event. The dashboard's keys are shown while the dashboard is.
+// The header's own size decides where the status frame and the names go: the header is laid
+// out after the window's resize event. A hosted window's page shows while the window does, and
+// the dashboard's keys while the dashboard is; the names answer the keyboard.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_picTopNav && event->type() == QEvent::Resize)
+    if (watched == m_picTopNav && event->type() == QEvent::Resize) {
         placeStatusFrame();
+        placeFormNames();
+    }
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        if (QScrollArea* page = pageOf(watched))
+            page->setVisible(event->type() == QEvent::ShowToParent);
+    }
+    if (answerFormNameKeys(watched, event))
+        return true;
     if (watched == m_dashboardView &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         showDashboardKeys(event->type() == QEvent::ShowToParent);

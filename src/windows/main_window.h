@@ -43,12 +43,13 @@ public:
     // Shows the schedule's status-bar time, repeat banner and alarm icon as its ticks move.
     void attachRepeatSchedule(const scheduler::RepeatSchedule& schedule);
 
-    // Shows `window` (taken over) in the dashboard's place below the header; the opener
-    // hides the dashboard while it is there.
+    // Shows `window` (taken over) in the dashboard's place below the header, on a page that
+    // scrolls where the window needs more room than the screen leaves it; the page shows and
+    // hides with the window. The opener hides the dashboard while it is there.
     void addChildWindow(QWidget* window);
 
     // Sizes and places the window from AppWidth and AppHeight (12000 by 8000 twips when not
-    // known yet), centred on the screen unless larger than it.
+    // known yet), centred on its screen and never larger than the room the screen has for it.
     void MDIForm_Load();
 
     // Brings the window in front of the others, for a second copy that was started.
@@ -62,12 +63,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     // Follows the version in the title and the header.
     static inline const QString EditionSuffix = QStringLiteral(" - Velda EDITION");
 
+    // What the window's frame adds to its size, as far as it is known yet.
+    QSize frameExtent() const;
+    // The widest the window's inside can grow where it stands without passing its screen's
+    // available area.
+    int roomToTheRight() const;
+    // Bounds the window to its screen's available area and moves it inside.
+    void keepOnScreen();
     QWidget* buildHeader();
     QList<QWidget*> buildAlarmGroup();
     void buildStatusFrame(QWidget* header);
@@ -75,6 +84,8 @@ private:
     void showFormName(qint32 labelIndex, const QString& caption);
     void hideFormName(qint32 labelIndex);
     void placeFormNames();
+    QList<QList<QLabel*>> stackFormNames(int gap) const;
+    QList<int> fitFormNameColumns(const QList<QList<QLabel*>>& columns, int gap);
     bool canGoBackTo(qint32 entry) const;
     void goBackTo(qint32 entry);
     void showLamps();
@@ -82,11 +93,15 @@ private:
     void showRepeatMode();
     void placeStatusFrame();
     void showDashboardKeys(bool shown);
+    bool answerFormNameKeys(QObject* watched, QEvent* event);
+    void showFormNameFocus(QLabel* label, bool focused);
 
     state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;
     QWidget* m_dashboardView = nullptr;
     QMessageBox* m_exitWait = nullptr;
+    // Whether the window has been kept on its screen at its first show, its frame known.
+    bool m_keptOnScreen = false;
     QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;
     // lblFormName: element 0 is the hidden template; element i names register entry i - 1.

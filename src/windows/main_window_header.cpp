@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <numeric>
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -37,6 +39,8 @@ constexpr int StatusFrameWidth = 3480;
 constexpr int StatusFrameHeight = 990;
 // The status frame's right edge stays this far inside the window's.
 constexpr int StatusFrameMargin = 10;
+// The fewest letters a column of names keeps, however little room the screen has.
+constexpr int LeastNameLetters = 3;
 // The least room between two groups of the header.
 constexpr int HeaderGap = 120;
 
@@ -68,6 +72,29 @@ QAbstractButton* closeButtonOf(const QObject* window) {
         return nullptr;
     auto* button = widget->findChild<QAbstractButton*>(u"cmdCloseSettings"_s);
     return button && !button->isHidden() ? button : nullptr;
+}
+
+// Shows `caption` in the name `label`: a link where it leads back, plain text where not.
+void setFormNameText(QLabel* label, const QString& caption, bool link) {
+    if (link) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(u"<a href=\"back\">"_s + caption.toHtmlEscaped() + u"</a>"_s);
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(caption);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+}
+
+// Cuts the name `label` short, where it is wider than `width`, to what fits in it.
+void cutFormNameTo(QLabel* label, int width) {
+    const bool link = label->textFormat() == Qt::RichText;
+    for (int fit = width; label->width() > width && fit > 0; fit -= label->width() - width) {
+        setFormNameText(
+            label, label->fontMetrics().elidedText(label->toolTip(), Qt::ElideRight, fit), link);
+        label->resize(label->sizeHint().width(), label->height());
+    }
 }
 
 int rightEdge(const QList<QWidget*>& group) {
@@ -272,6 +299,7 @@ void MainWindow::showFormName(qint32 labelIndex, const QString& caption) {
         connect(
             label, &QLabel::linkActivated, this, [this, index] { goBackTo(index - 1); },
             Qt::QueuedConnection);
+        label->installEventFilter(this);
         m_lblFormName.append(label);
     }
     QLabel* label = m_lblFormName[labelIndex];
@@ -286,42 +314,119 @@ void MainWindow::hideFormName(qint32 labelIndex) {
     placeFormNames();
 }
 
-// The names stand in a column from the template's place down, each as high as its text
-// needs (never lower than the template); a name that would pass the header's bottom starts
-// a new column to the right, so the header keeps its height and the window below never moves.
-// The status frame keeps to the window's right edge, clear of the names: the header is as wide
-// as they and the frame need, and the window grows to that as it does to a window it shows.
+// The names stand in a column from the template's place down, each as high as its text needs
+// (never lower than the template); a name that would pass the header's bottom starts a new
+// column to the right, so the header keeps its height and the window below never moves. The
+// status frame keeps to the window's right edge, clear of the names: the header is as wide as
+// they and the frame need, and the window grows to that as it does to a window it shows, as
+// far as its screen has room. Where the screen has less, each column gets its share of the
+// room there is and a name longer than that is cut short; its tip holds it whole.
 void MainWindow::placeFormNames() {
     const QLabel* formTemplate = m_lblFormName.front();
     const int gap = formTemplate->fontMetrics().height() / 3;
-    const int top = formTemplate->y();
+    const QList<QList<QLabel*>> columns = stackFormNames(gap);
+    const QList<int> widths = fitFormNameColumns(columns, gap);
     int left = formTemplate->x();
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        int y = formTemplate->y();
+        for (QLabel* label : columns[c]) {
+            label->move(left, y);
+            y += label->height() + gap;
+        }
+        left += widths[c] + gap;
+    }
+}
+
+// Each name shown whole, in the columns it stands in.
+QList<QList<QLabel*>> MainWindow::stackFormNames(int gap) const {
+    const QLabel* formTemplate = m_lblFormName.front();
+    const int top = formTemplate->y();
+    QList<QList<QLabel*>> columns;
     int y = top;
-    int columnWidth = 0;
     for (QLabel* label : m_lblFormName.mid(1)) {
         if (label->isHidden())
             continue;
         // The tip holds the window's caption whole.
-        const QString caption = label->toolTip();
-        if (canGoBackTo(label->property("Index").toInt() - 1)) {
-            label->setTextFormat(Qt::RichText);
-            label->setText(u"<a href=\"back\">"_s + caption.toHtmlEscaped() + u"</a>"_s);
-        } else {
-            label->setTextFormat(Qt::PlainText);
-            label->setText(caption);
-        }
+        setFormNameText(label, label->toolTip(), canGoBackTo(label->property("Index").toInt() - 1));
         label->resize(label->sizeHint().expandedTo({0, formTemplate->height()}));
-        if (y > top && y + label->height() > m_picTopNav->height()) {
-            left += columnWidth + gap;
+        if (columns.isEmpty() || (y > top && y + label->height() > m_picTopNav->height())) {
+            columns.emplaceBack();
             y = top;
-            columnWidth = 0;
         }
-        label->move(left, y);
+        columns.last().append(label);
         y += label->height() + gap;
-        columnWidth = std::max(columnWidth, label->width());
     }
-    m_picTopNav->setMinimumWidth(left + columnWidth + pixelsFromTwips(HeaderGap) +
-                                 m_frameStatus->width() + pixelsFromTwips(StatusFrameMargin));
+    return columns;
+}
+
+// Asks the header's width for the columns, as far as the screen has room, and cuts the names
+// short to the room the header has; returns each column's width.
+QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, int gap) {
+    const QLabel* formTemplate = m_lblFormName.front();
+    QList<int> widths;
+    for (const QList<QLabel*>& column : columns) {
+        widths << 0;
+        for (const QLabel* label : column)
+            widths.last() = std::max(widths.last(), label->width());
+    }
+    const int count = int(widths.size());
+    const int gaps = gap * std::max(0, count - 1);
+    const int around = formTemplate->x() + pixelsFromTwips(HeaderGap) + m_frameStatus->width() +
+                       pixelsFromTwips(StatusFrameMargin);
+    const int wanted = std::accumulate(widths.begin(), widths.end(), 0) + gaps;
+    const int least =
+        formTemplate->fontMetrics().averageCharWidth() * LeastNameLetters * count + gaps;
+    m_picTopNav->setMinimumWidth(around +
+                                 std::max(least, std::min(wanted, roomToTheRight() - around)));
+    const int room = m_picTopNav->width() - around;
+    if (count == 0 || wanted <= room)
+        return widths;
+    const int share = std::max(0, (room - gaps) / count);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        widths[c] = 0;
+        for (QLabel* label : columns[c]) {
+            cutFormNameTo(label, share);
+            widths[c] = std::max(widths[c], label->width());
+        }
+    }
+    return widths;
+}
+
+// A name leads back by the keyboard as by the mouse: Tab reaches it and marks it, Enter or Space
+// follows it. Tab leaves it at once, where the label itself would first step off its link.
+bool MainWindow::answerFormNameKeys(QObject* watched, QEvent* event) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label || !m_lblFormName.contains(label))
+        return false;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        showFormNameFocus(label, event->type() == QEvent::FocusIn);
+    if (event->type() != QEvent::KeyPress || label->textFormat() != Qt::RichText)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return focusNextPrevChild(key == Qt::Key_Tab);
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return false;
+    const qint32 entry = label->property("Index").toInt() - 1;
+    QMetaObject::invokeMethod(
+        this, [this, entry] { goBackTo(entry); }, Qt::QueuedConnection);
+    return true;
+}
+
+// The label draws no mark of its own where the focus is: the name in focus stands on a light
+// shade of the desktop's selection colour, under which its link stays easy to read.
+void MainWindow::showFormNameFocus(QLabel* label, bool focused) {
+    QPalette palette = m_lblFormName.front()->palette();
+    const QColor selection = palette.color(QPalette::Highlight);
+    const QColor base = palette.color(QPalette::Base);
+    const auto shade = [](int selected, int plain) {
+        return (selected + 2 * plain) / 3;
+    };
+    palette.setColor(QPalette::Window, QColor(shade(selection.red(), base.red()),
+                                              shade(selection.green(), base.green()),
+                                              shade(selection.blue(), base.blue())));
+    label->setPalette(palette);
+    label->setAutoFillBackground(focused);
 }
 
 // Every window above `entry` must offer its Close or Cancel: going back closes them as those

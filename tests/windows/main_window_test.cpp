@@ -110,13 +110,17 @@ TEST_F(MainWindowTest, FirstStartWithoutAStoredSizeIsTwelveByEightThousandTwipsC
                                    screen.top() + (screen.height() - 533) / 2));
 }
 
-TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenStartsAtItsEdges) {
+// A size stored on a larger screen shrinks to this one's room, and the window to its edges; once
+// shown, its frame stays on the screen too.
+TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenShrinksToIt) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     app.settings.AppWidth = (screen.width() + 100) * 15;
     app.settings.AppHeight = (screen.height() + 100) * 15;
     window.MDIForm_Load();
-    EXPECT_EQ(window.size(), QSize(screen.width() + 100, screen.height() + 100));
-    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    EXPECT_EQ(window.size(), screen.size());
+    EXPECT_EQ(window.pos(), screen.topLeft());
+    window.show();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
 }
 
 TEST_F(MainWindowTest, ResizingKeepsTheSizeInTwips) {

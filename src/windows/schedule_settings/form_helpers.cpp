@@ -35,10 +35,12 @@ void NumberKeyFilter::watch(QWidget* box) {
 bool NumberKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    m_onKey();
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.isEmpty())
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    // Tab, Shift and the arrows pass through a box without editing it.
+    if (typed.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
         return false;
+    m_onKey();
     const QChar ch = typed.front();
     // Control keys (Backspace, Enter, Delete) edit rather than type.
     const bool passes =

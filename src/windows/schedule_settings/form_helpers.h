@@ -29,8 +29,9 @@ QToolButton* pictureButton(const QString& name, QStyle::StandardPixmap icon, con
                            const QString& toolTip = {});
 
 // The number boxes' key filter: every key typed calls `onKey` (the window marks itself
-// changed, also for a key it then discards); only digits, "." and the editing keys
-// (Backspace, Enter, Delete, and keys that type nothing) get through.
+// changed, also for a key it then discards); only digits, "." and the editing keys (Backspace,
+// Enter, Delete) get through. Tab and the keys that type nothing (Shift, the arrows) pass
+// through the box without editing it, and call nothing.
 class NumberKeyFilter final : public QObject {
 public:
     NumberKeyFilter(QObject* parent, std::function<void()> onKey);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -47,6 +48,19 @@ protected:
         QLabel* name = nameOf(caption);
         ASSERT_NE(name, nullptr);
         QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    }
+    // The widgets Tab passes through from the focus, once round the main window.
+    QList<QWidget*> tabRound() const {
+        QList<QWidget*> passed;
+        const int widgets = int(mainWindow->findChildren<QWidget*>().size());
+        for (int press = 0; press < widgets; ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || passed.contains(focus))
+                break;
+            passed << focus;
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return passed;
     }
     bool dashboardShownAlone() const {
         return dashboard->isVisible() && app.openForms.OpenFormCount() == 1;
@@ -110,6 +124,49 @@ TEST_F(HeaderNamesTest, EachNameBelowLeadsBackThroughTheWindowsAbove) {
     clickName("Dashboard");
     ASSERT_TRUE(QTest::qWaitFor([this] { return dashboardShownAlone(); }, GenerousWaitMs));
     EXPECT_EQ(dialogs.asked().size(), 2);
+}
+
+// Tab reaches each name that leads back, in the order they stand, between the window's own
+// controls, and the name in focus is marked; the window on show is named in plain text, which
+// Tab passes over.
+TEST_F(HeaderNamesTest, TabReachesEachNameThatLeadsBack) {
+    openTheHub();
+    QTest::mouseClick(hub->findChild<QAbstractButton*>("imgAudit"), Qt::LeftButton);
+    QPointer<QWidget> logs = openWindow("frmLogSettings");
+    ASSERT_TRUE(logs && logs->isVisible());
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    logs->findChild<QWidget*>("cmdCloseSettings")->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = nameOf("Dashboard")->grab().toImage();
+    const QList<QWidget*> passed = tabRound();
+    const qsizetype dashboardAt = passed.indexOf(nameOf("Dashboard"));
+    ASSERT_GE(dashboardAt, 0) << passed.size() << " Tabs reach no name";
+    EXPECT_EQ(passed.value(dashboardAt + 1), nameOf("Settings"));
+    EXPECT_FALSE(passed.contains(nameOf("Audit Logs")));
+    nameOf("Dashboard")->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(nameOf("Dashboard")->grab().toImage(), unfocused);
+}
+
+// Enter, the keypad's Enter and Space follow the name that has the focus, as a click does.
+TEST_F(HeaderNamesTest, EnterAndSpaceFollowTheNameInFocus) {
+    openTheHub();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        if (!hub) {
+            click("cmdMaintenance");
+            hub = openWindow("frmMaintenance");
+            ASSERT_TRUE(hub && hub->isVisible());
+        }
+        mainWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+        QLabel* name = nameOf("Dashboard");
+        ASSERT_NE(name, nullptr);
+        name->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        QTest::keyClick(name, key);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dashboardShownAlone(); }, GenerousWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return hub.isNull(); }, GenerousWaitMs));
+    }
 }
 
 } // namespace

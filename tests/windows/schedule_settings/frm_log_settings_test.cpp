@@ -61,6 +61,26 @@ TEST_F(FrmLogSettingsTest, TheArrowsStepInsideTheRange) {
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
 }
 
+// Passing through a number box by the keyboard edits nothing; a digit typed there does.
+TEST_F(FrmLogSettingsTest, OnlyAKeyTypedIntoANumberBoxMarksTheWindowChanged) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool changes;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Tab, Qt::NoModifier, false}, Case{Qt::Key_Backtab, Qt::ShiftModifier, false},
+          Case{Qt::Key_Shift, Qt::ShiftModifier, false}, Case{Qt::Key_Left, Qt::NoModifier, false},
+          Case{Qt::Key_5, Qt::NoModifier, true}}) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        open();
+        QTest::keyClick(control<QLineEdit>("txtCleanDays"), c.key, c.modifiers);
+        EXPECT_EQ(window->settingsChanged(), c.changes);
+        EXPECT_EQ(control<QPushButton>("cmdSave")->isEnabled(), c.changes);
+        delete window.data();
+    }
+}
+
 TEST_F(FrmLogSettingsTest, TheViewerGetsExactlyTheChosenPath) {
     QTemporaryDir scratch;
     const QString script = scratch.filePath("viewer.sh");

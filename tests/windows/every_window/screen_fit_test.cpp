@@ -1,0 +1,130 @@
+// Every window on the screen it is shown on, as a person meets it on a small screen or at a large
+// display scale (CTest runs this walk on an 800x600 screen and on 1920x1080 at scale 1.5, see
+// CMakeLists.txt): each control is on the screen, or scrolling the window's page brings it there.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+
+#include "windows/every_window/every_window_fixture.h"
+
+namespace {
+
+using kl::test::EveryWindowFixture;
+
+QString rectText(const QRect& rect) {
+    return u"%1,%2 %3x%4"_qs.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// What a person types in, picks or presses; the parts of a control (a combo box's list, a spin
+// box's editor, a list's scroll bars) go with the control.
+bool isControl(const QWidget* widget, const QWidget* window) {
+    if (!qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QLineEdit*>(widget) &&
+        !qobject_cast<const QComboBox*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget) &&
+        !qobject_cast<const QAbstractScrollArea*>(widget))
+        return false;
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up))
+            return false;
+    }
+    return true;
+}
+
+// The page the main window shows `window` on, when it hosts it.
+QScrollArea* pageOf(const QWidget* window) {
+    const QWidget* viewport = window->parentWidget();
+    auto* page = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+    return page && page->widget() == window ? page : nullptr;
+}
+
+// Layouts, and the scroll bars they bring, settle over a few rounds of posted events.
+void settle() {
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
+}
+
+class ScreenFitTest : public EveryWindowFixture {
+protected:
+    // The controls of `window` as shown now that stay off the screen, each after its page is
+    // scrolled to it: a control larger than the page needs only its top left part shown.
+    QStringList controlsOutOfReach(QWidget* window, const QRect& screen) const {
+        QStringList out;
+        QScrollArea* page = pageOf(window);
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (!control->isVisible() || !isControl(control, window))
+                continue;
+            QRect seen(control->mapToGlobal(QPoint(0, 0)), control->size());
+            if (page) {
+                const QWidget* viewport = page->viewport();
+                const QRect wanted(control->mapTo(window, QPoint(0, 0)),
+                                   control->size().boundedTo(viewport->size()));
+                const int halfWidth = wanted.width() / 2;
+                const int halfHeight = wanted.height() / 2;
+                page->ensureVisible(wanted.left() + halfWidth, wanted.top() + halfHeight,
+                                    wanted.width() - halfWidth, wanted.height() - halfHeight);
+                settle();
+                seen = QRect(control->mapToGlobal(QPoint(0, 0)), wanted.size());
+                if (!QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()).contains(seen))
+                    out << control->objectName() + u" outside its page at "_qs + rectText(seen);
+            }
+            if (!screen.contains(seen))
+                out << control->objectName() + u" off the screen at "_qs + rectText(seen);
+        }
+        return out;
+    }
+};
+
+// The settings windows are shown in the main window's place over the settings hub, as their
+// opener shows them, and leave it as they close; the small dialogs as windows of their own.
+TEST_F(ScreenFitTest, EveryControlOfEveryWindowIsOnTheScreenOrScrollsThere) {
+    QWidget* dashboard = open(windows().front());
+    settle();
+    const QRect screen = mainWindow->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(mainWindow->frameGeometry()))
+        << rectText(mainWindow->frameGeometry()).toStdString();
+    const QStringList dashboardOut = controlsOutOfReach(dashboard, screen);
+    EXPECT_TRUE(dashboardOut.isEmpty()) << dashboardOut.join('\n').toStdString();
+    click("cmdMaintenance");
+    auto* hub = mainWindow->findChild<QWidget*>("frmMaintenance", Qt::FindChildrenRecursively);
+    ASSERT_NE(hub, nullptr);
+    for (const Window& entry : windows()) {
+        if (entry.name == windows().front().name)
+            continue;
+        SCOPED_TRACE(entry.name);
+        const qint32 openBefore = app.openForms.OpenFormCount();
+        QWidget* window = entry.open(*this);
+        if (window->windowType() == Qt::Window) {
+            mainWindow->addChildWindow(window);
+            hub->hide();
+        }
+        window->show();
+        settle();
+        ASSERT_TRUE(window->isVisible());
+        const QWidget* shown = window->window();
+        EXPECT_TRUE(screen.contains(shown->frameGeometry()))
+            << rectText(shown->frameGeometry()).toStdString();
+        QStringList out = controlsOutOfReach(window, screen);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                settle();
+                out << controlsOutOfReach(window, screen);
+            }
+        }
+        out.removeDuplicates();
+        EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
+        window->hide();
+        while (app.openForms.OpenFormCount() > openBefore)
+            app.openForms.subFormUnloaded();
+        hub->show();
+    }
+}
+
+} // namespace
