@@ -72,6 +72,8 @@ private:
     bool m_keptSeen = false;
     // Records are saved that no acknowledged clear took yet.
     bool m_savedUncleared = false;
+    // The end rule ended the download (countBlock).
+    bool m_endedByRule = false;
 };
 
 DownloadReport Driver::run() {
@@ -88,6 +90,7 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_report.ruleEndsEveryDownload = m_endedByRule && m_source.clearsAfterLastBlock();
     m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
                                  !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
     m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
@@ -205,12 +208,15 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     m_answeredBlocks += block.answers;
     m_metRecords += met;
     // What a source held back beyond them may yet prove to be records of their own: an answer
-    // that held any back counts once, as an answer of nothing does, not record by record.
-    const qint64 idleAnswers =
-        brought == 0 ? block.answers : std::min<qint64>(block.answers, block.heldBack);
+    // that held any back counts once, as an answer of nothing does, not record by record. One of
+    // copies going on in a row costs nothing while they may be the device's own.
+    const qint64 idleAnswers = brought == 0 && block.heldGoingOn == 0
+                                   ? block.answers
+                                   : std::min<qint64>(block.answers, block.heldBack);
     m_usable += sorted.written;
     m_unusable += sorted.servedAgain + sorted.rejected + idleAnswers;
-    const bool fruitless = bringsLittle(brought, sorted.servedAgain + block.heldBack);
+    const bool fruitless =
+        bringsLittle(brought, sorted.servedAgain + block.heldBack + block.heldGoingOn);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
@@ -227,7 +233,8 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
                   u"new to the download"_s.arg(m_answeredBlocks)
                       .arg(exporting::clockingCountText(m_metRecords));
-    return failure.isEmpty();
+    m_endedByRule = !failure.isEmpty();
+    return !m_endedByRule;
 }
 
 void Driver::markEndDue() {

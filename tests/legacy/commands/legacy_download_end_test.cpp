@@ -133,13 +133,18 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
-            // A clearing download adds where the clockings it saved are to the rule's words.
-            const QString stay = "; " + kl::device_common::SavedStayOnClock;
+            // Every download of such a clock ends so, which the rule's words are followed by, and
+            // a clearing one says where the clockings it saved are, promising no next download
+            // that gets further; the alarm list has it all.
+            const QString every = "; " + kl::device_common::RuleEndsEveryDownload;
+            const QString stay = "; " + kl::device_common::SavedStayOnClockUnreached + every;
+            EXPECT_TRUE(outcome.reason.endsWith(every)) << outcome.reason.toStdString();
             EXPECT_EQ(outcome.reason.endsWith(stay), command == WithClear)
                 << outcome.reason.toStdString();
+            ASSERT_TRUE(outcome.download);
+            EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
             QString rule = outcome.reason;
-            if (rule.endsWith(stay))
-                rule.chop(stay.size());
+            rule.chop(command == WithClear ? stay.size() : every.size());
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
             const QStringList exported = clockings.exportedLines();
             EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
@@ -220,10 +225,10 @@ protected:
     }
 };
 
-// A clock whose reader records every badge twice, or three times, holds each clocking as equal
-// lines in a row: thousands of them, one or two lines a block, are read whole in one download,
-// every copy reaching the export, and the clock is emptied.
-TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWholeAndEmptied) {
+// A clock whose reader records every badge twice, three, four or five times, holds each clocking
+// as equal lines in a row: thousands of them, one or two lines a block, are read whole in one
+// download, every copy reaching the export, and the clock is emptied.
+TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingSeveralTimesIsReadWholeAndEmptied) {
     const struct {
         const char* name;
         int clockings;
@@ -233,6 +238,10 @@ TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingTwiceOrThreeTimesIsReadWho
         {"3,000 twice, 2 lines a block", 3'000, 2, 2},
         {"3,000 twice, 1 line a block", 3'000, 2, 1},
         {"1,500 three times, 1 line a block", 1'500, 3, 1},
+        {"3,000 four times, 2 lines a block", 3'000, 4, 2},
+        {"2,500 four times, 1 line a block", 2'500, 4, 1},
+        {"2,000 five times, 2 lines a block", 2'000, 5, 2},
+        {"2,000 five times, 1 line a block", 2'000, 5, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +306,76 @@ TEST_F(LegacyEqualLinesTest,
         EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
         expectEmptied();
         sim.stop();
+    }
+}
+
+// A clock holding 1,500 clockings each four or five times in a row, whose first download stops
+// short after more than a thousand of them (the clock falls silent past the time-out, or STOP):
+// the next download meets those as saved before, their copies behind them, reads on to the end
+// of the list, saves every copy the first did not, nothing twice, and empties the clock.
+TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownloadStoppedShort) {
+    const struct {
+        const char* name;
+        int copies;
+        int perBlock;
+        QString replies;
+        // STOP as this reply of the first download comes (0: no STOP).
+        int stopAt;
+    } cases[] = {
+        {"four times, 2 lines a block, falls silent", 4, 2,
+         R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
+        {"five times, 2 lines a block, STOP", 5, 2, {}, 3'000},
+        {"four times, 1 line a block, STOP", 4, 1, {}, 4'800},
+        {"five times, 1 line a block, falls silent", 5, 1,
+         R"("replies": {"NBR": [{"times": 5999}, {"silent": true, "times": 3}, {}]},)", 0},
+    };
+    clockTable[0].TimeoutSeconds = 1;
+    int replies = 0;
+    int stopAt = 0;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+        if (++replies == stopAt)
+            services.flags.StopRequested = true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(c.perBlock, clockingsRecorded(c.copies, 1'500), c.replies);
+        replies = 0;
+        stopAt = c.stopAt;
+        const qsizetype before = received().size();
+        const kl::model::CommandOutcome first = run(WithClear);
+        services.flags.StopRequested = false;
+        stopAt = 0;
+
+        EXPECT_FALSE(first.carriedOut);
+        EXPECT_GT(exportedCount(), 1'000);
+        const kl::model::CommandOutcome rerun = run(WithClear);
+        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
+        expectExported(1'500, [&c](const QString&) { return c.copies; });
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        expectEmptied();
+        sim.stop();
+    }
+}
+
+// A clock going round a list of ten without ending it, downloaded and cleared run after run:
+// each run ends by the rule, says that every download ends so and what to do, promises no next
+// download that gets further, and puts it on the alarm list, the later runs saving nothing.
+TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
+    startClock(1, numberedClockings(10), R"("neverEnds": true,)");
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        SCOPED_TRACE(runNumber);
+        const kl::model::CommandOutcome outcome = run(WithClear);
+
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
+                                            kl::device_common::RuleEndsEveryDownload))
+            << outcome.reason.toStdString();
+        EXPECT_FALSE(outcome.reason.contains("next download")) << outcome.reason.toStdString();
+        ASSERT_TRUE(outcome.download);
+        EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
+        ASSERT_TRUE(outcome.download->counts);
+        EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? 10 : 0);
+        expectExported(10, [](const QString&) { return 1; });
     }
 }
 
