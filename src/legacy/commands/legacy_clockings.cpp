@@ -168,7 +168,11 @@ private:
     // or fewer than it sends beyond them) ends its batch: a clock that keeps repeating itself is
     // told by the driver's count of answers that brought little, not after a batch of thousands
     // of its replies. Such a reply after others is handed over by the next fetch, on its own, so
-    // that the driver counts it as what it is.
+    // that the driver counts it as what it is. Copies going on in a row behind their first, in
+    // a row begun in the batch, count as the clock's own there while they are fewer than the
+    // lines of the clock's own the download brought before the row (new ones and the first of
+    // their equals): a reader's few copies of a badge keep the batch whole, while a clock
+    // serving one line for ever is handed over a reply at a time from its next batch on.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         if (m_littleReply) {
             PlacedReply reply = std::move(*m_littleReply);
@@ -178,6 +182,9 @@ private:
         std::vector<PlacedLine> places;
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
+        // The lines of the clock's own the download brought before the row of equal lines under
+        // way began in this batch (none for a row begun before it).
+        qsizetype broughtBeforeRow = 0;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             // A reply's lines are all marked before any is placed, so that the places' table
             // is read for all of them at once rather than waited on line by line.
@@ -193,7 +200,12 @@ private:
                 places[at].place = place;
                 places[at].firstRun = m_runs.inFirstRun(places[at].marked.key, place);
                 fresh += place == 1;
-                owned += place <= EqualLinesAClockHolds;
+                if (place == 1)
+                    broughtBeforeRow = m_ownLines;
+                const bool equal = place <= EqualLinesAClockHolds;
+                m_ownLines += equal;
+                owned += equal || (places[at].firstRun &&
+                                   qsizetype(place - EqualLinesAClockHolds) < broughtBeforeRow);
             }
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
@@ -286,8 +298,10 @@ private:
     // A reply that brought little, split off the batch it ended, for the next fetch.
     std::optional<PlacedReply> m_littleReply;
     bool m_everyBatchSaved = true;
-    // The lines new to the download received so far, the batch under way's too.
+    // The lines new to the download received so far, the batch under way's too, and those and
+    // the first of their equals.
     qint64 m_freshLines = 0;
+    qint64 m_ownLines = 0;
     // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;
 };

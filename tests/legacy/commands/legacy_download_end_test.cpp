@@ -195,6 +195,10 @@ protected:
         addClock("2");
         services.settings.RepeatEnabled = true;
         services.flags.UnattendedMode = true;
+        QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [this] {
+            if (++m_replies == m_stopAt)
+                services.flags.StopRequested = true;
+        });
     }
 
     // A clock holding `list` (the scenario's clockings), `perBlock` lines a block, with the
@@ -205,6 +209,30 @@ protected:
                                  .toLatin1()));
         QFile::remove(clockings.exportPath());
         QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+    }
+
+    // A clearing download stopped short, by STOP as its reply `stopAt` comes or by the
+    // scenario's silence past the time-out (`stopAt` 0).
+    kl::model::CommandOutcome runStoppedShort(int stopAt) {
+        clockTable[0].TimeoutSeconds = 1;
+        m_replies = 0;
+        m_stopAt = stopAt;
+        const kl::model::CommandOutcome outcome = run(WithClear);
+        services.flags.StopRequested = false;
+        m_stopAt = 0;
+        return outcome;
+    }
+
+    // The next clearing download reads the clock whole: it saves what the ones since `before`
+    // requests did not, nothing twice, the export holding `lines` different lines as often as
+    // `copiesOf` says, and the clock is emptied.
+    void expectReadWholeByTheNext(qsizetype before, qsizetype lines,
+                                  const std::function<int(const QString&)>& copiesOf) {
+        const kl::model::CommandOutcome rerun = run(WithClear);
+        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
+        expectExported(lines, copiesOf);
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        expectEmptied();
     }
 
     // The export holds `lines` different lines, each as often as `copiesOf` says of it.
@@ -223,6 +251,10 @@ protected:
         EXPECT_TRUE(run(WithClear).carriedOut);
         EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
     }
+
+private:
+    int m_replies = 0;
+    int m_stopAt = 0;
 };
 
 // A clock whose reader records every badge twice, three, four or five times, holds each clocking
@@ -276,13 +308,6 @@ TEST_F(LegacyEqualLinesTest,
          R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
         {"STOP", {}, 2'400},
     };
-    clockTable[0].TimeoutSeconds = 1;
-    int replies = 0;
-    int stopAt = 0;
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
-        if (++replies == stopAt)
-            services.flags.StopRequested = true;
-    });
     // The doubled clockings are of cards below 20,000.
     const auto copiesOf = [](const QString& line) {
         return line.section(',', 2, 2).toInt() < 20'000 ? 2 : 1;
@@ -291,25 +316,15 @@ TEST_F(LegacyEqualLinesTest,
         SCOPED_TRACE(c.name);
         startClock(2, clockingsRecorded(2, 1'500) + ',' + numberedClockings(3'000, 20'000),
                    c.replies);
-        replies = 0;
-        stopAt = c.stopAt;
         const qsizetype before = received().size();
-        const kl::model::CommandOutcome first = run(WithClear);
-        services.flags.StopRequested = false;
-        stopAt = 0;
-
-        EXPECT_FALSE(first.carriedOut);
+        EXPECT_FALSE(runStoppedShort(c.stopAt).carriedOut);
         EXPECT_EQ(exportedCount(), 2'596);
-        const kl::model::CommandOutcome rerun = run(WithClear);
-        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
-        expectExported(4'500, copiesOf);
-        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-        expectEmptied();
+        expectReadWholeByTheNext(before, 4'500, copiesOf);
         sim.stop();
     }
 }
 
-// A clock holding 1,500 clockings each four or five times in a row, whose first download stops
+// A clock holding 2,500 clockings each four or five times in a row, whose first download stops
 // short after more than a thousand of them (the clock falls silent past the time-out, or STOP):
 // the next download meets those as saved before, their copies behind them, reads on to the end
 // of the list, saves every copy the first did not, nothing twice, and empties the clock.
@@ -324,35 +339,19 @@ TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownl
     } cases[] = {
         {"four times, 2 lines a block, falls silent", 4, 2,
          R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
-        {"five times, 2 lines a block, STOP", 5, 2, {}, 3'000},
+        {"five times, 2 lines a block, STOP", 5, 2, {}, 5'000},
         {"four times, 1 line a block, STOP", 4, 1, {}, 4'800},
         {"five times, 1 line a block, falls silent", 5, 1,
-         R"("replies": {"NBR": [{"times": 5999}, {"silent": true, "times": 3}, {}]},)", 0},
+         R"("replies": {"NBR": [{"times": 9999}, {"silent": true, "times": 3}, {}]},)", 0},
     };
-    clockTable[0].TimeoutSeconds = 1;
-    int replies = 0;
-    int stopAt = 0;
-    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
-        if (++replies == stopAt)
-            services.flags.StopRequested = true;
-    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startClock(c.perBlock, clockingsRecorded(c.copies, 1'500), c.replies);
-        replies = 0;
-        stopAt = c.stopAt;
+        startClock(c.perBlock, clockingsRecorded(c.copies, 2'500), c.replies);
         const qsizetype before = received().size();
-        const kl::model::CommandOutcome first = run(WithClear);
-        services.flags.StopRequested = false;
-        stopAt = 0;
-
-        EXPECT_FALSE(first.carriedOut);
+        EXPECT_FALSE(runStoppedShort(c.stopAt).carriedOut);
+        // More than the thousand answers that once held back a copy each were saved.
         EXPECT_GT(exportedCount(), 1'000);
-        const kl::model::CommandOutcome rerun = run(WithClear);
-        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
-        expectExported(1'500, [&c](const QString&) { return c.copies; });
-        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-        expectEmptied();
+        expectReadWholeByTheNext(before, 2'500, [&c](const QString&) { return c.copies; });
         sim.stop();
     }
 }
