@@ -1,6 +1,7 @@
 // A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
 // sends between its new ones, and reads whole what the clock really holds.
 
+#include <algorithm>
 #include <functional>
 
 #include <QDirIterator>
@@ -375,6 +376,46 @@ TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
         ASSERT_TRUE(outcome.download->counts);
         EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? 10 : 0);
         expectExported(10, [](const QString&) { return 1; });
+    }
+}
+
+// A clock that serves one line for ever, from its first answer or after a thousand lines of its
+// own, a line or two a block: the copies behind the line's first keep no download going, which
+// ends uncleared once a thousand answers in a row brought nothing new, within the answers its
+// lines took, as many again for the copies a batch may take as the clock's own, and those.
+TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
+    const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
+    const struct {
+        const char* name;
+        int lines;
+        int perBlock;
+    } cases[] = {
+        {"from its first answer, 1 line a block", 0, 1},
+        {"from its first answer, 2 lines a block", 0, 2},
+        {"after 1,000 lines, 1 line a block", 1'000, 1},
+        {"after 1,000 lines, 2 lines a block", 1'000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(c.perBlock));
+        const QString replies =
+            c.lines == 0 ? QString(R"("replies": {"DLC": [%1], "NBR": [%1]},)").arg(forEver)
+                         : QString(R"("replies": {"NBR": [{"times": %1}, %2]},)")
+                               .arg(c.lines / c.perBlock - 1)
+                               .arg(forEver);
+        startClock(c.perBlock, numberedClockings(std::max(c.lines, 1)), replies);
+        const qsizetype before = received().size();
+        const kl::model::CommandOutcome outcome = run(WithClear);
+
+        const QStringList requests = received().mid(before);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_TRUE(outcome.reason.startsWith("the device kept answering without new clockings: "
+                                              "1000 blocks in a row brought none"))
+            << outcome.reason.toStdString();
+        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+        EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
+                                       kl::device_common::MaxFruitlessBlocksInARow + 10);
+        sim.stop();
     }
 }
 
