@@ -32,9 +32,9 @@ inline const QString SavedStayOnClockUnreached =
 // Beside the end rule's reason for such a clock, whether the download clears or not: what every
 // download of it comes to, and what to do.
 inline const QString RuleEndsEveryDownload =
-    QStringLiteral("every download ends so, getting no further, while the clock serves so, as it "
-                   "lets go of nothing before the end of its list: check the clock, which does not "
-                   "send its list as a clock should");
+    QStringLiteral("every download ends so while the clock serves so, and none reaches the end "
+                   "of its list, as the clock lets go of nothing before it: check the clock, which "
+                   "does not send its list as a clock should");
 
 // The words that follow the reason of the download `report` tells of, for what it left on the
 // device and for an end no later download gets past: SavedStayOnClock or
