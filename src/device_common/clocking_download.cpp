@@ -72,8 +72,9 @@ private:
     bool m_keptSeen = false;
     // Records are saved that no acknowledged clear took yet.
     bool m_savedUncleared = false;
-    // The end rule ended the download (countBlock).
-    bool m_endedByRule = false;
+    // The end rule ended the download (countBlock) where a download of the same list ends too,
+    // or sooner: what this one saved counts neither way there, which widens no allowance.
+    bool m_endsHereAgain = false;
 };
 
 DownloadReport Driver::run() {
@@ -90,7 +91,7 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
-    m_report.ruleEndsEveryDownload = m_endedByRule && m_source.clearsAfterLastBlock();
+    m_report.ruleEndsEveryDownload = m_endsHereAgain && m_source.clearsAfterLastBlock();
     m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
                                  !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
     m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
@@ -219,22 +220,25 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
         bringsLittle(brought, sorted.servedAgain + block.heldBack + block.heldGoingOn);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    bool passableByTheNext = false;
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
                   u"none"_s.arg(m_fruitlessInARow);
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         failure = u"the device kept answering with what it served before: %1 blocks in a row "
                   u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
-    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable)
+    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
         failure = u"the device kept serving what the download cannot save: %1 repeats, records "
                   u"kept aside or answers with nothing new, against %2 saved"_s.arg(m_unusable)
                       .arg(exporting::clockingCountText(m_usable));
-    else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
+        // Without what it kept aside, the next download's allowance may take it past here.
+        passableByTheNext = m_unusable - m_report.rejected <= FreeUnusablePerDownload;
+    } else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
                   u"new to the download"_s.arg(m_answeredBlocks)
                       .arg(exporting::clockingCountText(m_metRecords));
-    m_endedByRule = !failure.isEmpty();
-    return !m_endedByRule;
+    m_endsHereAgain = !failure.isEmpty() && !passableByTheNext;
+    return failure.isEmpty();
 }
 
 void Driver::markEndDue() {

@@ -221,7 +221,9 @@ struct DownloadReport {
     // The end rule ended the download of a device that lets go of nothing before its end of
     // list (BlockSource::clearsAfterLastBlock): the next download meets what this one saved as
     // saved before, which widens no allowance, and so ends here or sooner while the device
-    // serves the same. No later download gets further by itself (RuleEndsEveryDownload).
+    // serves the same, no later download getting further by itself (RuleEndsEveryDownload).
+    // Not set where what this one kept aside, which counts neither way in the next either, is
+    // enough for the next to pass here.
     bool ruleEndsEveryDownload = false;
 
     bool complete() const { return ending == Ending::Complete; }

@@ -379,6 +379,33 @@ TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
     }
 }
 
+// A clock whose list is two thirds lines that are no clocking, each of its 2,000 clockings
+// followed by two: the first download ends by the rule after its first batch, and says that the clockings saved come
+// again with the next download, which passes over what the first kept aside and reads the list
+// whole, so the clock is emptied.
+TEST_F(LegacyEqualLinesTest, AListMostlyKeptAsideIsReadWholeByTheNextDownloadAsPromised) {
+    QStringList list;
+    for (int card = 0; card < 2'000; ++card) {
+        list << numberedClockings(1, 10'000 + card);
+        for (int odd = 0; odd < 2; ++odd)
+            list << QString(R"("0001.0002,I,%1,20/09/2024,08:00:00,,,,,,,,odd")")
+                        .arg(50'000 + 2 * card + odd);
+    }
+    startClock(10, list.join(','));
+    const kl::model::CommandOutcome first = run(WithClear);
+
+    EXPECT_FALSE(first.carriedOut);
+    EXPECT_TRUE(first.reason.startsWith("the device kept serving what the download cannot save"))
+        << first.reason.toStdString();
+    EXPECT_TRUE(first.reason.endsWith("; " + kl::device_common::SavedStayOnClock))
+        << first.reason.toStdString();
+    const qsizetype before = received().size();
+    run(WithClear);
+    EXPECT_EQ(exportedCount(), 2'000);
+    EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+    expectEmptied();
+}
+
 // A clock that serves one line for ever, from its first answer or after a thousand lines of its
 // own, a line or two a block: the copies behind the line's first keep no download going, which
 // ends uncleared once a thousand answers in a row brought nothing new, within the answers its
