@@ -72,6 +72,9 @@ private:
     bool m_keptSeen = false;
     // Records are saved that no acknowledged clear took yet.
     bool m_savedUncleared = false;
+    // The end rule ended the download (countBlock) where a download of the same list ends too,
+    // or sooner: what this one saved counts neither way there, which widens no allowance.
+    bool m_endsHereAgain = false;
 };
 
 DownloadReport Driver::run() {
@@ -88,6 +91,7 @@ DownloadReport Driver::run() {
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_report.ruleEndsEveryDownload = m_endsHereAgain && m_source.clearsAfterLastBlock();
     m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
                                  !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
     m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
@@ -205,28 +209,35 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     m_answeredBlocks += block.answers;
     m_metRecords += met;
     // What a source held back beyond them may yet prove to be records of their own: an answer
-    // that held any back counts once, as an answer of nothing does, not record by record.
-    const qint64 idleAnswers =
-        brought == 0 ? block.answers : std::min<qint64>(block.answers, block.heldBack);
+    // that held any back counts once, as an answer of nothing does, not record by record. One of
+    // copies going on in a row costs nothing while they may be the device's own.
+    const qint64 idleAnswers = brought == 0 && block.heldGoingOn == 0
+                                   ? block.answers
+                                   : std::min<qint64>(block.answers, block.heldBack);
     m_usable += sorted.written;
     m_unusable += sorted.servedAgain + sorted.rejected + idleAnswers;
-    const bool fruitless = bringsLittle(brought, sorted.servedAgain + block.heldBack);
+    const bool fruitless =
+        bringsLittle(brought, sorted.servedAgain + block.heldBack + block.heldGoingOn);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    bool passableByTheNext = false;
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
                   u"none"_s.arg(m_fruitlessInARow);
     else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         failure = u"the device kept answering with what it served before: %1 blocks in a row "
                   u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
-    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable)
+    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
         failure = u"the device kept serving what the download cannot save: %1 repeats, records "
                   u"kept aside or answers with nothing new, against %2 saved"_s.arg(m_unusable)
                       .arg(exporting::clockingCountText(m_usable));
-    else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
+        // Without what it kept aside, the next download's allowance may take it past here.
+        passableByTheNext = m_unusable - m_report.rejected <= FreeUnusablePerDownload;
+    } else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
         failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
                   u"new to the download"_s.arg(m_answeredBlocks)
                       .arg(exporting::clockingCountText(m_metRecords));
+    m_endsHereAgain = !failure.isEmpty() && !passableByTheNext;
     return failure.isEmpty();
 }
 

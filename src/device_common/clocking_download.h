@@ -40,9 +40,14 @@ struct FetchedBlock {
     // Records those answers served that repeat one the download met before, which the source
     // held back from `records` to save only at its end of list: those of them the device may
     // well hold as records of their own (`heldEqual`: a legacy clock's equal lines, as many of
-    // one line as a clock records), and the rest (`heldBack`: more of one line than a clock
-    // holds, a device going round what it served).
+    // one line as a clock records, or copies that came one after another behind their first
+    // before the device went on to another record), those that still repeat in a row the
+    // record first served right before them as the block ends (`heldGoingOn`: a reader's
+    // copies if the device goes on to another record, a device stuck on one if it never does),
+    // and the rest (`heldBack`: more of one record than a device holds, a device going round
+    // what it served).
     qsizetype heldEqual = 0;
+    qsizetype heldGoingOn = 0;
     qsizetype heldBack = 0;
 };
 
@@ -50,10 +55,11 @@ struct FetchedBlock {
 // met, or fewer of them than it serves again records the download met before (an answer of
 // nothing, the same records served round and round with one new among them), is fruitless
 // whatever else it holds (records a source holds back as the device's own, heldEqual, are
-// brought, as they are saved at its end of list), and a download takes at most
-// MaxFruitlessBlocksInARow of them in a row, and at most FreeBlocksPerDownload blocks plus
-// BlocksPerNewRecord for each record it met. A record an earlier download saved counts the
-// first time this one meets it: a device holds only so many of them. A record no clear can take
+// brought, as they are saved at its end of list; copies of one record still going on in a row,
+// heldGoingOn, are not, so a device serving one record for ever ends here), and a download
+// takes at most MaxFruitlessBlocksInARow of them in a row, and at most FreeBlocksPerDownload
+// blocks plus BlocksPerNewRecord for each record it met. A record an earlier download saved counts
+// the first time this one meets it: a device holds only so many of them. A record no clear can take
 // (one the device keeps, SinkRecord::leftOnDevice, or one without the name a named download
 // clears by) is no repeat when served again.
 //
@@ -65,11 +71,12 @@ struct FetchedBlock {
 // left uncleared is read whole however large, and a device that serves it again ahead of an
 // endless trickle gains no longer download for it. Nor do the records a source holds back as
 // ones the device holds (heldEqual) until they are saved at its end of list: a clock that
-// records each clocking twice is read whole, whatever an earlier download saved of it, while
-// one that sends a line more often than a clock records it is charged for each answer that
-// does. As the allowance grows slower than what the download can use, a device that mixes in
-// as much it cannot use as it can (one new record in two answers, one new beside one odd, for
-// ever) runs out of it too, within twice
+// records each clocking twice, or five times in a row, is read whole, whatever an earlier
+// download saved of it, while one that sends a line more often than a clock records it is
+// charged for each answer that does; an answer of nothing but copies going on in a row costs
+// nothing, as the device may yet go on to another record. As the allowance grows slower than
+// what the download can use, a device that mixes in as much it cannot use as it can (one new
+// record in two answers, one new beside one odd, for ever) runs out of it too, within twice
 // FreeUnusablePerDownload new records; one that mixes in more, sooner, while an honest list may
 // still hold a third that cannot be used. The rule asks the device for no count, which not
 // every device gives, nor gives truly, so it holds whatever the device says. A device that goes
@@ -211,6 +218,13 @@ struct DownloadReport {
     // where STOP broke off the clear (clearUnconfirmed says it) nor where the source's clear
     // says it (DownloadOptions::clearSaysWhereSavedAre).
     bool savedLeftOnDevice = false;
+    // The end rule ended the download of a device that lets go of nothing before its end of
+    // list (BlockSource::clearsAfterLastBlock): the next download meets what this one saved as
+    // saved before, which widens no allowance, and so ends here or sooner while the device
+    // serves the same, no later download getting further by itself (RuleEndsEveryDownload).
+    // Not set where what this one kept aside, which counts neither way in the next either, is
+    // enough for the next to pass here.
+    bool ruleEndsEveryDownload = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

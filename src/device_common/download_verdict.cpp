@@ -51,8 +51,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
-    if (report.savedLeftOnDevice)
-        reasons << SavedStayOnClock;
+    if (const QString left = leftOnClockText(report); !left.isEmpty())
+        reasons << left;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
@@ -68,6 +68,15 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         verdict.payrollFault = faults.join(u"; "_s);
     }
     return verdict;
+}
+
+QString leftOnClockText(const DownloadReport& report) {
+    QStringList words;
+    if (report.savedLeftOnDevice)
+        words << (report.ruleEndsEveryDownload ? SavedStayOnClockUnreached : SavedStayOnClock);
+    if (report.ruleEndsEveryDownload)
+        words << RuleEndsEveryDownload;
+    return words.join(u"; "_s);
 }
 
 QString archiveCopyMissingText(const DownloadReport& report) {

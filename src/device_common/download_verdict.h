@@ -23,6 +23,24 @@ inline const QString SavedStayOnClock =
     QStringLiteral("the clockings saved stay on the clock and come again with the next download, "
                    "which leaves them out as saved before");
 
+// In place of SavedStayOnClock where the end rule ended the download of a clock that lets go of
+// nothing before the end of its list (DownloadReport::ruleEndsEveryDownload): no next download
+// gets further, so none is promised.
+inline const QString SavedStayOnClockUnreached =
+    QStringLiteral("the clockings saved stay on the clock, and each download leaves them out as "
+                   "saved before");
+// Beside the end rule's reason for such a clock, whether the download clears or not: what every
+// download of it comes to, and what to do.
+inline const QString RuleEndsEveryDownload =
+    QStringLiteral("every download ends so while the clock serves so, and none reaches the end "
+                   "of its list, as the clock lets go of nothing before it: check the clock, which "
+                   "does not send its list as a clock should");
+
+// The words that follow the reason of the download `report` tells of, for what it left on the
+// device and for an end no later download gets past: SavedStayOnClock or
+// SavedStayOnClockUnreached, then RuleEndsEveryDownload, each where it holds; empty for none.
+QString leftOnClockText(const DownloadReport& report);
+
 // The command's verdict on the download `report` tells of, with every count: one verdict and
 // one set of words for each event, whatever the family. A family adds only what its own device
 // said.

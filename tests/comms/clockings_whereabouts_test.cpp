@@ -39,13 +39,16 @@ protected:
 };
 
 TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsStayOnTheClock) {
-    const QString stay = kl::device_common::SavedStayOnClock;
+    using kl::device_common::SavedStayOnClock;
     const struct {
         const char* name;
         const char* scenario;
         int clockings;
         // How the reason begins, before the words of where the clockings are.
         QString why;
+        // How it ends: where the clockings are, and for a clock the end rule ends every time,
+        // no next download that gets further.
+        QString stay = SavedStayOnClock;
     } cases[] = {
         {"a refused clear", R"("clockingsPerBlock": 2, "replies": {"ETP": [{"payload": "NACK"}]})",
          3, "the clock did not confirm the clear (End Transaction Not Acknowledged); "},
@@ -62,7 +65,9 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
          R"("clockingsPerBlock": 100, "replies": {"NBR": [{"times": 45}, {"silent": true}]})",
          MoreThanABatch, "no answer within 1 s; "},
         {"a clock that never ends its list", R"("clockingsPerBlock": 2, "neverEnds": true)", 3,
-         "the device kept answering without new clockings: "},
+         "the device kept answering without new clockings: ",
+         kl::device_common::SavedStayOnClockUnreached + "; " +
+             kl::device_common::RuleEndsEveryDownload},
     };
     int card = 0;
     for (const auto& c : cases) {
@@ -81,8 +86,8 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
 
         const QString reason = runLogReason();
         EXPECT_TRUE(reason.startsWith(c.why)) << reason.toStdString();
-        EXPECT_TRUE(reason.endsWith(stay)) << reason.toStdString();
-        EXPECT_EQ(reason.count(stay), 1) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith(c.stay)) << reason.toStdString();
+        EXPECT_EQ(reason.count(c.stay), 1) << reason.toStdString();
         const QStringList results = resultMessages();
         EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
         EXPECT_TRUE(results.filter(QRegularExpression("^[1-9][0-9]* clockings saved$")).size() +

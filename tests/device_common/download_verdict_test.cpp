@@ -53,6 +53,14 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     refusedUnflushed.failedAt = DownloadReport::Stage::Saving;
     refusedUnflushed.notOnDisk = unflushed;
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
+    DownloadReport ceilingUncleared = report(Ending::Failed, ceiling);
+    ceilingUncleared.savedLeftOnDevice = true;
+    // The end rule ends every download of a clock that lets go of nothing before its end of
+    // list at the same place: none is promised to get further.
+    DownloadReport ruleEndsEach = report(Ending::Failed, ceiling);
+    ruleEndsEach.ruleEndsEveryDownload = true;
+    DownloadReport ruleEndsEachUncleared = ceilingUncleared;
+    ruleEndsEachUncleared.ruleEndsEveryDownload = true;
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
              VerdictCase{"archive copy failed", archiveFailed, false, payrollHoldsThem},
@@ -62,6 +70,13 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
                              archiveFailure},
              VerdictCase{"stopped", report(Ending::Stopped), false, "Stopped"},
              VerdictCase{"ceiling", report(Ending::Failed, ceiling), false, ceiling},
+             VerdictCase{"ceiling, saved clockings on the clock", ceilingUncleared, false,
+                         ceiling + "; " + SavedStayOnClock},
+             VerdictCase{"end rule, every time", ruleEndsEach, false,
+                         ceiling + "; " + RuleEndsEveryDownload},
+             VerdictCase{"end rule, every time, saved clockings on the clock",
+                         ruleEndsEachUncleared, false,
+                         ceiling + "; " + SavedStayOnClockUnreached + "; " + RuleEndsEveryDownload},
              VerdictCase{"claimed count not served", claimNotServed, false,
                          "the device said it holds 100 clockings and served 3"},
              VerdictCase{"served more than claimed", servedMore, true, ""},

@@ -63,10 +63,32 @@ void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
     record.line = std::move(line);
 }
 
-// A line of a batch as it came: its place among its equals, its marks and its key.
+// A line of a batch as it came: its place among its equals, whether it stands in its first run
+// (it and every equal line before it came one after another, no other line between), its marks
+// and its key.
 struct PlacedLine {
     quint32 place = 0;
+    bool firstRun = false;
     MarkedClockingLine marked;
+};
+
+// Tells, line by line as they come, whether a line stands in its first run: a reader that records
+// a badge several times leaves the copies one after another, however many, where a clock going
+// round what it sent serves a copy only after the lines between.
+class FirstRuns {
+public:
+    bool inFirstRun(const device_common::IdentityKey& key, quint32 place) {
+        if (place == 1)
+            m_inFirstRun = true;
+        else if (!(key == m_lastKey))
+            m_inFirstRun = false;
+        m_lastKey = key;
+        return m_inFirstRun;
+    }
+
+private:
+    device_common::IdentityKey m_lastKey;
+    bool m_inFirstRun = false;
 };
 
 // The lines of a reply with their places, as they came.
@@ -146,7 +168,11 @@ private:
     // or fewer than it sends beyond them) ends its batch: a clock that keeps repeating itself is
     // told by the driver's count of answers that brought little, not after a batch of thousands
     // of its replies. Such a reply after others is handed over by the next fetch, on its own, so
-    // that the driver counts it as what it is.
+    // that the driver counts it as what it is. Copies going on in a row behind their first, in
+    // a row begun in the batch, count as the clock's own there while they are fewer than the
+    // lines of the clock's own the download brought before the row (new ones and the first of
+    // their equals): a reader's few copies of a badge keep the batch whole, while a clock
+    // serving one line for ever is handed over a reply at a time from its next batch on.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         if (m_littleReply) {
             PlacedReply reply = std::move(*m_littleReply);
@@ -156,12 +182,15 @@ private:
         std::vector<PlacedLine> places;
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
+        // The lines of the clock's own the download brought before the row of equal lines under
+        // way began in this batch (none for a row begun before it).
+        qsizetype broughtBeforeRow = 0;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             // A reply's lines are all marked before any is placed, so that the places' table
             // is read for all of them at once rather than waited on line by line.
             const std::size_t first = places.size();
             for (const QString& line : lines) {
-                places.push_back({0, markClockingLine(line)});
+                places.push_back({.marked = markClockingLine(line)});
                 m_places.prefetch(places.back().marked.key);
             }
             qsizetype fresh = 0;
@@ -169,8 +198,14 @@ private:
             for (std::size_t at = first; at < places.size(); ++at) {
                 const quint32 place = m_places.placeOf(places[at].marked.key);
                 places[at].place = place;
+                places[at].firstRun = m_runs.inFirstRun(places[at].marked.key, place);
                 fresh += place == 1;
-                owned += place <= EqualLinesAClockHolds;
+                if (place == 1)
+                    broughtBeforeRow = m_ownLines;
+                const bool equal = place <= EqualLinesAClockHolds;
+                m_ownLines += equal;
+                owned += equal || (places[at].firstRun &&
+                                   qsizetype(place - EqualLinesAClockHolds) < broughtBeforeRow);
             }
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
@@ -193,10 +228,13 @@ private:
     }
 
     // The block's records of the lines new to the download; the others are held until the
-    // clock's EOT, counted as the clock's own equal lines or as lines sent beyond them.
+    // clock's EOT, counted as the clock's own equal lines (up to those any clock holds, or in a
+    // first run another line ended), as copies in a first run still going on at the block's end,
+    // or as lines sent beyond them.
     bool identify(QStringList lines, const std::vector<PlacedLine>& places, FetchedBlock& block,
                   QString& failure) {
         block.records.reserve(block.records.size() + lines.size());
+        const qsizetype goingOn = goingOnFrom(places, lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
             const PlacedLine& placed = places[std::size_t(at)];
@@ -205,12 +243,26 @@ private:
                 appendRecord(block.records, std::move(line), place, placed.marked);
             else if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
-            else if (place <= EqualLinesAClockHolds)
+            else if (place <= EqualLinesAClockHolds || (placed.firstRun && at < goingOn))
                 ++block.heldEqual;
+            else if (placed.firstRun)
+                ++block.heldGoingOn;
             else
                 ++block.heldBack;
         }
         return true;
+    }
+
+    // Where the first run still going on at the end of the block's `count` lines begins: a line
+    // the clock may yet follow with another, or may serve for ever. None once the EOT came.
+    qsizetype goingOnFrom(const std::vector<PlacedLine>& places, qsizetype count) const {
+        qsizetype from = count;
+        if (m_ended || count == 0 || !places[std::size_t(count - 1)].firstRun)
+            return from;
+        const device_common::IdentityKey& last = places[std::size_t(count - 1)].marked.key;
+        while (from > 0 && places[std::size_t(from - 1)].marked.key == last)
+            --from;
+        return from;
     }
 
     // Fills the block up to a batch with the held repeats.
@@ -241,12 +293,15 @@ private:
     // The clock's EOT ended its transfer.
     bool m_ended = false;
     LinePlaces m_places;
+    FirstRuns m_runs;
     HeldRepeats m_held;
     // A reply that brought little, split off the batch it ended, for the next fetch.
     std::optional<PlacedReply> m_littleReply;
     bool m_everyBatchSaved = true;
-    // The lines new to the download received so far, the batch under way's too.
+    // The lines new to the download received so far, the batch under way's too, and those and
+    // the first of their equals.
     qint64 m_freshLines = 0;
+    qint64 m_ownLines = 0;
     // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;
 };
@@ -293,8 +348,8 @@ model::CommandOutcome downloadLegacyClockings(device_common::ClockingStore& cloc
             report.ending != device_common::DownloadReport::Ending::Failed ||
             report.failed(device_common::DownloadReport::Stage::Clearing))
             outcome.reason = verdict.reason;
-        else if (report.savedLeftOnDevice)
-            outcome.reason += u"; "_s + device_common::SavedStayOnClock;
+        else if (const QString left = device_common::leftOnClockText(report); !left.isEmpty())
+            outcome.reason += u"; "_s + left;
     }
     return outcome;
 }

@@ -460,10 +460,13 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
             EXPECT_LE(requests.size(), 1'020);
             EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
             EXPECT_FALSE(outcome.carriedOut);
-            // A clearing download adds where the clockings it saved are to the rule's words.
-            EXPECT_EQ(outcome.reason, command == WithClear && c.saves
-                                          ? c.told + "; " + kl::device_common::SavedStayOnClock
-                                          : c.told);
+            // A clearing download adds where the clockings it saved are to the rule's words, and
+            // every download that every download of the clock ends so.
+            const QString stay = command == WithClear && c.saves
+                                     ? "; " + kl::device_common::SavedStayOnClockUnreached
+                                     : QString();
+            EXPECT_EQ(outcome.reason,
+                      c.told + stay + "; " + kl::device_common::RuleEndsEveryDownload);
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + c.told + ": Terminated Download");
             // A result line for each request ("Processing..."), and the few of the download's end.
             EXPECT_LE(resultFiles.calls.size(), requests.size() + 10);
