@@ -274,11 +274,14 @@ void rollBackInterruptedSaves(state::AppContext& app) {
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
         journals << external_db::rejectJournal(app, rejectFile);
-    // Each replay says its notes in the audit log; one set aside is a start notice too.
+    // Each replay says its notes in the audit log; one set aside, or kept for a file it cannot
+    // write now, is a start notice too.
     for (const platform::AppendJournal& journal : std::as_const(journals)) {
-        if (const QString notice = platform::rollBackInterruptedAppends(journal).notice;
-            !notice.isEmpty())
-            app.StartNotices << notice;
+        const platform::JournalReplay replay = platform::rollBackInterruptedAppends(journal);
+        if (!replay.notice.isEmpty())
+            app.StartNotices << replay.notice;
+        else if (!replay.unsettled.isEmpty())
+            app.StartNotices << platform::keptJournalText(journal.path, replay.unsettled);
     }
 }
 

@@ -1,0 +1,73 @@
+// A save journal kept for a payroll file that is away at the next start: the runs wait for the
+// file, say so and clear no clock, and the first run that reaches it again completes it.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "command_line_program_fixture.h"
+
+namespace {
+
+using HeldSaveJournalTest = kl::test::CommandLineProgramTest;
+using kl::test::tcpClock;
+
+// A save whose journal committed a line after the clock's clear, which a power cut took from
+// the export file; at the next start an import has renamed the file away. The run fails on
+// the clock without clearing it and names the file, why and what to do wherever the calling
+// program looks, and makes no new export file in its place. Once the file is back, the next
+// run completes it from the journal and downloads the clocking the first run left on the
+// clock: each line once.
+TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextCompletesIt) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
+                              "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
+    const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    folder.writeFile("Data/Transactions.txt", earlier);
+    const QString exportPath = folder.filePath("Data/Transactions.txt");
+    const QByteArray encoded = QFile::encodeName(exportPath);
+    struct stat exported {};
+    ASSERT_EQ(::stat(encoded.constData(), &exported), 0);
+    const QByteArray numbered = QByteArray::number(quint64(exported.st_dev)) + ' ' +
+                                QByteArray::number(quint64(exported.st_ino)) + ' ' +
+                                encoded.toPercentEncoding();
+    const QByteArray size = QByteArray::number(earlier.size());
+    folder.writeFile("SaveInProgress.journal",
+                     "0 " + size + ' ' + numbered + "\nB " + size + ' ' + numbered + ' ' +
+                         QByteArray::number(kept.size()) + '\n' + kept + "\nC\n");
+    const QString journalPath = folder.filePath("SaveInProgress.journal");
+    ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::rename(exportPath, folder.filePath("Data/Imported.txt")));
+
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+    EXPECT_EQ(exitCode, 6) << standardError().toStdString();
+    EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    for (const QString& said :
+         {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT"))})
+        EXPECT_TRUE(said.contains("Cannot open " + exportPath) &&
+                    said.contains("1 lines of a save wait for it") &&
+                    said.contains("mv " + journalPath))
+            << said.toStdString();
+    EXPECT_FALSE(dataFileExists("Transactions.txt"));
+    EXPECT_TRUE(QFile::exists(journalPath));
+    EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
+
+    ASSERT_TRUE(QFile::rename(folder.filePath("Data/Imported.txt"), exportPath));
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_FALSE(QFile::exists(journalPath));
+    const QByteArray payroll = folder.readFile("Data/Transactions.txt");
+    EXPECT_TRUE(payroll.startsWith(earlier + kept)) << payroll.toStdString();
+    EXPECT_EQ(payroll.count("\r\n"), 3) << payroll.toStdString();
+    EXPECT_EQ(payroll.count(",1000,"), 1) << payroll.toStdString();
+}
+
+} // namespace
