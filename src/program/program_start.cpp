@@ -278,10 +278,13 @@ void rollBackInterruptedSaves(state::AppContext& app) {
     // write now, is a start notice too.
     for (const platform::AppendJournal& journal : std::as_const(journals)) {
         const platform::JournalReplay replay = platform::rollBackInterruptedAppends(journal);
-        if (!replay.notice.isEmpty())
-            app.StartNotices << replay.notice;
-        else if (!replay.unsettled.isEmpty())
-            app.StartNotices << platform::keptJournalText(journal.path, replay.unsettled);
+        QString fault = replay.notice;
+        if (fault.isEmpty() && !replay.unsettled.isEmpty())
+            fault = platform::keptJournalText(journal.path, replay.unsettled);
+        if (fault.isEmpty())
+            continue;
+        app.StartNotices << fault;
+        app.SaveJournalFaults << fault;
     }
 }
 

@@ -16,11 +16,11 @@ using HeldSaveJournalTest = kl::test::CommandLineProgramTest;
 using kl::test::tcpClock;
 
 // A save whose journal committed a line after the clock's clear, which a power cut took from
-// the export file; at the next start an import has renamed the file away. The run fails on
-// the clock without clearing it and names the file, why and what to do wherever the calling
-// program looks, and makes no new export file in its place. Once the file is back, the next
-// run completes it from the journal and downloads the clocking the first run left on the
-// clock: each line once.
+// the export file; at the next start an import has renamed the file away. A download fails on
+// the clock without clearing it, and a run that saves nothing does not end as done: each names
+// the file, why and what to do wherever the calling program looks, and makes no new export
+// file in its place. Once the file is back, the next run completes it from the journal and
+// downloads the clocking the first run left on the clock: each line once.
 TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextCompletesIt) {
     ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
                               "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
@@ -44,20 +44,25 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
     ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(QFile::rename(exportPath, folder.filePath("Data/Imported.txt")));
 
-    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-
-    EXPECT_EQ(exitCode, 6) << standardError().toStdString();
-    EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1)
-        << resultMessages().join('\n').toStdString();
-    for (const QString& said :
-         {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT"))})
-        EXPECT_TRUE(said.contains("Cannot open " + exportPath) &&
-                    said.contains("1 lines of a save wait for it") &&
-                    said.contains("mv " + journalPath))
-            << said.toStdString();
-    EXPECT_FALSE(dataFileExists("Transactions.txt"));
-    EXPECT_TRUE(QFile::exists(journalPath));
-    EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
+    // A run that saves nothing says it as well.
+    for (const QString keyword : {"RTVWITHCLEAR", "RESET_LOGO"}) {
+        SCOPED_TRACE(keyword.toStdString());
+        const bool saves = keyword == "RTVWITHCLEAR";
+        ASSERT_TRUE(runProgram({keyword}));
+        EXPECT_EQ(exitCode, saves ? 6 : 8) << standardError().toStdString();
+        EXPECT_EQ(resultMessages().filter("FAILED!").size(), saves ? 1 : 0)
+            << resultMessages().join('\n').toStdString();
+        for (const QString& said :
+             {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT")),
+              resultMessages().join('\n')})
+            EXPECT_TRUE(said.contains("Cannot open " + exportPath) &&
+                        said.contains("1 lines of a save wait for it") &&
+                        said.contains("mv " + journalPath))
+                << said.toStdString();
+        EXPECT_FALSE(dataFileExists("Transactions.txt"));
+        EXPECT_TRUE(QFile::exists(journalPath));
+        EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
+    }
 
     ASSERT_TRUE(QFile::rename(folder.filePath("Data/Imported.txt"), exportPath));
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
