@@ -287,8 +287,8 @@ QString heldText(const QString& journalPath, const QString& failure, qsizetype l
                           "the saves after it: once this program can write the file again, "
                           "with its folder mounted, its permissions and flags letting this "
                           "program's user write it, the next run completes it. If the file is "
-                          "gone for good, let the journal go by hand: move %3 out of the "
-                          "program folder (for example, mv %3 %3.kept), then add the lines it "
+                          "gone for good, let the journal go by hand: rename it, so that no "
+                          "start replays it (mv \"%3\" \"%3.kept\"), then add the lines it "
                           "holds for the file, after each line naming it, to the payroll "
                           "yourself)")
         .arg(failure)

@@ -57,7 +57,7 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
               resultMessages().join('\n')})
             EXPECT_TRUE(said.contains("Cannot open " + exportPath) &&
                         said.contains("1 lines of a save wait for it") &&
-                        said.contains("mv " + journalPath))
+                        said.contains("mv \"" + journalPath + "\" \""))
                 << said.toStdString();
         EXPECT_FALSE(dataFileExists("Transactions.txt"));
         EXPECT_TRUE(QFile::exists(journalPath));

@@ -178,7 +178,8 @@ TEST_F(AppendReplayAwayTest, AFileOnlyAwayIsWaitedForAndAnotherFileSetsTheJourna
                     break;
                 EXPECT_TRUE(replay.unsettled.contains(exportFile) &&
                             replay.unsettled.contains("2 lines of a save wait for it") &&
-                            replay.unsettled.contains("mv " + m_folder.filePath("Unit.journal")))
+                            replay.unsettled.contains("mv \"" + m_folder.filePath("Unit.journal") +
+                                                      "\" \""))
                     << replay.unsettled.toStdString();
                 EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
                 EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")));
