@@ -214,5 +214,33 @@ TEST_F(AppendReplayAwayTest, AFileOnlyAwayIsWaitedForAndAnotherFileSetsTheJourna
     }
 }
 
+// A save cut off before its journal committed it, which had written part of a line into its
+// file: the start cuts the file back, and while its folder is read-only the journal stays
+// (else the part would stay in the file for good), until a start can cut it.
+TEST_F(AppendReplayAwayTest, AnUnfinishedSaveIsCutBackOnceItsFileCanBeWritten) {
+    const QString dataFolder = m_folder.filePath("Data");
+    test::inOwnTmpfs(dataFolder, "1m", [&] {
+        m_folder.writeFile("Data/Transactions.txt", "old\r\n");
+        QFile file(data("Transactions.txt"));
+        FileIdentity identity;
+        ASSERT_TRUE(file.open(QIODevice::Append) && identityOf(file.handle(), identity));
+        file.write("0001.0001,I,10");
+        file.close();
+        writeJournal(journalLine(false, 5, identity, data("Transactions.txt")));
+        ASSERT_TRUE(remount(dataFolder, MS_RDONLY));
+
+        JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_TRUE(replay.unsettled.contains(data("Transactions.txt")))
+            << replay.unsettled.toStdString();
+        EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")));
+        ASSERT_TRUE(remount(dataFolder, 0));
+        replay = rollBackInterruptedAppends(journal());
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_EQ(m_folder.readFile("Data/Transactions.txt"), "old\r\n");
+    });
+}
+
 } // namespace
 } // namespace kl::platform
