@@ -199,36 +199,55 @@ Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
     return redone;
 }
 
-// Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
-// program wrote can say what to cut back, and it writes them as plain files of its user with
-// mode 0600. False when there is none or it cannot be read, and with `untrusted` saying why
-// when it is someone else's.
-bool readOwnJournal(const QString& path, QByteArray& bytes, QString& untrusted) {
+// The journal at a path, read to be replayed.
+struct OwnJournal {
+    // False when there is none, or it is someone else's, or it cannot be read.
+    bool read = false;
+    QByteArray bytes;
+    // Why it is not taken as this program's journal, which it left alone.
+    QString untrusted;
+    // Why it could not be read (the system refused it): it stays, unread, for a later try.
+    QString unreadable;
+};
+
+// Reads the journal at `path` when it is one to replay: only a journal this program wrote can
+// say what to cut back, and it writes them as plain files of its user with mode 0600.
+OwnJournal readOwnJournal(const QString& path) {
+    OwnJournal journal;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat state {};
     if (fd < 0) {
         if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
-            untrusted = notOwnFileReason(path, state);
-        return false;
+            journal.untrusted = notOwnFileReason(path, state);
+        else if (errno != ENOENT)
+            journal.unreadable = systemFailure(QStringLiteral("open the save journal"), path);
+        return journal;
     }
-    if (::fstat(fd, &state) == 0) {
-        untrusted = notOwnFileReason(path, state);
-        if (untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
-            untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this program "
-                                       "writes")
-                            .arg(path)
-                            .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    if (::fstat(fd, &state) != 0) {
+        journal.unreadable = systemFailure(QStringLiteral("read the save journal"), path);
+    } else {
+        journal.untrusted = notOwnFileReason(path, state);
+        if (journal.untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
+            journal.untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this "
+                                               "program writes")
+                                    .arg(path)
+                                    .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
     }
-    bool read = false;
     QFile file;
-    if (untrusted.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
-        bytes = file.readAll();
-        read = true;
+    if (journal.untrusted.isEmpty() && journal.unreadable.isEmpty() &&
+        file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        journal.bytes = file.readAll();
+        // What a failed read left out would look like a journal cut short.
+        if (file.error() == QFileDevice::NoError)
+            journal.read = true;
+        else
+            journal.unreadable =
+                QStringLiteral("Cannot read the save journal %1: %2").arg(path, file.errorString());
     }
     file.close();
     ::close(fd);
-    return read;
+    return journal;
 }
 
 // The files a replay completed from the journal's committed appends, each once, for the note
@@ -303,14 +322,18 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         if (journal.leftAlone)
             journal.leftAlone(note);
     };
-    QByteArray bytes;
-    QString untrusted;
-    if (!readOwnJournal(journal.path, bytes, untrusted)) {
-        if (!untrusted.isEmpty())
-            say(untrusted + QStringLiteral(": the journal was not replayed and was left in place"));
+    const OwnJournal own = readOwnJournal(journal.path);
+    if (!own.unreadable.isEmpty()) {
+        say(keptJournalText(journal.path, own.unreadable));
+        return {own.unreadable, {}};
+    }
+    if (!own.read) {
+        if (!own.untrusted.isEmpty())
+            say(own.untrusted +
+                QStringLiteral(": the journal was not replayed and was left in place"));
         return {};
     }
-    const ReadJournal read = readJournal(bytes);
+    const ReadJournal read = readJournal(own.bytes);
     QString unsettled;
     // The first file that keeps the journal: an undo names no lines, since a later run writes
     // them again.

@@ -9,11 +9,34 @@
 #include <QFile>
 
 #include "command_line_program_fixture.h"
+#include "support/generous_wait.h"
 
 namespace {
 
-using HeldSaveJournalTest = kl::test::CommandLineProgramTest;
 using kl::test::tcpClock;
+
+class HeldSaveJournalTest : public kl::test::CommandLineProgramTest {
+protected:
+    // The journal of a save that committed `kept` after the clock's clear, which a power cut
+    // took from the export file holding `earlier`.
+    void keepJournal(const QByteArray& earlier, const QByteArray& kept) {
+        folder.writeFile("Data/Transactions.txt", earlier);
+        const QByteArray encoded = QFile::encodeName(exportPath);
+        struct stat exported {};
+        ASSERT_EQ(::stat(encoded.constData(), &exported), 0);
+        const QByteArray numbered = QByteArray::number(quint64(exported.st_dev)) + ' ' +
+                                    QByteArray::number(quint64(exported.st_ino)) + ' ' +
+                                    encoded.toPercentEncoding();
+        const QByteArray size = QByteArray::number(earlier.size());
+        folder.writeFile("SaveInProgress.journal",
+                         "0 " + size + ' ' + numbered + "\nB " + size + ' ' + numbered + ' ' +
+                             QByteArray::number(kept.size()) + '\n' + kept + "\nC\n");
+        ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    const QString exportPath = folder.filePath("Data/Transactions.txt");
+    const QString journalPath = folder.filePath("SaveInProgress.journal");
+};
 
 // A save whose journal committed a line after the clock's clear, which a power cut took from
 // the export file; at the next start an import has renamed the file away. A download fails on
@@ -28,20 +51,7 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
     site.clocks = {tcpClock("1", "Gate", sim.port())};
     const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
     const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
-    folder.writeFile("Data/Transactions.txt", earlier);
-    const QString exportPath = folder.filePath("Data/Transactions.txt");
-    const QByteArray encoded = QFile::encodeName(exportPath);
-    struct stat exported {};
-    ASSERT_EQ(::stat(encoded.constData(), &exported), 0);
-    const QByteArray numbered = QByteArray::number(quint64(exported.st_dev)) + ' ' +
-                                QByteArray::number(quint64(exported.st_ino)) + ' ' +
-                                encoded.toPercentEncoding();
-    const QByteArray size = QByteArray::number(earlier.size());
-    folder.writeFile("SaveInProgress.journal",
-                     "0 " + size + ' ' + numbered + "\nB " + size + ' ' + numbered + ' ' +
-                         QByteArray::number(kept.size()) + '\n' + kept + "\nC\n");
-    const QString journalPath = folder.filePath("SaveInProgress.journal");
-    ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
     ASSERT_TRUE(QFile::rename(exportPath, folder.filePath("Data/Imported.txt")));
 
     // A run that saves nothing says it as well.
@@ -73,6 +83,33 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
     EXPECT_TRUE(payroll.startsWith(earlier + kept)) << payroll.toStdString();
     EXPECT_EQ(payroll.count("\r\n"), 3) << payroll.toStdString();
     EXPECT_EQ(payroll.count(",1000,"), 1) << payroll.toStdString();
+}
+
+// A journal the system refuses to read at the start (an I/O error) is kept unread: what a
+// failed read left out would look like a journal cut short, whose tail a replay drops. The run
+// says so and does not end as done; the next start reads and completes it.
+TEST_F(HeldSaveJournalTest, AJournalTheSystemCannotReadIsKeptUnread) {
+    site.clocks = {tcpClock("1", "Gate", 1)};
+    const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
+    const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
+    const QByteArray journal = folder.readFile("SaveInProgress.journal");
+    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    QProcess program;
+    setEnvironment(program);
+    program.start("strace", {"-f", "-qq", "-o", "/dev/null", "-P", journalPath, "-e", "trace=read",
+                             "-e", "inject=read:error=EIO", KL_KESTRELINK_PATH, "RESET_LOGO"});
+    ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+
+    EXPECT_EQ(program.exitCode(), 8) << said.toStdString();
+    EXPECT_TRUE(said.contains("Cannot read the save journal " + journalPath)) << said.toStdString();
+    EXPECT_EQ(folder.readFile("SaveInProgress.journal"), journal);
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier);
+
+    ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+    EXPECT_FALSE(QFile::exists(journalPath));
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier + kept);
 }
 
 } // namespace
