@@ -85,31 +85,46 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
     EXPECT_EQ(payroll.count(",1000,"), 1) << payroll.toStdString();
 }
 
-// A journal the system refuses to read at the start (an I/O error) is kept unread: what a
-// failed read left out would look like a journal cut short, whose tail a replay drops. The run
-// says so and does not end as done; the next start reads and completes it.
-TEST_F(HeldSaveJournalTest, AJournalTheSystemCannotReadIsKeptUnread) {
+// The system refuses the start's replay a call with an I/O error: the read of the journal (what
+// a failed read left out would look like a journal cut short, whose tail a replay drops), the
+// write or the flush of the export file. The journal is kept as it is, the run says which file
+// and why and does not end as done, and the next start completes the file, each line once.
+TEST_F(HeldSaveJournalTest, ACallTheSystemRefusesTheReplayKeepsTheJournal) {
     site.clocks = {tcpClock("1", "Gate", 1)};
     const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
     const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
-    ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
-    const QByteArray journal = folder.readFile("SaveInProgress.journal");
-    folder.writeFile("KVDClock.ini", site.kvdClockIni());
-    QProcess program;
-    setEnvironment(program);
-    program.start("strace", {"-f", "-qq", "-o", "/dev/null", "-P", journalPath, "-e", "trace=read",
-                             "-e", "inject=read:error=EIO", KL_KESTRELINK_PATH, "RESET_LOGO"});
-    ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
-    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    const struct {
+        const char* call;
+        QString path;
+        QString said;
+    } cases[] = {
+        {"read", journalPath, "Cannot read the save journal " + journalPath},
+        {"write", exportPath, "Cannot write " + exportPath + ": Input/output error"},
+        {"fdatasync", exportPath, "Cannot flush " + exportPath + ": Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        QFile::remove(exportPath);
+        ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
+        const QByteArray journal = folder.readFile("SaveInProgress.journal");
+        folder.writeFile("KVDClock.ini", site.kvdClockIni());
+        QProcess program;
+        setEnvironment(program);
+        program.start("strace",
+                      {"-f", "-qq", "-o", "/dev/null", "-P", c.path, "-e",
+                       QString("trace=") + c.call, "-e", QString("inject=%1:error=EIO").arg(c.call),
+                       KL_KESTRELINK_PATH, "RESET_LOGO"});
+        ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
 
-    EXPECT_EQ(program.exitCode(), 8) << said.toStdString();
-    EXPECT_TRUE(said.contains("Cannot read the save journal " + journalPath)) << said.toStdString();
-    EXPECT_EQ(folder.readFile("SaveInProgress.journal"), journal);
-    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier);
+        EXPECT_EQ(program.exitCode(), 8) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(folder.readFile("SaveInProgress.journal"), journal);
 
-    ASSERT_TRUE(runProgram({"RESET_LOGO"}));
-    EXPECT_FALSE(QFile::exists(journalPath));
-    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier + kept);
+        ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+        EXPECT_FALSE(QFile::exists(journalPath));
+        EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier + kept);
+    }
 }
 
 } // namespace
