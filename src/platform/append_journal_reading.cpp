@@ -58,8 +58,9 @@ public:
     // the journal's end: the last record, cut off by a crash while it was written. Bytes cut
     // anywhere may read like journal lines, a commit's too, so what they hold tells nothing.
     bool cutOffLast(qint64 count) const { return count >= m_journal.size() - m_at; }
-    // Where the line read last begins.
+    // Where the line read last begins, and where the reading is.
     qsizetype lineAt() const { return m_lineAt; }
+    qsizetype at() const { return m_at; }
 
 private:
     const QByteArray& m_journal;
@@ -128,12 +129,13 @@ ReadJournal readJournal(const QByteArray& journal) {
     while (reader.nextLine(line)) {
         JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
-        const auto appendedFile = [&](qint64 count) {
+        const auto appended = [&](qint64 count, QByteArray bytes) {
             Noted file = notedOf(line, fields, count);
             if (const auto noted = identities.constFind(fileKey(fields));
                 noted != identities.cend())
                 file.identity = *noted;
-            return file;
+            part.appends.push_back(
+                {std::move(file), std::move(bytes), reader.lineAt(), reader.at()});
         };
         qint64 count = 0;
         if (line == JournalCommitLine.chopped(1)) {
@@ -162,7 +164,7 @@ ReadJournal readJournal(const QByteArray& journal) {
             QByteArray bytes;
             const bool counted = readNumber(fields[5], count) && count >= 0;
             if (counted && reader.nextBytes(count, bytes)) {
-                part.appends.push_back({appendedFile(count), std::move(bytes)});
+                appended(count, std::move(bytes));
                 continue;
             }
             if (!counted || !reader.cutOffLast(count))
@@ -171,7 +173,8 @@ ReadJournal readJournal(const QByteArray& journal) {
         } else if (fields.size() == 6 && fields[0] == "A") {
             // Earlier versions wrote the bytes on the line itself, in base64.
             QByteArray bytes = QByteArray::fromBase64(fields[5]);
-            part.appends.push_back({appendedFile(bytes.size()), std::move(bytes)});
+            const qsizetype size = bytes.size();
+            appended(size, std::move(bytes));
         } else {
             read.damage = damageText(reader, line);
             break;

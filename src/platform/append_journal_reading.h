@@ -29,6 +29,9 @@ struct Noted {
 struct Appended {
     Noted file;
     QByteArray bytes;
+    // Where its record (the line and the bytes) begins in the journal, and where it ends.
+    qsizetype recordStart = 0;
+    qsizetype recordEnd = 0;
 };
 
 // The lines between two commits: a committed part is kept (completed) unless a settling file

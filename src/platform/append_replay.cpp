@@ -2,6 +2,8 @@
 // each file completed or cut back when it is still the file the journal noted, and a journal
 // that cannot be replayed whole set aside for the user.
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -315,6 +317,29 @@ QString heldText(const QString& journalPath, const QString& failure, qsizetype l
         .arg(journalPath);
 }
 
+// Where a record begins in the journal, and where it ends.
+using RecordRange = std::pair<qsizetype, qsizetype>;
+
+// Puts in place of the journal `journal` one without the records `completed` (in the order of
+// the journal) of appends that are on the disk in their files now. Such a file then no longer
+// waits with the journal for another file, whose return may come after a payroll import took
+// this one. The new journal is put on the disk whole and renamed over the old one, which
+// stays as it was when that cannot be done.
+void dropCompletedRecords(const QString& journalPath, const QByteArray& journal,
+                          const std::vector<RecordRange>& completed) {
+    if (completed.empty())
+        return;
+    QByteArray kept;
+    qsizetype from = 0;
+    for (const auto& [start, end] : completed) {
+        kept += QByteArrayView(journal).sliced(from, start - from);
+        from = end;
+    }
+    kept += QByteArrayView(journal).sliced(from);
+    QString failure;
+    replacePrivateFileAtomically(journalPath, kept, failure);
+}
+
 } // namespace
 
 JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
@@ -347,6 +372,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // <why>", and the records that could not be read.
     QStringList unwritten;
     CompletedFiles completed;
+    std::vector<RecordRange> onDisk;
     if (!read.damage.isEmpty())
         unwritten << read.damage;
     for (const JournalPart& part : read.parts) {
@@ -360,6 +386,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
                     unwritten << left;
                 keepFirst(appended.file.path, redone);
                 completed.note(appended.file.path, redone);
+                if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty())
+                    onDisk.emplace_back(appended.recordStart, appended.recordEnd);
             }
             continue;
         }
@@ -375,6 +403,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // What a later try may still write stays in the journal, which is set aside only once
     // nothing but what no try can write is left.
     if (!unsettled.isEmpty()) {
+        dropCompletedRecords(journal.path, own.bytes, onDisk);
         say(keptJournalText(journal.path, unsettled));
         return {unsettled, {}};
     }

@@ -242,5 +242,38 @@ TEST_F(AppendReplayAwayTest, AnUnfinishedSaveIsCutBackOnceItsFileCanBeWritten) {
     });
 }
 
+// A save of two files, one renamed away by an import at the next start: the other is completed
+// then and no longer waits with the journal, so that a payroll import taking it before the
+// first file is back holds up nothing. The first file is completed once it is back.
+TEST_F(AppendReplayAwayTest, AFileCompletedWhileAnotherIsAwayNoLongerWaitsWithIt) {
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    m_folder.writeFile("Data/Other.txt", "other\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        ::_exit(unit.append(data("Export.txt"), "a\r\n", failure) &&
+                        unit.append(data("Other.txt"), "b\r\n", failure) && unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
+    ASSERT_TRUE(QFile::resize(data("Other.txt"), 7));
+    ASSERT_TRUE(QFile::rename(data("Export.txt"), data("Imported.txt")));
+
+    JournalReplay replay = rollBackInterruptedAppends(journal());
+
+    EXPECT_TRUE(replay.unsettled.contains(data("Export.txt"))) << replay.unsettled.toStdString();
+    EXPECT_EQ(m_folder.readFile("Data/Other.txt"), "other\r\nb\r\n");
+    ASSERT_TRUE(QFile::remove(data("Other.txt")));
+    ASSERT_TRUE(QFile::rename(data("Imported.txt"), data("Export.txt")));
+    replay = rollBackInterruptedAppends(journal());
+    EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+    EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
+    EXPECT_FALSE(QFile::exists(data("Other.txt")));
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_TRUE(setAsideJournals().isEmpty());
+}
+
 } // namespace
 } // namespace kl::platform
