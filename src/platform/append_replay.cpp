@@ -1,6 +1,7 @@
 // The replay of an append journal that a crash or a failed flush left: its records read back,
-// each file completed or cut back when it is still the file the journal noted, and a journal
-// that cannot be replayed whole set aside for the user.
+// each file completed or cut back when it is still the file the journal noted, the journal
+// kept while a file cannot be written now, and one that cannot be replayed whole set aside for
+// the user.
 #include <cerrno>
 #include <utility>
 #include <vector>
