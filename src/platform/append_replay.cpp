@@ -23,12 +23,13 @@ namespace kl::platform {
 
 namespace {
 
-// The unit took effect: a file that settles it is gone or another one.
+// The unit took effect: a file that settles it is gone or another one (another inode: a folder
+// mounted again may give the same file another device number).
 bool settled(const JournalPart& part) {
     for (const Noted& settler : part.settlers) {
         struct stat state {};
         if (::lstat(QFile::encodeName(settler.path).constData(), &state) != 0 ||
-            state.st_dev != settler.identity.device || state.st_ino != settler.identity.inode)
+            state.st_ino != settler.identity.inode)
             return true;
     }
     return false;

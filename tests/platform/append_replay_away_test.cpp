@@ -275,5 +275,33 @@ TEST_F(AppendReplayAwayTest, AFileCompletedWhileAnotherIsAwayNoLongerWaitsWithIt
     EXPECT_TRUE(setAsideJournals().isEmpty());
 }
 
+// A unit that takes effect when its work file goes, killed after its sync with the work file
+// still there, which is back under another device number at the next start (its folder
+// mounted again): the work file still stands, so the unit is rolled back, and its lines come
+// again from the work file alone.
+TEST_F(AppendReplayAwayTest, AWorkFileBackUnderAnotherDeviceNumberStillHoldsItsUnitBack) {
+    m_folder.writeFile("Data/Rejects.txt", "earlier\r\n");
+    m_folder.writeFile("Work.txt", "refused line\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        ::_exit(unit.settleWith(m_folder.filePath("Work.txt"), failure) &&
+                        unit.append(data("Rejects.txt"), "refused line\r\n", failure) &&
+                        unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    const auto [noted, moved] = deviceNumbers(m_folder.filePath("Work.txt"));
+    QByteArray journalText = m_folder.readFile("Unit.journal");
+    ASSERT_EQ(journalText.count("S " + noted), 1) << journalText.toStdString();
+    journalText.replace("S " + noted, "S " + moved);
+    ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
+
+    rollBackInterruptedAppends(journal());
+
+    EXPECT_EQ(m_folder.readFile("Data/Rejects.txt"), "earlier\r\n");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+}
+
 } // namespace
 } // namespace kl::platform
