@@ -319,6 +319,14 @@ QString heldText(const QString& journalPath, const QString& failure, qsizetype l
         .arg(journalPath);
 }
 
+// The same for a file that holds part of a save that did not take effect, which the replay
+// could not cut off now.
+QString cutOffLaterText(const QString& failure) {
+    return failure + QStringLiteral(" (it holds part of a save that did not take effect, which "
+                                    "the next run cuts off once this program can write the file "
+                                    "again)");
+}
+
 // Where a record begins in the journal, and where it ends.
 using RecordRange = std::pair<qsizetype, qsizetype>;
 
@@ -362,12 +370,12 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     }
     const ReadJournal read = readJournal(own.bytes);
     QString unsettled;
-    // The first file that keeps the journal: an undo names no lines, since a later run writes
-    // them again.
+    // The first file that keeps the journal: an undo names no lines, since the clock was not
+    // cleared of them and a later download brings them again.
     const auto keepFirst = [&](const QString& path, const Redone& redone) {
         if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
             unsettled = path.isEmpty()
-                            ? redone.unsettled
+                            ? cutOffLaterText(redone.unsettled)
                             : heldText(journal.path, redone.unsettled, committedLines(read, path));
     };
     // The committed appends that did not go to their files, each "lines for <file>, which
