@@ -83,8 +83,9 @@ int finishedRunExitCode(const RunFiles& files) {
     const qsizetype leftOnDevice = files.clockingsLeftOnDevice();
     if (leftOnDevice > 0)
         sayOnStandardError(device_common::leftOnDeviceText(leftOnDevice, files.keptAsidePath()));
-    const bool clockingsKeptOut =
-        keptAside > 0 || !files.payrollFileRefusals().isEmpty() || leftOnDevice > 0;
+    // The start said on standard error what a save journal keeps from the payroll.
+    const bool clockingsKeptOut = keptAside > 0 || !files.payrollFileRefusals().isEmpty() ||
+                                  leftOnDevice > 0 || !files.saveJournalFaults().isEmpty();
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
     // Each clock that failed, and why, and what the user must read though the command went on,

@@ -30,7 +30,8 @@ constexpr int CommandFailed = 6;
 // The first word of the command line is no keyword of the program.
 constexpr int UnknownKeyword = 7;
 // The run went through, but a download kept clockings out of a payroll file, in
-// Rejected_Transactions.txt: a person must look at them.
+// Rejected_Transactions.txt, or the start found a save journal that keeps clockings from the
+// payroll (kept for a file it cannot write now, or set aside): a person must look at them.
 constexpr int ClockingsKeptAside = 8;
 } // namespace CommandLineExit
 

@@ -99,6 +99,9 @@ int Dashboard::runCommandLine(const QString& commandLine,
         break;
     }
     runClockCommand(keyword, entry->command);
+    // The result file says it too, after the clocks', as a calling program reads it.
+    for (const QString& fault : std::as_const(m_app.SaveJournalFaults))
+        files.writeRunLine(fault);
     feed.reset();
     finishRunLogWithNotices(files);
     files.writeRunLine(u"Finished "_s + keyword);

@@ -316,6 +316,10 @@ const QList<model::DestinationRefusal>& RunFiles::payrollFileRefusals() const {
     return m_app.run.PayrollFileRefusals;
 }
 
+const QStringList& RunFiles::saveJournalFaults() const {
+    return m_app.SaveJournalFaults;
+}
+
 QString RunFiles::keptAsidePath() const {
     return runFilePath(m_folder, exporting::RejectedTransactionsFile);
 }

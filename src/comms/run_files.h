@@ -117,6 +117,9 @@ public:
     // The clockings of this run's downloads that a payroll file refused while the others took
     // them, file by file.
     const QList<model::DestinationRefusal>& payrollFileRefusals() const;
+    // What the start found of save journals that keep clockings from the payroll
+    // (AppContext::SaveJournalFaults).
+    const QStringList& saveJournalFaults() const;
 
 private:
     QString namedClockLine(const QString& text) const;

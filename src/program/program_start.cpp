@@ -246,8 +246,9 @@ void removeInterruptedReplacements(state::AppContext& app,
                                    std::chrono::system_clock::time_point startedAt) {
     QStringList removed = platform::removeInterruptedReplacements(
         platform::programFolder(),
-        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
-         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile, scheduler::GivenStoreFile},
+        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("*.journal"),
+         QStringLiteral("KVDClock.ini"), QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile,
+         scheduler::GivenStoreFile},
         startedAt);
     removed += platform::removeInterruptedReplacements(
         settings::strDataFolder(app.settings),
@@ -274,11 +275,17 @@ void rollBackInterruptedSaves(state::AppContext& app) {
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
         journals << external_db::rejectJournal(app, rejectFile);
-    // Each replay says its notes in the audit log; one set aside is a start notice too.
+    // Each replay says its notes in the audit log; one set aside, or kept for a file it cannot
+    // write now, is a start notice too.
     for (const platform::AppendJournal& journal : std::as_const(journals)) {
-        if (const QString notice = platform::rollBackInterruptedAppends(journal).notice;
-            !notice.isEmpty())
-            app.StartNotices << notice;
+        const platform::JournalReplay replay = platform::rollBackInterruptedAppends(journal);
+        QString fault = replay.notice;
+        if (fault.isEmpty() && !replay.unsettled.isEmpty())
+            fault = platform::keptJournalText(journal.path, replay.unsettled);
+        if (fault.isEmpty())
+            continue;
+        app.StartNotices << fault;
+        app.SaveJournalFaults << fault;
     }
 }
 

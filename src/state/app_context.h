@@ -142,6 +142,10 @@ struct AppContext {
     // What the start had to say that nobody saw in a box (a dashboard left on its repeat
     // schedule): the first repeat sequence's alarm list carries it, and so the alarm mail.
     QStringList UnseenStartNotices;
+    // What the start found of a save journal that keeps clockings from the payroll: one kept
+    // for a file the replay cannot write now, or one set aside. Each is among the start's
+    // notices too; a command-line run ends as one that kept clockings out of the payroll.
+    QStringList SaveJournalFaults;
 
     // The folder of the user guide every window's help action opens a page of.
     QString HelpFilePath;

@@ -316,14 +316,16 @@ TEST_F(CommandLineProgramTest, ADamagedSaveJournalIsSetAsideAndTheDownloadGoesOn
 
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
 
-    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    // The clock's download went through; the run still ends as one that kept clockings out.
+    EXPECT_EQ(exitCode, 8) << standardError().toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
     const QStringList asides =
         QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*.journal"});
     ASSERT_EQ(asides.size(), 1);
     EXPECT_TRUE(folder.readFile(asides.first()).contains("\nlost\r\n"));
     for (const QString& said :
-         {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT"))})
+         {standardError(), QString::fromLatin1(folder.readFile("Data/ERROR.TXT")),
+          resultMessages().join('\n')})
         EXPECT_TRUE(said.contains("could not be replayed whole") &&
                     said.contains(folder.filePath(asides.first())) &&
                     said.contains("add those it lacks by hand"))

@@ -39,6 +39,12 @@ protected:
     QStringList setAsideJournals() const {
         return QDir(m_folder.path()).entryList({"Unit-not-replayed-*.journal"});
     }
+    // Forgets what earlier replays said and set aside, for the next case of a table.
+    void forgetEarlierReplays() {
+        m_notes.clear();
+        for (const QString& aside : setAsideJournals())
+            QFile::remove(m_folder.filePath(aside));
+    }
 
     // Runs `work` in a child process, which it ends by dying without cleaning up, as a
     // killed program does.

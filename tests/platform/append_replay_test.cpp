@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <QFile>
 
 #include "append_journal_fixture.h"
@@ -42,9 +44,7 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_notes.clear();
-        for (const QString& aside : setAsideJournals())
-            QFile::remove(m_folder.filePath(aside));
+        forgetEarlierReplays();
         m_folder.writeFile("Data/Export.txt", "old\r\n");
         m_folder.writeFile("Data/Other.txt", "other\r\n");
         crashAfter([&] {
@@ -92,6 +92,69 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
     }
 }
 
+// A committed journal that cannot all be read: damaged in its first letter, holding a line of a
+// kind the journal has none of before its commit, or a record shorter than its count. Whether
+// what follows the damage was committed cannot be told, so nothing the damaged part names is
+// touched and the journal is set aside with its notice. A record cut off at the journal's end,
+// with no commit after it, is the unfinished tail of a save a crash cut while its journal was
+// written: it alone is dropped, and the committed part before it completed.
+TEST_F(AppendReplayTest, AJournalIsNeverDeletedUnread) {
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        bool setAside;
+    } cases[] = {
+        {"its first letter", [](QByteArray& text) { text[0] = 'x'; }, true},
+        {"a line of an unknown kind before its commit",
+         [](QByteArray& text) { text.replace("\nB ", "\nb "); }, true},
+        {"a record shorter than its count",
+         [](QByteArray& text) { text.replace("a\r\nb\r\n", "a\r\nb\n"); }, true},
+        {"cut short in its unfinished tail",
+         [](QByteArray& text) { text.append("B 0 1 2 %2Fnowhere 40\npart of a record"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierReplays();
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            ::_exit(unit.append(data("Export.txt"), "a\r\nb\r\n", failure) && unit.sync(failure)
+                        ? 0
+                        : 1);
+        });
+        // A power cut took the lines from the file.
+        ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
+        QByteArray damaged = m_folder.readFile("Unit.journal");
+        ASSERT_TRUE(damaged.endsWith("a\r\nb\r\n\nC\n")) << damaged.toStdString();
+        c.damage(damaged);
+        ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
+
+        const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        const QStringList asides = setAsideJournals();
+        if (!c.setAside) {
+            EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+            EXPECT_TRUE(asides.isEmpty()) << asides.join(' ').toStdString();
+            EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+            continue;
+        }
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
+        EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
+                    replay.notice.contains("the journal is damaged") &&
+                    replay.notice.contains("add those it lacks by hand"))
+            << replay.notice.toStdString();
+        EXPECT_EQ(m_notes, QStringList{replay.notice});
+    }
+}
+
 // A save's file removed after its journal was kept (a payroll import took it), and the name
 // made again by another user or by this one: a file system may give the new file the removed
 // one's device and inode numbers, which the journal is rewritten here to name. Its owner, or
@@ -100,9 +163,7 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
 TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
     for (const bool anotherUser : {true, false}) {
         SCOPED_TRACE(anotherUser ? "another user's file" : "the user's own, made later");
-        m_notes.clear();
-        for (const QString& aside : setAsideJournals())
-            QFile::remove(m_folder.filePath(aside));
+        forgetEarlierReplays();
         QFile::remove(data("Transactions.txt"));
         m_folder.writeFile("Data/Transactions.txt", "old\r\n");
         FileIdentity removed;

@@ -1,0 +1,189 @@
+#include "platform/append_journal_reading.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+
+#include "platform/append_transaction.h"
+
+namespace kl::platform {
+
+namespace {
+
+QString decodedPath(const QByteArray& field) {
+    return QFile::decodeName(QByteArray::fromPercentEncoding(field));
+}
+
+bool readNumber(const QByteArray& field, qint64& value) {
+    bool read = false;
+    value = field.toLongLong(&read);
+    return read;
+}
+
+bool readUnsigned(const QByteArray& field, quint64& value) {
+    bool read = false;
+    value = field.toULongLong(&read);
+    return read;
+}
+
+// The journal's records one by one: its lines, and after the line of an append the bytes it
+// names.
+class JournalReader {
+public:
+    explicit JournalReader(const QByteArray& journal) : m_journal(journal) {}
+
+    // The next line, without its line end; false at the end of the whole lines.
+    bool nextLine(QByteArray& line) {
+        m_lineAt = m_at;
+        const qsizetype end = m_journal.indexOf('\n', m_at);
+        if (end < 0)
+            return false;
+        line = m_journal.sliced(m_at, end - m_at);
+        m_at = end + 1;
+        return true;
+    }
+    // The `count` bytes after the line just read, which a line end closes; false when they
+    // are not there so.
+    bool nextBytes(qint64 count, QByteArray& bytes) {
+        if (count < 0 || count >= m_journal.size() - m_at || m_journal.at(m_at + count) != '\n')
+            return false;
+        bytes = m_journal.sliced(m_at, count);
+        m_at += count + 1;
+        return true;
+    }
+    // True when the bytes of the record whose line was read last, `count` of them, run on past
+    // the journal's end: the last record, cut off by a crash while it was written. Bytes cut
+    // anywhere may read like journal lines, a commit's too, so what they hold tells nothing.
+    bool cutOffLast(qint64 count) const { return count >= m_journal.size() - m_at; }
+    // Where the line read last begins, and where the reading is.
+    qsizetype lineAt() const { return m_lineAt; }
+    qsizetype at() const { return m_at; }
+
+private:
+    const QByteArray& m_journal;
+    qsizetype m_at = 0;
+    qsizetype m_lineAt = 0;
+};
+
+// The file of a note or an append's line ("<kind> <size or offset> <device> <inode> <path>
+// ..."), which `count` more bytes must fit after.
+Noted notedOf(const QByteArray& line, const QList<QByteArray>& fields, qint64 count = 0) {
+    Noted noted;
+    noted.path = decodedPath(fields[4]);
+    noted.created = fields[0] == "1";
+    qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (!readNumber(fields[1], size) || !readUnsigned(fields[2], device) ||
+        !readUnsigned(fields[3], inode) || size < 0 ||
+        size > std::numeric_limits<off_t>::max() - count)
+        noted.impossible = QStringLiteral("the journal names in the record \"%1\", at a place no "
+                                          "file can have: the journal is damaged")
+                               .arg(QString::fromLatin1(line.left(200)));
+    noted.size = off_t(size);
+    noted.identity.device = dev_t(device);
+    noted.identity.inode = ino_t(inode);
+    return noted;
+}
+
+// Takes a note's owner and birth into `noted`.
+void readIdentity(const QByteArray& line, const QByteArray& owner, const QByteArray& born,
+                  Noted& noted) {
+    quint64 ownerId = 0;
+    qint64 bornNs = -1;
+    if (!readUnsigned(owner, ownerId) || (born != "-" && (!readNumber(born, bornNs) || bornNs < 0)))
+        noted.impossible = QStringLiteral("the journal notes in the damaged record \"%1\"")
+                               .arg(QString::fromLatin1(line.left(200)));
+    noted.identity.owner = uid_t(ownerId);
+    noted.identity.bornNs = bornNs;
+}
+
+// The key under which an append finds the note of its file: "<device> <inode> <path>", as
+// both write them.
+QByteArray fileKey(const QList<QByteArray>& fields) {
+    return fields[2] + ' ' + fields[3] + ' ' + fields[4];
+}
+
+QString damageText(const JournalReader& reader, const QByteArray& line) {
+    return QStringLiteral("a record it cannot read at byte %1 (\"%2\"): the journal is damaged")
+        .arg(reader.lineAt())
+        .arg(QString::fromLatin1(line.left(200)));
+}
+
+} // namespace
+
+// A line that is none of the journal's ends the reading: what follows it could be bytes of an
+// append, not lines. A line of the journal's whose numbers are none is read as a damaged
+// record.
+ReadJournal readJournal(const QByteArray& journal) {
+    ReadJournal read;
+    std::vector<JournalPart>& parts = read.parts;
+    parts.emplace_back();
+    // The last note of each file, which tells whose it is and when it was created.
+    QHash<QByteArray, FileIdentity> identities;
+    JournalReader reader(journal);
+    QByteArray line;
+    while (reader.nextLine(line)) {
+        JournalPart& part = parts.back();
+        const QList<QByteArray> fields = line.split(' ');
+        const auto appended = [&](qint64 count, QByteArray bytes) {
+            Noted file = notedOf(line, fields, count);
+            if (const auto noted = identities.constFind(fileKey(fields));
+                noted != identities.cend())
+                file.identity = *noted;
+            part.appends.push_back(
+                {std::move(file), std::move(bytes), reader.lineAt(), reader.at()});
+        };
+        qint64 count = 0;
+        if (line == JournalCommitLine.chopped(1)) {
+            part.committed = true;
+            parts.emplace_back();
+        } else if ((fields.size() == 5 || fields.size() == 7) &&
+                   (fields[0] == "0" || fields[0] == "1")) {
+            Noted noted = notedOf(line, fields);
+            if (fields.size() == 7)
+                readIdentity(line, fields[5], fields[6], noted);
+            // A file noted before it was created is noted again once opened, with what it
+            // is: that second note holds.
+            std::erase_if(part.files, [&](const Noted& earlier) {
+                return earlier.identity.inode == 0 && earlier.path == noted.path;
+            });
+            if (noted.impossible.isEmpty())
+                identities.insert(fileKey(fields), noted.identity);
+            part.files.push_back(noted);
+        } else if (fields.size() == 4 && fields[0] == "S") {
+            Noted settler;
+            settler.path = decodedPath(fields[3]);
+            settler.identity.device = dev_t(fields[1].toULongLong());
+            settler.identity.inode = ino_t(fields[2].toULongLong());
+            part.settlers.push_back(settler);
+        } else if (fields.size() == 6 && fields[0] == "B") {
+            QByteArray bytes;
+            const bool counted = readNumber(fields[5], count) && count >= 0;
+            if (counted && reader.nextBytes(count, bytes)) {
+                appended(count, std::move(bytes));
+                continue;
+            }
+            if (!counted || !reader.cutOffLast(count))
+                read.damage = damageText(reader, line);
+            break;
+        } else if (fields.size() == 6 && fields[0] == "A") {
+            // Earlier versions wrote the bytes on the line itself, in base64.
+            QByteArray bytes = QByteArray::fromBase64(fields[5]);
+            const qsizetype size = bytes.size();
+            appended(size, std::move(bytes));
+        } else {
+            read.damage = damageText(reader, line);
+            break;
+        }
+    }
+    // The part the damage is in was not read whole: what it holds is not known.
+    if (!read.damage.isEmpty())
+        parts.pop_back();
+    return read;
+}
+
+} // namespace kl::platform

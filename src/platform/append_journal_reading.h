@@ -1,0 +1,60 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/append_journal.h"
+
+// The reading of an append journal back into its units, for its replay.
+namespace kl::platform {
+
+// A file as a journal noted it.
+struct Noted {
+    QString path;
+    bool created = false;
+    off_t size = 0;
+    // Without a note of its owner and birth (an earlier version's journal), the file is its
+    // writer's, whose journal this is: the owner is the journal's and the birth unknown.
+    FileIdentity identity{0, 0, ::geteuid(), -1};
+    // Why the record cannot say what it seems to, which only a damaged journal holds: a
+    // position or number that is none. Empty when it can.
+    QString impossible;
+};
+
+// Bytes a journalled unit appended to a file.
+struct Appended {
+    Noted file;
+    QByteArray bytes;
+    // Where its record (the line and the bytes) begins in the journal, and where it ends.
+    qsizetype recordStart = 0;
+    qsizetype recordEnd = 0;
+};
+
+// The lines between two commits: a committed part is kept (completed) unless a settling file
+// of its still stands; the part after the last commit is rolled back.
+struct JournalPart {
+    std::vector<Noted> files;
+    std::vector<Noted> settlers;
+    std::vector<Appended> appends;
+    bool committed = false;
+};
+
+// A journal as far as it could be read.
+struct ReadJournal {
+    // Every part read whole. A part the reading could not finish is not among them.
+    std::vector<JournalPart> parts;
+    // Why the journal holds more than its parts say, when it does: a record that is none of
+    // the journal's, or one cut short where more of the journal follows. Only damage leaves
+    // one, and whether the records from there on were committed cannot be told. Empty when
+    // the journal was read whole, or ends in a record cut off at its end, as a crash leaves
+    // the record it was writing, which nothing the record names had changed for yet.
+    QString damage;
+};
+
+ReadJournal readJournal(const QByteArray& journal);
+
+} // namespace kl::platform
