@@ -1,6 +1,7 @@
 // A save whose files cannot be put on the disk once the clock is cleared: the program runs with
 // its flushes of one file failing (support/flush_fault.cpp), EIO first and ENOSPC from then on.
-// The run fails, naming the file and the system's reason where the site reads it; the save
+// The run fails, naming the file and the system's reason for its second try where the site
+// reads it; the save
 // journal, the only copy known to be on the disk, stays; and the next clean run completes the
 // files from it without writing a line twice.
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     EXPECT_EQ(runProgram(faulty.pattern), comms::CommandLineExit::CommandFailed)
         << stderrText.toStdString();
     const QRegularExpression failure(QString("Cannot flush [^:]*") + faulty.said +
-                                     ": Input/output error");
+                                     ": No space left on device");
     EXPECT_TRUE(stderrText.contains(failure)) << stderrText.toStdString();
     EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(failure))
         << data("ERROR.TXT").toStdString();
@@ -85,21 +86,20 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
 }
 
 // A flush that fails once, on a disk that then comes back: the pages it could not write count
-// as clean, so the next save's replay writes the journalled lines again before its flush, and
-// no flush after the failure passes over lines that never reached the disk.
+// as clean, so the save writes its lines again before it flushes them once more, no flush after
+// the failure passes over lines that never reached the disk, and the run goes through with no
+// word of the refusal it mended.
 TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes) {
     ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
     ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
     const QString lost = folder.filePath("lost pages.txt");
     EXPECT_EQ(runProgram("*/Data/Transactions.txt",
                          {{"KL_FLUSH_FAULT_ONCE", "1"}, {"KL_FLUSH_FAULT_LOST", lost}}),
-              comms::CommandLineExit::CommandFailed)
+              comms::CommandLineExit::ClockingsKeptAside)
         << stderrText.toStdString();
     EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
     EXPECT_FALSE(journalKept());
-    // The second clock's save completed what the first one's kept, and the run says so once.
-    EXPECT_EQ(data("ERROR.TXT").count("Completed the save that the journal"), 1)
-        << data("ERROR.TXT").toStdString();
+    EXPECT_FALSE(data("ERROR.TXT").contains("Cannot flush")) << data("ERROR.TXT").toStdString();
     const QStringList saved = dataLines("Transactions.txt");
     EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
     expectEachOnce(saved);
