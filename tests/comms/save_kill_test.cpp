@@ -80,27 +80,33 @@ TEST_F(SaveKillTest, AKillAtAnyCallOfASaveOrItsSecondTryLosesAndDoublesNothing) 
     const struct {
         DeviceFamily family;
         qsizetype payrollLines;
-    } cases[] = {{DeviceFamily::Legacy, 2}, {DeviceFamily::R7, 3}};
+        // The payroll file's call refused once: "write" or "flush".
+        const char* refused;
+    } cases[] = {{DeviceFamily::Legacy, 2, "write"},
+                 {DeviceFamily::Legacy, 2, "flush"},
+                 {DeviceFamily::R7, 3, "write"},
+                 {DeviceFamily::R7, 3, "flush"}};
     // Far more calls than a save of a few clockings makes: a bound, not a count.
     constexpr int MostCalls = 400;
     for (const auto& c : cases) {
-        for (int call = 0;; ++call) {
-            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", killed at call " +
-                         std::to_string(call));
+        int call = 0;
+        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
+            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", " + c.refused +
+                         " refused, killed at call " + std::to_string(call));
             ASSERT_LT(call, MostCalls);
             ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
             runProgram("*/Data/Transactions.txt",
-                       {{"KL_FLUSH_FAULT_CALL", "write"},
+                       {{"KL_FLUSH_FAULT_CALL", c.refused},
                         {"KL_FLUSH_FAULT_ONCE", "1"},
                         {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
                         {"KL_FLUSH_FAULT_KILL_PATH", saveFiles()}});
-            const bool wasKilled = killed;
+            wasKilled = killed;
             runProgram();
             EXPECT_FALSE(killed);
             expectPayrollAndArchiveOnce(c.payrollLines);
-            if (HasFailure() || !wasKilled)
-                break;
         }
+        // The save's journal, payroll, archive and pending files take more calls than these.
+        EXPECT_GT(call, 10);
     }
 }
 
