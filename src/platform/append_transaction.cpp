@@ -39,7 +39,8 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         file.fd = held.fd;
         file.identity = held.identity;
         file.flushed = false;
-        file.carried = true;
+        file.carriedFrom = held.unflushedFrom;
+        file.carried = held.unflushed;
         m_files.push_back(file);
     }
 }
@@ -410,6 +411,19 @@ bool AppendTransaction::finish(QString& failure) {
     return unflushed.isEmpty();
 }
 
+HeldFile AppendTransaction::leftToFlush(std::size_t index) const {
+    const File& file = m_files[index];
+    HeldFile held{file.path, file.fd, file.identity, file.carriedFrom, file.carried};
+    for (const Append& append : m_appends) {
+        if (append.file != index || append.stage != Stage::Written)
+            continue;
+        if (held.unflushed.isEmpty())
+            held.unflushedFrom = append.sizeBefore;
+        held.unflushed += append.bytes;
+    }
+    return held;
+}
+
 void AppendTransaction::finishLeavingFlush() {
     // A journal this long would make the replay after a crash long, and hold much in memory.
     constexpr qint64 LongestJournalLeft = 16 * 1024 * 1024;
@@ -425,13 +439,14 @@ void AppendTransaction::finishLeavingFlush() {
     }
     LeftToFlush left;
     left.journalSize = m_journalSize;
-    for (File& file : m_files) {
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        File& file = m_files[index];
         if (file.fd < 0)
             continue;
         if (file.flushed)
             ::close(file.fd);
         else
-            left.files.push_back({file.path, file.fd, file.identity});
+            left.files.push_back(leftToFlush(index));
         file.fd = -1;
     }
     leaveToFlush(m_journalSpec.path, std::move(left));

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "platform/append_journal.h"
+#include "platform/append_journals_held.h"
 
 namespace kl::platform {
 
@@ -130,9 +131,9 @@ private:
         bool folderFlushed = true;
         // Everything written to the file is on the disk.
         bool flushed = true;
-        // Taken over from earlier units left to flush: bytes it lacks on the disk may be in
-        // the journal alone.
-        bool carried = false;
+        // What earlier units left to flush appended to it, from byte `carriedFrom` on.
+        off_t carriedFrom = 0;
+        QByteArray carried;
         // A flush of it was refused: what was written to it may never reach the disk.
         bool pagesLost = false;
     };
@@ -167,10 +168,15 @@ private:
     // The same, on the calling thread.
     bool flushWrittenFiles(QString& failure);
     // Flushes every file written to; when the system refuses, tries once more, writing again
-    // what the unit appended (or, where earlier units left to flush appended to the file,
-    // replaying the journal, which alone holds their bytes). False with `failure` set when the
+    // what the unit and earlier units left to flush appended. False with `failure` set when the
     // system refuses again; the journal then stays.
     bool putFilesOnDisk(QString& failure);
+    // Writes again what the unit and earlier units left to flush appended to the file at
+    // `index`, from where it begins.
+    bool writeFileAgain(std::size_t index, QString& failure);
+    // The file at `index` as it is left to flush to a later unit, with what was appended to it
+    // since its last flush.
+    HeldFile leftToFlush(std::size_t index) const;
     // True, with `failure` saying why this unit cannot `what`, while it may change nothing.
     bool refuses(const QString& what, QString& failure) const;
     // Flushes the file at `index` when it was written to since its last flush.
@@ -188,10 +194,8 @@ private:
     std::vector<File> m_files;
     std::vector<Append> m_appends;
     bool m_finished = false;
-    // The file (or journal) whose write or flush the system refused last, and why a flush was
-    // refused last.
+    // The file (or journal) whose write or flush the system refused last.
     QString m_failedFile;
-    QString m_lostPages;
     // Another unit of this program holds the journal: this one may change nothing.
     bool m_journalHeldElsewhere = false;
     // Why the journal of an earlier save could not be completed on the disk, which keeps it:
