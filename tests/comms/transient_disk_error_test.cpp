@@ -131,16 +131,26 @@ TEST_F(TransientDiskErrorTest, AJournalWriteRefusedOnceCostsTheArchiveNoClocking
     }
 }
 
-// The write of the payroll file refused: once, the save writes it again with its archive copy
-// and the run goes through; from then on, the run fails on the payroll file, named once, and
-// the clock keeps its clockings for the next run.
+// The write of the payroll file refused: once (whole, or after part of its bytes), the save
+// writes it again with its archive copy and the run goes through with no word of the refusal
+// it mended; from then on, the run fails on the payroll file, named once, and the clock keeps
+// its clockings for the next run.
 TEST_F(TransientDiskErrorTest, ARefusedWriteOfThePayrollFileIsWrittenAgainWithItsArchiveCopy) {
-    EXPECT_EQ(runFailingOnce("write", PayrollFile, 0), comms::CommandLineExit::ClockingsKeptAside)
-        << stderrText.toStdString();
-    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
-    EXPECT_FALSE(journalKept());
-    expectArchiveHoldsThePayrollOnce();
-    ASSERT_NO_FATAL_FAILURE(resetSite());
+    for (const bool partly : {false, true}) {
+        SCOPED_TRACE(partly ? "part of the write" : "the whole write");
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "write"},
+                                     {"KL_FLUSH_FAULT_ONCE", "1"}};
+        if (partly)
+            fault.insert("KL_FLUSH_FAULT_PARTIAL", "1");
+        EXPECT_EQ(runProgram(PayrollFile, fault), comms::CommandLineExit::ClockingsKeptAside)
+            << stderrText.toStdString();
+        EXPECT_TRUE(resultMessages().contains("Success"))
+            << resultMessages().join('|').toStdString();
+        EXPECT_FALSE(data("ERROR.TXT").contains("Cannot write")) << data("ERROR.TXT").toStdString();
+        EXPECT_FALSE(journalKept());
+        expectArchiveHoldsThePayrollOnce();
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+    }
 
     EXPECT_EQ(runProgram(PayrollFile, {{"KL_FLUSH_FAULT_CALL", "write"}}), CommandFailed);
     const QRegularExpression named("Cannot write [^:]*/Data/Transactions\\.txt: No space left on "
