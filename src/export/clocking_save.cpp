@@ -8,6 +8,7 @@
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
 #include "platform/append_transaction.h"
+#include "platform/program_folder.h"
 
 namespace kl::exporting {
 
@@ -23,10 +24,13 @@ QString archiveFolderOf(const QString& file) {
     return {};
 }
 
-// Why the archive writer made no copy: the archive folders of the configured slots but those
-// `leftOut` (which are said already), whose files lack the clockings, and the writer's reason.
+// Why the archive writer made no copy: the writer's reason, after the archive folders of the
+// configured slots but those `leftOut` (which are said already) when the reason names none:
+// their files lack the clockings.
 QString archiveNotMadeText(const state::AppContext& app, const QStringList& leftOut,
                            const QString& why) {
+    if (why.contains(QDir::cleanPath(platform::programPath(QStringLiteral("Archive")))))
+        return why;
     QStringList lacking;
     for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         const QString folder = QDir::cleanPath(slotArchiveFolder(slot));
