@@ -246,8 +246,9 @@ void removeInterruptedReplacements(state::AppContext& app,
                                    std::chrono::system_clock::time_point startedAt) {
     QStringList removed = platform::removeInterruptedReplacements(
         platform::programFolder(),
-        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
-         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile, scheduler::GivenStoreFile},
+        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("*.journal"),
+         QStringLiteral("KVDClock.ini"), QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile,
+         scheduler::GivenStoreFile},
         startedAt);
     removed += platform::removeInterruptedReplacements(
         settings::strDataFolder(app.settings),
