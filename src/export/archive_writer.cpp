@@ -1,5 +1,7 @@
 #include "export/archive_writer.h"
 
+#include <QDir>
+
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
@@ -13,20 +15,22 @@ namespace kl::exporting {
 
 namespace {
 
-const QString Procedure = QStringLiteral("blnWritePacketToArchiveFile");
 const QString ArchiveFolder = QStringLiteral("Archive");
 const QString ArchiveCopyOnly = QStringLiteral("archive copy only, not a payroll file: ");
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
-        : WriterRun(app, text, unit, Procedure) {}
+    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
+               const QStringList& leftOut)
+        : WriterRun(app, text, unit, ArchiveProcedure), m_leftOut(leftOut) {}
 
     bool run();
 
 private:
     bool archiveSlot(int slot);
     bool keepRejectedLines(const RejectedLines& rejected, const QString& folder);
+
+    const QStringList& m_leftOut;
 };
 
 bool ArchiveRun::run() {
@@ -38,6 +42,8 @@ bool ArchiveRun::run() {
         if (!isSlotConfigured(slot))
             continue;
         configured = true;
+        if (m_leftOut.contains(QDir::cleanPath(slotArchiveFolder(slot))))
+            continue;
         if (!archiveSlot(slot))
             return false;
     }
@@ -108,7 +114,7 @@ QString slotArchiveFolder(int slot) {
 }
 
 bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text) {
-    return runTrapped(app, Procedure,
+    return runTrapped(app, ArchiveProcedure,
                       [&] { return blnWritePacketToArchiveFile(app, ClockingText(text)); });
 }
 
@@ -117,18 +123,20 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
         return true;
     platform::AppendTransaction unit(saveJournal(app));
     QString failure;
-    if (!writeArchiveFiles(app, text, unit, failure) || !syncUnit(app, unit, Procedure, failure))
+    if (!writeArchiveFiles(app, text, unit, failure) ||
+        !syncUnit(app, unit, ArchiveProcedure, failure))
         return false;
     unit.finish();
     return true;
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure) {
+                       platform::AppendTransaction& unit, QString& failure,
+                       const QStringList& leftOut) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] {
-        ArchiveRun run(app, text, unit);
+    return runTrapped(app, ArchiveProcedure, [&] {
+        ArchiveRun run(app, text, unit, leftOut);
         if (run.run())
             return true;
         failure = run.failure();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "export/export_writer.h"
 
@@ -36,9 +37,14 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text);
 bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text);
 
 // The writer's work as a part of `unit`: as above, neither synced nor finished (see
-// writeExportFiles); a failure leaves its words in `failure` (empty when it has none).
+// writeExportFiles), leaving out the slots whose archive folder is one of `leftOut` (as
+// QDir::cleanPath gives it); a failure leaves its words in `failure` (empty when it has none).
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure);
+                       platform::AppendTransaction& unit, QString& failure,
+                       const QStringList& leftOut = {});
+
+// The procedure the archive writer reports its failures under.
+inline const QString ArchiveProcedure = QStringLiteral("blnWritePacketToArchiveFile");
 
 // The program folder's archive folder of export slot `slot`: Archive/Primary for slot 0,
 // Archive/Alternate<slot> for the others.

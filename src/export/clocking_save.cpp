@@ -1,35 +1,89 @@
 #include "export/clocking_save.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "export/archive_writer.h"
 #include "export/export_writer.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
 #include "platform/append_transaction.h"
+#include "platform/program_folder.h"
 
 namespace kl::exporting {
 
 namespace {
 
-// A disk that refuses one write or flush and then comes back costs no archive copy: the whole
-// unit is tried once more.
-constexpr int ArchiveAttempts = 2;
-
-// Adds the archive copies to `unit` and makes everything it holds durable with one sync. A try
-// that fails is taken back to the export's part of the unit, and the next try writes the archive
-// copies again; the appends of the export that the failed try had put in the journal or in
-// their files are written again from where they begin, so no line is written twice. False, with
-// the archive copies out of the unit and `failure` saying why, when every try failed.
-bool syncWithArchive(state::AppContext& app, const ClockingText& text,
-                     platform::AppendTransaction& unit, const QString& procedure,
-                     QString& failure) {
-    const std::size_t exportedPart = unit.mark();
-    for (int attempt = 0; attempt < ArchiveAttempts; ++attempt) {
-        failure.clear();
-        if (writeArchiveFiles(app, text, unit, failure) && syncUnit(app, unit, procedure, failure))
-            return true;
-        unit.rollBack(exportedPart);
+// The archive folder `file` is in; empty when it is in none.
+QString archiveFolderOf(const QString& file) {
+    const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
+        if (QDir::cleanPath(slotArchiveFolder(slot)) == folder)
+            return folder;
     }
-    return false;
+    return {};
+}
+
+// Why the archive writer made no copy: the writer's reason, after the archive folders of the
+// configured slots but those `leftOut` (which are said already) when the reason names none:
+// their files lack the clockings.
+QString archiveNotMadeText(const state::AppContext& app, const QStringList& leftOut,
+                           const QString& why) {
+    if (why.contains(QDir::cleanPath(platform::programPath(QStringLiteral("Archive")))))
+        return why;
+    QStringList lacking;
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
+        const QString folder = QDir::cleanPath(slotArchiveFolder(slot));
+        if (isSlotConfigured(app.settings, slot) && !leftOut.contains(folder))
+            lacking << folder;
+    }
+    if (lacking.isEmpty())
+        return why;
+    return QStringLiteral("the archive files in %1 lack them: %2")
+        .arg(lacking.join(QStringLiteral(", ")), why);
+}
+
+// Adds the archive copies to `unit` and makes everything it holds durable with one sync (which
+// meets a refused write or flush by writing again itself). A sync refused on an archive file
+// takes the archive copies back and makes them again without that file's folder, so that only
+// the archive files that failed lack the clockings, each named in `archiveFailure`; archive
+// copies the archive writer cannot make are left out whole. A sync refused on any other file
+// fails the save, with its reason in `failure`: the archive copies go with it, and the device
+// keeps the clockings for the next download. `archived` says whether every copy was made.
+bool syncWithArchive(state::AppContext& app, const ClockingText& text,
+                     platform::AppendTransaction& unit, const QString& procedure, bool& archived,
+                     QString& archiveFailure, QString& failure) {
+    const std::size_t exportedPart = unit.mark();
+    // The archive folders whose file the system refused, and why.
+    QStringList leftOut;
+    QStringList archiveFailures;
+    archived = false;
+    for (;;) {
+        QString why;
+        if (!writeArchiveFiles(app, text, unit, why, leftOut)) {
+            unit.rollBack(exportedPart);
+            archiveFailures << archiveNotMadeText(app, leftOut, why);
+            archiveFailure = archiveFailures.join(QStringLiteral("; "));
+            return syncUnit(app, unit, procedure, failure);
+        }
+        if (unit.sync(why)) {
+            archived = leftOut.isEmpty();
+            archiveFailure = archiveFailures.join(QStringLiteral("; "));
+            return true;
+        }
+        const QString folder = archiveFolderOf(unit.failedFile());
+        unit.rollBack(exportedPart);
+        const bool archiveFileFailed = !folder.isEmpty() && !leftOut.contains(folder);
+        app.reporter.subReportError(false, WriterModule,
+                                    archiveFileFailed ? ArchiveProcedure : procedure, {},
+                                    base::ErrorNumber::PathFileAccess, why);
+        if (!archiveFileFailed) {
+            failure = why;
+            return false;
+        }
+        leftOut << folder;
+        archiveFailures << why;
+    }
 }
 
 } // namespace
@@ -46,13 +100,15 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
             return false;
         if (afterExport && !afterExport(refusals.reachedNone, result.failure))
             return false;
+        bool archived = true;
         QString archiveFailure;
-        const bool synced = archive && syncWithArchive(app, text, unit, procedure, archiveFailure);
-        // The export is the record: without archive copies it is made durable alone.
-        if (!synced && !syncUnit(app, unit, procedure, result.failure))
+        const bool synced = archive ? syncWithArchive(app, text, unit, procedure, archived,
+                                                      archiveFailure, result.failure)
+                                    : syncUnit(app, unit, procedure, result.failure);
+        if (!synced)
             return false;
         result = {true,
-                  !archive || synced,
+                  archived,
                   refusals.kept,
                   qsizetype(text.lines().size() - refusals.reachedNone.size()),
                   refusals.byDestination,

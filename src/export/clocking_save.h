@@ -56,12 +56,13 @@ using AfterExport =
     std::function<bool(const std::vector<std::size_t>& reachedNone, QString& failure)>;
 
 // Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
-// archive writer, made durable together with one sync; `afterExport`, when given, adds to the
-// unit between the two. A failed export leaves the unit for the caller to roll back (not
-// exported). A failed archive copy or sync is tried once more whole, so that one refused write
-// or flush of a disk that comes back costs nothing; one that fails again takes back only the
-// archive copies, since the export is the record. The unit is not finished, so the caller can
-// add to it first.
+// archive writer, made durable together with one sync (which writes again itself what the disk
+// refused once); `afterExport`, when given, adds to the unit between the two. A failed export or
+// sync leaves the unit for the caller to roll back (not exported). A sync refused on an archive
+// file is made again without that file's archive folder, so only the archive files that failed
+// lack the clockings (named in archiveFailure); archive copies the archive writer cannot make
+// are left out whole, since the export is the record. The unit is not finished, so the caller
+// can add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive,
                                  const AfterExport& afterExport = {});

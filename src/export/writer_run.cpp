@@ -14,9 +14,9 @@ WriterRun::WriterRun(state::AppContext& app, const ClockingText& text,
     : m_app(app), m_text(text), m_unit(unit), m_body(text.byteCount() * 5 / 4),
       m_procedure(procedure) {}
 
-bool WriterRun::isSlotConfigured(int slot) const {
-    return m_app.settings.TransFileFormat[slot] != SlotNotUsed &&
-           !m_app.settings.ClockImportExportDir[slot].isEmpty();
+bool isSlotConfigured(const model::SettingsRecord& settings, int slot) {
+    return settings.TransFileFormat[slot] != SlotNotUsed &&
+           !settings.ClockImportExportDir[slot].isEmpty();
 }
 
 bool WriterRun::chooseFile(const QString& folder,

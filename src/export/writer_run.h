@@ -15,6 +15,9 @@ namespace kl::exporting {
 
 struct ExportFormat;
 
+// An export slot is configured when it has a format other than "-" and a folder.
+bool isSlotConfigured(const model::SettingsRecord& settings, int slot);
+
 // What one call of the export or the archive writer shares between its destinations: the
 // parsed text, the record buffer, the unit its appends belong to and the error report
 // of its procedure.
@@ -27,8 +30,9 @@ public:
     const QString& failure() const { return m_failure; }
 
 protected:
-    // A slot is configured when it has a format other than "-" and a folder.
-    bool isSlotConfigured(int slot) const;
+    bool isSlotConfigured(int slot) const {
+        return exporting::isSlotConfigured(m_app.settings, slot);
+    }
     // Finds the file a destination writes to (see findFreeName). False when it cannot: after
     // the lockout, or with every numbered alternate in use (reported).
     bool chooseFile(const QString& folder, const std::function<QString(int counter)>& formName,

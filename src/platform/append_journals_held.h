@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/append_journal.h"
@@ -17,6 +18,10 @@ struct HeldFile {
     QString path;
     int fd = -1;
     FileIdentity identity;
+    // What the units appended to it since its last flush, from byte `unflushedFrom` on (the
+    // journal holds it too): a flush the system refuses is met by writing it again.
+    off_t unflushedFrom = 0;
+    QByteArray unflushed;
 };
 struct LeftToFlush {
     qint64 journalSize = 0;

@@ -1,9 +1,9 @@
 // The order of a unit's journal writes, file writes and flushes is what keeps it whole through
-// a crash, so the unit reads in one file; which journals are held is append_journals_held.cpp.
+// a crash, so the unit reads in one file but for how its files are flushed (append_flush.cpp);
+// which journals are held is append_journals_held.cpp.
 #include "platform/append_transaction.h"
 
 #include <algorithm>
-#include <future>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/own_file.h"
+#include "platform/private_folder.h"
 
 namespace kl::platform {
 
@@ -38,6 +39,8 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         file.fd = held.fd;
         file.identity = held.identity;
         file.flushed = false;
+        file.carriedFrom = held.unflushedFrom;
+        file.carried = held.unflushed;
         m_files.push_back(file);
     }
 }
@@ -51,14 +54,19 @@ AppendTransaction::~AppendTransaction() {
 
 bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) {
     const QByteArray added = m_notes + lines;
+    // A write the system refused once is tried once more: each try takes back what it added.
     bool journalled = false;
-    runWhileEventsTurn(
-        [&] { journalled = appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure); });
-    if (journalled) {
-        m_journalSize += added.size();
-        m_notes.clear();
+    runWhileEventsTurn([&] {
+        journalled = appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure) ||
+                     appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure);
+    });
+    if (!journalled) {
+        m_failedFile = m_journalSpec.path;
+        return false;
     }
-    return journalled;
+    m_journalSize += added.size();
+    m_notes.clear();
+    return true;
 }
 
 bool AppendTransaction::refuses(const QString& what, QString& failure) const {
@@ -205,8 +213,17 @@ QByteArray AppendTransaction::journalledLines() const {
 }
 
 bool AppendTransaction::sync(QString& failure) {
+    // A write the system refused once is met by a second try, which journals again what did not
+    // reach the journal and writes every journalled append again at its noted place, a partial
+    // write included: a disk that comes back costs nothing.
     bool synced = false;
-    runWhileEventsTurn([&] { synced = commitAndWrite(failure); });
+    runWhileEventsTurn([&] {
+        synced = commitAndWrite(failure);
+        if (!synced) {
+            failure.clear();
+            synced = commitAndWrite(failure);
+        }
+    });
     return synced;
 }
 
@@ -217,22 +234,12 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
             continue;
         if (!syncFolder(QFileInfo(file.path).absolutePath())) {
             failure = systemFailure(QStringLiteral("flush the folder of"), file.path);
+            m_failedFile = file.path;
             return false;
         }
         file.folderFlushed = true;
     }
-    if (bufferedBytes() >= SmallestUnitWrittenInPlace)
-        return writeInPlace(failure);
     return journalBuffered(failure) && writeAppends(Stage::Journalled, failure);
-}
-
-qsizetype AppendTransaction::bufferedBytes() const {
-    qsizetype bytes = 0;
-    for (const Append& append : m_appends) {
-        if (append.stage == Stage::Buffered)
-            bytes += append.bytes.size();
-    }
-    return bytes;
 }
 
 bool AppendTransaction::writeAppends(Stage stage, QString& failure) {
@@ -246,49 +253,21 @@ bool AppendTransaction::writeAppends(Stage stage, QString& failure) {
 bool AppendTransaction::writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure) {
     File& file = m_files[fileIndex];
     for (Append& append : m_appends) {
-        // Another file's appends are another thread's (see writeAndFlushEachFile).
         if (append.file != fileIndex || append.stage != stage)
             continue;
-        // A write that failed part-way before is begun again from where the append begins.
+        // A write that failed part-way before, or whose flush was refused, is begun again from
+        // where the append begins.
         struct stat state {};
         if (::fstat(file.fd, &state) != 0 ||
             (state.st_size > append.sizeBefore && ::ftruncate(file.fd, append.sizeBefore) != 0) ||
             !writeAll(file.fd, append.bytes)) {
             failure = systemFailure(QStringLiteral("write"), file.path);
+            m_failedFile = file.path;
             return false;
         }
         append.stage = Stage::Written;
         file.flushed = false;
     }
-    return true;
-}
-
-bool AppendTransaction::writeInPlace(QString& failure) {
-    // Every file about to grow is noted with its size now, on the disk before it grows: a
-    // crash before the commit cuts it back to that size.
-    QByteArray notes = m_notes;
-    std::vector<bool> noted(m_files.size(), false);
-    for (const Append& append : m_appends) {
-        if (append.stage != Stage::Buffered || noted[append.file])
-            continue;
-        const File& file = m_files[append.file];
-        notes += journalLine(false, append.sizeBefore, file.identity, file.path);
-        noted[append.file] = true;
-    }
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, {notes}, failure))
-        return false;
-    m_journalSize += notes.size();
-    m_notes.clear();
-    // From here on the files may hold the appends, and a roll-back cuts them back.
-    for (Append& append : m_appends) {
-        if (append.stage == Stage::Buffered)
-            append.stage = Stage::Journalled;
-    }
-    if (!writeAndFlushEachFile(Stage::Journalled, failure))
-        return false;
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure))
-        return false;
-    m_journalSize += JournalCommitLine.size();
     return true;
 }
 
@@ -329,6 +308,7 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     }
     cutJournal(m_journalSpec.path, recordStart);
     m_journalSize = recordStart;
+    m_failedFile = m_journalSpec.path;
     return false;
 }
 
@@ -361,68 +341,33 @@ void AppendTransaction::rollBack(std::size_t mark) {
 
 void AppendTransaction::rewriteJournal() {
     // What stays written is put on the disk first, so that it needs no journal while the
-    // journal is cut back and written again.
+    // journal is replaced.
     QString failure;
     if (m_journalSize == 0 || !flushFiles(failure))
         return;
-    cutJournal(m_journalSpec.path, m_unitStart);
-    m_journalSize = m_unitStart;
     const QByteArray kept = m_settlers + journalledLines();
-    if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, {kept}, failure))
-        m_journalSize += kept.size();
-}
-
-bool AppendTransaction::flushFiles(QString& failure) {
-    bool flushed = true;
-    runWhileEventsTurn([&] { flushed = flushWrittenFiles(failure); });
-    return flushed;
-}
-
-bool AppendTransaction::flushWrittenFiles(QString& failure) {
-    bool flushed = true;
-    for (File& file : m_files) {
-        QString why;
-        if (!flushFile(file, why) && flushed) {
-            failure = why;
-            flushed = false;
-        }
+    if (m_unitStart == 0 && kept.isEmpty()) {
+        removeJournal(m_journalSpec.path);
+        m_journalSize = 0;
+        return;
     }
-    return flushed;
-}
-
-bool AppendTransaction::flushFile(File& file, QString& failure) {
-    if (file.fd < 0 || file.flushed)
-        return true;
-    file.flushed = ::fdatasync(file.fd) == 0;
-    if (!file.flushed)
-        failure = systemFailure(QStringLiteral("flush"), file.path);
-    return file.flushed;
-}
-
-bool AppendTransaction::writeAndFlushEachFile(Stage stage, QString& failure) {
-    std::vector<std::future<QString>> files;
-    for (std::size_t index = 0; index < m_files.size(); ++index) {
-        files.push_back(std::async(std::launch::async, [this, index, stage] {
-            QString why;
-            if (writeAppendsTo(index, stage, why))
-                flushFile(m_files[index], why);
-            return why;
-        }));
-    }
-    bool done = true;
-    for (std::future<QString>& file : files) {
-        const QString why = file.get();
-        if (done && !why.isEmpty()) {
-            failure = why;
-            done = false;
-        }
-    }
-    return done;
+    // Replaced whole, never cut and written again: at every instant the disk holds the journal
+    // before the roll-back or the one after it, and a crash keeps what either stands by.
+    QFile current(m_journalSpec.path);
+    QByteArray journal;
+    if (m_unitStart > 0 && current.open(QIODevice::ReadOnly))
+        journal = current.read(m_unitStart);
+    current.close();
+    if (journal.size() != m_unitStart)
+        return;
+    journal += kept;
+    if (replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure))
+        m_journalSize = journal.size();
 }
 
 void AppendTransaction::keepOnCrash() {
     QString failure;
-    if (m_journalSize == 0 || !flushFiles(failure))
+    if (m_journalSize == 0 || !putFilesOnDisk(failure))
         return;
     removeJournal(m_journalSpec.path);
     m_journalSize = m_unitStart = 0;
@@ -448,7 +393,7 @@ bool AppendTransaction::finish(QString& failure) {
     // flushed keeps the journal, which the next unit or start replays. Its removal is made
     // durable too, so no later reader finds a consumed file completed again.
     QString unflushed;
-    const bool flushed = flushFiles(unflushed);
+    const bool flushed = putFilesOnDisk(unflushed);
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
@@ -466,25 +411,42 @@ bool AppendTransaction::finish(QString& failure) {
     return unflushed.isEmpty();
 }
 
+HeldFile AppendTransaction::leftToFlush(std::size_t index) const {
+    const File& file = m_files[index];
+    HeldFile held{file.path, file.fd, file.identity, file.carriedFrom, file.carried};
+    for (const Append& append : m_appends) {
+        if (append.file != index || append.stage != Stage::Written)
+            continue;
+        if (held.unflushed.isEmpty())
+            held.unflushedFrom = append.sizeBefore;
+        held.unflushed += append.bytes;
+    }
+    return held;
+}
+
 void AppendTransaction::finishLeavingFlush() {
     // A journal this long would make the replay after a crash long, and hold much in memory.
     constexpr qint64 LongestJournalLeft = 16 * 1024 * 1024;
     if (m_finished)
         return;
     settleBuffered();
-    if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft) {
+    const bool pagesLost = std::any_of(m_files.begin(), m_files.end(),
+                                       [](const File& file) { return file.pagesLost; });
+    if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft ||
+        pagesLost) {
         finish();
         return;
     }
     LeftToFlush left;
     left.journalSize = m_journalSize;
-    for (File& file : m_files) {
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        File& file = m_files[index];
         if (file.fd < 0)
             continue;
         if (file.flushed)
             ::close(file.fd);
         else
-            left.files.push_back({file.path, file.fd, file.identity});
+            left.files.push_back(leftToFlush(index));
         file.fd = -1;
     }
     leaveToFlush(m_journalSpec.path, std::move(left));

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "platform/append_journal.h"
+#include "platform/append_journals_held.h"
 
 namespace kl::platform {
 
@@ -44,11 +45,13 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // flush leaves the journal, from which the appends a file lacks are completed at the
 // program's next start (or when the next unit with the same journal begins); a crash before
 // it leaves the files as they were. So one flush makes a unit durable, however many files it
-// appends to; the files themselves are flushed when the unit ends (finish()), or, with
-// finishLeavingFlush(), later, once for many units. A sync of a megabyte or more goes the other
-// way round, since writing it twice costs more than a few flushes: the journal notes the
-// files' sizes, the bytes go to the files, which are flushed, and only then does the journal
-// commit them; a crash before that commit cuts the files back.
+// appends to, whatever its size; the files themselves are flushed when the unit ends (finish()),
+// or, with finishLeavingFlush(), later, once for many units. The journal stands until then: it
+// is never cut back or written anew while a file may lack its bytes on the disk, only replaced
+// whole (see rollBack). A write or flush the system refuses is met by writing every append not
+// known to be on the disk again at its noted place and flushing it, once; only when that is
+// refused too does the unit fail (at its sync) or the journal stay for the next start (at its
+// end).
 //
 // Each file is noted in the journal with its size before the unit (or that it did not exist,
 // on the disk before the file is created). rollBack() cuts the files back to those sizes and
@@ -111,6 +114,9 @@ public:
     // open and locked until then, so no reader takes one away before it is on the disk. For a
     // run of saves of one download, ended by finishing a unit with nothing in it.
     void finishLeavingFlush();
+    // The file, or the journal, whose write or flush the system refused last; empty when none
+    // was.
+    const QString& failedFile() const { return m_failedFile; }
 
 private:
     enum class Stage { Buffered, Journalled, Written };
@@ -125,6 +131,11 @@ private:
         bool folderFlushed = true;
         // Everything written to the file is on the disk.
         bool flushed = true;
+        // What earlier units left to flush appended to it, from byte `carriedFrom` on.
+        off_t carriedFrom = 0;
+        QByteArray carried;
+        // A flush of it was refused: what was written to it may never reach the disk.
+        bool pagesLost = false;
     };
     struct Append {
         std::size_t file = 0;
@@ -140,22 +151,12 @@ private:
     // The journal lines of the appends journalled already, with their files' notes, and the
     // line that commits them.
     QByteArray journalledLines() const;
-    // Bytes appended since the last sync.
-    qsizetype bufferedBytes() const;
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
     // Writes the appends at `stage` to their files; they are written then.
     bool writeAppends(Stage stage, QString& failure);
     // The same for the appends to the file at `fileIndex` alone.
     bool writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure);
-    // Writes the appends at `stage` and flushes every file written to, each file on a thread
-    // of its own: the files do not wait for one another, so a large save takes as long as its
-    // largest file.
-    bool writeAndFlushEachFile(Stage stage, QString& failure);
-    // The sync of a large unit: its bytes go to the files alone, which are flushed before the
-    // journal commits the unit. A few more flushes than a journalled sync, but every byte is
-    // written once, not twice.
-    bool writeInPlace(QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);
     // Puts back, after a roll-back of journalled appends, the part of the journal this unit
@@ -166,15 +167,22 @@ private:
     bool flushFiles(QString& failure);
     // The same, on the calling thread.
     bool flushWrittenFiles(QString& failure);
+    // Flushes every file written to; when the system refuses, tries once more, writing again
+    // what the unit and earlier units left to flush appended. False with `failure` set when the
+    // system refuses again; the journal then stays.
+    bool putFilesOnDisk(QString& failure);
+    // Writes again what the unit and earlier units left to flush appended to the file at
+    // `index`, from where it begins.
+    bool writeFileAgain(std::size_t index, QString& failure);
+    // The file at `index` as it is left to flush to a later unit, with what was appended to it
+    // since its last flush.
+    HeldFile leftToFlush(std::size_t index) const;
     // True, with `failure` saying why this unit cannot `what`, while it may change nothing.
     bool refuses(const QString& what, QString& failure) const;
-    // Flushes `file` when it was written to since its last flush.
-    bool flushFile(File& file, QString& failure);
+    // Flushes the file at `index` when it was written to since its last flush.
+    bool flushFile(std::size_t index, QString& failure);
     // Journals and writes what was appended without a sync, or rolls it back when it cannot.
     void settleBuffered();
-
-    // From this many bytes on, a sync writes them in place (see writeInPlace).
-    static constexpr qsizetype SmallestUnitWrittenInPlace = 1024 * 1024;
 
     AppendJournal m_journalSpec;
     // Bytes of the journal on the disk, and where this unit's part of it begins.
@@ -186,6 +194,8 @@ private:
     std::vector<File> m_files;
     std::vector<Append> m_appends;
     bool m_finished = false;
+    // The file (or journal) whose write or flush the system refused last.
+    QString m_failedFile;
     // Another unit of this program holds the journal: this one may change nothing.
     bool m_journalHeldElsewhere = false;
     // Why the journal of an earlier save could not be completed on the disk, which keeps it:

@@ -107,6 +107,7 @@ TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
     };
     const QStringList removed = {home.filePath("PendingClockings_1-1.txt.kestrelink-tmp-Ab3dE9"),
                                  home.filePath("KVDClock.ini.kestrelink-tmp-q1W2e3"),
+                                 home.filePath("SaveInProgress.journal.kestrelink-tmp-J0u7n1"),
                                  home.filePath("UploadsGiven.txt.kestrelink-tmp-G1v2N3"),
                                  data.filePath("KTRLNK.TMP.kestrelink-tmp-x7Y8z9"),
                                  data.filePath("CMD_STATUS.TXT.kestrelink-tmp-aaaaaa")};

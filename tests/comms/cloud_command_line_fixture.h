@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 
 #include "cloud/cloud_sim.h"
@@ -75,6 +76,8 @@ protected:
             environment.remove(QStringLiteral("KESTRELINK_CA_FILE"));
         environment.insert(QStringLiteral("KESTRELINK_HOME"), folder.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (auto it = moreEnvironment.cbegin(); it != moreEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, {word});
     }
@@ -93,6 +96,8 @@ protected:
     kl::test::CloudSim sim;
     QString apiMode = QStringLiteral("0");
     QString connectionType = QStringLiteral("Tempovant Cloud APIv2");
+    // Further variables of the program's environment.
+    QMap<QString, QString> moreEnvironment;
     int exitCode = -1;
 };
 

@@ -38,6 +38,24 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
+// The payroll file's flush refused once by the disk (support/flush_fault.cpp): the list
+// download's save writes its lines again before it flushes them once more, as every save does,
+// and the run goes through with each clocking once on the disk and acknowledged.
+TEST_F(CloudCommandLine, APayrollFlushRefusedOnceIsWrittenAgain) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
+    const QString lost = folder.filePath(u"lost pages.txt"_s);
+    moreEnvironment = {{u"LD_PRELOAD"_s, KL_FLUSH_FAULT_LIBRARY},
+                       {u"KL_FLUSH_FAULT_PATH"_s, u"*/Data/Transactions.txt"_s},
+                       {u"KL_FLUSH_FAULT_ONCE"_s, u"1"_s},
+                       {u"KL_FLUSH_FAULT_LOST"_s, lost}};
+    EXPECT_TRUE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s)) << exitCode;
+    EXPECT_TRUE(status().contains(u",Success\r\n"_s)) << status().toStdString();
+    EXPECT_FALSE(QFile::exists(lost));
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"SaveInProgress.journal"_s)));
+    EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
+    EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
+}
+
 // A clocking the acknowledgement cannot name (a version-1 Id that is no whole number, a
 // version-2 timestamp without a TimeStampID) cannot be acknowledged: it goes to the reject file
 // once, the clocking beside it to payroll, and each run that finds it still at the service says

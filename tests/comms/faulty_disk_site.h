@@ -85,6 +85,7 @@ protected:
             program.waitForFinished();
             return -1;
         }
+        killed = program.exitStatus() == QProcess::CrashExit;
         stderrText = QString::fromLocal8Bit(program.readAllStandardError());
         return program.exitCode();
     }
@@ -112,6 +113,8 @@ protected:
     }
 
     QString stderrText;
+    // The last run died of a signal (the stand-in's kill).
+    bool killed = false;
 };
 
 } // namespace kl::test

@@ -1,6 +1,7 @@
 // A save whose files cannot be put on the disk once the clock is cleared: the program runs with
 // its flushes of one file failing (support/flush_fault.cpp), EIO first and ENOSPC from then on.
-// The run fails, naming the file and the system's reason where the site reads it; the save
+// The run fails, naming the file and the system's reason for its second try where the site
+// reads it; the save
 // journal, the only copy known to be on the disk, stays; and the next clean run completes the
 // files from it without writing a line twice.
 #include <gtest/gtest.h>
@@ -23,7 +24,23 @@ struct FaultyFile {
     const char* said;
 };
 
-class FlushFailureTest : public FaultyDiskSite, public ::testing::WithParamInterface<FaultyFile> {};
+class FlushFailureTest : public FaultyDiskSite, public ::testing::WithParamInterface<FaultyFile> {
+protected:
+    // Runs with the payroll file's first flush refused once: the run ends with `exitCode`,
+    // every line of the payroll file `lines` on the disk once, and no journal kept.
+    void expectAFlushRefusedOnceMended(int exitCode, qsizetype lines) {
+        const QString lost = folder.filePath("lost pages.txt");
+        EXPECT_EQ(runProgram("*/Data/Transactions.txt",
+                             {{"KL_FLUSH_FAULT_ONCE", "1"}, {"KL_FLUSH_FAULT_LOST", lost}}),
+                  exitCode)
+            << stderrText.toStdString();
+        EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
+        EXPECT_FALSE(journalKept());
+        const QStringList saved = dataLines("Transactions.txt");
+        EXPECT_EQ(saved.size(), lines);
+        expectEachOnce(saved);
+    }
+};
 
 // The first run fails on the file and keeps the journal; the clean run after it completes the
 // files, each line once, and ends as done.
@@ -33,7 +50,7 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     EXPECT_EQ(runProgram(faulty.pattern), comms::CommandLineExit::CommandFailed)
         << stderrText.toStdString();
     const QRegularExpression failure(QString("Cannot flush [^:]*") + faulty.said +
-                                     ": Input/output error");
+                                     ": No space left on device");
     EXPECT_TRUE(stderrText.contains(failure)) << stderrText.toStdString();
     EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(failure))
         << data("ERROR.TXT").toStdString();
@@ -85,24 +102,39 @@ TEST_F(FlushFailureTest, TheNextClockIsNeitherSavedNorClearedWhileTheJournalCann
 }
 
 // A flush that fails once, on a disk that then comes back: the pages it could not write count
-// as clean, so the next save's replay writes the journalled lines again before its flush, and
-// no flush after the failure passes over lines that never reached the disk.
+// as clean, so the save writes its lines again before it flushes them once more, no flush after
+// the failure passes over lines that never reached the disk, and the run goes through with no
+// word of the refusal it mended.
 TEST_F(FlushFailureTest, ALineWhoseFlushFailedIsWrittenAgainBeforeTheJournalGoes) {
     ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy, "1"));
     ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::R7, "2"));
-    const QString lost = folder.filePath("lost pages.txt");
-    EXPECT_EQ(runProgram("*/Data/Transactions.txt",
-                         {{"KL_FLUSH_FAULT_ONCE", "1"}, {"KL_FLUSH_FAULT_LOST", lost}}),
-              comms::CommandLineExit::CommandFailed)
-        << stderrText.toStdString();
-    EXPECT_FALSE(QFile::exists(lost)) << folder.readFile("lost pages.txt").toStdString();
-    EXPECT_FALSE(journalKept());
-    // The second clock's save completed what the first one's kept, and the run says so once.
-    EXPECT_EQ(data("ERROR.TXT").count("Completed the save that the journal"), 1)
-        << data("ERROR.TXT").toStdString();
-    const QStringList saved = dataLines("Transactions.txt");
-    EXPECT_EQ(saved.size(), 4) << saved.join('\n').toStdString();
-    expectEachOnce(saved);
+    expectAFlushRefusedOnceMended(comms::CommandLineExit::ClockingsKeptAside, 4);
+    EXPECT_FALSE(data("ERROR.TXT").contains("Cannot flush")) << data("ERROR.TXT").toStdString();
+}
+
+// A download whose save is a megabyte and more, the payroll file's first flush refused once: the
+// save writes its lines again before it flushes them once more, as a small one does, so the run
+// goes through with every line on the disk once.
+TEST_F(FlushFailureTest, ALargeSaveWhoseFlushIsRefusedOnceIsWrittenAgain) {
+    // One batch of the download's save, of lines as long as a site's with job codes.
+    constexpr int Clockings = 4'000;
+    const QString jobCodes = QString(",%1").arg(QString(20, 'J')).repeated(6);
+    QJsonArray clockings;
+    for (int n = 0; n < Clockings; ++n)
+        clockings.append(QString("0001.0001,I,%1,02/03/2026,%2:%3:%4%5")
+                             .arg(100000 + n)
+                             .arg(n / 3600 % 24, 2, 10, QChar('0'))
+                             .arg(n / 60 % 60, 2, 10, QChar('0'))
+                             .arg(n % 60, 2, 10, QChar('0'))
+                             .arg(jobCodes));
+    const QJsonObject scenario{
+        {"site", "0001"}, {"clock", "0001"}, {"clockingsPerBlock", 10}, {"clockings", clockings}};
+    ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson())) << sim.errorText().toStdString();
+    site.clocks << tcpClock("1", "Gate", sim.port());
+    writeSite();
+    expectAFlushRefusedOnceMended(comms::CommandLineExit::Done, Clockings);
+    // With its archive copy, a save of a megabyte and more.
+    EXPECT_GT(folder.readFile("Data/Transactions.txt").size(), 512 * 1024);
 }
 
 // The payroll file in every family; the reject file, the archive copy and the clock's pending

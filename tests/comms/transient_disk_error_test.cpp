@@ -131,16 +131,26 @@ TEST_F(TransientDiskErrorTest, AJournalWriteRefusedOnceCostsTheArchiveNoClocking
     }
 }
 
-// The write of the payroll file refused: once, the save writes it again with its archive copy
-// and the run goes through; from then on, the run fails on the payroll file, named once, and
-// the clock keeps its clockings for the next run.
+// The write of the payroll file refused: once (whole, or after part of its bytes), the save
+// writes it again with its archive copy and the run goes through with no word of the refusal
+// it mended; from then on, the run fails on the payroll file, named once, and the clock keeps
+// its clockings for the next run.
 TEST_F(TransientDiskErrorTest, ARefusedWriteOfThePayrollFileIsWrittenAgainWithItsArchiveCopy) {
-    EXPECT_EQ(runFailingOnce("write", PayrollFile, 0), comms::CommandLineExit::ClockingsKeptAside)
-        << stderrText.toStdString();
-    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
-    EXPECT_FALSE(journalKept());
-    expectArchiveHoldsThePayrollOnce();
-    ASSERT_NO_FATAL_FAILURE(resetSite());
+    for (const bool partly : {false, true}) {
+        SCOPED_TRACE(partly ? "part of the write" : "the whole write");
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "write"},
+                                     {"KL_FLUSH_FAULT_ONCE", "1"}};
+        if (partly)
+            fault.insert("KL_FLUSH_FAULT_PARTIAL", "1");
+        EXPECT_EQ(runProgram(PayrollFile, fault), comms::CommandLineExit::ClockingsKeptAside)
+            << stderrText.toStdString();
+        EXPECT_TRUE(resultMessages().contains("Success"))
+            << resultMessages().join('|').toStdString();
+        EXPECT_FALSE(data("ERROR.TXT").contains("Cannot write")) << data("ERROR.TXT").toStdString();
+        EXPECT_FALSE(journalKept());
+        expectArchiveHoldsThePayrollOnce();
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+    }
 
     EXPECT_EQ(runProgram(PayrollFile, {{"KL_FLUSH_FAULT_CALL", "write"}}), CommandFailed);
     const QRegularExpression named("Cannot write [^:]*/Data/Transactions\\.txt: No space left on "
@@ -154,21 +164,49 @@ TEST_F(TransientDiskErrorTest, ARefusedWriteOfThePayrollFileIsWrittenAgainWithIt
     expectArchiveHoldsThePayrollOnce();
 }
 
-// The pending record's last write, then its last flush, refused once: the note of the
-// download's whole listing is not on the disk, and the run fails, naming the record and the
-// reason where the calling program reads and in the audit log. A journal the flush kept is
-// completed by the next run, which says so once.
+// Every write of the archive file of the first of two export slots refused: the payroll file
+// and the second slot's archive hold every clocking, and the words name the archive file that
+// lacks them, and no other file.
+TEST_F(TransientDiskErrorTest, AnArchiveFileRefusedOnBothTriesCostsOnlyItsOwnCopy) {
+    QDir(folder.path()).mkdir("Data2");
+    site.moreData << "ClockImportExportDir1=" + folder.filePath("Data2") << "TransFileFormat1=TXT";
+    writeSite();
+    EXPECT_EQ(runProgram("*/Archive/Primary/Transactions_*", {{"KL_FLUSH_FAULT_CALL", "write"}}),
+              CommandFailed)
+        << stderrText.toStdString();
+    const QStringList payroll = dataLines("Transactions.txt");
+    EXPECT_EQ(payroll.size(), 2);
+    QStringList alternate;
+    for (const QString& file : QDir(folder.filePath("Archive/Alternate1")).entryList({"Trans*"}))
+        alternate << QString::fromLatin1(folder.readFile("Archive/Alternate1/" + file))
+                         .split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(alternate.size(), 2) << alternate.join('\n').toStdString();
+    const QRegularExpression named("Cannot write [^:]*/Archive/Primary/Transactions_[0-9]+\\.txt");
+    for (const QString& place : failureReasonPlaces()) {
+        EXPECT_TRUE(place.contains(named)) << place.toStdString();
+        for (const char* other : {"Alternate1", "/Data/Transactions.txt", ".journal"})
+            EXPECT_FALSE(place.contains(other)) << place.toStdString();
+    }
+}
+
+// The pending record's last write, then its last flush, refused, and refused again when it is
+// tried once more: the note of the download's whole listing is not on the disk, and the run
+// fails, naming the record and the reason where the calling program reads and in the audit
+// log. A journal the flush kept is completed by the next run, which says so once.
 TEST_F(TransientDiskErrorTest, ThePendingRecordsLastCallRefusedFailsTheRun) {
     for (const QString call : {"write", "flush"}) {
         SCOPED_TRACE(call.toStdString());
         const qsizetype calls = callsOfACleanRun(call, PendingRecord);
         ASSERT_GT(calls, 0);
-        EXPECT_EQ(runFailingOnce(call, PendingRecord, calls - 1), CommandFailed)
+        EXPECT_EQ(runProgram(PendingRecord, {{"KL_FLUSH_FAULT_CALL", call},
+                                             {"KL_FLUSH_FAULT_SKIP", QString::number(calls - 1)}}),
+                  CommandFailed)
             << stderrText.toStdString();
         EXPECT_FALSE(resultMessages().contains("Success"))
             << resultMessages().join('|').toStdString();
         const QRegularExpression named("Cannot " + call +
-                                       " [^:]*/PendingClockings_1-1\\.txt: Input/output error");
+                                       " [^:]*/PendingClockings_1-1\\.txt: No space left on "
+                                       "device");
         for (const QString& place : runWordsPlaces())
             EXPECT_TRUE(place.contains(named)) << place.toStdString();
         EXPECT_TRUE(QString::fromLatin1(auditLog()).contains(named));

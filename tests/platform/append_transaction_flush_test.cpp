@@ -1,10 +1,14 @@
-// A unit whose flush fails, as a failing disk's does (support/flush_fault.cpp, preloaded into
-// a unit run in a process of its own): a unit is the unit's only once its journal is on the
-// disk, and the journal goes only once its files are.
+// A unit whose write or flush fails, as a failing disk's does (support/flush_fault.cpp,
+// preloaded into a unit run in a process of its own): a call the system refuses once is met by
+// writing again, at its place, what the unit journalled, so the unit goes through with every
+// byte on the disk; one refused again fails the unit, which is the unit's only once its journal
+// is on the disk, and the journal goes only once its files are.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "append_journal_fixture.h"
 #include "support/generous_wait.h"
@@ -14,45 +18,95 @@ namespace {
 
 using AppendTransactionFlushTest = AppendJournalFixture;
 
-// The journal's flush at the sync fails: the unit is refused and leaves neither its lines nor
-// a journal. The file's flush at the finish fails: the unit fails, naming the file and the
-// system's reason, and keeps the journal, from which the next replay completes the file once.
-TEST_F(AppendTransactionFlushTest, AFailedFlushFailsTheUnitAndKeepsWhatIsNotOnTheDisk) {
+TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOneKeepsTheJournal) {
+    const QString journalFile = "*/Unit.journal";
+    const QString exportFile = "*/Data/Export.txt";
+    const QMap<QString, QString> once{{"KL_FLUSH_FAULT_ONCE", "1"}};
+    const QMap<QString, QString> writeOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
+                                           {"KL_FLUSH_FAULT_CALL", "write"}};
+    const QMap<QString, QString> partWriteOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
+                                               {"KL_FLUSH_FAULT_CALL", "write"},
+                                               {"KL_FLUSH_FAULT_PARTIAL", "1"}};
+    // A unit of a megabyte and more.
+    constexpr int Large = 250'000;
     const struct {
         const char* name;
-        const char* failingFiles;
+        QString failingFiles;
+        QMap<QString, QString> fault;
+        int times;
         int exitCode;
-        // The failure begins "Cannot <step> <the journal or the file>: Input/output error".
-        const char* step;
+        // The failure, or empty: "Cannot <step> <journal> or <file>: <reason>".
+        QString failure;
         bool journalKept;
-        QByteArray replayed;
+        bool unitKept;
     } cases[] = {
-        {"the journal's flush", "*/Unit.journal", 2, "write", false, "old\r\n"},
-        {"the file's flush", "*/Data/Export.txt", 3, "flush", true, "old\r\nnew\r\n"},
+        {"the journal's flush refused",
+         journalFile,
+         {},
+         1,
+         2,
+         "Cannot write <journal>: No space left on device",
+         false,
+         false},
+        {"the file's flush refused",
+         exportFile,
+         {},
+         1,
+         3,
+         "Cannot flush <file>: No space left on device",
+         true,
+         true},
+        {"the journal's flush refused once", journalFile, once, 1, 0, {}, false, true},
+        {"the file's write refused once", exportFile, writeOnce, 1, 0, {}, false, true},
+        {"part of the file's write, then an error",
+         exportFile,
+         partWriteOnce,
+         1,
+         0,
+         {},
+         false,
+         true},
+        {"the file's flush refused once", exportFile, once, 1, 0, {}, false, true},
+        {"a large unit's flush refused once", exportFile, once, Large, 0, {}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QTemporaryDir logs;
+        const QString lost = logs.filePath("lost.txt");
         m_folder.writeFile("Data/Export.txt", "old\r\n");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
         environment.insert("KL_FLUSH_FAULT_PATH", c.failingFiles);
+        environment.insert("KL_FLUSH_FAULT_LOST", lost);
+        for (auto it = c.fault.cbegin(); it != c.fault.cend(); ++it)
+            environment.insert(it.key(), it.value());
         QProcess unit;
         unit.setProcessEnvironment(environment);
-        unit.start(KL_APPEND_UNIT_RUNNER,
-                   {m_folder.filePath("Unit.journal"), data("Export.txt"), "new\r\n"});
+        unit.start(KL_APPEND_UNIT_RUNNER, {m_folder.filePath("Unit.journal"), data("Export.txt"),
+                                           "new\r\n", QString::number(c.times)});
         ASSERT_TRUE(unit.waitForFinished(test::GenerousWaitMs));
         const QString failure = QString::fromLocal8Bit(unit.readAllStandardOutput());
         EXPECT_EQ(unit.exitCode(), c.exitCode) << failure.toStdString();
-        const QString failed =
-            c.journalKept ? data("Export.txt") : m_folder.filePath("Unit.journal");
-        EXPECT_TRUE(
-            failure.startsWith(QString("Cannot %1 %2: Input/output error").arg(c.step, failed)))
-            << failure.toStdString();
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        } else {
+            const QString expected = QString(c.failure)
+                                         .replace("<journal>", m_folder.filePath("Unit.journal"))
+                                         .replace("<file>", data("Export.txt"));
+            EXPECT_TRUE(failure.startsWith(expected)) << failure.toStdString();
+        }
         EXPECT_EQ(QFile::exists(m_folder.filePath("Unit.journal")), c.journalKept);
+        // No byte of the file the unit took for being on the disk would be lost to a power cut.
+        QFile lostFiles(lost);
+        if (c.exitCode == 0 && lostFiles.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(lostFiles.readAll().contains("Export.txt"));
+        }
 
         rollBackInterruptedAppends(journal());
 
-        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), c.replayed);
+        const QByteArray expected =
+            "old\r\n" + (c.unitKept ? QByteArray("new\r\n").repeated(c.times) : QByteArray());
+        EXPECT_TRUE(m_folder.readFile("Data/Export.txt") == expected);
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
     }

@@ -271,10 +271,9 @@ TEST_F(AppendTransactionTest, AJournalOfThePreviousVersionIsCompletedOrRolledBac
     }
 }
 
-// A unit of a megabyte or more goes to its files alone, not into the journal too, and the
-// journal commits it once the files are flushed: a kill after its sync keeps it once, a crash
-// before the commit (the journal without its commit line) takes it back whole.
-TEST_F(AppendTransactionTest, ALargeUnitIsWrittenOnceAndCommittedAfterItsFiles) {
+// A unit of a megabyte or more goes the road of any other: a kill after its sync keeps it once,
+// a crash before the commit (the journal without its commit line) takes it back whole.
+TEST_F(AppendTransactionTest, ALargeUnitIsKeptByItsJournalAsAnyOther) {
     const QByteArray large = QByteArray(2 * 1024 * 1024, 'x') + "\r\n";
     for (const bool committed : {true, false}) {
         SCOPED_TRACE(committed ? "committed" : "crashed before the commit");
@@ -291,8 +290,7 @@ TEST_F(AppendTransactionTest, ALargeUnitIsWrittenOnceAndCommittedAfterItsFiles) 
         });
         const QString journalPath = m_folder.filePath("Unit.journal");
         const QByteArray journalBytes = m_folder.readFile("Unit.journal");
-        ASSERT_TRUE(journalBytes.endsWith("\nC\n")) << journalBytes.toStdString();
-        EXPECT_LT(journalBytes.size(), 4096);
+        ASSERT_TRUE(journalBytes.endsWith("\nC\n"));
         if (!committed) {
             ASSERT_TRUE(QFile::resize(journalPath, journalBytes.size() - 2));
         }

@@ -1,9 +1,11 @@
 // One unit of appends in a process of its own, so that a test can preload a stand-in for the
 // system's calls into it (support/flush_fault.cpp): append_unit_runner <journal> <file>
-// <bytes> appends <bytes> to <file>, whose folder is the writer's, as one unit journalled at
-// <journal>, syncs it and finishes it. It prints the failure of the step that failed and
-// exits 2 when the sync failed (the unit then rolled back), 3 when the finish did, else 0.
+// <bytes> [<times>] appends <bytes> (<times> over, once without it) to <file>, whose folder is
+// the writer's, as one unit journalled at <journal>, syncs it and finishes it. It prints the
+// failure of the step that failed and exits 2 when the sync failed (the unit then rolled back), 3
+// when the finish did, else 0.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QFileInfo>
 
@@ -11,14 +13,15 @@
 
 int main(int argc, char* argv[]) {
     using namespace kl::platform;
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 1;
     const QString file = QString::fromLocal8Bit(argv[2]);
     AppendTransaction unit({QString::fromLocal8Bit(argv[1]),
                             filesInFolders({QFileInfo(file).absolutePath()}), nullptr});
     QString failure;
     int exitCode = 0;
-    if (!unit.append(file, argv[3], failure) || !unit.sync(failure)) {
+    const QByteArray bytes = QByteArray(argv[3]).repeated(argc == 5 ? std::atoi(argv[4]) : 1);
+    if (!unit.append(file, bytes, failure) || !unit.sync(failure)) {
         unit.rollBack();
         unit.finish();
         exitCode = 2;

@@ -5,7 +5,15 @@
 // "write", which then writes nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n such calls go
 // through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one call fails.
 // KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or not, a line
-// each, so that a test can count a clean run's calls and fail one of them in the next.
+// each, so that a test can count a clean run's calls and fail one of them in the next. With
+// KL_FLUSH_FAULT_PARTIAL set, a write that fails first writes the front half of its bytes and
+// says so, and the error comes at the next write of the file (a disk that fills part-way).
+//
+// KL_FLUSH_FAULT_KILL_AT=<n> kills the process (SIGKILL, as a power cut or kill -9 stops it)
+// at the write or flush numbered n (from 0) of the files matching one of the patterns in
+// KL_FLUSH_FAULT_KILL_PATH (separated by ':'; KL_FLUSH_FAULT_PATH when it is not set), before
+// the call reaches the file: with the variables above, one call fails and the process dies at
+// a later one. A run that makes fewer calls than n ends as it would.
 //
 // It also plays what Linux does after a failed flush: the pages it could not write are taken
 // as clean, so a later flush succeeds without them unless they were written again. Such a
@@ -14,6 +22,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +51,9 @@ struct Pages {
 
 std::atomic<bool> failedBefore{false};
 std::atomic<long> callsMet{0};
+std::atomic<long> killCallsMet{0};
+// The error of a partial write, which the next write of a matching file fails with (0: none).
+std::atomic<int> errorOwed{0};
 std::mutex filesLock;
 std::map<ino_t, Pages> files;
 
@@ -64,6 +76,29 @@ bool matches(int fd) {
     const char* pattern = std::getenv("KL_FLUSH_FAULT_PATH");
     char path[PATH_MAX];
     return pattern != nullptr && pathOf(fd, path) && ::fnmatch(pattern, path, 0) == 0;
+}
+
+// Kills the process when this write or flush on `fd` is the one KL_FLUSH_FAULT_KILL_AT names.
+void killWhenDue(int fd) {
+    const char* killAt = std::getenv("KL_FLUSH_FAULT_KILL_AT");
+    const char* patterns = std::getenv("KL_FLUSH_FAULT_KILL_PATH");
+    if (patterns == nullptr)
+        patterns = std::getenv("KL_FLUSH_FAULT_PATH");
+    char path[PATH_MAX];
+    if (killAt == nullptr || patterns == nullptr || !pathOf(fd, path))
+        return;
+    char pattern[PATH_MAX];
+    for (const char* from = patterns; *from != '\0';) {
+        const char* end = std::strchr(from, ':');
+        const size_t length = end != nullptr ? size_t(end - from) : std::strlen(from);
+        std::snprintf(pattern, sizeof pattern, "%.*s", int(length), from);
+        if (::fnmatch(pattern, path, 0) == 0) {
+            if (killCallsMet.fetch_add(1) == std::atol(killAt))
+                ::kill(::getpid(), SIGKILL);
+            return;
+        }
+        from += length + (end != nullptr ? 1 : 0);
+    }
 }
 
 // Appends the path of `fd` to the file the variable `logVariable` names, when it names one. The
@@ -123,14 +158,24 @@ void rewritten(Pages& pages, off_t from, off_t to) {
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     static const auto library = real<ssize_t (*)(int, const void*, size_t)>("write");
+    killWhenDue(fd);
     struct stat state {};
     if (!matches(fd) || ::fstat(fd, &state) != 0)
         return library(fd, bytes, count);
-    if (fails(fd, true))
+    if (const int owed = errorOwed.exchange(0); owed != 0) {
+        errno = owed;
         return -1;
+    }
+    size_t toWrite = count;
+    if (fails(fd, true)) {
+        if (std::getenv("KL_FLUSH_FAULT_PARTIAL") == nullptr || count < 2)
+            return -1;
+        toWrite = count / 2;
+        errorOwed = errno;
+    }
     const off_t at =
         (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? state.st_size : ::lseek(fd, 0, SEEK_CUR);
-    const ssize_t written = library(fd, bytes, count);
+    const ssize_t written = library(fd, bytes, toWrite);
     if (written > 0) {
         const std::lock_guard<std::mutex> locked(filesLock);
         rewritten(pagesOf(state, std::min(at, state.st_size)), at, at + written);
@@ -140,6 +185,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
 
 extern "C" int fdatasync(int fd) {
     static const auto library = real<int (*)(int)>("fdatasync");
+    killWhenDue(fd);
     struct stat state {};
     if (!matches(fd) || ::fstat(fd, &state) != 0)
         return library(fd);

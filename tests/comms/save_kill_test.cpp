@@ -1,0 +1,114 @@
+// A kill at every write and flush of a download's save, and of the second try a refused write
+// of the payroll file starts (support/flush_fault.cpp): once a clean run follows, the payroll
+// file and the archive hold every clocking of the clock once, for a legacy clock and a clock
+// of a paging family.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "faulty_disk_site.h"
+
+namespace kl::test {
+namespace {
+
+using model::DeviceFamily;
+
+class SaveKillTest : public FaultyDiskSite {
+protected:
+    // Begins the site anew with one clock of `family` holding its clockings, and none of the
+    // files the runs wrote.
+    void beginSite(DeviceFamily family) {
+        site.clocks.clear();
+        for (const QString name : {"Archive", "Logs"})
+            QDir(folder.filePath(name)).removeRecursively();
+        QDir dataFolder(folder.filePath("Data"));
+        for (const QString& name : dataFolder.entryList({"*Transactions*"}))
+            dataFolder.remove(name);
+        QDir programFolder(folder.path());
+        for (const QString& name : programFolder.entryList({"PendingClockings_*", "*.journal"}))
+            programFolder.remove(name);
+        if (family == DeviceFamily::Legacy) {
+            sim.stop();
+            ASSERT_NO_FATAL_FAILURE(addClock(family));
+            return;
+        }
+        // A simulator of its own each time, holding the clockings again.
+        m_r7 = std::make_unique<R7ClockSim>();
+        QJsonArray clockings;
+        for (const char* id : {"c1", "c2", "c3"})
+            clockings.append(QJsonObject{{"ID", id},
+                                         {"Direction", "I"},
+                                         {"CardID", id},
+                                         {"DateTime", "2022-03-05T14:07:09"}});
+        ASSERT_TRUE(
+            m_r7->start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+            << m_r7->failure().toStdString();
+        TestClock dock = tcpClock("1", "Dock", m_r7->port());
+        dock.family = family;
+        site.clocks << dock;
+        writeSite();
+    }
+
+    // The files of a save: its journal, the pending record, the payroll and archive files.
+    QString saveFiles() const {
+        return QStringList{folder.filePath("SaveInProgress.journal"),
+                           folder.filePath("PendingClockings_*"), folder.filePath("Data/*"),
+                           folder.filePath("Archive/*")}
+            .join(':');
+    }
+
+    // The payroll file holds `count` clockings, each once, and the archive the same.
+    void expectPayrollAndArchiveOnce(qsizetype count) const {
+        const QMap<QString, QStringList> saved = savedLines();
+        QStringList payroll = saved.value("Data/Transactions.txt");
+        QStringList archive;
+        for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+            if (file.key().startsWith("Archive/Primary/Transactions_"))
+                archive << file.value();
+        }
+        EXPECT_EQ(payroll.size(), count) << payroll.join('\n').toStdString();
+        expectEachOnce(payroll);
+        payroll.sort();
+        archive.sort();
+        EXPECT_EQ(archive, payroll);
+    }
+
+    std::unique_ptr<R7ClockSim> m_r7;
+};
+
+TEST_F(SaveKillTest, AKillAtAnyCallOfASaveOrItsSecondTryLosesAndDoublesNothing) {
+    const struct {
+        DeviceFamily family;
+        qsizetype payrollLines;
+        // The payroll file's call refused once: "write" or "flush".
+        const char* refused;
+    } cases[] = {{DeviceFamily::Legacy, 2, "write"},
+                 {DeviceFamily::Legacy, 2, "flush"},
+                 {DeviceFamily::R7, 3, "write"},
+                 {DeviceFamily::R7, 3, "flush"}};
+    // Far more calls than a save of a few clockings makes: a bound, not a count.
+    constexpr int MostCalls = 400;
+    for (const auto& c : cases) {
+        int call = 0;
+        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
+            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", " + c.refused +
+                         " refused, killed at call " + std::to_string(call));
+            ASSERT_LT(call, MostCalls);
+            ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
+            runProgram("*/Data/Transactions.txt",
+                       {{"KL_FLUSH_FAULT_CALL", c.refused},
+                        {"KL_FLUSH_FAULT_ONCE", "1"},
+                        {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
+                        {"KL_FLUSH_FAULT_KILL_PATH", saveFiles()}});
+            wasKilled = killed;
+            runProgram();
+            EXPECT_FALSE(killed);
+            expectPayrollAndArchiveOnce(c.payrollLines);
+        }
+        // The save's journal, payroll, archive and pending files take more calls than these.
+        EXPECT_GT(call, 10);
+    }
+}
+
+} // namespace
+} // namespace kl::test
