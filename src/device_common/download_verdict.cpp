@@ -54,6 +54,7 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
     if (const QString left = leftOnClockText(report); !left.isEmpty())
         reasons << left;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
+    verdict.onlyArchiveCopyFailed = report.complete() && !report.archived && reasons.size() == 1;
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
         verdict.payrollFault = verdict.reason;

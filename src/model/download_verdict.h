@@ -55,6 +55,11 @@ struct DownloadVerdict {
     // Every clocking the device served is saved (and cleared, where the download clears), the
     // archive holds them, and the device served what it claimed to hold.
     bool carriedOut = false;
+    // Not carried out for the archive copy alone: every clocking the device served is in the
+    // payroll files and, where the download clears, the device is cleared of them, so the
+    // command did its work; the archive lacks them, which still fails it (reason says which
+    // archive file and why).
+    bool onlyArchiveCopyFailed = false;
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.
     QString reason{};

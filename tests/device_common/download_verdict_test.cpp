@@ -95,6 +95,36 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     }
 }
 
+// A download whose archive copy alone failed did its work: the verdict says so, for the words
+// that must not call it not carried out, and only when nothing else kept it from being done.
+TEST(DownloadVerdict, TellsAnArchiveCopyThatAloneFailed) {
+    DownloadReport archiveFailed = report(Ending::Complete);
+    archiveFailed.archived = false;
+    archiveFailed.clears = true;
+    DownloadReport alsoNotServed = archiveFailed;
+    alsoNotServed.claimed = 100;
+    DownloadReport alsoNotOnDisk = archiveFailed;
+    alsoNotOnDisk.notOnDisk = "Cannot flush Transactions.txt: Input/output error";
+    DownloadReport alsoKept = archiveFailed;
+    alsoKept.clearKept = true;
+    DownloadReport stopped = archiveFailed;
+    stopped.ending = Ending::Stopped;
+    const struct {
+        const char* name;
+        DownloadReport report;
+        bool alone;
+    } cases[] = {{"archive copy alone", archiveFailed, true},
+                 {"claimed count not served too", alsoNotServed, false},
+                 {"a file not flushed too", alsoNotOnDisk, false},
+                 {"the clock kept what it cleared too", alsoKept, false},
+                 {"stopped", stopped, false},
+                 {"nothing failed", report(Ending::Complete), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(downloadVerdict(c.report).onlyArchiveCopyFailed, c.alone);
+    }
+}
+
 // What stops the clock's payroll until someone acts is the alarm's business; what only says
 // the clock was not reached or was stopped is not.
 TEST(DownloadVerdict, NamesWhatStopsThePayroll) {
