@@ -109,6 +109,9 @@ DownloadReport Driver::run() {
         diskFaults << unflushed;
     else if (listedWhole())
         diskFaults << m_sink.forgetUnmet();
+    // An earlier save's lines that its journal alone held, set aside by this download's saves,
+    // are in no payroll file: said as the start says such a journal, and a payroll fault.
+    diskFaults = m_sink.setAsideJournals() + diskFaults;
     diskFaults.removeAll(QString());
     m_report.notOnDisk = diskFaults.join(u"; "_s);
     // Among the clock's result lines in every family, as the counts it follows are, and in the
