@@ -28,10 +28,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A download that did its work and failed on its archive copy alone, said in the verdict's words
-// alone: the family added none of its own that could tell of something else not done.
-bool onlyArchiveCopyFailed(const model::CommandOutcome& outcome, const QString& reason) {
-    return !outcome.carriedOut && outcome.download && outcome.download->onlyArchiveCopyFailed &&
+// A download that did its work and failed on the program's own files alone, said in the
+// verdict's words alone: the family added none of its own that could tell of something else
+// not done.
+bool doneButOwnFilesFailed(const model::CommandOutcome& outcome, const QString& reason) {
+    return !outcome.carriedOut && outcome.download && outcome.download->doneButOwnFilesFailed &&
            reason == outcome.download->reason;
 }
 
@@ -118,18 +119,18 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         return outcome;
     }
     const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
-    const bool notArchived = onlyArchiveCopyFailed(outcome, reason);
-    if (notArchived)
-        m_app.run.ClocksNotArchived << run.ClockLabel + u": "_s + reason;
+    const bool doneButFailed = doneButOwnFilesFailed(outcome, reason);
+    if (doneButFailed)
+        m_app.run.ClocksDoneButFailed << run.ClockLabel + u": "_s + reason;
     else if (!outcome.carriedOut)
         noteNotCarriedOut(clockIndex, reason, outcome.answered);
     if (counts)
         sayKeptAside(clockIndex, *counts);
     if (m_app.flags.UnattendedMode) {
         const QString commandName = settings::strGetCommmandName(command);
-        if (notArchived)
-            legacy::link::writeArchiveCopyFailedReason(linkClockTable(m_app), m_peers.resultFiles,
-                                                       clockIndex, commandName, reason);
+        if (doneButFailed)
+            legacy::link::writeDoneButFailedReason(linkClockTable(m_app), m_peers.resultFiles,
+                                                   clockIndex, commandName, reason);
         else if (!outcome.carriedOut)
             legacy::link::writeNotCarriedOutReason(linkClockTable(m_app), m_peers.resultFiles,
                                                    clockIndex, commandName, reason,
@@ -276,11 +277,11 @@ QString runDoneText(const model::CommsRunState& run) {
     if (!clocks.isEmpty())
         add(u"%1 %2 not carried out: %3"_s.arg(clocks.size())
                 .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s)));
-    const QStringList& notArchived = run.ClocksNotArchived;
-    if (!notArchived.isEmpty())
-        add(u"%1 %2 archive copy failed: %3"_s.arg(notArchived.size())
-                .arg(notArchived.size() == 1 ? u"clock's"_s : u"clocks'"_s,
-                     notArchived.join(u"; "_s)));
+    const QStringList& doneButFailed = run.ClocksDoneButFailed;
+    if (!doneButFailed.isEmpty())
+        add(u"%1 %2 carried out but failed: %3"_s.arg(doneButFailed.size())
+                .arg(doneButFailed.size() == 1 ? u"clock"_s : u"clocks"_s,
+                     doneButFailed.join(u"; "_s)));
     if (run.ClockingsKeptAside > 0)
         add(keptAsideText(run.ClockingsKeptAside));
     for (const model::DestinationRefusal& refusal : run.PayrollFileRefusals)

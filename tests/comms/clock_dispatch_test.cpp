@@ -90,11 +90,11 @@ TEST_F(Dispatch, ADownloadWhoseArchiveCopyAloneFailedIsNamedApart) {
     model::CommandOutcome outcome;
     outcome.reason = why;
     outcome.download = model::DownloadVerdict{
-        .onlyArchiveCopyFailed = true, .reason = why, .counts = model::ClockingCounts{.saved = 2}};
+        .doneButOwnFilesFailed = true, .reason = why, .counts = model::ClockingCounts{.saved = 2}};
     EXPECT_TRUE(downloadAnswering(outcome));
 
     EXPECT_EQ(resultMessages(), QStringList({"2 clockings saved", "FAILED!"}));
-    EXPECT_EQ(comms::runDoneText(app.run), "Done, 1 clock's archive copy failed: 1.1: " + why);
+    EXPECT_EQ(comms::runDoneText(app.run), "Done, 1 clock carried out but failed: 1.1: " + why);
 }
 
 // The run's end names each clock that did not carry the command out, with its reason, in the

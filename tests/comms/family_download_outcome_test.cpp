@@ -202,7 +202,7 @@ TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike
         const QStringList said = messages.value(name);
         EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "FAILED!"}))
             << said.join('|').toStdString();
-        EXPECT_TRUE(runLogReason(name, " done but for its archive copy: ")
+        EXPECT_TRUE(runLogReason(name, " carried out, but failed: ")
                         .contains(QRegularExpression("^the payroll files hold the downloaded "
                                                      "clockings and the clock is cleared of them, "
                                                      "but their archive copy failed: Cannot create "

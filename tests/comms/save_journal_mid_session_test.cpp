@@ -59,8 +59,11 @@ TEST_F(SaveJournalMidSession,
         EXPECT_EQ(dashboard->runCommandLine("RTVWITHCLEAR"), comms::CommandLineExit::CommandFailed);
         EXPECT_FALSE(resultMessages().contains("Success"))
             << resultMessages().join('|').toStdString();
-        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(c.said))
-            << data("ERROR.TXT").toStdString();
+        const QString runLog = QString::fromLatin1(data("ERROR.TXT"));
+        EXPECT_TRUE(runLog.contains(c.said)) << runLog.toStdString();
+        // A journal set aside leaves this download's own work done; a file away, not.
+        EXPECT_EQ(runLog.contains("not carried out"), c.change == Change::Away)
+            << runLog.toStdString();
         EXPECT_TRUE(comms->engine().progress().display().Label.contains(c.said))
             << comms->engine().progress().display().Label.toStdString();
         EXPECT_FALSE(app.alarm.payrollFaults.takeUnlisted().filter(c.said).isEmpty());
