@@ -28,6 +28,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A download that did its work and failed on the program's own files alone, said in the
+// verdict's words alone: the family added none of its own that could tell of something else
+// not done.
+bool doneButOwnFilesFailed(const model::CommandOutcome& outcome, const QString& reason) {
+    return !outcome.carriedOut && outcome.download && outcome.download->doneButOwnFilesFailed &&
+           reason == outcome.download->reason;
+}
+
 // The clocking downloads, whose clocks' result lines count the clockings saved.
 bool downloadsClockings(model::CommandCode command) {
     return command == model::Command::DownloadNoClear ||
@@ -111,15 +119,22 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         return outcome;
     }
     const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
-    if (!outcome.carriedOut)
+    const bool doneButFailed = doneButOwnFilesFailed(outcome, reason);
+    if (doneButFailed)
+        m_app.run.ClocksDoneButFailed << run.ClockLabel + u": "_s + reason;
+    else if (!outcome.carriedOut)
         noteNotCarriedOut(clockIndex, reason, outcome.answered);
     if (counts)
         sayKeptAside(clockIndex, *counts);
     if (m_app.flags.UnattendedMode) {
-        if (!outcome.carriedOut)
-            legacy::link::writeNotCarriedOutReason(
-                linkClockTable(m_app), m_peers.resultFiles, clockIndex,
-                settings::strGetCommmandName(command), reason, outcome.answered);
+        const QString commandName = settings::strGetCommmandName(command);
+        if (doneButFailed)
+            legacy::link::writeDoneButFailedReason(linkClockTable(m_app), m_peers.resultFiles,
+                                                   clockIndex, commandName, reason);
+        else if (!outcome.carriedOut)
+            legacy::link::writeNotCarriedOutReason(linkClockTable(m_app), m_peers.resultFiles,
+                                                   clockIndex, commandName, reason,
+                                                   outcome.answered);
         // A download that never reached the clock's list (a clock not reached, a login
         // refused, a clock sent nothing) saved nothing, and says so as every download does.
         if (counts || downloadsClockings(command)) {
@@ -262,6 +277,11 @@ QString runDoneText(const model::CommsRunState& run) {
     if (!clocks.isEmpty())
         add(u"%1 %2 not carried out: %3"_s.arg(clocks.size())
                 .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s)));
+    const QStringList& doneButFailed = run.ClocksDoneButFailed;
+    if (!doneButFailed.isEmpty())
+        add(u"%1 %2 carried out but failed: %3"_s.arg(doneButFailed.size())
+                .arg(doneButFailed.size() == 1 ? u"clock"_s : u"clocks"_s,
+                     doneButFailed.join(u"; "_s)));
     if (run.ClockingsKeptAside > 0)
         add(keptAsideText(run.ClockingsKeptAside));
     for (const model::DestinationRefusal& refusal : run.PayrollFileRefusals)

@@ -243,6 +243,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.RecordsFileMode = false;
     run.UploadInParts = false;
     run.ClocksNotCarriedOut.clear();
+    run.ClocksDoneButFailed.clear();
     run.ClockingsKeptAside = 0;
     run.ClockingsLeftOnDevice = 0;
     run.PayrollFileRefusals.clear();

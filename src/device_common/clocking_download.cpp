@@ -111,11 +111,16 @@ DownloadReport Driver::run() {
         diskFaults << m_sink.forgetUnmet();
     diskFaults.removeAll(QString());
     m_report.notOnDisk = diskFaults.join(u"; "_s);
+    // An earlier save's lines that its journal alone held, set aside by this download's saves,
+    // are in no payroll file: said as the start says such a journal.
+    m_report.setAsideJournals = m_sink.setAsideJournals();
     // Among the clock's result lines in every family, as the counts it follows are, and in the
     // audit log after the download's own lines, which may have said the clockings saved.
-    if (!m_report.notOnDisk.isEmpty()) {
-        m_session.reporter.resultLine(m_report.notOnDisk);
-        m_session.reporter.auditLine(m_report.notOnDisk);
+    for (const QString& fault : m_report.setAsideJournals + QStringList{m_report.notOnDisk}) {
+        if (fault.isEmpty())
+            continue;
+        m_session.reporter.resultLine(fault);
+        m_session.reporter.auditLine(fault);
     }
     if (!m_report.archived)
         m_session.reporter.auditLine(archiveCopyMissingText(m_report));

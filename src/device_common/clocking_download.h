@@ -208,6 +208,9 @@ struct DownloadReport {
     // system could not flush (the save journal keeps its lines for the next save or start to
     // complete), the pending record's note of the clear not written. Empty when it is.
     QString notOnDisk;
+    // What this download's saves found of an earlier save's journal and set aside, each in the
+    // replay's words (ClockingSink::setAsideJournals): lines no payroll file holds.
+    QStringList setAsideJournals;
     // The device served records whose clear it acknowledged, in this download or an earlier
     // one: it keeps what it was told it may remove, and is not cleared however this download's
     // clears were answered (KeptWhatItCleared).

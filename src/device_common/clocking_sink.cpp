@@ -167,7 +167,14 @@ ClockingSink::ClockingSink(ClockingStore& store, const command_run::RunSession& 
       m_rejectDestination(rejectDestination(session.clock)) {}
 
 bool ClockingSink::flushSaved(QString& failure) {
-    return platform::AppendTransaction(m_store.journal()).finish(failure);
+    platform::AppendTransaction unit(m_store.journal());
+    noteSetAside(unit);
+    return unit.finish(failure);
+}
+
+void ClockingSink::noteSetAside(const platform::AppendTransaction& unit) {
+    if (!unit.setAsideNotice().isEmpty())
+        m_setAsideJournals << unit.setAsideNotice();
 }
 
 bool ClockingSink::open(QString& failure) {
@@ -339,6 +346,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         std::vector<qsizetype> places;
         const exporting::ClockingText text(exportLines(block, sorted.fresh, places));
         platform::AppendTransaction unit(m_store.journal());
+        noteSetAside(unit);
         // The new records no payroll file took: those every export file refused.
         std::vector<qsizetype> reachedNone;
         // The pending record joins the unit once the export knows which lines reached no payroll

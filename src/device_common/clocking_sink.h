@@ -168,6 +168,9 @@ public:
     // file and the system's reason, when one could not be flushed, or the journal of an earlier
     // save could not be completed: the journal then stays for the next save or start.
     bool flushSaved(QString& failure);
+    // What the download's saves found of an earlier save's journal and set aside
+    // (AppendTransaction::setAsideNotice): lines only that journal held, now in no payroll file.
+    const QStringList& setAsideJournals() const { return m_setAsideJournals; }
 
     // New records saved so far in this download (the export's lines, rejected ones included).
     qsizetype savedCount() const { return m_saved; }
@@ -243,6 +246,8 @@ private:
     void forget(const std::vector<IdentityKey>& keys, const Sorted& sorted);
     // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
+    // Keeps what `unit`'s replay said of an earlier save's journal it set aside.
+    void noteSetAside(const platform::AppendTransaction& unit);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
     bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
                  SinkResult& result) const;
@@ -267,6 +272,7 @@ private:
     bool m_clearableSaved = false;
     // The lines of the clears the device undid, for the next save.
     QByteArray m_undoneLines;
+    QStringList m_setAsideJournals;
 };
 
 // " > Archive copy failed" when the block's archive copy failed, else nothing: the export

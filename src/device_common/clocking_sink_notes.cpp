@@ -81,6 +81,7 @@ QString ClockingSink::noteCleared() {
 
 bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
     platform::AppendTransaction unit(m_store.journal());
+    noteSetAside(unit);
     if (unit.append(m_pending.path(), lines, failure, platform::PrivateFileMode) &&
         unit.sync(failure)) {
         if (flush == Flush::Now)

@@ -53,18 +53,23 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << KeptWhatItCleared;
     if (const QString left = leftOnClockText(report); !left.isEmpty())
         reasons << left;
+    reasons << report.setAsideJournals;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
+    // The program's own files, which the device's part of the command does not touch.
+    const qsizetype ownFiles = (report.archived ? 0 : 1) + report.setAsideJournals.size();
+    verdict.doneButOwnFilesFailed = report.complete() && ownFiles > 0 && reasons.size() == ownFiles;
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
         verdict.payrollFault = verdict.reason;
-    // A device that keeps what it acknowledged, and a file not on the disk, fail the payroll
-    // whatever else broke the download off.
+    // A device that keeps what it acknowledged, a file not on the disk and an earlier save's
+    // journal set aside fail the payroll whatever else broke the download off.
     else {
         QStringList faults;
         if (report.clearKept)
             faults << KeptWhatItCleared;
         if (!report.notOnDisk.isEmpty())
             faults << report.notOnDisk;
+        faults << report.setAsideJournals;
         verdict.payrollFault = faults.join(u"; "_s);
     }
     return verdict;

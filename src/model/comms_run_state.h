@@ -54,6 +54,9 @@ struct CommsRunState {
     // an earlier clock ended the run), each as its label and reason ("1.4: Timed Out"). A
     // clock whose family does not take the command, or that had nothing to send, is not one.
     QStringList ClocksNotCarriedOut;
+    // The clocks of this run whose download did its work but failed on the program's own files
+    // (DownloadVerdict::doneButOwnFilesFailed), each as its label and reason.
+    QStringList ClocksDoneButFailed;
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;

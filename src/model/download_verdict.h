@@ -55,6 +55,11 @@ struct DownloadVerdict {
     // Every clocking the device served is saved (and cleared, where the download clears), the
     // archive holds them, and the device served what it claimed to hold.
     bool carriedOut = false;
+    // Not carried out for the program's own files alone: every clocking the device served is
+    // in the payroll files and, where the download clears, the device is cleared of them, so
+    // the command did its work; what still fails it is an archive file that lacks them, or an
+    // earlier save's journal its save set aside (reason says which file and why).
+    bool doneButOwnFilesFailed = false;
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.
     QString reason{};

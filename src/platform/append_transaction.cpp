@@ -28,7 +28,9 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         return;
     LeftToFlush left;
     if (!takeLeftToFlush(m_journalSpec.path, left)) {
-        m_unsettled = rollBackInterruptedAppends(m_journalSpec).unsettled;
+        const JournalReplay replay = rollBackInterruptedAppends(m_journalSpec);
+        m_unsettled = replay.unsettled;
+        m_setAsideNotice = replay.notice;
         return;
     }
     // The journal stands in for the flush of these files: this unit adds to it.

@@ -117,6 +117,10 @@ public:
     // The file, or the journal, whose write or flush the system refused last; empty when none
     // was.
     const QString& failedFile() const { return m_failedFile; }
+    // What the replay this unit began with said of an earlier save's journal it set aside for
+    // the user (the file it is now, and why); empty when it set none aside. The unit goes on, but
+    // the lines that journal alone held are in no file of the save.
+    const QString& setAsideNotice() const { return m_setAsideNotice; }
 
 private:
     enum class Stage { Buffered, Journalled, Written };
@@ -201,6 +205,7 @@ private:
     // Why the journal of an earlier save could not be completed on the disk, which keeps it:
     // this unit may change nothing either.
     QString m_unsettled;
+    QString m_setAsideNotice;
 };
 
 // What a replay came to.

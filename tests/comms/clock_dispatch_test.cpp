@@ -82,6 +82,21 @@ TEST_F(Dispatch, WhatACommandLearnedIsKeptForTheRun) {
     EXPECT_EQ(app.run.ClockReplyText, "the clock's reply");
 }
 
+// A download that did its work but whose archive copy failed is no clock that did not carry the
+// command out: it fails, and the run's end names it apart, in the download's words.
+TEST_F(Dispatch, ADownloadWhoseArchiveCopyAloneFailedIsNamedApart) {
+    const QString why = "the payroll files hold the downloaded clockings, but their archive copy "
+                        "failed: Cannot write /a/T.txt: No space left on device";
+    model::CommandOutcome outcome;
+    outcome.reason = why;
+    outcome.download = model::DownloadVerdict{
+        .doneButOwnFilesFailed = true, .reason = why, .counts = model::ClockingCounts{.saved = 2}};
+    EXPECT_TRUE(downloadAnswering(outcome));
+
+    EXPECT_EQ(resultMessages(), QStringList({"2 clockings saved", "FAILED!"}));
+    EXPECT_EQ(comms::runDoneText(app.run), "Done, 1 clock carried out but failed: 1.1: " + why);
+}
+
 // The run's end names each clock that did not carry the command out, with its reason, in the
 // singular for one, and the clockings that did not reach every payroll file, each kind in its
 // own words: kept out of all of them, refused by one, left on a clock.

@@ -56,6 +56,26 @@ TEST_F(CloudCommandLine, APayrollFlushRefusedOnceIsWrittenAgain) {
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
+// The list download's archive file refusing every write, the second try too: the payroll file
+// holds the clockings and the service is cleared of them, and the run fails saying so and
+// naming the archive file, never that the command was not carried out.
+TEST_F(CloudCommandLine, AListDownloadWhoseArchiveCopyAloneFailedSaysWhereTheClockingsAre) {
+    connectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 1, "CardNumber": "55", "Direction": "I",)"
+                         R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+    moreEnvironment = {{u"LD_PRELOAD"_s, KL_FLUSH_FAULT_LIBRARY},
+                       {u"KL_FLUSH_FAULT_PATH"_s, u"*/Archive/Primary/Transactions_*"_s},
+                       {u"KL_FLUSH_FAULT_CALL"_s, u"write"_s}};
+    EXPECT_FALSE(runProgram(u"RTVWITHCLEAR"_s));
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 1);
+    const QString lines = clockRunLogLines().join(u'\n');
+    EXPECT_TRUE(lines.contains(u"the payroll files hold the downloaded clockings and the clock is "
+                               u"cleared of them, but their archive copy failed: Cannot write "_s))
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains(u"not carried out"_s)) << lines.toStdString();
+}
+
 // A clocking the acknowledgement cannot name (a version-1 Id that is no whole number, a
 // version-2 timestamp without a TimeStampID) cannot be acknowledged: it goes to the reject file
 // once, the clocking beside it to payroll, and each run that finds it still at the service says

@@ -69,11 +69,11 @@ protected:
                       << "ClockImportExportDir2=" + folder.filePath("Third");
     }
 
-    // The reason ERROR.TXT gives for the clock `name`.
-    QString runLogReason(const QString& name) const {
+    // The reason ERROR.TXT gives for the clock `name`, after the words `opening`.
+    QString runLogReason(const QString& name, const QString& opening = " not carried out: ") const {
         for (const QString& line : dataLines("ERROR.TXT")) {
-            if (line.contains(" " + name + " at ") && line.contains(" not carried out: "))
-                return line.section(" not carried out: ", 1);
+            if (line.contains(" " + name + " at ") && line.contains(opening))
+                return line.section(opening, 1);
         }
         return {};
     }
@@ -188,7 +188,8 @@ TEST_F(DownloadOutcomeTest, TheRunsSummaryCountsWhatEachPayrollFileRefused) {
 }
 
 // The dated archive copy cannot be written (a plain file where its folder belongs): the export
-// holds the clockings, but the command failed, and every family says so in the same words.
+// holds the clockings, but the command failed on its archive copy, and every family says so in
+// the same words.
 TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike) {
     startDownloadingClocks();
     QDir().mkpath(folder.filePath("Archive"));
@@ -201,10 +202,12 @@ TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike
         const QStringList said = messages.value(name);
         EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "FAILED!"}))
             << said.join('|').toStdString();
-        EXPECT_TRUE(runLogReason(name).contains(QRegularExpression(
-            "^the payroll files hold the downloaded clockings and the clock is cleared of them, "
-            "but their archive copy failed: Cannot create the folder [^:]*/Archive/Primary: File "
-            "exists$")))
+        EXPECT_TRUE(runLogReason(name, " carried out, but failed: ")
+                        .contains(QRegularExpression("^the payroll files hold the downloaded "
+                                                     "clockings and the clock is cleared of them, "
+                                                     "but their archive copy failed: Cannot create "
+                                                     "the folder [^:]*/Archive/Primary: File "
+                                                     "exists$")))
             << dataLines("ERROR.TXT").join('\n').toStdString();
     }
     EXPECT_EQ(dataLines("Transactions.txt").size(), 8);

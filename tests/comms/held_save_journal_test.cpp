@@ -1,14 +1,13 @@
 // A save journal kept for a payroll file that is away at the next start: the runs wait for the
 // file, say so and clear no clock, and the first run that reaches it again completes it.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "command_line_program_fixture.h"
+#include "kept_save_journal.h"
 #include "support/generous_wait.h"
 
 namespace {
@@ -21,16 +20,7 @@ protected:
     // took from the export file holding `earlier`.
     void keepJournal(const QByteArray& earlier, const QByteArray& kept) {
         folder.writeFile("Data/Transactions.txt", earlier);
-        const QByteArray encoded = QFile::encodeName(exportPath);
-        struct stat exported {};
-        ASSERT_EQ(::stat(encoded.constData(), &exported), 0);
-        const QByteArray numbered = QByteArray::number(quint64(exported.st_dev)) + ' ' +
-                                    QByteArray::number(quint64(exported.st_ino)) + ' ' +
-                                    encoded.toPercentEncoding();
-        const QByteArray size = QByteArray::number(earlier.size());
-        folder.writeFile("SaveInProgress.journal",
-                         "0 " + size + ' ' + numbered + "\nB " + size + ' ' + numbered + ' ' +
-                             QByteArray::number(kept.size()) + '\n' + kept + "\nC\n");
+        folder.writeFile("SaveInProgress.journal", kl::test::keptSaveJournal(exportPath, kept));
         ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
     }
 

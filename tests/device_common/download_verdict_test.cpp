@@ -95,6 +95,44 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     }
 }
 
+// A download that failed on the program's own files alone (an archive copy, an earlier save's
+// journal its save set aside) did its work: the verdict says so, for the words that must not call
+// it not carried out, and only when nothing else kept it from being done.
+TEST(DownloadVerdict, TellsADownloadDoneButForTheProgramsOwnFiles) {
+    DownloadReport archiveFailed = report(Ending::Complete);
+    archiveFailed.archived = false;
+    archiveFailed.clears = true;
+    DownloadReport alsoNotServed = archiveFailed;
+    alsoNotServed.claimed = 100;
+    DownloadReport alsoNotOnDisk = archiveFailed;
+    alsoNotOnDisk.notOnDisk = "Cannot flush Transactions.txt: Input/output error";
+    DownloadReport alsoKept = archiveFailed;
+    alsoKept.clearKept = true;
+    DownloadReport stopped = archiveFailed;
+    stopped.ending = Ending::Stopped;
+    DownloadReport setAside = report(Ending::Complete);
+    setAside.clears = true;
+    setAside.setAsideJournals = {"The save journal ... was set aside"};
+    DownloadReport bothOwn = setAside;
+    bothOwn.archived = false;
+    const struct {
+        const char* name;
+        DownloadReport report;
+        bool alone;
+    } cases[] = {{"archive copy alone", archiveFailed, true},
+                 {"an earlier save's journal set aside", setAside, true},
+                 {"both", bothOwn, true},
+                 {"claimed count not served too", alsoNotServed, false},
+                 {"a file not flushed too", alsoNotOnDisk, false},
+                 {"the clock kept what it cleared too", alsoKept, false},
+                 {"stopped", stopped, false},
+                 {"nothing failed", report(Ending::Complete), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(downloadVerdict(c.report).doneButOwnFilesFailed, c.alone);
+    }
+}
+
 // What stops the clock's payroll until someone acts is the alarm's business; what only says
 // the clock was not reached or was stopped is not.
 TEST(DownloadVerdict, NamesWhatStopsThePayroll) {

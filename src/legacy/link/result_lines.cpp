@@ -45,4 +45,10 @@ void writeNotCarriedOutReason(const LinkClockTable& clocks, RunFileLines& files,
                                     .arg(runLogClockName(clocks, clockIndex), command, why));
 }
 
+void writeDoneButFailedReason(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                              const QString& command, const QString& reason) {
+    files.writeClockFailureLine(QStringLiteral("%1: %2 carried out, but failed: %3")
+                                    .arg(runLogClockName(clocks, clockIndex), command, reason));
+}
+
 } // namespace kl::legacy::link

@@ -34,4 +34,9 @@ QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reas
 void writeNotCarriedOutReason(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
                               const QString& command, const QString& reason, bool answered = false);
 
+// Writes, as writeNotCarriedOutReason does, why a command the clock at `clockIndex` carried out
+// failed all the same (a download's archive copy, say), as `reason` says.
+void writeDoneButFailedReason(const LinkClockTable& clocks, RunFileLines& files, qint32 clockIndex,
+                              const QString& command, const QString& reason);
+
 } // namespace kl::legacy::link
