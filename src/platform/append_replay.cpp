@@ -363,10 +363,18 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         return {own.unreadable, {}};
     }
     if (!own.read) {
-        if (!own.untrusted.isEmpty())
-            say(own.untrusted +
-                QStringLiteral(": the journal was not replayed and was left in place"));
-        return {};
+        if (own.untrusted.isEmpty())
+            return {};
+        // Refused, it may still be the only copy of a save: saves wait for it rather than start
+        // a new journal at its place, which would remove it unread.
+        const QString refused =
+            own.untrusted +
+            QStringLiteral(": the journal was not replayed and was left in place, and saves wait "
+                           "until it is a plain file of this user's with mode 0600 again (check "
+                           "it, then chmod 600 \"%1\") or is moved out of the folder")
+                .arg(journal.path);
+        say(keptJournalText(journal.path, refused));
+        return {refused, {}};
     }
     const ReadJournal read = readJournal(own.bytes);
     QString unsettled;

@@ -222,7 +222,8 @@ struct JournalReplay {
 // journalled (committed) unit are completed where a file lacks them, a unit not journalled
 // whole, or one whose settling file still stands, is rolled back. Only a journal this program
 // could have written is replayed: a plain file of the effective user with mode 0600 and no
-// other name; any other is reported to `leftAlone` and left in place. A file is changed only
+// other name; any other is reported to `leftAlone` and left in place, and keeps the journal
+// (`unsettled`) until the user has dealt with it. A file is changed only
 // while it is one the writer uses and still the file the journal noted: it is completed from
 // its noted size, and put on the disk, or cut back to it (removed when the unit created it).
 // A completed file that cannot be written or flushed keeps the journal, which alone holds its

@@ -27,7 +27,8 @@ namespace {
 using test::OtherUser;
 
 // Only a journal the program itself could have written is replayed: one of another user, one
-// of a wider mode, or a link is reported and left alone, and the file it names is kept.
+// of a wider mode, or a link is reported and left alone, and the file it names is kept, as is
+// the journal, which later saves wait for.
 TEST_F(PrivateFilesTest, OnlyTheUsersOwnPrivateJournalIsReplayed) {
     const struct {
         const char* name;
@@ -69,6 +70,20 @@ TEST_F(PrivateFilesTest, OnlyTheUsersOwnPrivateJournalIsReplayed) {
                   !c.replayed);
         EXPECT_EQ(m_notes.filter("not replayed").size(), c.replayed ? 0 : 1)
             << m_notes.join('\n').toStdString();
+
+        // A later save waits for a journal left alone rather than remove it unread.
+        {
+            AppendTransaction unit(journal());
+            QString failure;
+            EXPECT_EQ(unit.append(m_folder.filePath("Data/Later.txt"), "later\r\n", failure) &&
+                          unit.sync(failure) && unit.finish(failure),
+                      c.replayed)
+                << failure.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(m_folder.filePath("SaveInProgress.journal")).exists() ||
+                      QFileInfo(m_folder.filePath("SaveInProgress.journal")).isSymLink(),
+                  !c.replayed);
+        QFile::remove(m_folder.filePath("Data/Later.txt"));
     }
 }
 
