@@ -16,6 +16,7 @@
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/crc32c.h"
 
 namespace kl::platform {
 
@@ -72,29 +73,39 @@ bool identityOf(int fd, FileIdentity& identity) {
     return true;
 }
 
+QByteArray recordCheck(QByteArrayView bytes) {
+    return QByteArray::number(crc32c(bytes), 16).rightJustified(8, '0');
+}
+
+QByteArray checkedLine(const QByteArray& fields) {
+    return fields + ' ' + CheckMark + recordCheck(fields) + '\n';
+}
+
 QByteArray journalLine(bool created, off_t size, const FileIdentity& identity,
                        const QString& path) {
-    return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
-           QByteArray::number(quint64(identity.device)) + ' ' +
-           QByteArray::number(quint64(identity.inode)) + ' ' + encodedPath(path) + ' ' +
-           QByteArray::number(quint64(identity.owner)) + ' ' +
-           (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs)) + '\n';
+    return checkedLine(
+        QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
+        QByteArray::number(quint64(identity.device)) + ' ' +
+        QByteArray::number(quint64(identity.inode)) + ' ' + encodedPath(path) + ' ' +
+        QByteArray::number(quint64(identity.owner)) + ' ' +
+        (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs)));
 }
 
 QByteArray creationLine(const QString& path) {
-    return "1 0 0 0 " + encodedPath(path) + '\n';
+    return checkedLine("1 0 0 0 " + encodedPath(path));
 }
 
 QByteArray settleLine(const struct stat& state, const QString& path) {
-    return "S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
-           QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(path) + '\n';
+    return checkedLine("S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
+                       QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(path));
 }
 
 AppendRecord::AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
                            QByteArrayView appended)
-    : header("B " + QByteArray::number(qint64(offset)) + ' ' + QByteArray::number(quint64(device)) +
-             ' ' + QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
-             QByteArray::number(appended.size()) + '\n'),
+    : header(checkedLine("B " + QByteArray::number(qint64(offset)) + ' ' +
+                         QByteArray::number(quint64(device)) + ' ' +
+                         QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
+                         QByteArray::number(appended.size()) + ' ' + recordCheck(appended))),
       bytes(appended) {}
 
 QByteArray AppendRecord::text() const {
@@ -103,7 +114,7 @@ QByteArray AppendRecord::text() const {
     return record.append(header).append(bytes).append(End);
 }
 
-const QByteArray JournalCommitLine = "C\n";
+const QByteArray JournalCommitLine = checkedLine("C");
 
 QString systemFailure(const QString& what, const QString& path) {
     return QStringLiteral("Cannot %1 %2: %3")

@@ -24,6 +24,20 @@ struct FileIdentity {
 // The identity of the open file `fd`; false, with errno set, when the system cannot give it.
 bool identityOf(int fd, FileIdentity& identity);
 
+// Every record of the journal carries its own check, so that a damaged one is known as damaged
+// rather than read as another record: its line ends in " #" and the check of what is before it
+// on the line, an append's line holds the check of its bytes as well. A record cut off at the
+// journal's end (a crash while it was written) holds less than its line end and its check.
+// Earlier versions wrote their records without a check.
+
+// The check of `bytes`: their CRC-32C, as eight lower-case hexadecimal digits.
+QByteArray recordCheck(QByteArrayView bytes);
+// The line of a record with the fields `fields`: "<fields> #<check of the fields>" and a line
+// end.
+QByteArray checkedLine(const QByteArray& fields);
+// The mark that begins a line's check; no field of a record holds it.
+inline constexpr char CheckMark = '#';
+
 // A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born>", the path
 // percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-".
 // Earlier versions noted files without their owner and birth.
@@ -33,8 +47,8 @@ QByteArray creationLine(const QString& path);
 // A file that settles the unit: "S <device> <inode> <path>".
 QByteArray settleLine(const struct stat& state, const QString& path);
 // Bytes appended, as the journal records them: the line "B <offset> <device> <inode> <path>
-// <count>", then the `count` bytes as they are and a line end. Written raw, the bytes cost
-// neither an encoding nor a copy.
+// <count> <check of the bytes>", then the `count` bytes as they are and a line end. Written
+// raw, the bytes cost neither an encoding nor a copy; their check is taken where they wait.
 struct AppendRecord {
     AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
                  QByteArrayView appended);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <QFile>
 #include <QHash>
@@ -61,6 +62,8 @@ public:
     // Where the line read last begins, and where the reading is.
     qsizetype lineAt() const { return m_lineAt; }
     qsizetype at() const { return m_at; }
+    // What follows the whole lines and records read.
+    QByteArrayView rest() const { return QByteArrayView(m_journal).sliced(m_at); }
 
 private:
     const QByteArray& m_journal;
@@ -107,17 +110,68 @@ QByteArray fileKey(const QList<QByteArray>& fields) {
     return fields[2] + ' ' + fields[3] + ' ' + fields[4];
 }
 
-QString damageText(const JournalReader& reader, const QByteArray& line) {
+// The start of a record's line, as a notice shows it.
+QString shown(QByteArrayView line) {
+    return QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 200)));
+}
+
+QString damageText(const JournalReader& reader, QByteArrayView line) {
     return QStringLiteral("a record it cannot read at byte %1 (\"%2\"): the journal is damaged")
         .arg(reader.lineAt())
-        .arg(QString::fromLatin1(line.left(200)));
+        .arg(shown(line));
+}
+
+QString failedCheckText(qsizetype at, QByteArrayView line) {
+    return QStringLiteral("a record whose check does not hold at byte %1 (\"%2\"): the journal is "
+                          "damaged")
+        .arg(at)
+        .arg(shown(line));
+}
+
+// Where the check of a record's line begins (at its " #"); -1 when the line carries none. No
+// field holds the mark, so the first one begins the check.
+qsizetype checkAt(QByteArrayView line) {
+    const qsizetype mark = line.indexOf(CheckMark);
+    return mark > 0 && line[mark - 1] == ' ' ? mark - 1 : -1;
+}
+
+// The fields of a record's line `line` (without its line end) that carries its check, when the
+// check holds.
+bool checkedFields(QByteArrayView line, QByteArray& fields) {
+    const qsizetype at = checkAt(line);
+    if (at < 0 || line.size() - at != 2 + 8)
+        return false;
+    const QByteArrayView written = line.first(at);
+    if (line.sliced(at + 2) != recordCheck(written))
+        return false;
+    fields = written.toByteArray();
+    return true;
+}
+
+// True when `tail`, after the journal's last line end, can be the start of a record's line
+// that a crash cut off: its check, where it holds one, holds no more than the check's eight
+// digits, and all of them match. A damaged line end leaves more, or a check that fails.
+bool cutOffLine(QByteArrayView tail) {
+    if (!tail.contains(CheckMark))
+        return true;
+    const qsizetype at = checkAt(tail);
+    if (at < 0)
+        return false;
+    const QByteArrayView digits = tail.sliced(at + 2);
+    if (digits.size() == 8)
+        return digits == recordCheck(tail.first(at));
+    return digits.size() < 8 && std::all_of(digits.begin(), digits.end(), [](char digit) {
+               return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f');
+           });
 }
 
 } // namespace
 
 // A line that is none of the journal's ends the reading: what follows it could be bytes of an
-// append, not lines. A line of the journal's whose numbers are none is read as a damaged
-// record.
+// append, not lines. So does a line whose check does not hold, or one without a check in a
+// journal whose records carry one: the journal's first line tells whether they do, as one
+// journal holds the records of one version. A line of the journal's whose numbers are none is
+// read as a damaged record.
 ReadJournal readJournal(const QByteArray& journal) {
     ReadJournal read;
     std::vector<JournalPart>& parts = read.parts;
@@ -125,8 +179,23 @@ ReadJournal readJournal(const QByteArray& journal) {
     // The last note of each file, which tells whose it is and when it was created.
     QHash<QByteArray, FileIdentity> identities;
     JournalReader reader(journal);
+    std::optional<bool> checked;
+    QByteArray written;
     QByteArray line;
-    while (reader.nextLine(line)) {
+    bool readToItsLines = true;
+    while ((readToItsLines = reader.nextLine(written))) {
+        if (!checked)
+            checked = written.contains(CheckMark);
+        if (!*checked) {
+            if (written.contains(CheckMark)) {
+                read.damage = damageText(reader, written);
+                break;
+            }
+            line = written;
+        } else if (!checkedFields(written, line)) {
+            read.damage = failedCheckText(reader.lineAt(), written);
+            break;
+        }
         JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
         const auto appended = [&](qint64 count, QByteArray bytes) {
@@ -138,7 +207,7 @@ ReadJournal readJournal(const QByteArray& journal) {
                 {std::move(file), std::move(bytes), reader.lineAt(), reader.at()});
         };
         qint64 count = 0;
-        if (line == JournalCommitLine.chopped(1)) {
+        if (line == "C") {
             part.committed = true;
             parts.emplace_back();
         } else if ((fields.size() == 5 || fields.size() == 7) &&
@@ -160,15 +229,21 @@ ReadJournal readJournal(const QByteArray& journal) {
             settler.identity.device = dev_t(fields[1].toULongLong());
             settler.identity.inode = ino_t(fields[2].toULongLong());
             part.settlers.push_back(settler);
-        } else if (fields.size() == 6 && fields[0] == "B") {
+        } else if (fields.size() == (*checked ? 7 : 6) && fields[0] == "B") {
+            // A line whose check holds says truly how many bytes follow it: bytes running on
+            // past the journal's end were cut off there.
             QByteArray bytes;
             const bool counted = readNumber(fields[5], count) && count >= 0;
             if (counted && reader.nextBytes(count, bytes)) {
+                if (*checked && recordCheck(bytes) != fields[6]) {
+                    read.damage = failedCheckText(reader.lineAt(), written);
+                    break;
+                }
                 appended(count, std::move(bytes));
                 continue;
             }
             if (!counted || !reader.cutOffLast(count))
-                read.damage = damageText(reader, line);
+                read.damage = damageText(reader, written);
             break;
         } else if (fields.size() == 6 && fields[0] == "A") {
             // Earlier versions wrote the bytes on the line itself, in base64.
@@ -176,10 +251,13 @@ ReadJournal readJournal(const QByteArray& journal) {
             const qsizetype size = bytes.size();
             appended(size, std::move(bytes));
         } else {
-            read.damage = damageText(reader, line);
+            read.damage = damageText(reader, written);
             break;
         }
     }
+    // A line cut off at the journal's end holds no more of its check than was written.
+    if (!readToItsLines && checked.value_or(true) && !cutOffLine(reader.rest()))
+        read.damage = failedCheckText(reader.at(), reader.rest());
     // The part the damage is in was not read whole: what it holds is not known.
     if (!read.damage.isEmpty())
         parts.pop_back();

@@ -7,10 +7,13 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 
+#include "platform/append_journal.h"
 #include "platform/append_transaction.h"
 #include "support/temp_program_folder.h"
 
@@ -33,6 +36,20 @@ protected:
         m_folder.writeFile("Unit.journal", text);
         ASSERT_TRUE(QFile::setPermissions(m_folder.filePath("Unit.journal"),
                                           QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // `journal` with `to` in place of `from` in every line of a record that holds it, each line
+    // with its check made anew: records as a writer would have written them naming what `to`
+    // names, not damaged ones.
+    static QByteArray withRecordsNaming(const QByteArray& journal, const QByteArray& from,
+                                        const QByteArray& to) {
+        QList<QByteArray> lines = journal.split('\n');
+        for (QByteArray& line : lines) {
+            const qsizetype check = line.lastIndexOf(QByteArray(" ") + CheckMark);
+            if (line.contains(from) && check > 0)
+                line = checkedLine(line.left(check).replace(from, to)).chopped(1);
+        }
+        return lines.join('\n');
     }
 
     // The journals a replay set aside, by name.

@@ -125,8 +125,8 @@ TEST_F(AppendReplayAwayTest, AFileOnlyAwayIsWaitedForAndAnotherFileSetsTheJourna
         {"back under another device number",
          [&] {
              const auto [noted, moved] = deviceNumbers(exportFile);
-             QByteArray journalText = m_folder.readFile("Unit.journal");
-             journalText.replace(noted, moved);
+             const QByteArray journalText =
+                 withRecordsNaming(m_folder.readFile("Unit.journal"), noted, moved);
              writeJournal(journalText);
              return journalText.contains(moved);
          },
@@ -294,7 +294,7 @@ TEST_F(AppendReplayAwayTest, AWorkFileBackUnderAnotherDeviceNumberStillHoldsItsU
     const auto [noted, moved] = deviceNumbers(m_folder.filePath("Work.txt"));
     QByteArray journalText = m_folder.readFile("Unit.journal");
     ASSERT_EQ(journalText.count("S " + noted), 1) << journalText.toStdString();
-    journalText.replace("S " + noted, "S " + moved);
+    journalText = withRecordsNaming(journalText, "S " + noted, "S " + moved);
     ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
 
     rollBackInterruptedAppends(journal());

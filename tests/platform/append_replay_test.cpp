@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QFile>
 
@@ -61,7 +63,7 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
         QByteArray damaged = m_folder.readFile("Unit.journal");
         const QByteArray record = "B 7 " + numberedPath(data("Other.txt"));
         ASSERT_EQ(damaged.count(record), 1) << damaged.toStdString();
-        damaged.replace(record, "B " + c.offset + record.sliced(3));
+        damaged = withRecordsNaming(damaged, record, "B " + c.offset + record.sliced(3));
         ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
 
         const JournalReplay replay = rollBackInterruptedAppends(journal());
@@ -92,41 +94,80 @@ TEST_F(AppendReplayTest, ADamagedJournalIsSetAsideWithItsLinesAndSavesGoOn) {
     }
 }
 
+// The byte a damage puts in place of `byte`: a digit or a letter another one of its kind (a
+// number or a name that reads as well as the first), any other byte one bit off.
+char damagedByte(char byte) {
+    if (byte >= '0' && byte <= '9')
+        return byte == '9' ? '0' : char(byte + 1);
+    if (byte >= 'a' && byte <= 'z')
+        return byte == 'z' ? 'a' : char(byte + 1);
+    if (byte >= 'A' && byte <= 'Z')
+        return byte == 'Z' ? 'A' : char(byte + 1);
+    return char(byte ^ 1);
+}
+
 // A committed journal that cannot all be read: damaged in its first letter, holding a line of a
-// kind the journal has none of before its commit, or a record shorter than its count. Whether
-// what follows the damage was committed cannot be told, so nothing the damaged part names is
-// touched and the journal is set aside with its notice. A record cut off at the journal's end,
+// kind the journal has none of before its commit, a record shorter than its count, or one byte
+// of any record changed, in its file name and numbers too, or made a line end (the line of the
+// file that settles the unit, the note of a file before it was created and after, the note of
+// a file that was there, the appends' lines and bytes, the commit). Each record carries its own
+// check, so a damaged one never reads as another. Whether what follows the damage was
+// committed cannot be told, so nothing the damaged part names is touched, nothing is waited
+// for, and the journal is set aside with its notice. A record cut off at the journal's end,
 // with no commit after it, is the unfinished tail of a save a crash cut while its journal was
 // written: it alone is dropped, and the committed part before it completed.
 TEST_F(AppendReplayTest, AJournalIsNeverDeletedUnread) {
-    const struct {
-        const char* name;
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    m_folder.writeFile("Work.txt", "refused line\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        ::_exit(unit.settleWith(m_folder.filePath("Work.txt"), failure) &&
+                        unit.append(data("Export.txt"), "a\r\nb\r\n", failure) &&
+                        unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    // The unit took effect: its work file is gone.
+    ASSERT_TRUE(QFile::remove(m_folder.filePath("Work.txt")));
+    const QByteArray whole = m_folder.readFile("Unit.journal");
+    ASSERT_TRUE(whole.endsWith("c\r\n\n" + JournalCommitLine)) << whole.toStdString();
+    ASSERT_EQ(whole.count("\nB "), 2) << whole.toStdString();
+    struct Case {
+        std::string name;
         std::function<void(QByteArray&)> damage;
         bool setAside;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"its first letter", [](QByteArray& text) { text[0] = 'x'; }, true},
         {"a line of an unknown kind before its commit",
          [](QByteArray& text) { text.replace("\nB ", "\nb "); }, true},
         {"a record shorter than its count",
          [](QByteArray& text) { text.replace("a\r\nb\r\n", "a\r\nb\n"); }, true},
         {"cut short in its unfinished tail",
-         [](QByteArray& text) { text.append("B 0 1 2 %2Fnowhere 40\npart of a record"); }, false},
+         [](QByteArray& text) {
+             text.append(AppendRecord(0, 1, 2, "/nowhere", QByteArray(40, 'x')).header +
+                         "part of a record");
+         },
+         false},
     };
-    for (const auto& c : cases) {
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        const char byte = whole[at];
+        for (const char damaged : {damagedByte(byte), '\n'}) {
+            if (damaged != byte)
+                cases.push_back({"byte " + std::to_string(at) + " of \"" +
+                                     whole.left(at + 1).right(24).toStdString() + "\" made " +
+                                     std::to_string(int(damaged)),
+                                 [at, damaged](QByteArray& text) { text[at] = damaged; }, true});
+        }
+    }
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierReplays();
-        m_folder.writeFile("Data/Export.txt", "old\r\n");
-        crashAfter([&] {
-            AppendTransaction unit(journal());
-            QString failure;
-            ::_exit(unit.append(data("Export.txt"), "a\r\nb\r\n", failure) && unit.sync(failure)
-                        ? 0
-                        : 1);
-        });
-        // A power cut took the lines from the file.
+        // A power cut took the lines from the files.
         ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
-        QByteArray damaged = m_folder.readFile("Unit.journal");
-        ASSERT_TRUE(damaged.endsWith("a\r\nb\r\n\nC\n")) << damaged.toStdString();
+        ASSERT_TRUE(QFile::resize(data("Created.txt"), 0));
+        QByteArray damaged = whole;
         c.damage(damaged);
         ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
 
@@ -134,14 +175,17 @@ TEST_F(AppendReplayTest, AJournalIsNeverDeletedUnread) {
 
         EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_TRUE(QFile::exists(data("Created.txt")));
         const QStringList asides = setAsideJournals();
         if (!c.setAside) {
             EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+            EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "c\r\n");
             EXPECT_TRUE(asides.isEmpty()) << asides.join(' ').toStdString();
             EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
             continue;
         }
         EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
+        EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "");
         if (asides.size() != 1) {
             ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
             continue;
@@ -198,7 +242,8 @@ TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
         }
         QByteArray journalText = m_folder.readFile("Unit.journal");
         ASSERT_GE(journalText.count(noted), 1) << journalText.toStdString();
-        journalText.replace(noted, numberedPath(data("Transactions.txt")));
+        journalText =
+            withRecordsNaming(journalText, noted, numberedPath(data("Transactions.txt")));
         ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
 
         const JournalReplay replay = rollBackInterruptedAppends(journal());

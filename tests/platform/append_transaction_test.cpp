@@ -67,10 +67,8 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
     ASSERT_EQ(::stat(QFile::encodeName(m_folder.filePath("Elsewhere/Payroll.txt")), &payroll), 0);
     QFile planted(m_folder.filePath("Unit.journal"));
     ASSERT_TRUE(planted.open(QIODevice::Append));
-    planted.write(
-        "1 0 " + QByteArray::number(quint64(payroll.st_dev)) + ' ' +
-        QByteArray::number(quint64(payroll.st_ino)) + ' ' +
-        QFile::encodeName(m_folder.filePath("Elsewhere/Payroll.txt")).toPercentEncoding() + '\n');
+    planted.write(journalLine(true, 0, {payroll.st_dev, payroll.st_ino, payroll.st_uid, -1},
+                              m_folder.filePath("Elsewhere/Payroll.txt")));
     planted.close();
 
     rollBackInterruptedAppends(journal());
@@ -200,7 +198,7 @@ TEST_F(AppendTransactionTest, AJournalCutAnywhereRollsTheUnitBackUnlessItsCommit
                     : 1);
     });
     const QByteArray whole = m_folder.readFile("Unit.journal");
-    ASSERT_TRUE(whole.endsWith("\nC\n")) << whole.toStdString();
+    ASSERT_TRUE(whole.endsWith('\n' + JournalCommitLine)) << whole.toStdString();
     // Longest first: the whole journal finds the files as they were when it was written (the
     // created one empty, with its noted inode); a roll-back removes that file for good.
     for (qsizetype length = whole.size(); length >= 0; --length) {
@@ -290,9 +288,9 @@ TEST_F(AppendTransactionTest, ALargeUnitIsKeptByItsJournalAsAnyOther) {
         });
         const QString journalPath = m_folder.filePath("Unit.journal");
         const QByteArray journalBytes = m_folder.readFile("Unit.journal");
-        ASSERT_TRUE(journalBytes.endsWith("\nC\n"));
+        ASSERT_TRUE(journalBytes.endsWith('\n' + JournalCommitLine));
         if (!committed) {
-            ASSERT_TRUE(QFile::resize(journalPath, journalBytes.size() - 2));
+            ASSERT_TRUE(QFile::resize(journalPath, journalBytes.size() - JournalCommitLine.size()));
         }
 
         rollBackInterruptedAppends(journal());

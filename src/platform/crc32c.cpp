@@ -1,0 +1,54 @@
+#include "platform/crc32c.h"
+
+#include <array>
+
+#include <QtEndian>
+
+namespace kl::platform {
+
+namespace {
+
+// Eight tables, so that eight bytes cost eight look-ups and no shift per bit: the first is the
+// byte's own remainder, each next one that remainder a byte further on.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+constexpr CrcTables makeTables() {
+    // The Castagnoli polynomial, bit-reversed.
+    constexpr quint32 Polynomial = 0x82F63B78;
+    CrcTables tables{};
+    for (quint32 byte = 0; byte < 256; ++byte) {
+        quint32 crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (Polynomial & (0u - (crc & 1u)));
+        tables[0][byte] = crc;
+    }
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        for (std::size_t table = 1; table < tables.size(); ++table) {
+            const quint32 before = tables[table - 1][byte];
+            tables[table][byte] = (before >> 8) ^ tables[0][before & 0xFF];
+        }
+    }
+    return tables;
+}
+
+constexpr CrcTables Tables = makeTables();
+
+} // namespace
+
+quint32 crc32c(QByteArrayView bytes, quint32 crc) {
+    crc = ~crc;
+    const char* next = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; left -= 8, next += 8) {
+        const quint64 word = qFromLittleEndian<quint64>(next) ^ crc;
+        crc = Tables[7][word & 0xFF] ^ Tables[6][(word >> 8) & 0xFF] ^
+              Tables[5][(word >> 16) & 0xFF] ^ Tables[4][(word >> 24) & 0xFF] ^
+              Tables[3][(word >> 32) & 0xFF] ^ Tables[2][(word >> 40) & 0xFF] ^
+              Tables[1][(word >> 48) & 0xFF] ^ Tables[0][word >> 56];
+    }
+    for (; left > 0; --left, ++next)
+        crc = (crc >> 8) ^ Tables[0][(crc ^ quint8(*next)) & 0xFF];
+    return ~crc;
+}
+
+} // namespace kl::platform
