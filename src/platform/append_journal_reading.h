@@ -49,9 +49,9 @@ struct ReadJournal {
     std::vector<JournalPart> parts;
     // Why the journal holds more than its parts say, when it does: a record that is none of
     // the journal's, one whose check does not hold, or one cut short where more of the journal
-    // follows. Only damage leaves one, and whether the records from there on were committed cannot be told. Empty when
-    // the journal was read whole, or ends in a record cut off at its end, as a crash leaves
-    // the record it was writing, which nothing the record names had changed for yet.
+    // follows. Only damage leaves one, and whether the records from there on were committed cannot
+    // be told. Empty when the journal was read whole, or ends in a record cut off at its end, as a
+    // crash leaves the record it was writing, which nothing the record names had changed for yet.
     QString damage;
 };
 

@@ -242,8 +242,7 @@ TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
         }
         QByteArray journalText = m_folder.readFile("Unit.journal");
         ASSERT_GE(journalText.count(noted), 1) << journalText.toStdString();
-        journalText =
-            withRecordsNaming(journalText, noted, numberedPath(data("Transactions.txt")));
+        journalText = withRecordsNaming(journalText, noted, numberedPath(data("Transactions.txt")));
         ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
 
         const JournalReplay replay = rollBackInterruptedAppends(journal());

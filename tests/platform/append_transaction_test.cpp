@@ -221,12 +221,15 @@ TEST_F(AppendTransactionTest, AJournalCutAnywhereRollsTheUnitBackUnlessItsCommit
     }
 }
 
-// The journal the previous version left, which held each append's bytes on its line in base64,
-// written here by that version's layout: "<created> <size> <device> <inode> <path>" notes a
-// file (a file about to be created with device and inode 0 first), "A <offset> <device>
-// <inode> <path> <base64>" an append, "C" the commit. A committed unit is completed in the
-// files a power cut left short of it; one without its commit is rolled back.
-TEST_F(AppendTransactionTest, AJournalOfThePreviousVersionIsCompletedOrRolledBack) {
+// The journals earlier versions left, written here by each version's layout, without the check
+// each record now carries. The one before this holds "<created> <size> <device> <inode> <path>
+// <owner> <born>" as a file's note (a file about to be created "1 0 0 0 <path>" first), "S
+// <device> <inode> <path>" as a file that settles the unit, "B <offset> <device> <inode> <path>
+// <count>" before an append's bytes, "C" as the commit; an earlier one noted files without
+// their owner and birth and held each append's bytes on its line in base64, "A <offset>
+// <device> <inode> <path> <base64>". A committed unit is completed in the files a power cut
+// left short of it; one without its commit is rolled back.
+TEST_F(AppendTransactionTest, AJournalOfAnEarlierVersionIsCompletedOrRolledBack) {
     const auto encodedPath = [this](const char* name) {
         return QFile::encodeName(data(name)).toPercentEncoding();
     };
@@ -236,36 +239,58 @@ TEST_F(AppendTransactionTest, AJournalOfThePreviousVersionIsCompletedOrRolledBac
         return QByteArray::number(quint64(state.st_dev)) + ' ' +
                QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(name);
     };
-    for (const bool committed : {true, false}) {
-        SCOPED_TRACE(committed ? "committed" : "without its commit");
-        // The first append reached the export file in part, the created file nothing.
-        m_folder.writeFile("Data/Export.txt", "old\r\na\r");
-        m_folder.writeFile("Data/Created.txt", "");
-        QByteArray journalText = "0 5 " + fileIdentity("Export.txt") + '\n' + "1 0 0 0 " +
-                                 encodedPath("Created.txt") + '\n' + "1 0 " +
-                                 fileIdentity("Created.txt") + '\n';
-        journalText +=
-            "A 5 " + fileIdentity("Export.txt") + ' ' + QByteArray("a\r\n").toBase64() + '\n';
-        journalText +=
-            "A 0 " + fileIdentity("Created.txt") + ' ' + QByteArray("b\r\n").toBase64() + '\n';
-        journalText +=
-            "A 8 " + fileIdentity("Export.txt") + ' ' + QByteArray("c\r\n").toBase64() + '\n';
-        if (committed)
-            journalText += "C\n";
-        m_folder.writeFile("Unit.journal", journalText);
-        ASSERT_TRUE(QFile::setPermissions(m_folder.filePath("Unit.journal"),
-                                          QFile::ReadOwner | QFile::WriteOwner));
+    const auto ownerAndBirth = [&](const char* name) {
+        QFile file(data(name));
+        FileIdentity identity;
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && identityOf(file.handle(), identity));
+        return QByteArray::number(quint64(identity.owner)) + ' ' +
+               (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs));
+    };
+    // The version before this one, and the one before it.
+    for (const bool countedBytes : {true, false}) {
+        for (const bool committed : {true, false}) {
+            SCOPED_TRACE(countedBytes ? "bytes after a line that counts them" : "bytes in base64");
+            SCOPED_TRACE(committed ? "committed" : "without its commit");
+            // The first append reached the export file in part, the created file nothing; the
+            // work file that settles the unit is gone.
+            m_folder.writeFile("Data/Export.txt", "old\r\na\r");
+            m_folder.writeFile("Data/Created.txt", "");
+            m_folder.writeFile("Data/Work.txt", "work\r\n");
+            const QByteArray settler = "S " + fileIdentity("Work.txt") + '\n';
+            ASSERT_TRUE(QFile::remove(data("Work.txt")));
+            const auto note = [&](const char* created, const char* name) {
+                return created + fileIdentity(name) +
+                       (countedBytes ? ' ' + ownerAndBirth(name) : QByteArray()) + '\n';
+            };
+            const auto appended = [&](const char* offset, const char* name,
+                                      const QByteArray& bytes) {
+                return countedBytes ? "B " + QByteArray(offset) + ' ' + fileIdentity(name) + ' ' +
+                                          QByteArray::number(bytes.size()) + '\n' + bytes + '\n'
+                                    : "A " + QByteArray(offset) + ' ' + fileIdentity(name) + ' ' +
+                                          bytes.toBase64() + '\n';
+            };
+            QByteArray journalText = countedBytes ? settler : QByteArray();
+            journalText += note("0 5 ", "Export.txt") + "1 0 0 0 " + encodedPath("Created.txt") +
+                           '\n' + note("1 0 ", "Created.txt");
+            journalText += appended("5", "Export.txt", "a\r\n") +
+                           appended("0", "Created.txt", "b\r\n") +
+                           appended("8", "Export.txt", "c\r\n");
+            if (committed)
+                journalText += "C\n";
+            ASSERT_NO_FATAL_FAILURE(writeJournal(journalText));
 
-        rollBackInterruptedAppends(journal());
+            rollBackInterruptedAppends(journal());
 
-        EXPECT_EQ(m_folder.readFile("Data/Export.txt"),
-                  committed ? "old\r\na\r\nc\r\n" : "old\r\n");
-        EXPECT_EQ(QFile::exists(data("Created.txt")), committed);
-        if (committed) {
-            EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "b\r\n");
+            EXPECT_EQ(m_folder.readFile("Data/Export.txt"),
+                      committed ? "old\r\na\r\nc\r\n" : "old\r\n");
+            EXPECT_EQ(QFile::exists(data("Created.txt")), committed);
+            if (committed) {
+                EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "b\r\n");
+            }
+            EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+            EXPECT_TRUE(setAsideJournals().isEmpty());
+            EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
         }
-        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
-        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
     }
 }
 
