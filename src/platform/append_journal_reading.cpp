@@ -259,8 +259,10 @@ ReadJournal readJournal(const QByteArray& journal) {
     if (!readToItsLines && checked.value_or(true) && !cutOffLine(reader.rest()))
         read.damage = failedCheckText(reader.at(), reader.rest());
     // The part the damage is in was not read whole: what it holds is not known.
-    if (!read.damage.isEmpty())
+    if (!read.damage.isEmpty()) {
+        read.damagedPart = std::move(parts.back());
         parts.pop_back();
+    }
     return read;
 }
 

@@ -47,6 +47,10 @@ struct JournalPart {
 struct ReadJournal {
     // Every part read whole. A part the reading could not finish is not among them.
     std::vector<JournalPart> parts;
+    // The records read before the damage of the part it is in, when the journal is damaged.
+    // Whether that part was committed cannot be told; a settling file of it that still stands
+    // tells that it did not take effect either way.
+    JournalPart damagedPart;
     // Why the journal holds more than its parts say, when it does: a record that is none of
     // the journal's, one whose check does not hold, or one cut short where more of the journal
     // follows. Only damage leaves one, and whether the records from there on were committed cannot

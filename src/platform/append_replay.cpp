@@ -389,6 +389,16 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // The committed appends that did not go to their files, each "lines for <file>, which
     // <why>", and the records that could not be read.
     QStringList unwritten;
+    const auto undoPart = [&](const JournalPart& part) {
+        for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
+            const Redone undone = undoAppends(journal, *noted);
+            if (!undone.leftAlone.isEmpty())
+                say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
+                                   "file was left alone")
+                        .arg(journal.path, noted->path, undone.leftAlone));
+            keepFirst({}, undone);
+        }
+    };
     CompletedFiles completed;
     std::vector<RecordRange> onDisk;
     if (!read.damage.isEmpty())
@@ -409,15 +419,12 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
             }
             continue;
         }
-        for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
-            const Redone undone = undoAppends(journal, *noted);
-            if (!undone.leftAlone.isEmpty())
-                say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
-                                   "file was left alone")
-                        .arg(journal.path, noted->path, undone.leftAlone));
-            keepFirst({}, undone);
-        }
+        undoPart(part);
     }
+    // A damaged part whose settling file still stands took no effect, committed or not: the
+    // files noted before its damage are rolled back as they would be were it read whole.
+    if (!read.damagedPart.settlers.empty() && !settled(read.damagedPart))
+        undoPart(read.damagedPart);
     // What a later try may still write stays in the journal, which is set aside only once
     // nothing but what no try can write is left.
     if (!unsettled.isEmpty()) {

@@ -112,90 +112,123 @@ char damagedByte(char byte) {
 // file that settles the unit, the note of a file before it was created and after, the note of
 // a file that was there, the appends' lines and bytes, the commit). Each record carries its own
 // check, so a damaged one never reads as another. Whether what follows the damage was
-// committed cannot be told, so nothing the damaged part names is touched, nothing is waited
-// for, and the journal is set aside with its notice. A record cut off at the journal's end,
-// with no commit after it, is the unfinished tail of a save a crash cut while its journal was
-// written: it alone is dropped, and the committed part before it completed.
+// committed cannot be told, so nothing is waited for and the journal is set aside with its
+// notice; nothing the damaged part names is touched once its work file is gone (the unit may
+// have taken effect), while a work file that still stands shows it did not, and the files noted
+// before the damage are cut back, so that the lines the work file gives again are not doubled.
+// A record cut off at the journal's end, with no commit after it, is the unfinished tail of a
+// save a crash cut while its journal was written: it alone is dropped, and the rest replayed.
 TEST_F(AppendReplayTest, AJournalIsNeverDeletedUnread) {
-    m_folder.writeFile("Data/Export.txt", "old\r\n");
-    m_folder.writeFile("Work.txt", "refused line\r\n");
-    crashAfter([&] {
-        AppendTransaction unit(journal());
-        QString failure;
-        ::_exit(unit.settleWith(m_folder.filePath("Work.txt"), failure) &&
-                        unit.append(data("Export.txt"), "a\r\nb\r\n", failure) &&
-                        unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
-                    ? 0
-                    : 1);
-    });
-    // The unit took effect: its work file is gone.
-    ASSERT_TRUE(QFile::remove(m_folder.filePath("Work.txt")));
-    const QByteArray whole = m_folder.readFile("Unit.journal");
-    ASSERT_TRUE(whole.endsWith("c\r\n\n" + JournalCommitLine)) << whole.toStdString();
-    ASSERT_EQ(whole.count("\nB "), 2) << whole.toStdString();
-    struct Case {
-        std::string name;
-        std::function<void(QByteArray&)> damage;
-        bool setAside;
-    };
-    std::vector<Case> cases = {
-        {"its first letter", [](QByteArray& text) { text[0] = 'x'; }, true},
-        {"a line of an unknown kind before its commit",
-         [](QByteArray& text) { text.replace("\nB ", "\nb "); }, true},
-        {"a record shorter than its count",
-         [](QByteArray& text) { text.replace("a\r\nb\r\n", "a\r\nb\n"); }, true},
-        {"cut short in its unfinished tail",
-         [](QByteArray& text) {
-             text.append(AppendRecord(0, 1, 2, "/nowhere", QByteArray(40, 'x')).header +
-                         "part of a record");
-         },
-         false},
-    };
-    for (qsizetype at = 0; at < whole.size(); ++at) {
-        const char byte = whole[at];
-        for (const char damaged : {damagedByte(byte), '\n'}) {
-            if (damaged != byte)
-                cases.push_back({"byte " + std::to_string(at) + " of \"" +
-                                     whole.left(at + 1).right(24).toStdString() + "\" made " +
-                                     std::to_string(int(damaged)),
-                                 [at, damaged](QByteArray& text) { text[at] = damaged; }, true});
-        }
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool workFileStands : {false, true}) {
+        SCOPED_TRACE(workFileStands ? "its work file still there" : "its work file gone");
         forgetEarlierReplays();
-        // A power cut took the lines from the files.
-        ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
-        ASSERT_TRUE(QFile::resize(data("Created.txt"), 0));
-        QByteArray damaged = whole;
-        c.damage(damaged);
-        ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
-
-        const JournalReplay replay = rollBackInterruptedAppends(journal());
-
-        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
-        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
-        EXPECT_TRUE(QFile::exists(data("Created.txt")));
-        const QStringList asides = setAsideJournals();
-        if (!c.setAside) {
-            EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
-            EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "c\r\n");
-            EXPECT_TRUE(asides.isEmpty()) << asides.join(' ').toStdString();
-            EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
-            continue;
+        QFile::remove(data("Created.txt"));
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        m_folder.writeFile("Work.txt", "refused line\r\n");
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            ::_exit(unit.settleWith(m_folder.filePath("Work.txt"), failure) &&
+                            unit.append(data("Export.txt"), "a\r\nb\r\n", failure) &&
+                            unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
+                        ? 0
+                        : 1);
+        });
+        if (!workFileStands) {
+            ASSERT_TRUE(QFile::remove(m_folder.filePath("Work.txt")));
         }
-        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
-        EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "");
-        if (asides.size() != 1) {
-            ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
-            continue;
+        const QByteArray whole = m_folder.readFile("Unit.journal");
+        ASSERT_TRUE(whole.endsWith("c\r\n\n" + JournalCommitLine)) << whole.toStdString();
+        ASSERT_EQ(whole.count("\nB "), 2) << whole.toStdString();
+        // Where the line after the export file's note begins.
+        const qsizetype exportNoted = whole.indexOf('\n', whole.indexOf("\n0 ") + 1) + 1;
+        ASSERT_GT(exportNoted, 0) << whole.toStdString();
+        struct Case {
+            std::string name;
+            std::function<void(QByteArray&)> damage;
+            // Where the damage begins; -1 for none.
+            qsizetype at;
+        };
+        std::vector<Case> cases = {
+            {"its first letter", [](QByteArray& text) { text[0] = 'x'; }, 0},
+            {"a line of an unknown kind before its commit",
+             [](QByteArray& text) { text.replace("\nB ", "\nb "); }, whole.indexOf("\nB ")},
+            {"a record shorter than its count",
+             [](QByteArray& text) { text.replace("a\r\nb\r\n", "a\r\nb\n"); },
+             whole.indexOf("a\r\nb\r\n")},
+            {"cut short in its unfinished tail",
+             [](QByteArray& text) {
+                 text.append(AppendRecord(0, 1, 2, "/nowhere", QByteArray(40, 'x')).header +
+                             "part of a record");
+             },
+             -1},
+        };
+        // Every byte; with the work file there, which takes a roll-back each, the first and
+        // the last of each line and its line end, enough to tell where the reading stopped.
+        for (qsizetype at = 0; at < whole.size(); ++at) {
+            const bool atALineEnd = whole[at] == '\n' ||
+                                    (at + 1 < whole.size() && whole[at + 1] == '\n') || at == 0 ||
+                                    whole[at - 1] == '\n';
+            if (workFileStands && !atALineEnd)
+                continue;
+            const char byte = whole[at];
+            for (const char damaged : {damagedByte(byte), '\n'}) {
+                if (damaged != byte)
+                    cases.push_back({"byte " + std::to_string(at) + " of \"" +
+                                         whole.left(at + 1).right(24).toStdString() + "\" made " +
+                                         std::to_string(int(damaged)),
+                                     [at, damaged](QByteArray& text) { text[at] = damaged; }, at});
+            }
         }
-        EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
-        EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
-                    replay.notice.contains("the journal is damaged") &&
-                    replay.notice.contains("add those it lacks by hand"))
-            << replay.notice.toStdString();
-        EXPECT_EQ(m_notes, QStringList{replay.notice});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            forgetEarlierReplays();
+            // The files as the crash left them; without the work file, a power cut took the
+            // lines from them too.
+            m_folder.writeFile("Data/Export.txt", workFileStands ? "old\r\na\r\nb\r\n" : "old\r\n");
+            if (!workFileStands) {
+                ASSERT_TRUE(QFile::resize(data("Created.txt"), 0));
+            }
+            QByteArray damaged = whole;
+            c.damage(damaged);
+            ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
+
+            const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+            EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+            EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+            const QStringList asides = setAsideJournals();
+            if (workFileStands) {
+                // Rolled back as far as the journal could be read.
+                EXPECT_EQ(m_folder.readFile("Data/Export.txt"),
+                          c.at < 0 || c.at >= exportNoted ? "old\r\n" : "old\r\na\r\nb\r\n");
+            } else if (c.at < 0) {
+                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+                EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "c\r\n");
+            } else {
+                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
+                EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "");
+            }
+            if (c.at < 0) {
+                EXPECT_TRUE(asides.isEmpty()) << asides.join(' ').toStdString();
+                EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+                continue;
+            }
+            if (asides.size() != 1) {
+                ADD_FAILURE() << "set aside: " << asides.join(' ').toStdString();
+                continue;
+            }
+            EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
+            EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
+                        replay.notice.contains("the journal is damaged") &&
+                        replay.notice.contains("add those it lacks by hand"))
+                << replay.notice.toStdString();
+            // A created file the roll-back found other than it was left is said on its own.
+            EXPECT_TRUE(m_notes.contains(replay.notice)) << m_notes.join('\n').toStdString();
+            if (!workFileStands) {
+                EXPECT_EQ(m_notes, QStringList{replay.notice});
+            }
+        }
     }
 }
 
