@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
 #include "external_db_test_database.h"
+#include "platform/append_journal.h"
 #include "platform/append_transaction.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
@@ -167,6 +169,140 @@ TEST_P(LoadClockings, AKillAfterTheRejectWriteKeepsEachRefusedLineOnce) {
             runUntilQueueIsStored();
         EXPECT_EQ(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s).count(line), 1);
         EXPECT_FALSE(QFile::exists(workFilePath()));
+    }
+}
+
+// The worker killed after its unit journalled 20 refused clockings and wrote them to the reject
+// file, before it removed its work file; then one byte of the committed journal damaged: in the
+// line of the work file that settles the unit, in the note of the reject file, in the append's
+// line or its lines, in the commit, its file names and numbers among them. The start knows the
+// record as damaged and sets the journal aside, said in the worker's audit log, and the worker
+// goes on: nothing waits for a file the damage made up. A damage after the note of the reject
+// file leaves the unit known to have taken no effect (its work file still stands), so the
+// reject file is cut back and each refused clocking stands in it once; one in those two lines
+// hides whether the unit took effect, and the journal set aside holds its lines.
+TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
+    if (QString::fromLatin1(GetParam()) != u"sqlite"_s)
+        GTEST_SKIP() << "the reject journal is the same whatever the database";
+    m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
+    setCounters(1);
+    QByteArray queue;
+    QByteArray refused;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray clocking = "0001.0001,I,9" + QByteArray::number(10 + i) + ",05/03/2024";
+        queue += clocking + ",08:31:00,,,,,\r\n";
+        refused += clocking + ",08:31:00 refused\r\n";
+    }
+    const auto auditLog = [this] {
+        QByteArray audit;
+        for (const QString& name :
+             QDir(m_folder.filePath(u"Logs/External DataBase Logs"_s))
+                 .entryList({u"LoadClockingsAudit_*"_s}, QDir::Files, QDir::Name))
+            audit += m_folder.readFile(u"Logs/External DataBase Logs/"_s + name);
+        return audit;
+    };
+    const QString rejectFile = u"Data/Rejected_Transactions.txt"_s;
+    const QString journalFile = u"Rejected_Transactions.txt.journal"_s;
+    // The journal the killed worker left, its work file and the reject file as it left them.
+    const auto killedAfterItsSync = [&](QByteArray& journal) {
+        m_folder.writeFile(rejectFile, "earlier\r\n");
+        QFile::remove(workFilePath());
+        m_folder.writeFile(u"TempTransactions.txt"_s, queue);
+        const pid_t killed = ::fork();
+        ASSERT_GE(killed, 0);
+        if (killed == 0) {
+            platform::AppendTransaction unit(rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+            QString failure;
+            ::_exit(unit.settleWith(workFilePath(), failure) &&
+                            unit.append(m_folder.filePath(rejectFile), refused, failure) &&
+                            unit.sync(failure)
+                        ? 0
+                        : 1);
+        }
+        int status = 1;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(m_folder.readFile(rejectFile), "earlier\r\n" + refused);
+        journal = m_folder.readFile(journalFile);
+        const QList<QByteArray> lines = journal.split('\n');
+        ASSERT_TRUE(lines[0].startsWith("S ") && lines[1].startsWith("0 9 ") &&
+                    lines[2].startsWith("B 9 ") &&
+                    journal.endsWith(refused + '\n' + platform::JournalCommitLine))
+            << journal.toStdString();
+    };
+    // Where the journal's second and third lines begin.
+    const auto noted = [](const QByteArray& journal) {
+        return journal.indexOf('\n') + 1;
+    };
+    const auto appended = [&](const QByteArray& journal) {
+        return journal.indexOf('\n', noted(journal)) + 1;
+    };
+    const struct {
+        const char* name;
+        std::function<qsizetype(const QByteArray& journal)> at;
+        bool unitKnown;
+    } cases[] = {
+        {"a digit of the work file's inode",
+         [](const QByteArray& journal) { return journal.indexOf(' ', 2) + 1; }, false},
+        {"a letter of the work file's name",
+         [](const QByteArray& journal) { return journal.indexOf("TempTransactions") + 4; }, false},
+        {"a digit of the reject file's size",
+         [&](const QByteArray& journal) { return noted(journal) + 2; }, false},
+        {"a letter of the reject file's name",
+         [&](const QByteArray& journal) { return journal.indexOf("Rejected", noted(journal)); },
+         false},
+        {"a digit of the append's place",
+         [&](const QByteArray& journal) { return appended(journal) + 2; }, true},
+        {"a digit of the append's count",
+         [&](const QByteArray& journal) {
+             return journal.indexOf(' ' + QByteArray::number(refused.size()) + ' ',
+                                    appended(journal)) +
+                    1;
+         },
+         true},
+        {"a letter of a refused line",
+         [&](const QByteArray& journal) { return journal.indexOf(refused) + 100; }, true},
+        {"the commit", [](const QByteArray& journal) { return journal.lastIndexOf("\nC #") + 1; },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged;
+        ASSERT_NO_FATAL_FAILURE(killedAfterItsSync(damaged));
+        const qsizetype at = c.at(damaged);
+        damaged[at] = damaged[at] == '9' ? '0' : char(damaged[at] + 1);
+        m_folder.writeFile(journalFile, damaged);
+        const QByteArray auditBefore = auditLog();
+
+        // The start of the program, then the worker.
+        const platform::JournalReplay replay = platform::rollBackInterruptedAppends(
+            rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+        m_worker->loadClockings().restart();
+        runUntilQueueIsStored();
+
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath(journalFile)));
+        EXPECT_FALSE(QFile::exists(workFilePath()));
+        const QStringList asides =
+            QDir(m_folder.path()).entryList({u"Rejected_Transactions.txt-not-replayed-*"_s});
+        if (asides.size() != 1) {
+            ADD_FAILURE() << "set aside: " << asides.join(u' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(m_folder.readFile(asides.first()), damaged);
+        const QString said = QString::fromLatin1(auditLog().mid(auditBefore.size()));
+        EXPECT_TRUE(said.contains(m_folder.filePath(asides.first())) &&
+                    said.contains(u"the journal is damaged"_s))
+            << said.toStdString();
+        if (c.unitKnown) {
+            const QByteArray rejects = m_folder.readFile(rejectFile);
+            for (const QByteArray& line : queue.split('\n')) {
+                if (!line.isEmpty()) {
+                    EXPECT_EQ(rejects.count(line.left(26)), 1) << line.toStdString();
+                }
+            }
+        }
+        QFile::remove(m_folder.filePath(asides.first()));
     }
 }
 
