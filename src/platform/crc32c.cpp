@@ -35,8 +35,8 @@ constexpr CrcTables Tables = makeTables();
 
 } // namespace
 
-quint32 crc32c(QByteArrayView bytes, quint32 crc) {
-    crc = ~crc;
+quint32 crc32c(QByteArrayView bytes) {
+    quint32 crc = ~0u;
     const char* next = bytes.data();
     qsizetype left = bytes.size();
     for (; left >= 8; left -= 8, next += 8) {

@@ -5,8 +5,8 @@
 
 namespace kl::platform {
 
-// The CRC-32C (Castagnoli) of `bytes`, going on from the `crc` of the bytes before them: every
-// single damaged byte and every burst of up to 32 damaged bits changes it.
-quint32 crc32c(QByteArrayView bytes, quint32 crc = 0);
+// The CRC-32C (Castagnoli) of `bytes`: every single damaged byte, and every burst of up to 32
+// damaged bits, changes it.
+quint32 crc32c(QByteArrayView bytes);
 
 } // namespace kl::platform
