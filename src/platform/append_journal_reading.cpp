@@ -182,8 +182,9 @@ ReadJournal readJournal(const QByteArray& journal) {
     std::optional<bool> checked;
     QByteArray written;
     QByteArray line;
-    bool readToItsLines = true;
-    while ((readToItsLines = reader.nextLine(written))) {
+    // The last record's bytes run on past the journal's end.
+    bool cutInItsBytes = false;
+    while (reader.nextLine(written)) {
         if (!checked)
             checked = written.contains(CheckMark);
         if (!*checked) {
@@ -242,7 +243,8 @@ ReadJournal readJournal(const QByteArray& journal) {
                 appended(count, std::move(bytes));
                 continue;
             }
-            if (!counted || !reader.cutOffLast(count))
+            cutInItsBytes = counted && reader.cutOffLast(count);
+            if (!cutInItsBytes)
                 read.damage = damageText(reader, written);
             break;
         } else if (fields.size() == 6 && fields[0] == "A") {
@@ -256,7 +258,8 @@ ReadJournal readJournal(const QByteArray& journal) {
         }
     }
     // A line cut off at the journal's end holds no more of its check than was written.
-    if (!readToItsLines && checked.value_or(true) && !cutOffLine(reader.rest()))
+    if (read.damage.isEmpty() && !cutInItsBytes && checked.value_or(true) &&
+        !cutOffLine(reader.rest()))
         read.damage = failedCheckText(reader.at(), reader.rest());
     // The part the damage is in was not read whole: what it holds is not known.
     if (!read.damage.isEmpty()) {
