@@ -55,7 +55,8 @@ protected:
     QStringList cutNotedFilesBack() const {
         QStringList paths;
         for (const QByteArray& line : folder.readFile("SaveInProgress.journal").split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
+            // A note's fields, before the check the line ends with.
+            const QList<QByteArray> fields = line.left(line.indexOf(" #")).split(' ');
             if (fields.size() != 7 || (fields[0] != "0" && fields[0] != "1"))
                 continue;
             const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(fields[4]));
