@@ -460,14 +460,25 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
             EXPECT_LE(requests.size(), 1'020);
             EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
             EXPECT_FALSE(outcome.carriedOut);
-            // A clearing download adds where the clockings it saved are to the rule's words, and
-            // every download that every download of the clock ends so.
+            // The rule's words say how far the download read (and what waits behind a row of one
+            // line). A clearing download adds where the clockings it saved are, and that the
+            // clock's next download reads twice as far before the rule may end it, where it read
+            // any line; any other, that every download of the clock ends so.
+            const auto [readWords, lines] = kl::test::linesReadIn(outcome.reason);
             const QString stay = command == WithClear && c.saves
                                      ? "; " + kl::device_common::SavedStayOnClockUnreached
                                      : QString();
-            EXPECT_EQ(outcome.reason,
-                      c.told + stay + "; " + kl::device_common::RuleEndsEveryDownload);
-            EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + c.told + ": Terminated Download");
+            const QString every = command == WithClear && lines > 0
+                                      ? kl::device_common::readsFurtherText(
+                                            kl::device_common::FurtherEachDownload * lines)
+                                      : kl::device_common::RuleEndsEveryDownload;
+            const QString tail = stay + "; " + every;
+            EXPECT_TRUE(outcome.reason.startsWith(c.told + readWords))
+                << outcome.reason.toStdString();
+            EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
+            QString rule = outcome.reason;
+            rule.chop(tail.size());
+            EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
             // A result line for each request ("Processing..."), and the few of the download's end.
             EXPECT_LE(resultFiles.calls.size(), requests.size() + 10);
             EXPECT_LE(progressLines().size(), 2 * requests.size());

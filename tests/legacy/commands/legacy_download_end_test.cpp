@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "device_common/clocking_download.h"
@@ -134,18 +135,22 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
-            // Every download of such a clock ends so, which the rule's words are followed by, and
-            // a clearing one says where the clockings it saved are, promising no next download
-            // that gets further; the alarm list has it all.
-            const QString every = "; " + kl::device_common::RuleEndsEveryDownload;
-            const QString stay = "; " + kl::device_common::SavedStayOnClockUnreached + every;
-            EXPECT_TRUE(outcome.reason.endsWith(every)) << outcome.reason.toStdString();
-            EXPECT_EQ(outcome.reason.endsWith(stay), command == WithClear)
-                << outcome.reason.toStdString();
+            // The rule's words say how far the download read. Every download of such a clock
+            // that does not clear ends so, which they are followed by; a clearing one says where
+            // the clockings it saved are, and that the clock's next download reads twice as far
+            // before the rule may end it; the alarm list has it all.
+            const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+            ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+            const QString tail = command == WithClear
+                                     ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " +
+                                           kl::device_common::readsFurtherText(
+                                               kl::device_common::FurtherEachDownload * lines)
+                                     : "; " + kl::device_common::RuleEndsEveryDownload;
+            EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             ASSERT_TRUE(outcome.download);
             EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
             QString rule = outcome.reason;
-            rule.chop(command == WithClear ? stay.size() : every.size());
+            rule.chop(tail.size());
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
             const QStringList exported = clockings.exportedLines();
             EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
@@ -357,20 +362,101 @@ TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownl
     }
 }
 
+// A clock whose list ends behind more copies than one download reads before the rule may end it:
+// a reader that fired twenty times for each of 400 badges, at a line a block; a card left on a
+// reader, one badge 5,000 times in a row and then 500 clockings, at two lines a block; two
+// readers interleaving their badges five times each, for 500 pairs, at a line a block. A
+// download the rule ends says how far it read, what waits behind a row of one line, and that the
+// next reads further: within three downloads every clocking is in the export as often as the
+// clock held it, and the clock is emptied.
+TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateverItsCopies) {
+    QStringList interleaved;
+    for (int pair = 0; pair < 500; ++pair) {
+        for (int copy = 0; copy < 5; ++copy)
+            interleaved << numberedClockings(1, 10'000 + 2 * pair)
+                        << numberedClockings(1, 10'001 + 2 * pair);
+    }
+    const auto cardOf = [](const QString& line) {
+        return line.section(',', 2, 2).toInt();
+    };
+    const struct {
+        const char* name;
+        QString list;
+        int perBlock;
+        qsizetype lines;
+        std::function<int(const QString&)> copiesOf;
+        // What the first download says waits behind a row of one line.
+        QString waits;
+    } cases[] = {
+        {"400 clockings twenty times, 1 line a block",
+         clockingsRecorded(20, 400),
+         1,
+         400,
+         [](const QString&) { return 20; },
+         {}},
+        {"a card left on a reader, 2 lines a block",
+         clockingsRecorded(5'000, 1, 9'000) + ',' + numberedClockings(500, 20'000), 2, 501,
+         [&](const QString& line) { return cardOf(line) == 9'000 ? 5'000 : 1; },
+         R"(; one clocking line came \d+ times in a row \(a card left on a reader\?\), and 0 )"
+         R"(other lines followed it as far as the download read)"},
+        {"two readers interleaving, 1 line a block",
+         interleaved.join(','),
+         1,
+         1'000,
+         [](const QString&) { return 5; },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(c.perBlock, c.list);
+        const qsizetype before = received().size();
+        kl::model::CommandOutcome outcome;
+        qint64 promised = 0;
+        for (int download = 1; download <= 3 && !outcome.carriedOut; ++download) {
+            SCOPED_TRACE(download);
+            outcome = run(WithClear);
+            if (outcome.carriedOut)
+                break;
+            // Ended by the rule: how far it read, what waits, and that the next reads further
+            // than this one, at least as far as the one before promised.
+            const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+            ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+            EXPECT_GE(lines, promised);
+            promised = kl::device_common::FurtherEachDownload * lines;
+            EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+                << outcome.reason.toStdString();
+            if (download == 1 && !c.waits.isEmpty()) {
+                EXPECT_TRUE(QRegularExpression(c.waits).match(outcome.reason).hasMatch())
+                    << outcome.reason.toStdString();
+            }
+        }
+        EXPECT_TRUE(outcome.carriedOut) << outcome.reason.toStdString();
+        expectExported(c.lines, c.copiesOf);
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        expectEmptied();
+        sim.stop();
+    }
+}
+
 // A clock going round a list of ten without ending it, downloaded and cleared run after run:
-// each run ends by the rule, says that every download ends so and what to do, promises no next
-// download that gets further, and puts it on the alarm list, the later runs saving nothing.
+// each run ends by the rule, says how far it read and that the clock's next download reads twice
+// as far before the rule may end it, and puts it on the alarm list; each later run reads as far as
+// promised and still ends, saving nothing more.
 TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
     startClock(1, numberedClockings(10), R"("neverEnds": true,)");
-    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+    qint64 promised = 0;
+    for (int runNumber = 1; runNumber <= 3; ++runNumber) {
         SCOPED_TRACE(runNumber);
         const kl::model::CommandOutcome outcome = run(WithClear);
 
         EXPECT_FALSE(outcome.carriedOut);
+        const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+        ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+        EXPECT_GE(lines, promised);
+        promised = kl::device_common::FurtherEachDownload * lines;
         EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
-                                            kl::device_common::RuleEndsEveryDownload))
+                                            kl::device_common::readsFurtherText(promised)))
             << outcome.reason.toStdString();
-        EXPECT_FALSE(outcome.reason.contains("next download")) << outcome.reason.toStdString();
         ASSERT_TRUE(outcome.download);
         EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
         ASSERT_TRUE(outcome.download->counts);
@@ -380,9 +466,9 @@ TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
 }
 
 // A clock whose list is two thirds lines that are no clocking, each of its 2,000 clockings
-// followed by two: the first download ends by the rule after its first batch, and says that the clockings saved come
-// again with the next download, which passes over what the first kept aside and reads the list
-// whole, so the clock is emptied.
+// followed by two: the first download ends by the rule after its first batch, and says that the
+// clockings saved come again with the next download, which passes over what the first kept aside
+// and reads the list whole, so the clock is emptied.
 TEST_F(LegacyEqualLinesTest, AListMostlyKeptAsideIsReadWholeByTheNextDownloadAsPromised) {
     QStringList list;
     for (int card = 0; card < 2'000; ++card) {
