@@ -395,7 +395,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
 
     EXPECT_EQ(clockLines().last(),
               "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
-              "in a row brought fewer new clockings than they repeated: Terminated Download");
+              "in a row brought fewer new clockings than they repeated; the download read 300000 "
+              "clocking lines: Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     EXPECT_EQ(exportedCount(), 20);
     const QString exported = exportedText();
