@@ -212,7 +212,8 @@ private:
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more clockings than that keeps serving
     // whatever is taken. Each clocking counts once however often the pages list it (copies in
-    // one page kept aside, one listed again in a later page), as the service counts it once.
+    // one page kept aside, one listed again in a later page), as the service counts it once;
+    // one without a "TimeStampID", which the service lists whatever is acknowledged, not at all.
     qint64 m_pending = 0;
     qsizetype m_largestPage = 0;
     device_common::IdentityKeySet m_served;
@@ -250,7 +251,8 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype, QString& failure) {
     m_names.markOtherContents(block.records);
     device_common::RecordsAlike alike;
     for (SinkRecord& record : block.records) {
-        m_served.insert(device_common::identityKey(record.identity));
+        if (!record.name.isEmpty())
+            m_served.insert(device_common::identityKey(record.identity));
         alike.placeAside(record, listedAgainReason(record.name));
     }
     return Fetched::Block;

@@ -325,7 +325,7 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestRunSession session(app);
-        forgetHowFarRuleEndedDownloadsRead(session);
+        forgetHowFarRuleEndedDownloadsRead(session->clock);
         ScriptedSource source(app, c.script, session->cancel);
         const DownloadReport report = download(session, source, c.script.clearing);
 

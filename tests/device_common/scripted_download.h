@@ -6,6 +6,7 @@
 
 #include "device_common/clocking_download.h"
 #include "device_common/pending_record.h"
+#include "model/clock_record.h"
 #include "support/test_run_session.h"
 
 namespace kl::device_common {
@@ -42,11 +43,11 @@ inline DownloadReport download(test::TestRunSession& session, BlockSource& sourc
                                 .savesEmptyList = false});
 }
 
-// Makes the next download of the session's clock a first one to the end rule: the clock's pending
-// record forgets how far the downloads the rule ended read (their ":ruleended:" lines), so that
-// the download reads no further for them, and keeps everything else.
-inline void forgetHowFarRuleEndedDownloadsRead(test::TestRunSession& session) {
-    QFile record(PendingRecord(session->clock).path());
+// Makes the next download of `clock` a first one to the end rule: the clock's pending record
+// forgets how far the downloads the rule ended read (their ":ruleended:" lines), so that the
+// download reads no further for them, and keeps everything else.
+inline void forgetHowFarRuleEndedDownloadsRead(const model::ClockRecord& clock) {
+    QFile record(PendingRecord(clock).path());
     if (!record.open(QIODevice::ReadOnly))
         return;
     QByteArray kept;
