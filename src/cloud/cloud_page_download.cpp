@@ -13,6 +13,7 @@
 #include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/identity_key_set.h"
 #include "device_common/records_alike.h"
 #include "platform/append_transaction.h"
 #include "settings/clock_names.h"
@@ -170,7 +171,7 @@ public:
                                u"download terminated!"_s);
         return failed(failure);
     }
-    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
     qint64 claimedCount() const override { return m_pending; }
     // The pages go on until the service holds no clocking it has not been told of.
@@ -209,12 +210,16 @@ private:
     QSet<device_common::IdentityKey> m_unnamed;
     device_common::LeftOnDevice m_left;
     // The service's count of waiting clockings, with the largest page as margin for clockings
-    // made during the download: a service that serves more keeps serving whatever is taken.
+    // made during the download: a service that serves more clockings than that keeps serving
+    // whatever is taken. Each clocking counts once however often the pages list it (copies in
+    // one page kept aside, one listed again in a later page), as the service counts it once;
+    // one without a "TimeStampID", which the service lists whatever is acknowledged, not at all.
     qint64 m_pending = 0;
     qsizetype m_largestPage = 0;
+    device_common::IdentityKeySet m_served;
 };
 
-Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+Fetched PageSource::fetch(FetchedBlock& block, qsizetype, QString& failure) {
     if (!readTimeStamps(m_call, m_servedClock, m_page)) {
         failed(failure);
         return Fetched::Failed;
@@ -223,9 +228,9 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     if (count < 1)
         return Fetched::EndOfList;
     m_largestPage = std::max(m_largestPage, count);
-    if (saved >= m_pending + m_largestPage) {
+    if (m_served.size() >= m_pending + m_largestPage) {
         addNote(m_call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
-                               u"%2, download terminated!"_s.arg(saved)
+                               u"%2, download terminated!"_s.arg(m_served.size())
                                    .arg(m_pending));
         failed(failure);
         return Fetched::Failed;
@@ -245,8 +250,11 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     }
     m_names.markOtherContents(block.records);
     device_common::RecordsAlike alike;
-    for (SinkRecord& record : block.records)
+    for (SinkRecord& record : block.records) {
+        if (!record.name.isEmpty())
+            m_served.insert(device_common::identityKey(record.identity));
         alike.placeAside(record, listedAgainReason(record.name));
+    }
     return Fetched::Block;
 }
 

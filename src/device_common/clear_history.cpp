@@ -16,6 +16,7 @@ constexpr QByteArrayView HeldMark = ":held";
 constexpr QByteArrayView ClearedMark = ":cleared";
 constexpr QByteArrayView UndoneMark = ":undone";
 constexpr QByteArrayView ListedMark = ":listed";
+constexpr QByteArrayView RuleEndedMark = ":ruleended:";
 
 constexpr qint64 SecondsADay = 24 * 60 * 60;
 
@@ -38,6 +39,20 @@ bool eventTime(QByteArrayView line, QByteArrayView mark, qint64& seconds) {
     return valid;
 }
 
+// The time and the lines read of the rule's end `line` notes; false when it notes none.
+bool ruleEndedEvent(QByteArrayView line, qint64& seconds, qint64& linesRead) {
+    const qsizetype mark = line.indexOf(RuleEndedMark);
+    if (mark < 0)
+        return false;
+    const QByteArrayView lines = line.sliced(mark + RuleEndedMark.size());
+    if (lines.isEmpty() ||
+        !std::all_of(lines.begin(), lines.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool valid = false;
+    linesRead = lines.toLongLong(&valid);
+    return valid && eventTime(line.first(mark + RuleEndedMark.size()), RuleEndedMark, seconds);
+}
+
 } // namespace
 
 bool ClearHistory::isEvent(QByteArrayView line) {
@@ -45,6 +60,14 @@ bool ClearHistory::isEvent(QByteArrayView line) {
 }
 
 bool ClearHistory::read(QByteArrayView line) {
+    qint64 ruleEndedAt = 0;
+    qint64 linesRead = 0;
+    if (ruleEndedEvent(line, ruleEndedAt, linesRead)) {
+        m_events.push_back(
+            {ruleEndedAt, ruleEndedAt < 0 ? 0 : ruleEndedAt / SecondsADay, Kind::RuleEnded});
+        m_events.back().linesRead = linesRead;
+        return true;
+    }
     static constexpr std::array<std::pair<QByteArrayView, Kind>, 4> Marks = {{
         {HeldMark, Kind::Held},
         {ClearedMark, Kind::Cleared},
@@ -84,6 +107,27 @@ QByteArray ClearHistory::listedLine(const QDateTime& at) {
 
 QByteArray ClearHistory::undoneLine(qint64 clearedAt) {
     return eventLine(clearedAt, UndoneMark);
+}
+
+QByteArray ClearHistory::ruleEndedLine(const QDateTime& at, qint64 linesRead) {
+    QByteArray line = eventLine(at.toSecsSinceEpoch(), RuleEndedMark);
+    line.insert(line.size() - 1, QByteArray::number(linesRead));
+    return line;
+}
+
+qint64 ClearHistory::readBeforeTheRuleEnded() const {
+    const qsizetype ended = lastRuleEnded();
+    return ended < 0 ? 0 : m_events[std::size_t(ended)].linesRead;
+}
+
+qsizetype ClearHistory::lastRuleEnded() const {
+    for (qsizetype at = size() - 1; at >= 0; --at) {
+        if (m_events[std::size_t(at)].kind == Kind::Listed)
+            return -1;
+        if (m_events[std::size_t(at)].kind == Kind::RuleEnded)
+            return at;
+    }
+    return -1;
 }
 
 bool ClearHistory::endsHeld() const {
@@ -186,6 +230,9 @@ std::vector<bool> ClearHistory::needed(const std::vector<bool>& days) const {
             break;
         }
     }
+    // The next download of a clock the rule ended reads on from the latest of its ends.
+    if (const qsizetype ended = lastRuleEnded(); ended >= 0)
+        kept[std::size_t(ended)] = true;
     return kept;
 }
 

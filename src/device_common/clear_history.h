@@ -20,7 +20,9 @@ namespace kl::device_common {
 // the clock holds. A refused or unanswered clear, or a download that ended before its clear,
 // adds nothing: the clock still holds what it served. (The reader of the format before this
 // one takes such a line, which has no blank, for the empty identity, which no record has, and
-// so changes nothing.)
+// so changes nothing.) Beside them, "\@<seconds>:ruleended:<lines>" when the end rule ended a
+// download of a clock that lets go of nothing before the end of its list, after it read <lines>
+// lines of that list: the next download of the clock reads further (readBeforeTheRuleEnded).
 class ClearHistory {
 public:
     // Adds the event `line` holds; false, adding nothing, when it is no event line.
@@ -32,6 +34,11 @@ public:
     static QByteArray clearedLine(const QDateTime& at);
     static QByteArray listedLine(const QDateTime& at);
     static QByteArray undoneLine(qint64 clearedAt);
+    static QByteArray ruleEndedLine(const QDateTime& at, qint64 linesRead);
+
+    // The lines the latest download the end rule ended read, unless a later download listed the
+    // clock whole; 0 when there is none.
+    qint64 readBeforeTheRuleEnded() const;
 
     // The latest event of the clock's clears says that the clock holds what a download served:
     // a download that serves more need not say it again until a clear is acknowledged.
@@ -66,7 +73,7 @@ public:
     qsizetype size() const { return qsizetype(m_events.size()); }
 
 private:
-    enum class Kind { Held, Cleared, Undone, Listed };
+    enum class Kind { Held, Cleared, Undone, Listed, RuleEnded };
     struct Event {
         qint64 seconds = 0;
         qint64 day = 0;
@@ -75,10 +82,14 @@ private:
         bool undone = false;
         // A clear whose download listed everything the clock held.
         bool listedWhole = false;
+        // The lines a download the end rule ended read.
+        qint64 linesRead = 0;
         bool counts() const { return kind == Kind::Cleared && !undone; }
     };
     // The latest held event of `day` or before; -1 when there is none.
     qsizetype lastHeldBy(qint64 day) const;
+    // The latest rule's end after the latest whole listing; -1 when there is none.
+    qsizetype lastRuleEnded() const;
     // The first acknowledged clear after `after` that was not undone, on `day` or later; -1
     // when there is none.
     qsizetype firstClearedAfter(qsizetype after, qint64 day) const;

@@ -39,6 +39,12 @@ private:
     // Counts a block the device answered with, as the sink sorted it (an empty result for an
     // answer of nothing); false with the reason once past a ceiling.
     bool countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure);
+    // The end rule, on the counts so far: why it ends the download, empty while it does not.
+    QString endRuleReason(bool& passableByTheNext) const;
+    // A clearing download of a device that lets go of nothing before its end of list, ended by
+    // the rule, is noted in the pending record with the lines it read, for the next to read
+    // further.
+    void noteRuleEnded();
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -72,9 +78,15 @@ private:
     bool m_keptSeen = false;
     // Records are saved that no acknowledged clear took yet.
     bool m_savedUncleared = false;
-    // The end rule ended the download (countBlock) where a download of the same list ends too,
-    // or sooner: what this one saved counts neither way there, which widens no allowance.
+    // The end rule ended the download (countBlock), and where a download of the same list ends
+    // too, or sooner, by its counts: what this one saved counts neither way there, which widens
+    // no allowance.
+    bool m_ruleEnded = false;
     bool m_endsHereAgain = false;
+    // The lines the download read (DownloadReport::linesRead), and those it reads before the end
+    // rule may end it, as an earlier download the rule ended noted them (FurtherEachDownload).
+    qint64 m_linesRead = 0;
+    qint64 m_mayRead = 0;
 };
 
 DownloadReport Driver::run() {
@@ -88,10 +100,15 @@ DownloadReport Driver::run() {
         m_report.ending = fail(failure, Stage::Preparing);
     else {
         m_report.listReached = true;
+        if (m_source.clearsAfterLastBlock())
+            m_mayRead = std::min(FurtherEachDownload * m_sink.readBeforeTheRuleEnded(),
+                                 ClockingSink::MaxRecords);
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_report.linesRead = m_linesRead;
     m_report.ruleEndsEveryDownload = m_endsHereAgain && m_source.clearsAfterLastBlock();
+    noteRuleEnded();
     m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
                                  !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
     m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
@@ -213,6 +230,7 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     const qsizetype brought = met + block.heldEqual;
     m_answeredBlocks += block.answers;
     m_metRecords += met;
+    m_linesRead += block.records.size() + block.heldEqual + block.heldGoingOn + block.heldBack;
     // What a source held back beyond them may yet prove to be records of their own: an answer
     // that held any back counts once, as an answer of nothing does, not record by record. One of
     // copies going on in a row costs nothing while they may be the device's own.
@@ -226,24 +244,50 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
     bool passableByTheNext = false;
+    failure = endRuleReason(passableByTheNext);
+    if (failure.isEmpty())
+        return true;
+    m_ruleEnded = true;
+    m_endsHereAgain = !passableByTheNext;
+    if (m_source.clearsAfterLastBlock()) {
+        failure += u"; the download read %1 clocking lines"_s.arg(m_linesRead);
+        if (const QString note = m_source.endNote(); !note.isEmpty())
+            failure += u"; "_s + note;
+    }
+    return false;
+}
+
+QString Driver::endRuleReason(bool& passableByTheNext) const {
+    // A device that lets go of nothing before its end of list reads as far as an earlier
+    // download the rule ended let it.
+    if (m_linesRead < m_mayRead)
+        return {};
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
-        failure = u"the device kept answering without new clockings: %1 blocks in a row brought "
-                  u"none"_s.arg(m_fruitlessInARow);
-    else if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
-        failure = u"the device kept answering with what it served before: %1 blocks in a row "
-                  u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
-    else if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
-        failure = u"the device kept serving what the download cannot save: %1 repeats, records "
-                  u"kept aside or answers with nothing new, against %2 saved"_s.arg(m_unusable)
-                      .arg(exporting::clockingCountText(m_usable));
+        return u"the device kept answering without new clockings: %1 blocks in a row brought "
+               u"none"_s.arg(m_fruitlessInARow);
+    if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
+        return u"the device kept answering with what it served before: %1 blocks in a row "
+               u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
+    if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
         // Without what it kept aside, the next download's allowance may take it past here.
         passableByTheNext = m_unusable - m_report.rejected <= FreeUnusablePerDownload;
-    } else if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
-        failure = u"the device kept answering without ending its list: %1 blocks brought %2 "
-                  u"new to the download"_s.arg(m_answeredBlocks)
-                      .arg(exporting::clockingCountText(m_metRecords));
-    m_endsHereAgain = !failure.isEmpty() && !passableByTheNext;
-    return failure.isEmpty();
+        return u"the device kept serving what the download cannot save: %1 repeats, records "
+               u"kept aside or answers with nothing new, against %2 saved"_s.arg(m_unusable)
+                   .arg(exporting::clockingCountText(m_usable));
+    }
+    if (m_answeredBlocks > FreeBlocksPerDownload + BlocksPerNewRecord * m_metRecords)
+        return u"the device kept answering without ending its list: %1 blocks brought %2 "
+               u"new to the download"_s.arg(m_answeredBlocks)
+                   .arg(exporting::clockingCountText(m_metRecords));
+    return {};
+}
+
+void Driver::noteRuleEnded() {
+    if (!m_ruleEnded || !m_source.clearsAfterLastBlock() || !m_options.clears)
+        return;
+    if (m_sink.noteRuleEnded(m_linesRead).isEmpty())
+        m_report.nextDownloadReads =
+            std::min(FurtherEachDownload * m_linesRead, ClockingSink::MaxRecords);
 }
 
 void Driver::markEndDue() {

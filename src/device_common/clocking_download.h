@@ -41,7 +41,8 @@ struct FetchedBlock {
     // held back from `records` to save only at its end of list: those of them the device may
     // well hold as records of their own (`heldEqual`: a legacy clock's equal lines, as many of
     // one line as a clock records, or copies that came one after another behind their first
-    // before the device went on to another record), those that still repeat in a row the
+    // before the device went on to another record, or fewer of them than the device's own
+    // records before them), those that still repeat in a row the
     // record first served right before them as the block ends (`heldGoingOn`: a reader's
     // copies if the device goes on to another record, a device stuck on one if it never does),
     // and the rest (`heldBack`: more of one record than a device holds, a device going round
@@ -84,11 +85,22 @@ struct FetchedBlock {
 // nothing, little new or what cannot be saved, does within minutes, and the download then ends
 // as failed, with no clear after its last block (a device that clears block by block let go of
 // the blocks saved before it).
+//
+// A device that lets go of nothing before its end of list (BlockSource::clearsAfterLastBlock)
+// serves its whole list again in every download, and no count within one download tells a list
+// that ends far on (a reader that fired twenty times for each badge, a card left on a reader for
+// an hour) from one that never ends. So the rule that ends a clearing download of such a device
+// is noted in its pending record with the lines the download read (records served and those
+// the source held back), and the device's next download reads FurtherEachDownload times as far,
+// up to the records one download takes (ClockingSink::MaxRecords), before the rule may end it:
+// a list that ends is read whole within a few downloads, whatever its copies, while one that
+// never ends is still ended on every run, each reading further than the last.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
 constexpr qint64 FreeUnusablePerDownload = 1'000;
 constexpr qint64 UsablePerUnusable = 2;
+constexpr qint64 FurtherEachDownload = 2;
 
 // Whether answers that brought `met` records new to the download and served `repeated` again
 // are fruitless.
@@ -138,6 +150,9 @@ public:
     // The device listed again, in this download, records whose clear it acknowledged and that
     // the source read past: it keeps what it was told it may remove (KeptWhatItCleared).
     virtual bool keptWhatItCleared() const { return false; }
+    // What the source tells, beside the lines read, of what it read where the end rule ended
+    // the download (a row of one line that waits before the rest, say); empty for nothing.
+    virtual QString endNote() const { return {}; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -223,11 +238,18 @@ struct DownloadReport {
     bool savedLeftOnDevice = false;
     // The end rule ended the download of a device that lets go of nothing before its end of
     // list (BlockSource::clearsAfterLastBlock): the next download meets what this one saved as
-    // saved before, which widens no allowance, and so ends here or sooner while the device
-    // serves the same, no later download getting further by itself (RuleEndsEveryDownload).
-    // Not set where what this one kept aside, which counts neither way in the next either, is
-    // enough for the next to pass here.
+    // saved before, which widens no allowance, and so gets no further by itself; only the
+    // further reading noted for it (nextDownloadReads) takes it past here. Not set where what
+    // this one kept aside, which counts neither way in the next either, is enough for the next
+    // to pass here.
     bool ruleEndsEveryDownload = false;
+    // The lines the download read, as the end rule counts them: the records the device served
+    // and those the source held back.
+    qint64 linesRead = 0;
+    // Where the end rule ended a clearing download of such a device: the lines its next
+    // download reads before the rule may end it (FurtherEachDownload), as noted in the pending
+    // record; 0 where nothing was noted.
+    qint64 nextDownloadReads = 0;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

@@ -188,6 +188,14 @@ public:
     // download met count from it (ClearHistory). When it cannot be noted (the days then count
     // from a later clear), the answer says why, as the audit log does; else it is empty.
     QString noteCleared();
+    // The lines the clock's latest download that the end rule ended read, as its pending record
+    // notes them (ClearHistory::readBeforeTheRuleEnded); 0 for none, or for a download that does
+    // not clear, which keeps no pending record.
+    qint64 readBeforeTheRuleEnded() const { return m_earlier.clears().readBeforeTheRuleEnded(); }
+    // The end rule ended this download after it read `linesRead` lines: the clock's pending
+    // record notes it, so that the clock's next download reads further. When it cannot be noted,
+    // the answer says why, as the audit log does; else it is empty.
+    QString noteRuleEnded(qint64 linesRead);
 
 private:
     // Where the records of a block stand.

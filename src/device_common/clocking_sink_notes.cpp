@@ -1,5 +1,6 @@
 // What the sink notes in the clock's pending record besides a save's lines (the clears the
-// device undid, the clear it acknowledged, a whole listing) and the time those lines take.
+// device undid, the clear it acknowledged, a whole listing, how far a download the end rule
+// ended read) and the time those lines take.
 #include "device_common/clocking_sink.h"
 
 #include <QTimeZone>
@@ -75,6 +76,17 @@ QString ClockingSink::noteCleared() {
         appendToRecord(ClearHistory::clearedLine(recordNow()), failure, Flush::WithTheSaves))
         return {};
     const QString unnoted = u"The pending record could not note the clock's clear: "_s + failure;
+    m_session.reporter.auditLine(unnoted);
+    return unnoted;
+}
+
+QString ClockingSink::noteRuleEnded(qint64 linesRead) {
+    QString failure;
+    if (!m_options.clears || appendToRecord(ClearHistory::ruleEndedLine(recordNow(), linesRead),
+                                            failure, Flush::WithTheSaves))
+        return {};
+    const QString unnoted =
+        u"The pending record could not note how far the download read the clock: "_s + failure;
     m_session.reporter.auditLine(unnoted);
     return unnoted;
 }

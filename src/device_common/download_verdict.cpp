@@ -80,8 +80,17 @@ QString leftOnClockText(const DownloadReport& report) {
     if (report.savedLeftOnDevice)
         words << (report.ruleEndsEveryDownload ? SavedStayOnClockUnreached : SavedStayOnClock);
     if (report.ruleEndsEveryDownload)
-        words << RuleEndsEveryDownload;
+        words << (report.nextDownloadReads > report.linesRead
+                      ? readsFurtherText(report.nextDownloadReads)
+                      : RuleEndsEveryDownload);
     return words.join(u"; "_s);
+}
+
+QString readsFurtherText(qint64 nextDownloadReads) {
+    return u"the clock lets go of nothing before the end of its list, so its next download reads "
+           u"%1 clocking lines before this rule may end it, further than this one, and a list "
+           u"that ends is read whole within a few downloads: check the clock, which does not send "
+           u"its list as a clock should"_s.arg(nextDownloadReads);
 }
 
 QString archiveCopyMissingText(const DownloadReport& report) {

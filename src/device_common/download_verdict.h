@@ -29,16 +29,23 @@ inline const QString SavedStayOnClock =
 inline const QString SavedStayOnClockUnreached =
     QStringLiteral("the clockings saved stay on the clock, and each download leaves them out as "
                    "saved before");
-// Beside the end rule's reason for such a clock, whether the download clears or not: what every
-// download of it comes to, and what to do.
+// Beside the end rule's reason for such a clock where no download reads further (one that does
+// not clear, which keeps no pending record, or one that read as far as a download reads): what
+// every download of it comes to, and what to do.
 inline const QString RuleEndsEveryDownload =
     QStringLiteral("every download ends so while the clock serves so, and none reaches the end "
                    "of its list, as the clock lets go of nothing before it: check the clock, which "
                    "does not send its list as a clock should");
 
+// In its place where the clock's next download reads further (DownloadReport::nextDownloadReads):
+// "the clock lets go of nothing before the end of its list, so its next download reads <lines>
+// lines before this rule may end it ...".
+QString readsFurtherText(qint64 nextDownloadReads);
+
 // The words that follow the reason of the download `report` tells of, for what it left on the
-// device and for an end no later download gets past: SavedStayOnClock or
-// SavedStayOnClockUnreached, then RuleEndsEveryDownload, each where it holds; empty for none.
+// device and for an end the rule makes of every download: SavedStayOnClock or
+// SavedStayOnClockUnreached, then readsFurtherText or RuleEndsEveryDownload, each where it
+// holds; empty for none.
 QString leftOnClockText(const DownloadReport& report);
 
 // The command's verdict on the download `report` tells of, with every count: one verdict and

@@ -191,6 +191,35 @@ TEST_F(CloudClockingTransfer, FiveTimeStampsListedTwiceAreSavedOnceAndTheirRepea
     EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
 }
 
+// A service listing each of its 250 timestamps twice in its page, 50 timestamps a page, served
+// 250 clockings: the run saves each once, keeps its repeat aside and says both counts truly,
+// acknowledges them all, and says nothing of a service that kept serving clockings; the next run
+// finds nothing.
+TEST_F(CloudClockingTransfer, TimeStampsEachListedTwiceInTheirPageAreCountedOnce) {
+    QStringList repeats;
+    for (int n = 1; n <= 250; ++n)
+        repeats << uR"("TS%1": 2)"_s.arg(n);
+    kl::test::CloudSim caseSim;
+    runAgainst(caseSim,
+               uR"({"generateTimeStamps": 250, "pageSize": 50, "repeatInPage": {%1}})"_s.arg(
+                   repeats.join(u',')),
+               u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud);
+
+    EXPECT_FALSE(result.contains(u"kept serving"_s)) << result.toStdString();
+    ASSERT_TRUE(ran.download && ran.download->counts);
+    EXPECT_TRUE(ran.download->carriedOut) << ran.download->reason.toStdString();
+    EXPECT_EQ(
+        kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
+        "250 clockings kept out of the payroll file in Rejected_Transactions.txt | 250 clockings "
+        "saved");
+    expectEachLineExportedOnce(250);
+    EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+
+    result.clear();
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    expectEachLineExportedOnce(250);
+}
+
 // A list of ten names that gives one of them twice, the second time of another card, holds ten
 // clockings as the service counts them (it acknowledges by name alone): payroll gets ten lines,
 // the second content goes to the reject file with its reason, the run says so, the

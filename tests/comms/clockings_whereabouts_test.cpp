@@ -46,9 +46,10 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
         int clockings;
         // How the reason begins, before the words of where the clockings are.
         QString why;
-        // How it ends: where the clockings are, and for a clock the end rule ends every time,
-        // no next download that gets further.
+        // How it ends: where the clockings are, and for a clock the end rule ends, before how
+        // far its next download reads.
         QString stay = SavedStayOnClock;
+        bool readsFurther = false;
     } cases[] = {
         {"a refused clear", R"("clockingsPerBlock": 2, "replies": {"ETP": [{"payload": "NACK"}]})",
          3, "the clock did not confirm the clear (End Transaction Not Acknowledged); "},
@@ -66,8 +67,7 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
          MoreThanABatch, "no answer within 1 s; "},
         {"a clock that never ends its list", R"("clockingsPerBlock": 2, "neverEnds": true)", 3,
          "the device kept answering without new clockings: ",
-         kl::device_common::SavedStayOnClockUnreached + "; " +
-             kl::device_common::RuleEndsEveryDownload},
+         kl::device_common::SavedStayOnClockUnreached, true},
     };
     int card = 0;
     for (const auto& c : cases) {
@@ -86,8 +86,16 @@ TEST_F(ClockingsWhereabouts, EveryDownloadEndedBeforeTheClearSaysTheClockingsSta
 
         const QString reason = runLogReason();
         EXPECT_TRUE(reason.startsWith(c.why)) << reason.toStdString();
-        EXPECT_TRUE(reason.endsWith(c.stay)) << reason.toStdString();
-        EXPECT_EQ(reason.count(c.stay), 1) << reason.toStdString();
+        QString stay = c.stay;
+        if (c.readsFurther)
+            stay += "; " + kl::device_common::readsFurtherText(
+                               kl::device_common::FurtherEachDownload *
+                               QRegularExpression("the download read (\\d+) clocking lines")
+                                   .match(reason)
+                                   .captured(1)
+                                   .toLongLong());
+        EXPECT_TRUE(reason.endsWith(stay)) << reason.toStdString();
+        EXPECT_EQ(reason.count(stay), 1) << reason.toStdString();
         const QStringList results = resultMessages();
         EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
         EXPECT_TRUE(results.filter(QRegularExpression("^[1-9][0-9]* clockings saved$")).size() +

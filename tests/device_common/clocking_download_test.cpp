@@ -263,7 +263,8 @@ protected:
 // block of two records after 999 answers of nothing, one whose blocks repeat far more than they
 // bring, and one that serves only records kept aside, no more than the allowance of what the
 // download cannot use; one whose blocks take many answers no more than the answers allowed for
-// the records it brought; and the download says which.
+// the records it brought; and the download says which, and how far a download of a device that
+// lets go of nothing before its end of list read. Each is the first download the rule ends.
 TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
     const struct {
         const char* name;
@@ -274,12 +275,14 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
         {"nothing for ever",
          {.clearing = Clearing::AfterLastBlock, .nothingFrom = 1},
          MaxFruitlessBlocksInARow,
-         "the device kept answering without new clockings: 1000 blocks in a row brought none"},
+         "the device kept answering without new clockings: 1000 blocks in a row brought none; "
+         "the download read 0 clocking lines"},
         {"999 answers of nothing before each block",
          {.clearing = Clearing::AfterLastBlock, .blocks = 1'000, .nothingBeforeEach = 999},
          FreeUnusablePerDownload + 3,
          "the device kept serving what the download cannot save: 1002 repeats, records kept "
-         "aside or answers with nothing new, against 2 clockings saved"},
+         "aside or answers with nothing new, against 2 clockings saved; the download read 2 "
+         "clocking lines"},
         // Two new records and nine served again in every block: fewer than the answers in a
         // row that bring little allow.
         {"each block repeats far more than it brings",
@@ -296,7 +299,8 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
           .keptAside = true},
          FreeUnusablePerDownload / 2 + 1,
          "the device kept serving what the download cannot save: 1002 repeats, records kept "
-         "aside or answers with nothing new, against 0 clockings saved"},
+         "aside or answers with nothing new, against 0 clockings saved; the download read 1002 "
+         "clocking lines"},
         // Two new records and three served again in every block (its first 128 blocks' records
         // saved by the cases before, which count neither way), or three held back by the
         // source, which count once an answer.
@@ -309,18 +313,19 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
          {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .heldBackEach = 3},
          MaxFruitlessBlocksInARow + 1,
          "the device kept answering with what it served before: 1000 blocks in a row brought "
-         "fewer new clockings than they repeated"},
+         "fewer new clockings than they repeated; the download read 5002 clocking lines"},
         // Each block of two new records took 25 answers: 12.5 a record, more than a record
         // allows.
         {"each block takes many answers",
          {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .answersEach = 25},
          201 * 25,
          "the device kept answering without ending its list: 5025 blocks brought 402 clockings "
-         "new to the download"},
+         "new to the download; the download read 402 clocking lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestRunSession session(app);
+        forgetHowFarRuleEndedDownloadsRead(session->clock);
         ScriptedSource source(app, c.script, session->cancel);
         const DownloadReport report = download(session, source, c.script.clearing);
 

@@ -134,6 +134,8 @@ TEST_F(DownloadEndRuleTest, ADeviceMixingInAsMuchItCannotUseAsItCanEndsItsDownlo
             SCOPED_TRACE(std::string(c.name) +
                          (clearing == Clearing::EachBlock ? ", block by block" : ", after last"));
             test::TestRunSession session(app);
+            // Each is the first download the rule ends: none before it lets it read further.
+            forgetHowFarRuleEndedDownloadsRead(session->clock);
             TricklingSource source(c.beside, clearing, firstCard);
             const DownloadReport report = download(session, source, clearing);
 

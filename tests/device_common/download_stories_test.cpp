@@ -199,8 +199,9 @@ private:
 
 // A device that keeps what it served (it refuses the clear, or answers it and keeps the
 // records, or answers so often with nothing before each block that every download ends at
-// its ceiling after the first, uncleared) serves it again on every download: met again on day
-// 30 and on day 46, each record is still known as saved, so each is exported once.
+// its ceiling after the first, uncleared, each download being the first the rule ends, none
+// reading further for an earlier one) serves it again on every download: met again on day 30
+// and on day 46, each record is still known as saved, so each is exported once.
 TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
     const struct {
         const char* name;
@@ -230,6 +231,7 @@ TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
             clock.advance(std::chrono::days(next - day));
             day = next;
             SCOPED_TRACE(day);
+            forgetHowFarRuleEndedDownloadsRead(app.ClockTable[0]);
             const DownloadReport again = downloadFrom(device, c.clearing);
             EXPECT_EQ(again.saved, 0);
             EXPECT_EQ(again.repeated, c.reached);

@@ -235,6 +235,33 @@ TEST_F(PendingRecordRewriteTest, NothingIsForgottenWhileTheClockReadsEarlierThan
     }
 }
 
+// How far the downloads the end rule ended read: the latest note counts, is no identity, stays
+// through a rewrite that forgets an identity, and goes with a whole listing after it.
+TEST_F(PendingRecordRewriteTest, HowFarARuleEndedDownloadReadIsKeptUntilAWholeListing) {
+    const QDateTime now = platform::Clock::nowUtc();
+    const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
+    const PendingRecord pending(clock);
+    QByteArray record = clearedLongAgo();
+    PendingRecord::appendLine(record, u"forgotten"_s, PendingRecord::savedStamp(now.addDays(-60)));
+    record += ClearHistory::ruleEndedLine(now.addSecs(-120), 4'217) +
+              ClearHistory::ruleEndedLine(now.addSecs(-60), 8'434);
+    folder.writeFile(name, record);
+    PendingIdentities loaded;
+    QString failure;
+    ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 8'434);
+    EXPECT_EQ(loaded.size(), 1);
+
+    ASSERT_TRUE(pending.forgetUnmet(loaded, now, failure)) << failure.toStdString();
+    ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+    ASSERT_FALSE(loaded.contains(u"forgotten"_s));
+    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 8'434);
+
+    folder.writeFile(name, folder.readFile(name) + ClearHistory::listedLine(now));
+    ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 0);
+}
+
 // A record of 20 MB of empty lines around a few identities costs memory for its identities
 // alone.
 TEST_F(PendingRecordRewriteTest, EmptyLinesCostNoMemory) {

@@ -2,7 +2,11 @@
 
 // What the tests of the download driver share: the clearing kinds of a scripted source and the
 // one call of the driver.
+#include <QFile>
+
 #include "device_common/clocking_download.h"
+#include "device_common/pending_record.h"
+#include "model/clock_record.h"
 #include "support/test_run_session.h"
 
 namespace kl::device_common {
@@ -37,6 +41,23 @@ inline DownloadReport download(test::TestRunSession& session, BlockSource& sourc
                                 .archive = false,
                                 .extraWrite = {},
                                 .savesEmptyList = false});
+}
+
+// Makes the next download of `clock` a first one to the end rule: the clock's pending record
+// forgets how far the downloads the rule ended read (their ":ruleended:" lines), so that the
+// download reads no further for them, and keeps everything else.
+inline void forgetHowFarRuleEndedDownloadsRead(const model::ClockRecord& clock) {
+    QFile record(PendingRecord(clock).path());
+    if (!record.open(QIODevice::ReadOnly))
+        return;
+    QByteArray kept;
+    for (const QByteArray& line : record.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.contains(":ruleended:"))
+            kept += line + '\n';
+    }
+    record.close();
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(record.write(kept), kept.size());
 }
 
 } // namespace kl::device_common

@@ -129,6 +129,7 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
         const quint32 place = alike.placeOf(clocking.Identity);
         if (place == 1)
             continue;
+        clocking.PlaceInPage = place;
         // No earlier version saved a clocking past the first of its like.
         clocking.Identity = device_common::RecordsAlike::placedIdentity(clocking.Identity, place);
         clocking.FormerIdentity.clear();
@@ -147,7 +148,7 @@ public:
           m_clockAddress(std::move(clockAddress)) {}
 
     bool prepare(QString& failure) override;
-    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
     bool keptWhatItCleared() const override { return m_keptCleared; }
@@ -191,8 +192,11 @@ private:
     QList<R7Clocking> m_page;
     std::vector<device_common::IdentityKey> m_pageKeys;
     // What the clock's poll said it held: with one page of margin for clockings made during
-    // the download, a clock that serves more keeps serving whatever is taken.
+    // the download, a clock that serves more clockings than that keeps serving whatever is
+    // taken. Each clocking counts once however often the pages list it (a copy in its page kept
+    // aside, one listed again in a later page), as the clock counts it once.
     qint64 m_reportedCount = 0;
+    qint64 m_served = 0;
 };
 
 bool R7Source::prepare(QString& failure) {
@@ -220,7 +224,7 @@ bool R7Source::prepare(QString& failure) {
     return false;
 }
 
-Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+Fetched R7Source::fetch(FetchedBlock& block, qsizetype, QString& failure) {
     for (;;) {
         const Fetched read = readNextPage(failure);
         if (read != Fetched::Block)
@@ -246,9 +250,10 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
             return failed(failure);
         }
     }
-    if (saved >= m_reportedCount + m_pageSize) {
-        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(saved).arg(
-                         m_reportedCount));
+    if (m_served >= m_reportedCount + m_pageSize) {
+        fail(m_call,
+             u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(m_served).arg(
+                 m_reportedCount));
         return failed(failure);
     }
     for (qsizetype at = 0; at < m_page.size(); ++at) {
@@ -257,7 +262,7 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
         const device_common::IdentityKey& key = m_pageKeys[std::size_t(at)];
-        m_handed.insert(key);
+        m_served += m_handed.insert(key) && clocking.PlaceInPage == 1;
         block.records.append(
             {.identity = clocking.Identity,
              .line = r7ClockingLine(m_clockAddress, clocking,

@@ -34,6 +34,9 @@ struct R7Clocking {
     // empty one, an ID with bytes that are not UTF-8, which no JSON body holds, an element
     // that is no object): such a clocking stays on the clock.
     QByteArray DeleteName = {};
+    // Its place among the clockings of its page alike in every field, its ID among them
+    // (device_common::RecordsAlike): 1 for the first, the one the clock counts.
+    quint32 PlaceInPage = 1;
 };
 
 // The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields,

@@ -10,6 +10,7 @@
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
+#include "legacy/commands/copy_runs.h"
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/held_repeats.h"
 #include "legacy/commands/line_places.h"
@@ -64,32 +65,33 @@ void appendRecord(QList<SinkRecord>& records, QString line, quint32 place,
 }
 
 // A line of a batch as it came: its place among its equals, whether it stands in its first run
-// (it and every equal line before it came one after another, no other line between), its marks
-// and its key.
+// (CopyRuns), the lines of the clock's own the download brought before that run began in the
+// batch (copyStanding), its marks and its key.
 struct PlacedLine {
     quint32 place = 0;
     bool firstRun = false;
+    qint64 ownBeforeRun = 0;
     MarkedClockingLine marked;
 };
 
-// Tells, line by line as they come, whether a line stands in its first run: a reader that records
-// a badge several times leaves the copies one after another, however many, where a clock going
-// round what it sent serves a copy only after the lines between.
-class FirstRuns {
-public:
-    bool inFirstRun(const device_common::IdentityKey& key, quint32 place) {
-        if (place == 1)
-            m_inFirstRun = true;
-        else if (!(key == m_lastKey))
-            m_inFirstRun = false;
-        m_lastKey = key;
-        return m_inFirstRun;
-    }
+// Where the first run still going on at the end of `places[0, count)` begins: a line the clock
+// may yet follow with another, or may serve for ever. `count` when the last line stands in no
+// first run.
+qsizetype goingOnFrom(const std::vector<PlacedLine>& places, qsizetype count) {
+    qsizetype from = count;
+    if (count == 0 || !places[std::size_t(count - 1)].firstRun)
+        return from;
+    const device_common::IdentityKey& last = places[std::size_t(count - 1)].marked.key;
+    while (from > 0 && places[std::size_t(from - 1)].marked.key == last)
+        --from;
+    return from;
+}
 
-private:
-    device_common::IdentityKey m_lastKey;
-    bool m_inFirstRun = false;
-};
+// How the line `places[at]` stands, the lines from `goingOn` on being a run not yet ended.
+CopyStanding standingOf(const std::vector<PlacedLine>& places, qsizetype at, qsizetype goingOn) {
+    const PlacedLine& placed = places[std::size_t(at)];
+    return copyStanding(placed.place, placed.firstRun, at < goingOn, placed.ownBeforeRun);
+}
 
 // The lines of a reply with their places, as they came.
 struct PlacedReply {
@@ -132,6 +134,14 @@ public:
     bool clearsAfterLastBlock() const override { return true; }
     // The clock sends everything it holds before its EOT.
     bool listingComplete() const override { return true; }
+    // A run of one line longer than a clock's equal lines: what waits behind it.
+    QString endNote() const override {
+        if (m_runs.longestRun() <= EqualLinesAClockHolds)
+            return {};
+        return u"one clocking line came %1 times in a row (a card left on a reader?), and %2 "
+               u"other lines followed it as far as the download read"_s.arg(m_runs.longestRun())
+                   .arg(m_runs.linesAfterLongestRun());
+    }
     void blockDone(qint32, const FetchedBlock&, const SinkResult& result) override {
         m_saved.written += result.written;
         m_saved.rejected += result.rejected;
@@ -164,15 +174,11 @@ public:
 private:
     // The next batch of lines the clock sends, or its last at its EOT, without the repeats. The
     // places of its lines are counted as each reply comes, so that a reply that brings little
-    // (no line of the clock's own, new to the download or one of the equal lines a clock holds,
-    // or fewer than it sends beyond them) ends its batch: a clock that keeps repeating itself is
-    // told by the driver's count of answers that brought little, not after a batch of thousands
-    // of its replies. Such a reply after others is handed over by the next fetch, on its own, so
-    // that the driver counts it as what it is. Copies going on in a row behind their first, in
-    // a row begun in the batch, count as the clock's own there while they are fewer than the
-    // lines of the clock's own the download brought before the row (new ones and the first of
-    // their equals): a reader's few copies of a badge keep the batch whole, while a clock
-    // serving one line for ever is handed over a reply at a time from its next batch on.
+    // (fewer lines new to the download or standing as the clock's own, copyStanding, than copies
+    // that do not) ends its batch: a clock that keeps repeating itself is told by the driver's
+    // count of answers that brought little, not after a batch of thousands of its replies. Such
+    // a reply after others is handed over by the next fetch, on its own, so that the driver
+    // counts it as what it is.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         if (m_littleReply) {
             PlacedReply reply = std::move(*m_littleReply);
@@ -182,9 +188,11 @@ private:
         std::vector<PlacedLine> places;
         // A batch ends with the reply that brought its last lines, a few more than a batch.
         places.reserve(2 * legacy::link::DownloadBatchLines);
-        // The lines of the clock's own the download brought before the row of equal lines under
-        // way began in this batch (none for a row begun before it).
-        qsizetype broughtBeforeRow = 0;
+        // The lines of the clock's own the download brought before the run under way began in
+        // this batch (none for a run begun before it), and where the batch's last run of one line
+        // begins.
+        qint64 ownBeforeRun = 0;
+        qsizetype lastRunFrom = 0;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             // A reply's lines are all marked before any is placed, so that the places' table
             // is read for all of them at once rather than waited on line by line.
@@ -194,19 +202,24 @@ private:
                 m_places.prefetch(places.back().marked.key);
             }
             qsizetype fresh = 0;
-            qsizetype owned = 0;
             for (std::size_t at = first; at < places.size(); ++at) {
-                const quint32 place = m_places.placeOf(places[at].marked.key);
-                places[at].place = place;
-                places[at].firstRun = m_runs.inFirstRun(places[at].marked.key, place);
-                fresh += place == 1;
-                if (place == 1)
-                    broughtBeforeRow = m_ownLines;
-                const bool equal = place <= EqualLinesAClockHolds;
-                m_ownLines += equal;
-                owned += equal || (places[at].firstRun &&
-                                   qsizetype(place - EqualLinesAClockHolds) < broughtBeforeRow);
+                PlacedLine& placed = places[at];
+                placed.place = m_places.placeOf(placed.marked.key);
+                placed.firstRun = m_runs.inFirstRun(placed.marked.key, placed.place);
+                fresh += placed.place == 1;
+                if (placed.place == 1)
+                    ownBeforeRun = m_ownLines;
+                placed.ownBeforeRun = ownBeforeRun;
+                m_ownLines += placed.place <= EqualLinesAClockHolds;
+                if (at > 0 && !(places[at - 1].marked.key == placed.marked.key))
+                    lastRunFrom = qsizetype(at);
             }
+            const qsizetype goingOn =
+                !places.empty() && places.back().firstRun ? lastRunFrom : qsizetype(places.size());
+            qsizetype owned = 0;
+            for (std::size_t at = first; at < places.size(); ++at)
+                owned += places[at].place == 1 ||
+                         standingOf(places, qsizetype(at), goingOn) == CopyStanding::Own;
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
             m_lines.session.reporter.downloadAdvanced(m_freshLines, 0);
@@ -228,41 +241,35 @@ private:
     }
 
     // The block's records of the lines new to the download; the others are held until the
-    // clock's EOT, counted as the clock's own equal lines (up to those any clock holds, or in a
-    // first run another line ended), as copies in a first run still going on at the block's end,
-    // or as lines sent beyond them.
+    // clock's EOT, counted as they stand (copyStanding) as the clock's own, as copies in a first
+    // run still going on at the block's end, or as lines sent beyond them. No run goes on once
+    // the EOT came.
     bool identify(QStringList lines, const std::vector<PlacedLine>& places, FetchedBlock& block,
                   QString& failure) {
         block.records.reserve(block.records.size() + lines.size());
-        const qsizetype goingOn = goingOnFrom(places, lines.size());
+        const qsizetype goingOn = m_ended ? lines.size() : goingOnFrom(places, lines.size());
         for (qsizetype at = 0; at < lines.size(); ++at) {
             QString& line = lines[at];
-            const PlacedLine& placed = places[std::size_t(at)];
-            const quint32 place = placed.place;
-            if (place == 1)
-                appendRecord(block.records, std::move(line), place, placed.marked);
-            else if (!m_held.hold({place, std::move(line)}, failure))
+            const quint32 place = places[std::size_t(at)].place;
+            if (place == 1) {
+                appendRecord(block.records, std::move(line), place, places[std::size_t(at)].marked);
+                continue;
+            }
+            if (!m_held.hold({place, std::move(line)}, failure))
                 return false;
-            else if (place <= EqualLinesAClockHolds || (placed.firstRun && at < goingOn))
+            switch (standingOf(places, at, goingOn)) {
+            case CopyStanding::Own:
                 ++block.heldEqual;
-            else if (placed.firstRun)
+                break;
+            case CopyStanding::GoingOn:
                 ++block.heldGoingOn;
-            else
+                break;
+            case CopyStanding::Beyond:
                 ++block.heldBack;
+                break;
+            }
         }
         return true;
-    }
-
-    // Where the first run still going on at the end of the block's `count` lines begins: a line
-    // the clock may yet follow with another, or may serve for ever. None once the EOT came.
-    qsizetype goingOnFrom(const std::vector<PlacedLine>& places, qsizetype count) const {
-        qsizetype from = count;
-        if (m_ended || count == 0 || !places[std::size_t(count - 1)].firstRun)
-            return from;
-        const device_common::IdentityKey& last = places[std::size_t(count - 1)].marked.key;
-        while (from > 0 && places[std::size_t(from - 1)].marked.key == last)
-            --from;
-        return from;
     }
 
     // Fills the block up to a batch with the held repeats.
@@ -293,7 +300,7 @@ private:
     // The clock's EOT ended its transfer.
     bool m_ended = false;
     LinePlaces m_places;
-    FirstRuns m_runs;
+    CopyRuns m_runs;
     HeldRepeats m_held;
     // A reply that brought little, split off the batch it ended, for the next fetch.
     std::optional<PlacedReply> m_littleReply;

@@ -79,6 +79,23 @@ TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedOnceAndItsRepeatsK
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
+// A clock listing each of its 250 clockings twice in its page, 50 clockings a page, served 250:
+// the download saves each once, keeps its repeat aside, counts both truly, says nothing of a
+// clock that kept serving clockings, and empties the clock.
+TEST_F(R7DownloadTest, ClockingsEachListedTwiceInTheirPageAreCountedOnce) {
+    QJsonObject twice;
+    for (int n = 1; n <= 250; ++n)
+        twice.insert(QString("c%1").arg(n), 2);
+    startClock({{"clockings", numberedClockings(250)}, {"repeatInPage", twice}});
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_FALSE(resultText.contains("kept serving")) << resultText.toStdString();
+    EXPECT_EQ(countLines().join("|").toStdString(),
+              "250 clockings kept out of the payroll file in Rejected_Transactions.txt|250 "
+              "clockings saved");
+    EXPECT_EQ(exported().size(), 250);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 // A clock clocked on faster than it is read would serve for ever: the download stops one
 // page past the count the clock reported, keeping and clearing what it saved, each once.
 TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {

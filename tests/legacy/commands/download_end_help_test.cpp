@@ -61,6 +61,8 @@ TEST(DownloadEndHelp, TheNumbersThePageGivesAreTheRulesOwn) {
          kl::legacy::commands::EqualLinesAClockHolds},
         {R"(a line sent more than (\w[\w,]*) times counts against it)",
          kl::legacy::commands::EqualLinesAClockHolds},
+        {R"(next download reads (\w[\w,]*) times as far)", FurtherEachDownload},
+        {R"(up to the (\w[\w,]*) lines one download takes)", ClockingSink::MaxRecords},
     };
     const QString page = helpPage();
     for (const auto& promise : promises) {

@@ -32,6 +32,16 @@
 
 namespace kl::test {
 
+// The words "; the download read <lines> clocking lines" of a download the end rule ended, and
+// the lines; empty and -1 when `reason` has none.
+inline std::pair<QString, qint64> linesReadIn(const QString& reason) {
+    const QRegularExpressionMatch read =
+        QRegularExpression("; the download read (\\d+) clocking lines").match(reason);
+    if (!read.hasMatch())
+        return {{}, -1};
+    return {read.captured(0), read.captured(1).toLongLong()};
+}
+
 // The legacy link's lines said where the command's own are: to the reporter of the session in
 // hand, in the order they come, a deferred one once it is shown. Lines said while a command's
 // payload is built, before its session is made, go to that session's reporter first.

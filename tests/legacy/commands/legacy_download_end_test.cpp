@@ -1,12 +1,9 @@
 // A legacy clock's download ends by what the clock's blocks bring, whatever equal lines it
-// sends between its new ones, and reads whole what the clock really holds.
-
-#include <algorithm>
-#include <functional>
+// sends between its new ones, and reads whole what the clock really holds; one that keeps
+// answering without ending its list ends within the rule's answers, its reason said once.
 
 #include <QDirIterator>
 #include <QFile>
-#include <QHash>
 #include <QSet>
 
 #include "device_common/clocking_download.h"
@@ -30,17 +27,6 @@ qint64 logBytesIn(const kl::test::TempProgramFolder& folder) {
     return bytes;
 }
 using kl::test::numberedClockings;
-
-// `count` numbered clockings from card `firstCard` on, each `copies` times in a row, as a reader
-// that records every badge more than once leaves them on its clock.
-QString clockingsRecorded(int copies, int count, int firstCard = 10000) {
-    QStringList lines;
-    for (int card = firstCard; card < firstCard + count; ++card) {
-        for (int copy = 0; copy < copies; ++copy)
-            lines << numberedClockings(1, card);
-    }
-    return lines.join(',');
-}
 
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
@@ -134,18 +120,22 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
-            // Every download of such a clock ends so, which the rule's words are followed by, and
-            // a clearing one says where the clockings it saved are, promising no next download
-            // that gets further; the alarm list has it all.
-            const QString every = "; " + kl::device_common::RuleEndsEveryDownload;
-            const QString stay = "; " + kl::device_common::SavedStayOnClockUnreached + every;
-            EXPECT_TRUE(outcome.reason.endsWith(every)) << outcome.reason.toStdString();
-            EXPECT_EQ(outcome.reason.endsWith(stay), command == WithClear)
-                << outcome.reason.toStdString();
+            // The rule's words say how far the download read. Every download of such a clock
+            // that does not clear ends so, which they are followed by; a clearing one says where
+            // the clockings it saved are, and that the clock's next download reads twice as far
+            // before the rule may end it; the alarm list has it all.
+            const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+            ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+            const QString tail = command == WithClear
+                                     ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " +
+                                           kl::device_common::readsFurtherText(
+                                               kl::device_common::FurtherEachDownload * lines)
+                                     : "; " + kl::device_common::RuleEndsEveryDownload;
+            EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             ASSERT_TRUE(outcome.download);
             EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
             QString rule = outcome.reason;
-            rule.chop(command == WithClear ? stay.size() : every.size());
+            rule.chop(tail.size());
             EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
             const QStringList exported = clockings.exportedLines();
             EXPECT_EQ(QSet<QString>(exported.begin(), exported.end()).size(), exported.size());
@@ -188,261 +178,115 @@ TEST_F(LegacyBranchTest, ABacklogServedAgainIsReadWholeAndCleared) {
         << clockLines().join('\n').toStdString();
 }
 
-// A legacy clock, against the simulator, whose list holds equal lines: what each download
-// exported, and whether the clock still holds anything after it.
-class LegacyEqualLinesTest : public LegacyBranchTest {
-protected:
-    LegacyEqualLinesTest() {
-        addClock("2");
-        services.settings.RepeatEnabled = true;
-        services.flags.UnattendedMode = true;
-        QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [this] {
-            if (++m_replies == m_stopAt)
-                services.flags.StopRequested = true;
-        });
-    }
+// A clock that goes round its clockings again and never sends its EOT brings more repeats than
+// new lines from its first reply on, and nothing new after its first round: its download ends a
+// thousand replies on, with that reason. Its repeats wait
+// for an EOT that never comes: each of its clockings is saved once, and the clock is not
+// cleared.
+TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "neverEnds": true,
+                                     "clockings": [%1]})")
+                             .arg(numberedClockings(20))
+                             .toLatin1()));
+    addClock("2");
+    clockTable[0].TimeoutSeconds = 1;
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    const kl::model::CommandOutcome outcome = run(WithClear);
 
-    // A clock holding `list` (the scenario's clockings), `perBlock` lines a block, with the
-    // scenario's `knobs` (JSON members, each followed by a comma), as new to the program.
-    void startClock(int perBlock, const QString& list, const QString& knobs = {}) {
-        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": %1, %2 "clockings": [%3]})")
-                                 .arg(QString::number(perBlock), knobs, list)
-                                 .toLatin1()));
-        QFile::remove(clockings.exportPath());
-        QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
-    }
+    EXPECT_EQ(clockLines().last(),
+              "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
+              "in a row brought fewer new clockings than they repeated; the download read 300000 "
+              "clocking lines: Terminated Download");
+    EXPECT_LE(received().filter(" NBR ").size(), 1'002);
+    EXPECT_EQ(exportedCount(), 20);
+    const QString exported = exportedText();
+    for (int card = 10000; card < 10020; ++card)
+        EXPECT_EQ(exported.count(QString::number(card)), 1) << card;
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_FALSE(outcome.carriedOut);
+}
 
-    // A clearing download stopped short, by STOP as its reply `stopAt` comes or by the
-    // scenario's silence past the time-out (`stopAt` 0).
-    kl::model::CommandOutcome runStoppedShort(int stopAt) {
-        clockTable[0].TimeoutSeconds = 1;
-        m_replies = 0;
-        m_stopAt = stopAt;
-        const kl::model::CommandOutcome outcome = run(WithClear);
-        services.flags.StopRequested = false;
-        m_stopAt = 0;
-        return outcome;
-    }
-
-    // The next clearing download reads the clock whole: it saves what the ones since `before`
-    // requests did not, nothing twice, the export holding `lines` different lines as often as
-    // `copiesOf` says, and the clock is emptied.
-    void expectReadWholeByTheNext(qsizetype before, qsizetype lines,
-                                  const std::function<int(const QString&)>& copiesOf) {
-        const kl::model::CommandOutcome rerun = run(WithClear);
-        EXPECT_TRUE(rerun.carriedOut) << rerun.reason.toStdString();
-        expectExported(lines, copiesOf);
-        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-        expectEmptied();
-    }
-
-    // The export holds `lines` different lines, each as often as `copiesOf` says of it.
-    void expectExported(qsizetype lines, const std::function<int(const QString&)>& copiesOf) {
-        QHash<QString, int> copies;
-        for (const QString& line : clockings.exportedLines())
-            ++copies[line];
-        EXPECT_EQ(copies.size(), lines);
-        for (auto line = copies.cbegin(); line != copies.cend(); ++line)
-            ASSERT_EQ(line.value(), copiesOf(line.key())) << line.key().toStdString();
-    }
-
-    // The clock holds nothing more: a clearing download finds its EOT at once.
-    void expectEmptied() {
-        const qsizetype before = received().size();
-        EXPECT_TRUE(run(WithClear).carriedOut);
-        EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
-    }
-
-private:
-    int m_replies = 0;
-    int m_stopAt = 0;
-};
-
-// A clock whose reader records every badge twice, three, four or five times, holds each clocking
-// as equal lines in a row: thousands of them, one or two lines a block, are read whole in one
-// download, every copy reaching the export, and the clock is emptied.
-TEST_F(LegacyEqualLinesTest, AClockHoldingEachClockingSeveralTimesIsReadWholeAndEmptied) {
+// A clock that keeps answering without ending its transfer and brings nothing new, or too
+// little for its answers: every request answered with an empty line, the same line in every
+// block, or 999 empty blocks before each new line. Each download ends within about a thousand
+// requests, failed, without the end transaction, says its reason once, and the run's lines,
+// logs and run files stay within a line or so a request. (A download still going after 3,000
+// requests is stopped.)
+TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
+    const QString fruitless =
+        "the device kept answering without new clockings: 1000 blocks in a row brought none";
     const struct {
         const char* name;
-        int clockings;
-        int copies;
-        int perBlock;
+        QString knobs;
+        QString told;
+        // The download saved a clocking before the rule ended it.
+        bool saves = true;
     } cases[] = {
-        {"3,000 twice, 2 lines a block", 3'000, 2, 2},
-        {"3,000 twice, 1 line a block", 3'000, 2, 1},
-        {"1,500 three times, 1 line a block", 1'500, 3, 1},
-        {"3,000 four times, 2 lines a block", 3'000, 4, 2},
-        {"2,500 four times, 1 line a block", 2'500, 4, 1},
-        {"2,000 five times, 2 lines a block", 2'000, 5, 2},
-        {"2,000 five times, 1 line a block", 2'000, 5, 1},
+        {"empty blocks",
+         QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)), fruitless,
+         false},
+        {"the same line in every block",
+         QString(R"("clockingsPerBlock": 1, "neverEnds": true, "clockings": [%1])")
+             .arg(numberedClockings(1)),
+         fruitless},
+        {"999 empty blocks before each line",
+         QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
+                    "clockings": [%1])")
+             .arg(numberedClockings(100)),
+         "the device kept serving what the download cannot save: 1001 repeats, records kept "
+         "aside or answers with nothing new, against 1 clocking saved"},
     };
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    services.flags.UnattendedMode = true;
+    int replies = 0;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived, [&] {
+        if (++replies == 3'000)
+            services.flags.StopRequested = true;
+    });
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startClock(c.perBlock, clockingsRecorded(c.copies, c.clockings));
-        const qsizetype before = received().size();
-        const kl::model::CommandOutcome outcome = run(WithClear);
+        for (const kl::model::CommandCode command : {WithClear, NoClear}) {
+            SCOPED_TRACE(std::string(c.name) + (command == WithClear ? ", clearing" : ""));
+            ASSERT_TRUE(startSim(("{" + c.knobs + "}").toLatin1()));
+            // Each download meets its clock's lines as new, whatever the case before saved.
+            QFile::remove(kl::device_common::PendingRecord(clockTable[0]).path());
+            resultFiles.calls.clear();
+            replies = 0;
+            const qsizetype auditBefore = auditLog().size();
+            const qsizetype before = received().size();
+            const kl::model::CommandOutcome outcome = run(command);
+            services.flags.StopRequested = false;
 
-        EXPECT_TRUE(outcome.carriedOut) << outcome.reason.toStdString();
-        expectExported(c.clockings, [&c](const QString&) { return c.copies; });
-        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-        expectEmptied();
-        sim.stop();
-    }
-}
-
-// A clock holding 1,500 clockings each twice and then 3,000 single ones, whose first download
-// stops short midway (the clock falls silent past the time-out, or STOP): each clocking that
-// download saved comes first in the next one, its copy behind it, and the next download reads on
-// to the end of the list, saves every copy and single clocking the first did not, nothing twice,
-// and empties the clock.
-TEST_F(LegacyEqualLinesTest,
-       DoubledClockingsBeforeSingleOnesAreReadWholeAfterADownloadStoppedShort) {
-    const struct {
-        const char* name;
-        QString replies;
-        // STOP as this reply of the first download comes (0: no STOP).
-        int stopAt;
-    } cases[] = {
-        // Two lines a block: the first batch, of the first 2,048 replies, holds every doubled
-        // clocking and 1,096 single ones; the 2,400th reply is in the second.
-        {"falls silent",
-         R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
-        {"STOP", {}, 2'400},
-    };
-    // The doubled clockings are of cards below 20,000.
-    const auto copiesOf = [](const QString& line) {
-        return line.section(',', 2, 2).toInt() < 20'000 ? 2 : 1;
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startClock(2, clockingsRecorded(2, 1'500) + ',' + numberedClockings(3'000, 20'000),
-                   c.replies);
-        const qsizetype before = received().size();
-        EXPECT_FALSE(runStoppedShort(c.stopAt).carriedOut);
-        EXPECT_EQ(exportedCount(), 2'596);
-        expectReadWholeByTheNext(before, 4'500, copiesOf);
-        sim.stop();
-    }
-}
-
-// A clock holding 2,500 clockings each four or five times in a row, whose first download stops
-// short after more than a thousand of them (the clock falls silent past the time-out, or STOP):
-// the next download meets those as saved before, their copies behind them, reads on to the end
-// of the list, saves every copy the first did not, nothing twice, and empties the clock.
-TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownloadStoppedShort) {
-    const struct {
-        const char* name;
-        int copies;
-        int perBlock;
-        QString replies;
-        // STOP as this reply of the first download comes (0: no STOP).
-        int stopAt;
-    } cases[] = {
-        {"four times, 2 lines a block, falls silent", 4, 2,
-         R"("replies": {"NBR": [{"times": 2399}, {"silent": true, "times": 3}, {}]},)", 0},
-        {"five times, 2 lines a block, STOP", 5, 2, {}, 5'000},
-        {"four times, 1 line a block, STOP", 4, 1, {}, 4'800},
-        {"five times, 1 line a block, falls silent", 5, 1,
-         R"("replies": {"NBR": [{"times": 9999}, {"silent": true, "times": 3}, {}]},)", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startClock(c.perBlock, clockingsRecorded(c.copies, 2'500), c.replies);
-        const qsizetype before = received().size();
-        EXPECT_FALSE(runStoppedShort(c.stopAt).carriedOut);
-        // More than the thousand answers that once held back a copy each were saved.
-        EXPECT_GT(exportedCount(), 1'000);
-        expectReadWholeByTheNext(before, 2'500, [&c](const QString&) { return c.copies; });
-        sim.stop();
-    }
-}
-
-// A clock going round a list of ten without ending it, downloaded and cleared run after run:
-// each run ends by the rule, says that every download ends so and what to do, promises no next
-// download that gets further, and puts it on the alarm list, the later runs saving nothing.
-TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
-    startClock(1, numberedClockings(10), R"("neverEnds": true,)");
-    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
-        SCOPED_TRACE(runNumber);
-        const kl::model::CommandOutcome outcome = run(WithClear);
-
-        EXPECT_FALSE(outcome.carriedOut);
-        EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
-                                            kl::device_common::RuleEndsEveryDownload))
-            << outcome.reason.toStdString();
-        EXPECT_FALSE(outcome.reason.contains("next download")) << outcome.reason.toStdString();
-        ASSERT_TRUE(outcome.download);
-        EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
-        ASSERT_TRUE(outcome.download->counts);
-        EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? 10 : 0);
-        expectExported(10, [](const QString&) { return 1; });
-    }
-}
-
-// A clock whose list is two thirds lines that are no clocking, each of its 2,000 clockings
-// followed by two: the first download ends by the rule after its first batch, and says that the clockings saved come
-// again with the next download, which passes over what the first kept aside and reads the list
-// whole, so the clock is emptied.
-TEST_F(LegacyEqualLinesTest, AListMostlyKeptAsideIsReadWholeByTheNextDownloadAsPromised) {
-    QStringList list;
-    for (int card = 0; card < 2'000; ++card) {
-        list << numberedClockings(1, 10'000 + card);
-        for (int odd = 0; odd < 2; ++odd)
-            list << QString(R"("0001.0002,I,%1,20/09/2024,08:00:00,,,,,,,,odd")")
-                        .arg(50'000 + 2 * card + odd);
-    }
-    startClock(10, list.join(','));
-    const kl::model::CommandOutcome first = run(WithClear);
-
-    EXPECT_FALSE(first.carriedOut);
-    EXPECT_TRUE(first.reason.startsWith("the device kept serving what the download cannot save"))
-        << first.reason.toStdString();
-    EXPECT_TRUE(first.reason.endsWith("; " + kl::device_common::SavedStayOnClock))
-        << first.reason.toStdString();
-    const qsizetype before = received().size();
-    run(WithClear);
-    EXPECT_EQ(exportedCount(), 2'000);
-    EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
-    expectEmptied();
-}
-
-// A clock that serves one line for ever, from its first answer or after a thousand lines of its
-// own, a line or two a block: the copies behind the line's first keep no download going, which
-// ends uncleared once a thousand answers in a row brought nothing new, within the answers its
-// lines took, as many again for the copies a batch may take as the clock's own, and those.
-TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
-    const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
-    const struct {
-        const char* name;
-        int lines;
-        int perBlock;
-    } cases[] = {
-        {"from its first answer, 1 line a block", 0, 1},
-        {"from its first answer, 2 lines a block", 0, 2},
-        {"after 1,000 lines, 1 line a block", 1'000, 1},
-        {"after 1,000 lines, 2 lines a block", 1'000, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(c.perBlock));
-        const QString replies =
-            c.lines == 0 ? QString(R"("replies": {"DLC": [%1], "NBR": [%1]},)").arg(forEver)
-                         : QString(R"("replies": {"NBR": [{"times": %1}, %2]},)")
-                               .arg(c.lines / c.perBlock - 1)
-                               .arg(forEver);
-        startClock(c.perBlock, numberedClockings(std::max(c.lines, 1)), replies);
-        const qsizetype before = received().size();
-        const kl::model::CommandOutcome outcome = run(WithClear);
-
-        const QStringList requests = received().mid(before);
-        EXPECT_FALSE(outcome.carriedOut);
-        EXPECT_TRUE(outcome.reason.startsWith("the device kept answering without new clockings: "
-                                              "1000 blocks in a row brought none"))
-            << outcome.reason.toStdString();
-        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
-        EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
-                                       kl::device_common::MaxFruitlessBlocksInARow + 10);
-        sim.stop();
+            const QStringList requests = received().mid(before);
+            EXPECT_LE(requests.size(), 1'020);
+            EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+            EXPECT_FALSE(outcome.carriedOut);
+            // The rule's words say how far the download read (and what waits behind a row of one
+            // line). A clearing download adds where the clockings it saved are, and that the
+            // clock's next download reads twice as far before the rule may end it, where it read
+            // any line; any other, that every download of the clock ends so.
+            const auto [readWords, lines] = kl::test::linesReadIn(outcome.reason);
+            const QString stay = command == WithClear && c.saves
+                                     ? "; " + kl::device_common::SavedStayOnClockUnreached
+                                     : QString();
+            const QString every = command == WithClear && lines > 0
+                                      ? kl::device_common::readsFurtherText(
+                                            kl::device_common::FurtherEachDownload * lines)
+                                      : kl::device_common::RuleEndsEveryDownload;
+            const QString tail = stay + "; " + every;
+            EXPECT_TRUE(outcome.reason.startsWith(c.told + readWords))
+                << outcome.reason.toStdString();
+            EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
+            QString rule = outcome.reason;
+            rule.chop(tail.size());
+            EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   " + rule + ": Terminated Download");
+            // A result line for each request ("Processing..."), and the few of the download's end.
+            EXPECT_LE(resultFiles.calls.size(), requests.size() + 10);
+            EXPECT_LE(progressLines().size(), 2 * requests.size());
+            EXPECT_LT(auditLog().size() - auditBefore, 1'000 * requests.size());
+            sim.stop();
+        }
     }
 }
 
