@@ -110,18 +110,31 @@ QByteArray folded(const QByteArrayList& tokens) {
     return text;
 }
 
-// An ASCII name as it is when a phrase takes its words so, else in double quotes while that
-// fits on a line; any other name as a phrase of plain and encoded words.
+// An ASCII name in double quotes, in the pieces between its blanks: inside the quotes a blank
+// may be folded like any other.
+QByteArrayList quotedTokens(const QString& name) {
+    const QString escaped = QString(name).replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s);
+    QByteArrayList tokens;
+    for (const QString& piece : escaped.split(u' ', Qt::SkipEmptyParts))
+        tokens << piece.toLatin1();
+    tokens.first().prepend('"');
+    tokens.last().append('"');
+    return tokens;
+}
+
+// An ASCII name as it is when a phrase takes its words so, else in double quotes while each
+// piece fits on a line; any other name as a phrase of plain and encoded words.
 QByteArrayList nameTokens(const QString& name) {
     if (!isAscii(name))
         return phraseTokens(name);
     const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
     if (std::all_of(words.begin(), words.end(), isPlainWord))
         return phraseTokens(name);
-    const QByteArray quoted =
-        '"' + QString(name).replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s).toLatin1() +
-        '"';
-    return fitsOnALine(quoted.size()) ? QByteArrayList{quoted} : phraseTokens(name);
+    const QByteArrayList quoted = quotedTokens(name);
+    const bool fits = std::all_of(quoted.begin(), quoted.end(), [](const QByteArray& piece) {
+        return fitsOnALine(piece.size());
+    });
+    return fits ? quoted : phraseTokens(name);
 }
 
 } // namespace

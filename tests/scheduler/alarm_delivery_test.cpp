@@ -161,7 +161,8 @@ TEST_F(AlarmDelivery, ASenderWrittenWithItsNameIsDeliveredUnderIt) {
 }
 
 // However long the sender's name, no line of the From header passes the 998 octets a relay
-// must take whole, and a reader still shows the whole name.
+// must take whole, and a reader still shows the whole name: a word too long for any line is
+// cut into encoded words, between which a reader may show a blank.
 TEST_F(AlarmDelivery, ALongSenderNameKeepsTheFromLineWithinWhatARelayTakes) {
     ASSERT_TRUE(load(&scheduler));
     QString words;
@@ -170,11 +171,13 @@ TEST_F(AlarmDelivery, ALongSenderNameKeepsTheFromLineWithinWhatARelayTakes) {
     const struct {
         const char* kind;
         QString name;
+        bool oneWord;
     } names[] = {
-        {"ASCII words", words.trimmed()},
-        {"one ASCII word", QString(1000, u'P')},
-        {"ASCII with signs a phrase cannot hold", QString(words).replace(u' ', u',').chopped(1)},
-        {"beyond ASCII", QString(1000, u'\u00fc')},
+        {"ASCII words", words.trimmed(), false},
+        {"one ASCII word", QString(1000, u'P'), true},
+        {"ASCII with signs a phrase cannot hold",
+         QString(words).replace(u"Payroll"_s, u"Pay,roll"_s).trimmed(), false},
+        {"beyond ASCII", QString(1000, u'\u00fc'), true},
     };
     for (const auto& sender : names) {
         app.settings.EmailFrom = sender.name + u" <kl@view.test>"_s;
@@ -190,6 +193,8 @@ TEST_F(AlarmDelivery, ALongSenderNameKeepsTheFromLineWithinWhatARelayTakes) {
         EXPECT_EQ(parsed[n]["defects"].toArray(), QJsonArray());
         QString shown = header(parsed[n], "From");
         shown.remove(u'"');
+        if (names[n].oneWord)
+            shown.remove(u' ').replace(u"<"_s, u" <"_s);
         EXPECT_EQ(shown.toStdString(), (names[n].name + u" <kl@view.test>"_s).toStdString());
     }
 }

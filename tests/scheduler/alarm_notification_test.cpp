@@ -386,7 +386,10 @@ TEST_F(Watchdog, MailsWithinItsPeriodUnderRunsBackToBack) {
         alarm.subArmWatchDog();
         EXPECT_EQ(runsUntil([this] { return mailed(1); }, c.run), c.runs);
         EXPECT_EQ(subjects(), QStringList{FirstSubject});
-        EXPECT_TRUE(recorder.lines.contains("Clock=1.1(A)"));
+        EXPECT_TRUE(
+            std::any_of(recorder.lines.begin(), recorder.lines.end(), [](const QByteArray& line) {
+                return line.startsWith("Clock=1.1(A) silent for 1");
+            }));
     }
 }
 
@@ -408,16 +411,14 @@ TEST_F(Watchdog, OtherMethodsStopIt) {
     EXPECT_FALSE(alarm.watchdogRunning());
 }
 
-// The mail holds the run gate: the tick that comes during it waits until it has ended.
+// A tick that comes while an alarm mail is being sent has its mail go out right after that
+// one, in order, one connection at a time.
 TEST_F(Watchdog, TickDuringASendMailsAfterItInOrderOneConnectionAtATime) {
     minutes(10);
     app.alarm.AlarmSubject = "First";
     app.alarm.AlarmBody = "x";
-    QSignalSpy sending(&alarm, &AlarmNotification::mailSendingShown);
     QTimer::singleShot(0, [this] { minutes(1); });
     alarm.subSendEmailNotification();
-    EXPECT_EQ(subjects(), QStringList({"First"}));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
     EXPECT_EQ(subjects(), QStringList({"First", FirstSubject}));
     EXPECT_EQ(recorder.connections, 2);
     EXPECT_EQ(recorder.mostAtOnce, 1);

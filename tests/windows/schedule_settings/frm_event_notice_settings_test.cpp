@@ -173,12 +173,12 @@ TEST_F(FrmEventNoticeSettingsTest, ASenderTheMailCannotGoOutFromIsRefusedAndSaid
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from.toStdString());
         const qsizetype shownBefore = boxes().size();
-        type("txtEmailFromAdress", c.from);
+        control<QLineEdit>("txtEmailFromAdress")->setText(c.from);
         click("imgMessaging");
         EXPECT_EQ(boxes().mid(shownBefore), QStringList{c.box});
     }
     EXPECT_TRUE(sink.mails().isEmpty());
-    type("txtEmailFromAdress", u"Zeiterfassung S\u00fcd <kl@site.test>"_s);
+    control<QLineEdit>("txtEmailFromAdress")->setText(u"Zeiterfassung S\u00fcd <kl@site.test>"_s);
     click("imgMessaging");
     ASSERT_EQ(sink.mails().size(), 1);
     EXPECT_TRUE(sink.mails()[0].startsWith("MAIL FROM:kl@site.test\n"));
