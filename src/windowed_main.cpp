@@ -174,8 +174,8 @@ int main(int argc, char* argv[]) {
         {[&comms](qint16 clockIndex, kl::model::CommandCode command) {
              return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
-         [&alarm](QString& failure) {
-             const bool delivered = alarm.subSendEmailNotification();
+         [&alarm](const QString& subject, const QString& body, QString& failure) {
+             const bool delivered = alarm.sendMail(subject, body);
              failure = alarm.lastMailFailure();
              return delivered;
          },

@@ -15,6 +15,7 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/device_family.h"
+#include "platform/clock.h"
 #include "settings/command_names.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -357,12 +358,11 @@ void ClockDispatch::listUnanswered(const model::ClockRecord& clock, model::Comma
     m_app.run.RunErrorFlag = true;
 }
 
-// A clock that answered is alive, whatever its family: its watchdog countdown starts again.
-// (Legacy clocks are also set back by every verified reply, a refusal included.)
+// A clock that answered is alive, whatever its family: the watchdog counts its silence from
+// now. (Legacy clocks are also noted at every verified reply, a refusal included.)
 void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome) {
     if (outcome.carriedOut && clockIndex < qint32(m_app.ClockTable.size()))
-        m_app.ClockTable[size_t(clockIndex)].WatchdogCountdown =
-            static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
+        m_app.ClockTable[size_t(clockIndex)].LastAnswerUtc = platform::Clock::nowUtc();
 }
 
 } // namespace kl::comms

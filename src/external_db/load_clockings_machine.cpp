@@ -36,8 +36,7 @@ void LoadClockingsMachine::restart() {
 
 void LoadClockingsMachine::subLoadClockingsStateMachine() {
     if (m_app.ExtDbSettings.Connected)
-        m_app.ExtDbSettings.OdbcWatchdogCountdown =
-            static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
+        m_app.ExtDbSettings.OdbcConnectedUtc = platform::Clock::nowUtc();
     switch (m_state) {
     case GlngLCS_LOAD_APP:
         setStatus(u"Booting Load Clockings interface......"_s);

@@ -5,7 +5,7 @@ namespace kl::model {
 ClockRecord withoutRunState(ClockRecord clock) {
     const ClockRecord blank;
     clock.Selected = blank.Selected;
-    clock.WatchdogCountdown = blank.WatchdogCountdown;
+    clock.LastAnswerUtc = blank.LastAnswerUtc;
     clock.StatusText = blank.StatusText;
     clock.FirmwareVersion = blank.FirmwareVersion;
     return clock;

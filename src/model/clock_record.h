@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 
 #include "model/device_family.h"
@@ -15,7 +16,6 @@ struct ClockRecord {
     bool Enabled = false;
     bool Kept = false; // the next save writes the record; a window clears it to delete a clock
     bool Flag8 = false;
-    qint16 WatchdogCountdown = 0; // minutes left on the clock watchdog; not stored
     qint16 TimeoutSeconds = 0;
     qint16 TimeZoneIndex = 0;
     QString IPAddress;
@@ -47,6 +47,9 @@ struct ClockRecord {
     bool PaidBreakKey = false;
     bool TransferKey = false;
 
+    // When the clock last answered a command, on the program's clock (UTC): the clock watchdog
+    // counts its silence from there. Not stored.
+    QDateTime LastAnswerUtc;
     bool operator==(const ClockRecord&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QDateTime>
 #include <QString>
 
 namespace kl::model {
@@ -43,12 +44,12 @@ struct ExtDbSettingsRecord {
     QString CloudBackofficeUsername;
     QString CloudBackofficePassword;
     QString CloudBackofficeAPIEndpointURL;
-    QString ConsumerKey;              // plain in memory, scrambled in the file
-    QString ConsumerSecrete;          // plain in memory, scrambled in the file
-    QString APIEndPointURL;           // the cloud service's https base address
-    QString APIMode;                  // "0" desktop mode, "1" cloud mode
-    qint16 OdbcWatchdogCountdown = 0; // run state: minutes before the link counts as down
-    qint32 PendingRecordCount = 0;    // run state
+    QString ConsumerKey;           // plain in memory, scrambled in the file
+    QString ConsumerSecrete;       // plain in memory, scrambled in the file
+    QString APIEndPointURL;        // the cloud service's https base address
+    QString APIMode;               // "0" desktop mode, "1" cloud mode
+    QDateTime OdbcConnectedUtc;    // run state: when the link was last seen connected (UTC)
+    qint32 PendingRecordCount = 0; // run state
     std::array<bool, ReadProfileSlotCount> ReadProfileEnabled{};
     std::array<QString, ReadProfileSlotCount> ReadProfileTime;
     std::array<qint16, ReadProfileSlotCount> ReadProfileState{}; // run state

@@ -12,6 +12,10 @@ using namespace Qt::StringLiterals;
 
 constexpr qint64 InvalidProcedureCall = 5;
 
+QString queueFull() {
+    return QString::number(AlarmMailer::QueueLimit) + u" mails already wait for the mail server"_s;
+}
+
 } // namespace
 
 bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subject,
@@ -36,58 +40,95 @@ bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subj
             mail.copies << settings.EmailTo[n];
     }
     mail.subject = subject;
+    mail.sentAt = now;
     return true;
 }
 
 AlarmMailer::AlarmMailer(state::AppContext& app, std::chrono::milliseconds limit)
-    : m_app(app), m_client(limit) {}
+    : m_app(app), m_client(limit), m_beside(limit) {}
 
 bool AlarmMailer::send(const QString& subject, const QString& body,
                        std::function<bool()> abandonWhen) {
     if (m_sending) {
-        if (m_waiting.size() >= QueueLimit) {
-            m_lastFailure =
-                QString::number(QueueLimit) + u" mails already wait for the mail server"_s;
-            sayNotSent(subject, m_lastFailure);
-            return false;
-        }
-        m_lastFailure = u"another mail is being sent; this one goes out after it"_s;
-        m_waiting.push_back({subject, body, std::move(abandonWhen)});
+        m_lastFailure = queuedBehind({subject, body, std::move(abandonWhen), {}})
+                            ? u"another mail is being sent; this one goes out after it"_s
+                            : queueFull();
         return false;
     }
     m_sending = true;
     QString failure;
-    const bool delivered = deliver({subject, body, std::move(abandonWhen)}, failure);
+    const bool delivered = deliver({subject, body, std::move(abandonWhen), {}}, failure);
     while (!m_waiting.empty()) {
         const Waiting next = m_waiting.front();
         m_waiting.pop_front();
         QString ignored;
         deliver(next, ignored);
+        if (next.settled)
+            next.settled();
     }
     m_lastFailure = failure;
     m_sending = false;
     return delivered;
 }
 
-bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
+void AlarmMailer::sendBeside(const QString& subject, const QString& body,
+                             std::function<void()> settled) {
+    if (m_sending) {
+        if (!queuedBehind({subject, body, {}, settled}))
+            settled();
+        return;
+    }
     SmtpMessage mail;
-    if (!composeAlarmMail(m_app.settings, waiting.subject, waiting.body, platform::Clock::now(),
-                          mail, failure)) {
-        m_app.reporter.subReportError(false, u"cMail"_s, u"SendMail()"_s, QString(),
-                                      InvalidProcedureCall, failure);
-        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s + failure);
+    QString failure;
+    if (!compose(subject, body, mail, failure)) {
+        settled();
+        return;
+    }
+    m_beside.hand(mail, [this, settled = std::move(settled)](const SmtpMessage& sent,
+                                                             const SmtpOutcome& outcome) {
+        sayOutcome(sent, outcome);
+        settled();
+    });
+}
+
+// False, and said, when QueueLimit mails wait already.
+bool AlarmMailer::queuedBehind(Waiting mail) {
+    if (m_waiting.size() >= QueueLimit) {
+        sayNotSent(mail.subject, queueFull());
         return false;
     }
+    m_waiting.push_back(std::move(mail));
+    return true;
+}
+
+bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
+    SmtpMessage mail;
+    if (!compose(waiting.subject, waiting.body, mail, failure))
+        return false;
     const SmtpOutcome outcome = m_client.send(mail, waiting.abandonWhen);
-    for (const QString& note : outcome.notes)
-        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\": "_s + note);
-    if (outcome.delivered)
-        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" sent to "_s +
-              mail.server);
-    else
-        sayNotSent(waiting.subject, outcome.failure);
+    sayOutcome(mail, outcome);
     failure = outcome.failure;
     return outcome.delivered;
+}
+
+bool AlarmMailer::compose(const QString& subject, const QString& body, SmtpMessage& mail,
+                          QString& failure) {
+    if (composeAlarmMail(m_app.settings, subject, body, platform::Clock::now(), mail, failure))
+        return true;
+    m_app.reporter.subReportError(false, u"cMail"_s, u"SendMail()"_s, QString(),
+                                  InvalidProcedureCall, failure);
+    audit(u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s + failure);
+    return false;
+}
+
+void AlarmMailer::sayOutcome(const SmtpMessage& mail, const SmtpOutcome& outcome) {
+    const QString named = u"Alarm mail \""_s + smtpSubjectLine(mail.subject) + u'"';
+    for (const QString& note : outcome.notes)
+        audit(named + u": "_s + note);
+    if (outcome.delivered)
+        audit(named + u" sent to "_s + mail.server);
+    else
+        sayNotSent(mail.subject, outcome.failure);
 }
 
 // A mail that did not go out is said where the run's own words go, besides the audit log:

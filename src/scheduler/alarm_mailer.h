@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "scheduler/smtp_client.h"
+#include "scheduler/smtp_worker.h"
 
 namespace kl::state {
 struct AppContext;
@@ -20,16 +21,17 @@ namespace kl::scheduler {
 
 // The alarm mail as the settings make it at `now`: sender, server and port, the primary
 // recipient and the copies that are switched on, `subject`, and a message that starts with the
-// line "[Alarm sent to mail server at HH:MM DD/MM/YYYY]" before `body`. False, saying why in
-// `failure`, when the port is no number from 1 to 65535.
+// line "[Alarm sent to mail server at HH:MM DD/MM/YYYY]" before `body`, dated `now`. False,
+// saying why in `failure`, when the port is no number from 1 to 65535.
 bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subject,
                       const QString& body, const QDateTime& now, SmtpMessage& mail,
                       QString& failure);
 
 // Delivers alarm mails one after the other over the one SMTP client. A mail asked for while an
 // exchange is under way (a timer tick during its waits) waits in a short queue and goes out
-// after it; each is composed when its turn comes. Every outcome is written to the audit log,
-// with the server's reply when it refused; a mail not sent is also said in the run's words.
+// after it; each is composed when its turn comes. A mail that must not hold up the work under
+// way goes out beside it (sendBeside). Every outcome is written to the audit log, with the
+// server's reply when it refused; a mail not sent is also said in the run's words.
 class AlarmMailer {
 public:
     // How many mails may wait behind the one being sent.
@@ -45,7 +47,14 @@ public:
     // was queued behind the exchange under way (its outcome then goes to the audit log).
     // `abandonWhen` ends the mail's waits (STOP, the exit): it is then not delivered.
     bool send(const QString& subject, const QString& body, std::function<bool()> abandonWhen = {});
-    bool sending() const { return m_sending; }
+    // Sends `subject` and `body` without holding up the caller, for a timer's mail that falls
+    // due inside other work (a run): queued behind the exchange under way on this thread, as
+    // send() queues it, else made now and sent over a connection of its own from the worker's
+    // thread, in the order asked. Its outcome is written as send()'s once it is known, then
+    // `settled` runs, on this thread.
+    void sendBeside(const QString& subject, const QString& body, std::function<void()> settled);
+    // A mail is being sent, here or beside.
+    bool sending() const { return m_sending || m_beside.busy(); }
     // Why the mail last asked for through send() was not delivered; empty when it was.
     const QString& lastFailure() const { return m_lastFailure; }
 
@@ -54,14 +63,19 @@ private:
         QString subject;
         QString body;
         std::function<bool()> abandonWhen;
+        std::function<void()> settled;
     };
 
+    bool queuedBehind(Waiting mail);
     bool deliver(const Waiting& mail, QString& failure);
+    bool compose(const QString& subject, const QString& body, SmtpMessage& mail, QString& failure);
+    void sayOutcome(const SmtpMessage& mail, const SmtpOutcome& outcome);
     void sayNotSent(const QString& subject, const QString& failure);
     void audit(const QString& text);
 
     state::AppContext& m_app;
     SmtpClient m_client;
+    SmtpWorker m_beside;
     std::deque<Waiting> m_waiting;
     bool m_sending = false;
     QString m_lastFailure;

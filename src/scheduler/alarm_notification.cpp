@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 #include "base/scheduled_work.h"
 #include "legacy/link/link_services.h"
@@ -53,12 +52,6 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
     connect(&m_tmrEmailReArm, &QTimer::timeout, this, &AlarmNotification::tmrEmailReArm_Timer);
     connect(&m_tmrWatchDogTimer, &QTimer::timeout, this,
             &AlarmNotification::tmrWatchDogTimer_Timer);
-    connect(&app.runGate, &state::RunGate::released, this, [this] {
-        // From the event loop, not from inside the end of the work that released the gate.
-        if (!m_deferred.empty())
-            QMetaObject::invokeMethod(this, &AlarmNotification::runDeferredTicks,
-                                      Qt::QueuedConnection);
-    });
     // Mails switched off: no re-arm mail is waited for any more.
     connect(&app.settingsEvents, &base::SettingsEvents::emailNotificationOff, this, [this] {
         m_tmrEmailReArm.stop();
@@ -67,10 +60,10 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
 }
 
 bool AlarmNotification::subSendEmailNotification() {
-    return sendAlarm(m_app.alarm.AlarmBody);
+    return sendMail(m_app.alarm.AlarmSubject, m_app.alarm.AlarmBody);
 }
 
-bool AlarmNotification::sendAlarm(const QString& body) {
+bool AlarmNotification::sendMail(const QString& subject, const QString& body) {
     const state::RunGate::Hold hold(m_app.runGate);
     // STOP or an exit asked for while the mail waits ends it; one asked for before it began
     // (the run whose end it reports was stopped, the exit that mails the closure) does not.
@@ -81,18 +74,25 @@ bool AlarmNotification::sendAlarm(const QString& body) {
         return (!stoppedBefore && flags.StopRequested) || (!exitingBefore && flags.ExitUnderWay);
     };
     emit mailSendingShown(true);
-    const bool delivered = m_mailer.send(m_app.alarm.AlarmSubject, body, abandonWhen);
+    const bool delivered = m_mailer.send(subject, body, abandonWhen);
     emit mailSendingShown(m_mailer.sending());
     return delivered;
 }
 
-// A mail of a timer's own is work that starts, and that nobody waits for: like every start it
-// clears STOP, so a STOP left from an earlier run does not keep one pressed during this mail
-// from ending it.
+// A mail of a timer's own goes at its time. Inside other work (a tick one of a run's waits let
+// in) it goes beside the work, which neither waits for it nor has its STOP taken. Otherwise it
+// is work that starts, and that nobody waits for: like every start it clears STOP, so a STOP
+// left from an earlier run does not keep one pressed during this mail from ending it.
 void AlarmNotification::sendTickMail(const QString& body) {
+    if (m_app.runGate.refusesStart()) {
+        emit mailSendingShown(true);
+        m_mailer.sendBeside(m_app.alarm.AlarmSubject, body,
+                            [this] { emit mailSendingShown(m_mailer.sending()); });
+        return;
+    }
     const base::ScheduledWork unattended(m_app.flags);
     m_app.flags.StopRequested = false;
-    sendAlarm(body);
+    sendMail(m_app.alarm.AlarmSubject, body);
 }
 
 // The alarm's body, with what a reader must know of a capped alarm: a silence after its last
@@ -100,34 +100,6 @@ void AlarmNotification::sendTickMail(const QString& body) {
 QString AlarmNotification::cappedAlarmBody() const {
     return m_app.alarm.AlarmBody + cappedAlarmNote(m_app.alarm.AlarmMailCount, CappedMailLimit,
                                                    m_app.settings.EmailReArmSeconds);
-}
-
-bool AlarmNotification::deferredBehindWork(Tick tick) {
-    if (!m_app.runGate.refusesStart())
-        return false;
-    m_deferred.insert(tick);
-    return true;
-}
-
-// A timer stopped meanwhile (the alarm acknowledged, the mails switched off) has no tick due.
-void AlarmNotification::runDeferredTicks() {
-    const std::set<Tick> due = std::exchange(m_deferred, {});
-    for (const Tick tick : due) {
-        switch (tick) {
-        case Tick::Resend:
-            if (m_tmrEmailSend.isActive())
-                tmrEmailSend_Timer();
-            break;
-        case Tick::ReArm:
-            if (m_tmrEmailReArm.isActive())
-                tmrEmailReArm_Timer();
-            break;
-        case Tick::Watchdog:
-            if (m_tmrWatchDogTimer.isActive())
-                tmrWatchDogTimer_Timer();
-            break;
-        }
-    }
 }
 
 const QString& AlarmNotification::lastMailFailure() const {
@@ -152,11 +124,7 @@ void AlarmNotification::subArmWatchDog() {
         m_tmrWatchDogTimer.stop();
         return;
     }
-    const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
-    for (model::ClockRecord& clock : m_app.ClockTable)
-        clock.WatchdogCountdown = minutes;
-    m_app.ExtDbSettings.OdbcWatchdogCountdown = minutes;
-    m_watchdogCountedTo = platform::Clock::nowUtc();
+    m_watchdog.start(platform::Clock::nowUtc());
     m_tmrWatchDogTimer.start();
 }
 
@@ -202,7 +170,7 @@ void AlarmNotification::startCappedAlarm() {
     m_app.alarm.AlarmMailCount = 1;
     progress(u"Sending Email Alarm Notification No"_s +
              QString::number(m_app.alarm.AlarmMailCount));
-    sendAlarm(cappedAlarmBody());
+    sendMail(m_app.alarm.AlarmSubject, cappedAlarmBody());
     m_app.alarm.AlarmResendTicks = 0;
     m_resendCountedTo = platform::Clock::nowUtc();
     m_tmrEmailSend.start();
@@ -211,8 +179,6 @@ void AlarmNotification::startCappedAlarm() {
 }
 
 void AlarmNotification::tmrEmailSend_Timer() {
-    if (deferredBehindWork(Tick::Resend))
-        return;
     model::AlarmState& alarm = m_app.alarm;
     alarm.AlarmResendTicks = countedOn(alarm.AlarmResendTicks, m_resendCountedTo);
     if (alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
@@ -243,8 +209,6 @@ void AlarmNotification::disableMails() {
 }
 
 void AlarmNotification::tmrEmailReArm_Timer() {
-    if (deferredBehindWork(Tick::ReArm))
-        return;
     model::AlarmState& alarm = m_app.alarm;
     const bool repeatOn = m_app.settings.RepeatEnabled;
     if (repeatOn) {
@@ -253,7 +217,10 @@ void AlarmNotification::tmrEmailReArm_Timer() {
             return;
     }
     alarm.AlarmReArmTicks = 0;
-    m_app.run.RunErrorFlag = false;
+    // A run under way owns its error flag: what it gathered before the re-arm is its end's to
+    // mail.
+    if (!m_app.runGate.held())
+        m_app.run.RunErrorFlag = false;
     alarm.AlarmActive = false;
     m_tmrEmailReArm.stop();
     emit mailsDisabledShown(false);
@@ -267,63 +234,20 @@ void AlarmNotification::tmrEmailReArm_Timer() {
 }
 
 void AlarmNotification::tmrWatchDogTimer_Timer() {
-    if (deferredBehindWork(Tick::Watchdog))
-        return;
-    // Minutes off or on hold pass uncounted.
-    const qint64 minutes = takeWholeUnits(m_watchdogCountedTo, 60);
-    if (minutes == 0 || !m_app.settings.RepeatEnabled || m_app.flags.RepeatOnHold)
-        return;
-    m_app.alarm.AlarmSubject = ErrorAlarmSubject;
-    const QString events = watchdogEvents(minutes);
+    const model::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
+    const bool mailOn = m_app.settings.EmailNotificationEnabled;
+    const ClockWatchdog::Look at{m_app.settings.EmailWatchDogMinutes,
+                                 m_app.settings.RepeatEnabled && !m_app.flags.RepeatOnHold,
+                                 db.Enabled && !db.Connected && mailOn, platform::Clock::nowUtc()};
+    const QStringList events = m_watchdog.look(at, m_app.ClockTable, m_app.ExtDbSettings);
     if (events.isEmpty())
         return;
     progress(u"Sending alarm notification email"_s);
+    m_app.alarm.AlarmSubject = ErrorAlarmSubject;
     m_app.alarm.AlarmBody = u"Kestrelink is reporting at "_s + alarmTime(platform::Clock::now()) +
-                            u" the following events!\r\n"_s + events;
-    if (m_app.settings.EmailNotificationEnabled)
+                            u" the following events!\r\n"_s + events.join(u"\r\n"_s) + u"\r\n"_s;
+    if (mailOn)
         sendTickMail(m_app.alarm.AlarmBody);
-}
-
-// The minutes passed since the last counted one, each as the watchdog counts it: a clock or
-// link that came due in any of them is listed once, newest line first. Past a whole period
-// and a minute every countdown has run out at least once, so more minutes would list nothing
-// new.
-QString AlarmNotification::watchdogEvents(qint64 minutesPassed) {
-    const qint64 counted = std::min<qint64>(minutesPassed, m_app.settings.EmailWatchDogMinutes + 1);
-    QStringList events;
-    for (qint64 minute = 0; minute < counted; ++minute)
-        countWatchdogMinute(events);
-    return events.isEmpty() ? QString() : events.join(u"\r\n"_s) + u"\r\n"_s;
-}
-
-// One minute off every enabled clock's countdown (and the database link's while it is down);
-// each that has run out goes in front of `events` and starts again.
-void AlarmNotification::countWatchdogMinute(QStringList& events) {
-    const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
-    const auto list = [&events](const QString& line) {
-        events.removeAll(line);
-        events.prepend(line);
-    };
-    for (model::ClockRecord& clock : m_app.ClockTable) {
-        if (!clock.Enabled)
-            continue;
-        if (clock.WatchdogCountdown != 0) {
-            --clock.WatchdogCountdown;
-            continue;
-        }
-        list(u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' + clock.ClockName +
-             u')');
-        clock.WatchdogCountdown = minutes;
-    }
-    model::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
-    if (db.Enabled && !db.Connected && m_app.settings.EmailNotificationEnabled) {
-        if (db.OdbcWatchdogCountdown != 0) {
-            --db.OdbcWatchdogCountdown;
-        } else {
-            list(u"ODBC Connection"_s);
-            db.OdbcWatchdogCountdown = minutes;
-        }
-    }
 }
 
 bool AlarmNotification::methodCollectsErrors() const {

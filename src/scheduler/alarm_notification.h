@@ -1,10 +1,10 @@
 #pragma once
 
-#include <set>
-
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+
+#include "scheduler/clock_watchdog.h"
 
 namespace kl::state {
 struct AppContext;
@@ -27,8 +27,9 @@ class AlarmNotification final : public QObject {
 
 public:
     // How often the timers look at the clock. The periods themselves are measured on the
-    // program's clock, so a tick that comes late (behind a run) counts every second that
-    // passed.
+    // program's clock, so a tick that comes late counts every second that passed. The ticks
+    // come during a run too, from its waits, and a mail that falls due then goes out at its
+    // time beside the run (AlarmMailer::sendBeside), with what the alarm holds at that moment.
     static constexpr int ResendInterval = 1000;
     static constexpr int ReArmInterval = 1000;
     static constexpr int WatchdogInterval = 1000;
@@ -44,13 +45,17 @@ public:
     // was delivered. The mail holds the run gate while it waits for the server, so no run
     // starts inside it; STOP or the exit asked for meanwhile ends its waits.
     bool subSendEmailNotification();
-    // Why the mail last sent through subSendEmailNotification was not delivered; empty when it
-    // was.
+    // Sends `subject` and `body` as the alarm's mail goes (the test mail), the alarm's own texts
+    // left as they are for its next mail.
+    bool sendMail(const QString& subject, const QString& body);
+    // Why the mail last sent through subSendEmailNotification or sendMail was not delivered;
+    // empty when it was.
     const QString& lastMailFailure() const;
     // Ends an active capped alarm: no more resends, the disabled picture and the button
     // hidden. A running re-arm period still ends with its mail.
     void subEmailNotifyReset();
-    // Starts the watchdog with every countdown full in Watchdog Mode; stops it otherwise.
+    // Starts the watchdog in Watchdog Mode, every clock's silence counted from now or its next
+    // answer; stops it otherwise.
     void subArmWatchDog();
     // The end of a repeat sequence: an enabled but unconnected database link and every fault
     // that stops a clock's payroll not mailed yet join the error list, and an error list
@@ -75,21 +80,12 @@ signals:
     void acknowledgeShown(bool shown);
 
 private:
-    enum class Tick { Resend, ReArm, Watchdog };
-
-    // True when work holds the run gate below this tick: the tick is kept and runs once the
-    // gate is free, so its mail never waits inside a run (nor a run inside its mail).
-    bool deferredBehindWork(Tick tick);
-    void runDeferredTicks();
-    bool sendAlarm(const QString& body);
     void sendTickMail(const QString& body);
     QString cappedAlarmBody() const;
     void listPayrollFaults();
     void startCappedAlarm();
     void disableMails();
     void restartReArmCount();
-    QString watchdogEvents(qint64 minutesPassed);
-    void countWatchdogMinute(QStringList& events);
     bool methodCollectsErrors() const;
     void progress(const QString& text);
 
@@ -99,12 +95,11 @@ private:
     QTimer m_tmrEmailSend;
     QTimer m_tmrEmailReArm;
     QTimer m_tmrWatchDogTimer;
-    std::set<Tick> m_deferred;
     // How far each period has been counted on the clock (UTC): a tick counts the whole
-    // seconds, or minutes, since, and keeps the rest for the next.
+    // seconds since, and keeps the rest for the next.
     QDateTime m_resendCountedTo;
     QDateTime m_reArmCountedTo;
-    QDateTime m_watchdogCountedTo;
+    ClockWatchdog m_watchdog;
 };
 
 } // namespace kl::scheduler

@@ -1,5 +1,8 @@
 #include "scheduler/alarm_texts.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QLocale>
 
 namespace kl::scheduler {
@@ -25,6 +28,15 @@ QString period(qint32 seconds) {
 
 QString alarmTime(const QDateTime& at) {
     return QLocale::c().toString(at, u"HH:mm dd/MM/yyyy"_s);
+}
+
+QString lengthOfTime(qint64 seconds) {
+    const qint64 minutes = std::max<qint64>(seconds, 0) / 60;
+    const QString rest = counted(qint32(minutes % 60), u"minute"_s);
+    if (minutes < 60)
+        return rest;
+    const QString hours = counted(qint32(std::min<qint64>(minutes / 60, INT32_MAX)), u"hour"_s);
+    return minutes % 60 == 0 ? hours : hours + u' ' + rest;
 }
 
 QString resendSubject(qint32 resend) {

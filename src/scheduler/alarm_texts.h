@@ -18,6 +18,9 @@ inline const QString AcknowledgeAlarmCaption = QStringLiteral("Acknowledge Alarm
 // `at` as the alarm texts write a time: "HH:MM DD/MM/YYYY", hours 00 to 23.
 QString alarmTime(const QDateTime& at);
 
+// A length of time in whole minutes: "1 minute", "11 minutes", "2 hours 5 minutes".
+QString lengthOfTime(qint64 seconds);
+
 // The subject of resend number `resend` (1 or 2) of an unacknowledged alarm.
 QString resendSubject(qint32 resend);
 

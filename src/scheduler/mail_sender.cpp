@@ -19,6 +19,12 @@ constexpr qsizetype EncodedWordBytes = 45;
 // A From line is folded before it passes this length; "FROM: " starts it.
 constexpr qsizetype FoldAfter = 76;
 constexpr qsizetype FromHeaderNameLength = 6;
+// The longest line of a header, without its CR LF (RFC 5322).
+constexpr qsizetype LongestHeaderLine = 998;
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x7F; });
+}
 
 bool isAddress(const QString& text) {
     const qsizetype at = text.lastIndexOf(u'@');
@@ -35,11 +41,17 @@ QString unquoted(const QString& name) {
     return name.mid(1, name.size() - 2).replace(pair, u"\\1"_s);
 }
 
-// A word a phrase takes as it is: letters, digits and the signs an atom may hold, and not
-// the start of an encoded word.
+// A word that cannot be folded fits on the header's first line: anything longer goes in
+// encoded words, which fold.
+bool fitsOnALine(qsizetype size) {
+    return FromHeaderNameLength + size <= LongestHeaderLine;
+}
+
+// A word a phrase takes as it is: letters, digits and the signs an atom may hold, not the start
+// of an encoded word, and short enough for a line.
 bool isPlainWord(const QString& word) {
     static const QRegularExpression atom(u"^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+$"_s);
-    return atom.match(word).hasMatch() && !word.startsWith(u"=?"_s);
+    return atom.match(word).hasMatch() && !word.startsWith(u"=?"_s) && fitsOnALine(word.size());
 }
 
 QByteArrayList encodedWords(const QString& text) {
@@ -59,9 +71,9 @@ QByteArrayList encodedWords(const QString& text) {
     return words;
 }
 
-// A name beyond ASCII as a phrase: its plain words as they are, each run of other words with
-// the blanks between them in encoded words. Encoded words stand side by side only where a run
-// is too long for one, as readers differ on the blank between two.
+// A name as a phrase: its plain words as they are, each run of other words with the blanks
+// between them in encoded words. Encoded words stand side by side only where a run is too long
+// for one, as readers differ on the blank between two.
 QByteArrayList phraseTokens(const QString& name) {
     QByteArrayList tokens;
     QStringList run;
@@ -98,18 +110,31 @@ QByteArray folded(const QByteArrayList& tokens) {
     return text;
 }
 
-// A name beyond ASCII in encoded words; an ASCII one as it is when a phrase takes it so, else
-// in double quotes.
-QByteArray displayName(const QString& name) {
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x7F; });
-    if (!ascii)
-        return folded(phraseTokens(name));
+// An ASCII name in double quotes, in the pieces between its blanks: inside the quotes a blank
+// may be folded like any other.
+QByteArrayList quotedTokens(const QString& name) {
+    const QString escaped = QString(name).replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s);
+    QByteArrayList tokens;
+    for (const QString& piece : escaped.split(u' ', Qt::SkipEmptyParts))
+        tokens << piece.toLatin1();
+    tokens.first().prepend('"');
+    tokens.last().append('"');
+    return tokens;
+}
+
+// An ASCII name as it is when a phrase takes its words so, else in double quotes while each
+// piece fits on a line; any other name as a phrase of plain and encoded words.
+QByteArrayList nameTokens(const QString& name) {
+    if (!isAscii(name))
+        return phraseTokens(name);
     const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
     if (std::all_of(words.begin(), words.end(), isPlainWord))
-        return name.toLatin1();
-    return '"' + QString(name).replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s).toLatin1() +
-           '"';
+        return phraseTokens(name);
+    const QByteArrayList quoted = quotedTokens(name);
+    const bool fits = std::all_of(quoted.begin(), quoted.end(), [](const QByteArray& piece) {
+        return fitsOnALine(piece.size());
+    });
+    return fits ? quoted : phraseTokens(name);
 }
 
 } // namespace
@@ -126,13 +151,28 @@ std::optional<MailSender> parseMailSender(const QString& text) {
     return sender;
 }
 
+SenderFault senderFault(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return SenderFault::None;
+    const std::optional<MailSender> sender = parseMailSender(text);
+    if (!sender)
+        return SenderFault::Unreadable;
+    if (!isAscii(sender->address))
+        return SenderFault::BeyondAscii;
+    if (sender->address.size() > LongestSenderAddress)
+        return SenderFault::TooLong;
+    return SenderFault::None;
+}
+
 MailSender mailSenderOf(const QString& text) {
     return parseMailSender(text).value_or(MailSender{{}, text.trimmed()});
 }
 
 QByteArray fromHeaderValue(const MailSender& sender) {
     const QByteArray address = sender.address.toLatin1();
-    return sender.name.isEmpty() ? address : displayName(sender.name) + " <" + address + '>';
+    if (sender.name.isEmpty())
+        return address;
+    return folded(nameTokens(sender.name) << '<' + address + '>');
 }
 
 } // namespace kl::scheduler

@@ -20,13 +20,26 @@ struct MailSender {
 // character or angle bracket; a name holds no control character.
 std::optional<MailSender> parseMailSender(const QString& text);
 
-// The sender a mail goes out with: `text` read as above, or else taken whole as the address
-// (the server then judges it).
+// The longest address a mail server must take in MAIL FROM (RFC 5321's path less its brackets).
+constexpr qsizetype LongestSenderAddress = 254;
+
+// Why no mail can go out from the sender `text`: it is no address in either form above; its
+// address holds a character beyond ASCII, which a server takes only when it offers SMTPUTF8
+// (this client never asks, as it greets with HELO); or its address is longer than a server
+// must take. The name may hold any letter: the From header carries it encoded.
+enum class SenderFault { None, Unreadable, BeyondAscii, TooLong };
+// None also for an empty text: the mail then goes out from the null sender.
+SenderFault senderFault(const QString& text);
+
+// The sender a mail goes out with: `text` read as above, or else taken whole as the address.
+// Used only for a text senderFault() passes.
 MailSender mailSenderOf(const QString& text);
 
-// The From header's value: the address alone, or the name before it in angle brackets. In a
-// name beyond ASCII the words a phrase cannot hold go in RFC 2047 encoded words (UTF-8), the
-// line folded where it grows long; an ASCII name with such words goes in double quotes.
+// The From header's value: the address alone, or the name before it in angle brackets. The
+// words a phrase cannot hold, a name beyond ASCII's and any word too long for a line, go in
+// RFC 2047 encoded words (UTF-8); other ASCII names with such words go in double quotes. The
+// value is folded where its line grows long, so no line of the header passes RFC 5322's 998
+// octets, however long the name.
 QByteArray fromHeaderValue(const MailSender& sender);
 
 } // namespace kl::scheduler

@@ -42,6 +42,26 @@ QString refusal(const QString& after, const SmtpReply& reply) {
     return text;
 }
 
+// Why no mail goes out from `from`, in the failure's words; empty when it can. A text that is
+// no address is never handed to the server whole, where its parameters would be read too.
+QString senderFaultText(const QString& from) {
+    switch (senderFault(from)) {
+    case SenderFault::None:
+        return {};
+    case SenderFault::Unreadable:
+        return u"the sender \""_s + from.trimmed() +
+               u"\" is no address (an address alone, or a name with the address in angle "
+               u"brackets)"_s;
+    case SenderFault::BeyondAscii:
+        return u"the sender address \""_s + mailSenderOf(from).address +
+               u"\" holds a letter beyond ASCII, which plain SMTP cannot carry"_s;
+    case SenderFault::TooLong:
+        return u"the sender address is longer than the %1 characters a mail server takes"_s.arg(
+            LongestSenderAddress);
+    }
+    return {};
+}
+
 } // namespace
 
 SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {}
@@ -50,6 +70,10 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
     SmtpOutcome outcome;
     if (!smtpAddressUsable(mail.from)) {
         outcome.failure = u"the sender address holds a control character"_s;
+        return outcome;
+    }
+    if (const QString fault = senderFaultText(mail.from); !fault.isEmpty()) {
+        outcome.failure = fault;
         return outcome;
     }
     QStringList recipients;
@@ -197,10 +221,12 @@ bool SmtpClient::sendRecipients(const QStringList& recipients, SmtpOutcome& outc
     return taken > 0;
 }
 
-// The message, an empty line and the "." that ends the data, dated now.
+// The message, an empty line and the "." that ends the data, dated when the mail was made (now
+// when it says nothing).
 void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies,
                           const QString& hostName) {
-    sendLine(smtpMessageText(mail, to, copies, platform::Clock::now(), hostName) + "\r\n\r\n.");
+    const QDateTime sentAt = mail.sentAt.isValid() ? mail.sentAt : platform::Clock::now();
+    sendLine(smtpMessageText(mail, to, copies, sentAt, hostName) + "\r\n\r\n.");
 }
 
 // A line the server does not take goes unanswered: the step waiting for the reply then ends on

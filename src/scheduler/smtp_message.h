@@ -20,6 +20,9 @@ struct SmtpMessage {
     QStringList copies;
     QString subject;
     QString message;
+    // The Date header's time: when the mail was made, which may be a little before it goes out
+    // from another thread. Empty: the time it goes out.
+    QDateTime sentAt;
 };
 
 // The text of a mail after DATA, an Internet message a relay takes as it is: the header lines,

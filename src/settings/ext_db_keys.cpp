@@ -94,7 +94,7 @@ void keepWorkerRunState(const model::ExtDbSettingsRecord& live,
     loaded.LoadClockingsStopState = live.LoadClockingsStopState;
     loaded.LoadClockingsStatus = live.LoadClockingsStatus;
     loaded.GetClockersStatus = live.GetClockersStatus;
-    loaded.OdbcWatchdogCountdown = live.OdbcWatchdogCountdown;
+    loaded.OdbcConnectedUtc = live.OdbcConnectedUtc;
     loaded.PendingRecordCount = live.PendingRecordCount;
     loaded.ReadProfileState = live.ReadProfileState;
     loaded.CloudBackofficeEnabled = live.CloudBackofficeEnabled;

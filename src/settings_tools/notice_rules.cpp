@@ -45,11 +45,33 @@ std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, model::Sett
     return std::nullopt;
 }
 
+// The sender as the mail can go out from it: an address the server takes in plain SMTP, alone or
+// after a name (the name may hold any letter).
+std::optional<NoticeFailure> checkSender(const QString& from) {
+    const QString focus = u"txtEmailFromAdress"_s;
+    switch (scheduler::senderFault(from)) {
+    case scheduler::SenderFault::None:
+        return std::nullopt;
+    case scheduler::SenderFault::Unreadable:
+        break;
+    case scheduler::SenderFault::BeyondAscii:
+        return NoticeFailure{u"From email address has a letter beyond ASCII, which the mail "
+                             u"server cannot be sent: write the address in ASCII letters (the "
+                             u"name before it may hold any)!"_s,
+                             focus};
+    case scheduler::SenderFault::TooLong:
+        return NoticeFailure{u"From email address is longer than the %1 characters a mail "
+                             u"server takes!"_s.arg(scheduler::LongestSenderAddress),
+                             focus};
+    }
+    return NoticeFailure{u"From email address has a formating problem!"_s, focus};
+}
+
 std::optional<NoticeFailure> checkServer(const NoticeForm& form, model::SettingsRecord& s) {
-    const QString from = base::trimBlanks(form.from);
-    if (form.enabled && !from.isEmpty() && !scheduler::parseMailSender(from))
-        return NoticeFailure{u"From email address has a formating problem!"_s,
-                             u"txtEmailFromAdress"_s};
+    if (form.enabled) {
+        if (const auto failure = checkSender(base::trimBlanks(form.from)))
+            return failure;
+    }
     s.EmailFrom = form.from;
     const QString server = base::trimBlanks(form.server);
     if (form.enabled && server.isEmpty())

@@ -41,7 +41,8 @@ struct NoticeFailure {
 // and the periods, mode and enable flag in any case. With "Enable Email" unticked no rule
 // applies. An address or server name that holds a control character or a blank inside is
 // refused, so pasted text never adds a line to the mail dialogue; the sender may be written
-// with its name, "Name <address>".
+// with its name, "Name <address>", and its address is refused, and said why, where the mail
+// cannot go out from it (a letter beyond ASCII, longer than a server takes).
 std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
                                                     model::SettingsRecord& settings);
 

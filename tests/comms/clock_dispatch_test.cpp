@@ -3,6 +3,7 @@
 #include "command_run/family_branch.h"
 #include "comms/clock_dispatch.h"
 #include "model/device_family.h"
+#include "platform/clock.h"
 
 namespace kl::test {
 namespace {
@@ -305,18 +306,19 @@ TEST_F(Dispatch, ACloudCommandThatStopEndedFailsWithStopped) {
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
 }
 
-// The watchdog counts down the clocks that do not answer; a clock of any family that did
-// answer starts its countdown again, a silent one does not.
+// The watchdog counts each clock's silence from its last answer; a clock of any family that
+// did answer is noted as answering now, a silent one is not.
 TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
     app.ExtDbSettings.Enabled = true;
     app.settings.EmailWatchDogMinutes = 10;
     cloud.answer = "Subscription OK";
     addCloudClock();
+    const QDateTime earlier = platform::Clock::nowUtc().addSecs(-300);
     for (const bool answers : {false, true}) {
         cloud.succeeds = answers;
-        app.ClockTable[0].WatchdogCountdown = 3;
+        app.ClockTable[0].LastAnswerUtc = earlier;
         EXPECT_TRUE(dispatch(0, 0));
-        EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, answers ? 10 : 3);
+        EXPECT_EQ(app.ClockTable[0].LastAnswerUtc, answers ? platform::Clock::nowUtc() : earlier);
     }
 }
 

@@ -160,6 +160,45 @@ TEST_F(AlarmDelivery, ASenderWrittenWithItsNameIsDeliveredUnderIt) {
     }
 }
 
+// However long the sender's name, no line of the From header passes the 998 octets a relay
+// must take whole, and a reader still shows the whole name: a word too long for any line is
+// cut into encoded words, between which a reader may show a blank.
+TEST_F(AlarmDelivery, ALongSenderNameKeepsTheFromLineWithinWhatARelayTakes) {
+    ASSERT_TRUE(load(&scheduler));
+    QString words;
+    while (words.size() < 1000)
+        words += u"Payroll "_s;
+    const struct {
+        const char* kind;
+        QString name;
+        bool oneWord;
+    } names[] = {
+        {"ASCII words", words.trimmed(), false},
+        {"one ASCII word", QString(1000, u'P'), true},
+        {"ASCII with signs a phrase cannot hold",
+         QString(words).replace(u"Payroll"_s, u"Pay,roll"_s).trimmed(), false},
+        {"beyond ASCII", QString(1000, u'\u00fc'), true},
+    };
+    for (const auto& sender : names) {
+        app.settings.EmailFrom = sender.name + u" <kl@view.test>"_s;
+        EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", "x")) << sender.kind;
+    }
+    const QList<QByteArray> mails = sink.mails();
+    const QList<QJsonObject> parsed = sink.parsedMails();
+    ASSERT_EQ(parsed.size(), std::size(names));
+    for (qsizetype n = 0; n < parsed.size(); ++n) {
+        SCOPED_TRACE(names[n].kind);
+        for (const QByteArray& line : mails[n].split('\n'))
+            EXPECT_LE(line.size(), 998 + 1) << "a line a relay may cut: " << line.left(40).data();
+        EXPECT_EQ(parsed[n]["defects"].toArray(), QJsonArray());
+        QString shown = header(parsed[n], "From");
+        shown.remove(u'"');
+        if (names[n].oneWord)
+            shown.remove(u' ').replace(u"<"_s, u" <"_s);
+        EXPECT_EQ(shown.toStdString(), (names[n].name + u" <kl@view.test>"_s).toStdString());
+    }
+}
+
 // A relay and a mail reader take every mail as it is, whatever its text holds and whatever the
 // locale: dated with its zone in English names, a Message-ID of its own, its text in a charset
 // they read.

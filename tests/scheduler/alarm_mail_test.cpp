@@ -153,6 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnsentCase{"SenderWithALineEnd",
                                  [](auto& s) { s.EmailFrom = "alarm@site>\r\nRCPT TO:<evil@x"; },
                                  "the sender address holds a control character"},
+                      UnsentCase{"SenderThatIsNoAddress",
+                                 [](auto& s) { s.EmailFrom = "alarm@site SIZE=1 BODY=8BITMIME"; },
+                                 "the sender \"alarm@site SIZE=1 BODY=8BITMIME\" is no address"},
+                      UnsentCase{"SenderAddressBeyondAscii",
+                                 [](auto& s) { s.EmailFrom = "S\u00fcd <alarm@s\u00fcd.test>"; },
+                                 "the sender address \"alarm@s\xfc"
+                                 "d.test\" holds a letter "
+                                 "beyond ASCII, which plain SMTP cannot carry"},
+                      UnsentCase{"SenderAddressTooLong",
+                                 [](auto& s) { s.EmailFrom = QString(250, 'a') + "@site"; },
+                                 "the sender address is longer than the 254 characters a mail "
+                                 "server takes"},
                       UnsentCase{"PortThatIsNoNumber", [](auto& s) { s.EmailServerPort = "smtp"; },
                                  "the mail server port \"smtp\" is no port number"},
                       UnsentCase{"NoRecipientEnabled", [](auto& s) { s.EmailToEnabled[0] = false; },
@@ -284,7 +296,7 @@ TEST(SmtpEndlessReply, FailsAtTheBoundWithMemoryBounded) {
         ASSERT_TRUE(resetPeak());
         scheduler::SmtpClient client{30s};
         const scheduler::SmtpOutcome outcome =
-            client.send({"127.0.0.1", port, "alarm@site", "ops@x", {}, "Alarm", "x"});
+            client.send({"127.0.0.1", port, "alarm@site", "ops@x", {}, "Alarm", "x", {}});
         stopChildProcess(peer);
         EXPECT_FALSE(outcome.delivered);
         EXPECT_EQ(outcome.failure,

@@ -52,8 +52,8 @@ protected:
         }
     }
     // Repeat runs back to back, each `length` long on the clock, until `done` or `limit` runs:
-    // every timer ticks inside a run, so each tick waits for the run's end. The runs it took;
-    // 0 when `done` never came.
+    // every timer ticks inside a run, once, at its end, and a mail it sends goes out beside the
+    // run. The runs it took; 0 when `done` never came.
     int runsUntil(const std::function<bool()>& done, std::chrono::seconds length, int limit = 400) {
         for (int runs = 1; runs <= limit; ++runs) {
             {
@@ -65,7 +65,7 @@ protected:
                 QTimer::singleShot(0, [this] { tickRunningTimers(); });
                 platform::pumpEvents();
             }
-            platform::pumpEvents();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !mailer.sending(); }, GenerousWaitMs));
             if (done())
                 return runs;
         }
@@ -87,6 +87,7 @@ protected:
     AlarmNotification alarm{app, mailer, runLog};
     QSignalSpy acknowledge{&alarm, &AlarmNotification::acknowledgeShown};
     QSignalSpy disabled{&alarm, &AlarmNotification::mailsDisabledShown};
+    QSignalSpy sending{&alarm, &AlarmNotification::mailSendingShown};
 };
 
 const QString FirstSubject = scheduler::ErrorAlarmSubject;
@@ -131,24 +132,34 @@ TEST_F(Alarms, CappedModeMailsThreeTimesThenReArms) {
     EXPECT_EQ(disabled.last(), QVariantList{false});
 }
 
-TEST_F(Alarms, AResendDueInsideHeldWorkIsMailedOnceTheWorkHasEnded) {
+// A resend that falls due while a run goes on is mailed at its time, with the alarm's text,
+// from the tick one of the run's waits lets in: the tick does not wait for the mail, nor takes
+// the run's STOP, and the mail arrives while the run still waits.
+TEST_F(Alarms, AResendDueDuringARunIsMailedAtItsTimeBesideTheRun) {
     failedSequence("1");
-    app.settings.EmailReNotifySeconds = 0;
-    {
-        const state::RunGate::Hold work(app.runGate);
+    const state::RunGate::Hold run(app.runGate);
+    app.flags.StopRequested = true;
+    qsizetype mailedWhenTheTickReturned = -1;
+    for (int second = 0; second <= 60; ++second) {
         clock.advance(1s);
-        // The tick comes from one of the work's waits.
-        QTimer::singleShot(0, [this] { alarm.tmrEmailSend_Timer(); });
+        QTimer::singleShot(0, [&] {
+            alarm.tmrEmailSend_Timer();
+            mailedWhenTheTickReturned = subjects().size();
+        });
         platform::pumpEvents();
-        EXPECT_EQ(subjects(), QStringList{FirstSubject});
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
+    EXPECT_EQ(mailedWhenTheTickReturned, 1);
+    EXPECT_TRUE(app.flags.StopRequested);
+    // The run's own wait.
+    EXPECT_TRUE(platform::waitFor([this] { return mailed(2) && !mailer.sending(); }, GenerousWait));
     EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1}));
+    EXPECT_TRUE(recorder.lines.contains("Clock=1.1(Front) Command=STA -STATUS"));
+    EXPECT_TRUE(auditLog().contains("Alarm mail \"" + Resend1.toLatin1() + "\" sent to 127.0.0.1"));
+    EXPECT_EQ(sending.last(), QVariantList{false});
 }
 
-// A busy schedule holds every tick until a run ends; the periods are still the clock's: the
-// resends a minute apart, the re-arm an hour after the third mail, each taken at the end of
-// the run it fell in.
+// Under runs back to back the periods are still the clock's: the resends a minute apart, the
+// re-arm an hour after the third mail, each sent from the run it fell due in.
 TEST_F(Alarms, ResendsAndReArmKeepTheirPeriodsUnderRunsBackToBack) {
     const struct {
         std::chrono::seconds run;
@@ -289,8 +300,11 @@ protected:
         };
     }
     void answerMinute() {
-        app.ClockTable[1].WatchdogCountdown = 10;
-        app.ClockTable[2].WatchdogCountdown = 10;
+        answer(1);
+        answer(2);
+    }
+    void answer(size_t clockIndex) {
+        app.ClockTable[clockIndex].LastAnswerUtc = platform::Clock::nowUtc();
     }
     void minutes(int count) {
         for (int i = 0; i < count; ++i) {
@@ -301,9 +315,11 @@ protected:
     }
 };
 
+const QByteArray SilentSinceTheStart =
+    " for 11 minutes: no answer since the watchdog started at 08:01 05/03/2022";
+
 TEST_F(Watchdog, ReportsTheDatabaseAndSilentClocksLastFirstAtMinuteEleven) {
     EXPECT_TRUE(alarm.watchdogRunning());
-    app.ClockTable[4].WatchdogCountdown = 0;
     minutes(10);
     EXPECT_TRUE(subjects().isEmpty());
     minutes(1);
@@ -312,10 +328,49 @@ TEST_F(Watchdog, ReportsTheDatabaseAndSilentClocksLastFirstAtMinuteEleven) {
         recorder.lines.indexOf("Kestrelink is reporting at 08:12 05/03/2022 the following events!");
     ASSERT_GE(at, 0);
     EXPECT_EQ(recorder.lines.mid(at + 1, 4),
-              QList<QByteArray>({"ODBC Connection", "Clock=1.4(D)", "Clock=1.1(A)", ""}));
-    EXPECT_EQ(app.ClockTable[4].WatchdogCountdown, 0);
-    EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, 10);
+              QList<QByteArray>({"ODBC Connection down for 11 minutes: not connected since the "
+                                 "watchdog started at 08:01 05/03/2022",
+                                 "Clock=1.4(D) silent" + SilentSinceTheStart,
+                                 "Clock=1.1(A) silent" + SilentSinceTheStart, ""}));
     EXPECT_TRUE(progressShown("Sending alarm notification email"));
+    // Each is named once a period and a minute.
+    minutes(10);
+    EXPECT_EQ(subjects().size(), 1);
+    minutes(1);
+    EXPECT_EQ(subjects().size(), 2);
+    EXPECT_TRUE(recorder.lines.contains(
+        "Clock=1.1(A) silent for 22 minutes: no answer since the watchdog started at 08:01 "
+        "05/03/2022"));
+}
+
+// A tick held up far past the period counts for each clock only the time since its own last
+// answer: the clock that answered a minute and a half before is not named, the one silent
+// since its answer a minute into the watch is, with how long each has been silent.
+TEST_F(Watchdog, ATickHeldPastThePeriodNamesOnlyTheClocksSilentForIt) {
+    clock.advance(1min);
+    answer(1);
+    clock.advance(10min + 30s);
+    answer(2);
+    clock.advance(90s);
+    alarm.tmrWatchDogTimer_Timer();
+    const qsizetype at =
+        recorder.lines.indexOf("Kestrelink is reporting at 08:14 05/03/2022 the following events!");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(recorder.lines.mid(at + 1, 5),
+              QList<QByteArray>({"ODBC Connection down for 13 minutes: not connected since the "
+                                 "watchdog started at 08:01 05/03/2022",
+                                 "Clock=1.4(D) silent for 13 minutes: no answer since the watchdog "
+                                 "started at 08:01 05/03/2022",
+                                 "Clock=1.2(B) silent for 12 minutes: last answer at 08:02 "
+                                 "05/03/2022",
+                                 "Clock=1.1(A) silent for 13 minutes: no answer since the watchdog "
+                                 "started at 08:01 05/03/2022",
+                                 ""}));
+    EXPECT_FALSE(recorder.lines.join('\n').contains("(C)"));
+    // Each is named once for the stretch it was silent.
+    clock.advance(30s);
+    alarm.tmrWatchDogTimer_Timer();
+    EXPECT_EQ(subjects().size(), 1);
 }
 
 // Runs that hold every tick until their end still see the silent clocks mailed within the
@@ -331,16 +386,23 @@ TEST_F(Watchdog, MailsWithinItsPeriodUnderRunsBackToBack) {
         alarm.subArmWatchDog();
         EXPECT_EQ(runsUntil([this] { return mailed(1); }, c.run), c.runs);
         EXPECT_EQ(subjects(), QStringList{FirstSubject});
-        EXPECT_TRUE(recorder.lines.contains("Clock=1.1(A)"));
+        EXPECT_TRUE(
+            std::any_of(recorder.lines.begin(), recorder.lines.end(), [](const QByteArray& line) {
+                return line.startsWith("Clock=1.1(A) silent for 1");
+            }));
     }
 }
 
-TEST_F(Watchdog, HoldFreezesEveryCountdown) {
+// Time on hold is not counted: after it a silent clock is given its whole period again.
+TEST_F(Watchdog, HoldCountsNothing) {
     app.flags.RepeatOnHold = true;
     minutes(30);
-    EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, 10);
-    EXPECT_EQ(app.ExtDbSettings.OdbcWatchdogCountdown, 10);
     EXPECT_TRUE(subjects().isEmpty());
+    app.flags.RepeatOnHold = false;
+    minutes(10);
+    EXPECT_TRUE(subjects().isEmpty());
+    minutes(1);
+    EXPECT_EQ(subjects(), QStringList{FirstSubject});
 }
 
 TEST_F(Watchdog, OtherMethodsStopIt) {
@@ -349,16 +411,14 @@ TEST_F(Watchdog, OtherMethodsStopIt) {
     EXPECT_FALSE(alarm.watchdogRunning());
 }
 
-// The mail holds the run gate: the tick that comes during it waits until it has ended.
+// A tick that comes while an alarm mail is being sent has its mail go out right after that
+// one, in order, one connection at a time.
 TEST_F(Watchdog, TickDuringASendMailsAfterItInOrderOneConnectionAtATime) {
     minutes(10);
     app.alarm.AlarmSubject = "First";
     app.alarm.AlarmBody = "x";
-    QSignalSpy sending(&alarm, &AlarmNotification::mailSendingShown);
     QTimer::singleShot(0, [this] { minutes(1); });
     alarm.subSendEmailNotification();
-    EXPECT_EQ(subjects(), QStringList({"First"}));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
     EXPECT_EQ(subjects(), QStringList({"First", FirstSubject}));
     EXPECT_EQ(recorder.connections, 2);
     EXPECT_EQ(recorder.mostAtOnce, 1);

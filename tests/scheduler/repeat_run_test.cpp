@@ -107,10 +107,10 @@ protected:
     SmtpSink server;
 };
 
-// The watchdog's tick comes while a download waits for its next page: its mail waits for the
-// run's end, so STOP ends the run at once and the clock is never told to clear; the mail then
-// goes out and STOP ends its wait too.
-TEST_F(MailWaitTest, StopEndsTheRunAndThenTheAlarmMailHeldBehindIt) {
+// The watchdog's tick comes while a download waits for its next page: its mail goes out at
+// once beside the run (the server holds it while the run still waits), and STOP ends the run at
+// once, the clock never told to clear, without taking the mail with it.
+TEST_F(MailWaitTest, StopEndsTheRunWhileTheAlarmMailGoesOutBesideIt) {
     QStringList clockings;
     for (int minute = 0; minute < 6; ++minute)
         clockings << QString("\"0001.0001,I,1001,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
@@ -121,25 +121,27 @@ TEST_F(MailWaitTest, StopEndsTheRunAndThenTheAlarmMailHeldBehindIt) {
                           .toLatin1(),
                       1));
     armWatchdog();
-    int mailsHeldDuringTheRun = -1;
-    bool mailStopPressed = false;
+    bool ticked = false;
+    bool mailHeldDuringTheRun = false;
     QTimer presses;
     QObject::connect(&presses, &QTimer::timeout, [&] {
-        if (mailsHeldDuringTheRun < 0 && framesByClock("NBR").contains("0001")) {
+        if (!ticked && framesByClock("NBR").contains("0001")) {
+            ticked = true;
+            // As if the clock had been silent since the watch began.
+            app.ClockTable[0].LastAnswerUtc = {};
             alarm.tmrWatchDogTimer_Timer();
-            dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
-            mailsHeldDuringTheRun = server.heldMails();
-        } else if (mailsHeldDuringTheRun >= 0 && !mailStopPressed && server.heldMails() == 1) {
-            mailStopPressed = true;
+        } else if (ticked && !mailHeldDuringTheRun && server.heldMails() == 1) {
+            mailHeldDuringTheRun = app.runGate.held();
             dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
         }
     });
     presses.start(10);
     clock.advance(61s);
-    ASSERT_TRUE(waitGenerously([&] { return mailStopped(); })) << auditLog().toStdString();
-    EXPECT_EQ(mailsHeldDuringTheRun, 0);
-    EXPECT_TRUE(mailStopPressed);
-    EXPECT_TRUE(auditLog().contains("*****Finished Repeated Command Sequence"));
+    ASSERT_TRUE(waitGenerously([&] {
+        return auditLog().contains("*****Finished Repeated Command Sequence");
+    })) << auditLog().toStdString();
+    EXPECT_TRUE(mailHeldDuringTheRun);
+    EXPECT_FALSE(mailStopped());
     EXPECT_FALSE(framesByClock("ETP").contains("0001"));
 }
 

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "app/startup.h"
+#include "platform/clock.h"
 #include "settings/key_material.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
@@ -88,7 +89,7 @@ TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastReadOrSave) {
     };
     editElsewhere();
     // What lives only for the run is no change to the file.
-    app.ClockTable[0].WatchdogCountdown = 10;
+    app.ClockTable[0].LastAnswerUtc = kl::platform::Clock::nowUtc();
     app.ClockTable[0].StatusText = "Downloading";
     app.settings.ResyncPending = true;
     subWriteOutChangedIniFile(app);

@@ -26,8 +26,7 @@ public:
     // rebuilds the table: the record is good until the next wait lets events run.
     virtual model::ClockRecord* clockAt(qint32 clockIndex) const = 0;
     virtual bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const = 0;
-    // A good reply proves the clock alive: its watchdog countdown starts again from the
-    // settings' watchdog minutes.
+    // A good reply proves the clock alive: the watchdog counts its silence from now.
     virtual bool reloadWatchdog(qint32 clockIndex) = 0;
     // The names of a clock in the command-line result lines: its four-digit site and clock
     // number joined by "." and its connection text, such as "IP:127.0.0.1". Empty after a

@@ -1,5 +1,6 @@
 #include "legacy/link/settings_clock_table.h"
 
+#include "platform/clock.h"
 #include "settings/clock_names.h"
 
 namespace kl::legacy::link {
@@ -22,7 +23,7 @@ bool SettingsClockTable::reloadWatchdog(qint32 clockIndex) {
     model::ClockRecord* clock = clockAt(clockIndex);
     if (!clock)
         return false;
-    clock->WatchdogCountdown = static_cast<qint16>(m_settings.EmailWatchDogMinutes);
+    clock->LastAnswerUtc = platform::Clock::nowUtc();
     return true;
 }
 

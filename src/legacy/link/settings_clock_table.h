@@ -24,7 +24,7 @@ public:
 
     model::ClockRecord* clockAt(qint32 clockIndex) const override;
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
-    // The countdown starts again from the settings' watchdog minutes.
+    // Notes that the clock answered now: the watchdog counts its silence from here.
     bool reloadWatchdog(qint32 clockIndex) override;
     QString getClockNetworkID(qint32 clockIndex) const override;
     QString getClockNetworkInfo(qint32 clockIndex) const override;

@@ -37,7 +37,8 @@ namespace kl::windows::app_settings {
 // empty where the program does not run them; the window then says the work was not done.
 struct SettingsWindowServices {
     settings_tools::ClockCommandRunner runClockCommand;
-    std::function<bool(QString& failure)> sendAlarmMail;
+    std::function<bool(const QString& subject, const QString& body, QString& failure)>
+        sendAlarmMail;
     std::function<void(QString& address)> testCloudApi;
     cloud::BackofficeAssetApi* backoffice = nullptr;
     kl::employees::SingleCommandRun runUserCommand;

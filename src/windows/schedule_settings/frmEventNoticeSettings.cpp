@@ -321,11 +321,10 @@ bool frmEventNoticeSettings::sendTestMail(const model::SettingsRecord& screen, Q
     const state::RunGate::Hold hold(m_app.runGate);
     const model::SettingsRecord previous = m_app.settings;
     settings_tools::copyNoticeFields(screen, m_app.settings);
-    m_app.alarm.AlarmSubject = settings_tools::testMailSubject();
-    m_app.alarm.AlarmBody = settings_tools::testMailBody(platform::Clock::now());
-    const bool delivered = m_sendAlarmMail(failure);
-    m_app.alarm.AlarmSubject.clear();
-    m_app.alarm.AlarmBody.clear();
+    // The test is only a test: an alarm under way keeps its texts for its next mail.
+    const bool delivered =
+        m_sendAlarmMail(settings_tools::testMailSubject(),
+                        settings_tools::testMailBody(platform::Clock::now()), failure);
     settings_tools::copyNoticeFields(previous, m_app.settings);
     return delivered;
 }

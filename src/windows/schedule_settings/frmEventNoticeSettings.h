@@ -24,9 +24,10 @@ class frmEventNoticeSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmEventNoticeSettings)
 
 public:
-    // Sends the alarm held in the alarm state's subject and body; true when delivered, else
-    // false with the reason in `failure`.
-    using AlarmMailSender = std::function<bool(QString& failure)>;
+    // Sends a mail of `subject` and `body` as the alarm mails go, leaving the alarm's own texts
+    // as they are; true when delivered, else false with the reason in `failure`.
+    using AlarmMailSender =
+        std::function<bool(const QString& subject, const QString& body, QString& failure)>;
 
     // Loads the window and fills it from the live settings; `sendAlarmMail` sends the test
     // mail (empty: the mail service is not available and the test says so).

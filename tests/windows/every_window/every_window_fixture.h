@@ -87,7 +87,7 @@ public:
             {"frmEventNoticeSettings",
              [](EveryWindowFixture& f) {
                  return f.keepSettings(new w::schedule_settings::frmEventNoticeSettings(
-                     f.app, [](QString&) { return true; }));
+                     f.app, [](const QString&, const QString&, QString&) { return true; }));
              }},
             {"frmTimeZoneSettings",
              [](EveryWindowFixture& f) {

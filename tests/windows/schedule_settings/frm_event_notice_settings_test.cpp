@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using kl::platform::MsgBoxAnswer;
 using kl::windows::schedule_settings::frmEventNoticeSettings;
 
@@ -49,11 +50,12 @@ protected:
     }
     void open() {
         start();
-        window = new frmEventNoticeSettings(app, [this](QString& failure) {
-            const bool delivered = alarm.subSendEmailNotification();
-            failure = alarm.lastMailFailure();
-            return delivered;
-        });
+        window = new frmEventNoticeSettings(
+            app, [this](const QString& subject, const QString& body, QString& failure) {
+                const bool delivered = alarm.sendMail(subject, body);
+                failure = alarm.lastMailFailure();
+                return delivered;
+            });
         window->psubFormInit(nullptr);
         window->show();
     }
@@ -129,6 +131,57 @@ TEST_F(FrmEventNoticeSettingsTest, ATestMailThatDoesNotGoOutSaysWhy) {
                     ->text()
                     .contains("plain SMTP, without login or "
                               "encryption"));
+}
+
+// The test mail between two mails of a capped alarm changes nothing the alarm's next mail says.
+TEST_F(FrmEventNoticeSettingsTest, ATestMailLeavesTheAlarmsNextMailAsItWas) {
+    open();
+    app.settings.EmailNotificationMethod = "1";
+    app.settings.EmailReNotifySeconds = 60;
+    app.run.RunErrorFlag = true;
+    app.run.RunErrorList = "Clock=1.1(Front) Command=STA -STATUS\r\n";
+    alarm.subSequenceEndAlarm();
+    click("imgMessaging");
+    for (int second = 0; second <= 60; ++second) {
+        clock.advance(std::chrono::seconds(1));
+        alarm.tmrEmailSend_Timer();
+    }
+    const QList<QByteArray> mails = sink.mails();
+    ASSERT_EQ(mails.size(), 3);
+    EXPECT_TRUE(mails[1].contains("SUBJECT: Kestrelink TEST Warning Notification Only\r\n"));
+    EXPECT_TRUE(mails[2].contains("SUBJECT: ADDITIONAL WARNING NOTIFICATION #1: "));
+    EXPECT_TRUE(mails[2].contains("\r\nClock=1.1(Front) Command=STA -STATUS\r\n"))
+        << mails[2].toStdString();
+    EXPECT_FALSE(mails[2].contains("test message"));
+}
+
+// A sender the mail cannot go out from is refused where it is typed, and said why; a name
+// beyond ASCII before an ASCII address goes out.
+TEST_F(FrmEventNoticeSettingsTest, ASenderTheMailCannotGoOutFromIsRefusedAndSaid) {
+    const struct {
+        QString from;
+        QString box;
+    } cases[] = {
+        {u"Zeiterfassung S\u00fcd <kl@s\u00fcd.test>"_s,
+         "Save: From email address has a letter beyond ASCII, which the mail server cannot be "
+         "sent: write the address in ASCII letters (the name before it may hold any)!"},
+        {"Ops <" + QString(250, 'k') + "@site>",
+         "Save: From email address is longer than the 254 characters a mail server takes!"},
+        {"alarm@site SIZE=1", "Save: From email address has a formating problem!"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        const qsizetype shownBefore = boxes().size();
+        control<QLineEdit>("txtEmailFromAdress")->setText(c.from);
+        click("imgMessaging");
+        EXPECT_EQ(boxes().mid(shownBefore), QStringList{c.box});
+    }
+    EXPECT_TRUE(sink.mails().isEmpty());
+    control<QLineEdit>("txtEmailFromAdress")->setText(u"Zeiterfassung S\u00fcd <kl@site.test>"_s);
+    click("imgMessaging");
+    ASSERT_EQ(sink.mails().size(), 1);
+    EXPECT_TRUE(sink.mails()[0].startsWith("MAIL FROM:kl@site.test\n"));
 }
 
 TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
