@@ -124,6 +124,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             if (QFile::exists(workFile) && !QFile::remove(workFile)) {
                 call.runError = CloudRunError{base::ErrorNumber::PathFileAccess,
                                               u"Cannot delete %1"_s.arg(workFile)};
+                call.downloadFailure = call.runError->description;
                 return false;
             }
             // An emptied work file is done with; the next queue file is claimed.
