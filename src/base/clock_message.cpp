@@ -18,4 +18,8 @@ QString clockMessage(const model::ClockRecord& clock, const QString& text) {
     return clockMessage(clock.SiteNumber + QLatin1Char('.') + clock.ClockNumber, text);
 }
 
+QString damagedReplyText(const QString& detail) {
+    return QStringLiteral("a damaged reply (%1)").arg(detail);
+}
+
 } // namespace kl::base

@@ -86,10 +86,17 @@ bool batchSettled(const CloudCall& call, const std::optional<platform::http::Htt
     return call.requests.connectFailure() != 0;
 }
 
-bool workFileNotRewritten(CloudCall& call, const QString& failure) {
-    addNote(call.result,
-            u"Error: the upload work file could not be rewritten, upload stopped: "_s + failure);
+// A file of the program's own that could not be read or written stops the upload: said as
+// what it is, never as the status of a request that may not even have gone out.
+bool stoppedByLocalFile(CloudCall& call, const QString& failure) {
+    addNote(call.result, u"Error: "_s + failure);
+    call.downloadFailure = failure;
     return false;
+}
+
+bool workFileNotRewritten(CloudCall& call, const QString& failure) {
+    return stoppedByLocalFile(
+        call, u"the upload work file could not be rewritten, upload stopped: "_s + failure);
 }
 
 } // namespace
@@ -110,14 +117,14 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             return true;
         }
         CloudClockings queue;
-        if (!blnLoadAPITransactions(call.services, workFile, queue)) {
-            addNote(call.result, u"Error: the upload work file could not be read"_s);
-            return false;
-        }
+        if (!blnLoadAPITransactions(call.services, workFile, queue))
+            return stoppedByLocalFile(call,
+                                      u"the upload work file %1 could not be read"_s.arg(workFile));
         if (queue.empty()) {
             if (QFile::exists(workFile) && !QFile::remove(workFile)) {
                 call.runError = CloudRunError{base::ErrorNumber::PathFileAccess,
                                               u"Cannot delete %1"_s.arg(workFile)};
+                call.downloadFailure = call.runError->description;
                 return false;
             }
             // An emptied work file is done with; the next queue file is claimed.
@@ -131,12 +138,9 @@ bool runUploadClockingsToCloud(CloudCall& call) {
         // disk cannot refuse) takes it out of the work file, so it is never posted twice.
         platform::PreparedReplacement shortened;
         QString failure;
-        if (!blnRecreateAPITransactionFile(queue, consumed, shortened, failure)) {
-            addNote(call.result, u"Error: the upload work file could not be prepared, nothing "
-                                 u"sent: "_s +
-                                     failure);
-            return false;
-        }
+        if (!blnRecreateAPITransactionFile(queue, consumed, shortened, failure))
+            return stoppedByLocalFile(
+                call, u"the upload work file could not be prepared, nothing sent: "_s + failure);
         for (const QString& line : refused)
             call.services.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                           u"Queued line is no clocking and is not sent: "_s + line);
@@ -145,12 +149,9 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                 return workFileNotRewritten(call, failure);
             continue;
         }
-        if (!blnNoteBatchInFlight(queue, consumed, failure)) {
-            addNote(call.result,
-                    u"Error: the note of the batch could not be written, nothing sent: "_s +
-                        failure);
-            return false;
-        }
+        if (!blnNoteBatchInFlight(queue, consumed, failure))
+            return stoppedByLocalFile(
+                call, u"the note of the batch could not be written, nothing sent: "_s + failure);
         call.services.lamps.subShowCloudSendLight();
         const std::optional<platform::http::HttpResponse> answer =
             call.requests.postJson(timesheetsUrl(call, u"RawTimeStamps"_s), body);

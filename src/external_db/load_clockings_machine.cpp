@@ -27,7 +27,8 @@ LoadClockingsMachine::LoadClockingsMachine(state::AppContext& app, DatabaseLink&
                                            qint32& networkProbeFailures)
     : m_app(app), m_link(link), m_logs(logs), m_networkProbeFailures(networkProbeFailures),
       m_store(link, logs), m_oracleLoader(app, link, oracle, logs),
-      m_cloudPush(link.cloudPush(), logs), m_lastConnectionAttempt(platform::Clock::now()) {}
+      m_cloudPush(link.cloudPush(), logs), m_workFileEnd(app), m_faults(app),
+      m_lastConnectionAttempt(platform::Clock::now()) {}
 
 void LoadClockingsMachine::restart() {
     m_state = GlngLCS_LOAD_APP;
@@ -89,6 +90,11 @@ void LoadClockingsMachine::initialise() {
     setStatus(u"Initialising......"_s);
     if (stopRequested()) {
         m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    // A work file whose lines are kept is only to be removed, never read again.
+    if (m_workFileEnd.removalWaits()) {
+        m_state = GlngLCS_REMOVE_RENAMED;
         return;
     }
     m_bulk.clear();
@@ -330,17 +336,39 @@ void LoadClockingsMachine::resaveRemaining() {
 // kept, the work file stays and the cycle comes back to it.
 void LoadClockingsMachine::removeRenamed() {
     setStatus(u"Remove renamed......"_s);
-    std::vector<RefusedLine> refused = m_read.refused;
-    refused.insert(refused.end(), m_store.refused().begin(), m_store.refused().end());
     QString failure;
-    if (!keepRefusedLinesAndRemoveWorkFile(m_app, refused, failure)) {
-        m_logs.reportError(u"subDeleteTempTrans()"_s, failure);
-        m_state = GlngLCS_INTIALISE;
-        return;
+    if (m_workFileEnd.removalWaits()) {
+        if (!m_workFileEnd.removeWorkFileAgain(failure))
+            return waitForRemoval(failure);
+    } else {
+        std::vector<RefusedLine> refused = m_read.refused;
+        refused.insert(refused.end(), m_store.refused().begin(), m_store.refused().end());
+        const bool ended = m_workFileEnd.keepRefusedLinesAndRemoveWorkFile(refused, failure);
+        if (!m_workFileEnd.setAsideNotice().isEmpty())
+            m_faults.journalSetAside(m_workFileEnd.setAsideNotice());
+        if (!ended && m_workFileEnd.removalWaits())
+            return waitForRemoval(failure);
+        if (!ended) {
+            if (m_faults.stopped(failure))
+                m_logs.reportError(u"subDeleteTempTrans()"_s, failure);
+            m_state = GlngLCS_INTIALISE;
+            return;
+        }
     }
+    m_faults.loadWentThrough();
     m_read = {};
     m_store.begin(m_read.clockings);
     m_state = GlngLCS_INTIALISE;
+}
+
+void LoadClockingsMachine::waitForRemoval(const QString& failure) {
+    const QString fault =
+        failure + u": its clockings are loaded and its refused lines kept, and the load waits "_s
+                  u"until the file can be removed (let this program's user remove it: check "_s
+                  u"the permissions of its folder and its flags)"_s;
+    if (m_faults.stopped(fault))
+        m_logs.reportError(u"subDeleteTempTrans()"_s, fault);
+    m_state = stopRequested() ? GlngLCS_REQUIRES_SHUT_DOWN : GlngLCS_REMOVE_RENAMED;
 }
 
 void LoadClockingsMachine::requireShutDown() {

@@ -8,7 +8,9 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/clocking_store.h"
 #include "external_db/cloud_clocking_push.h"
+#include "external_db/load_faults.h"
 #include "external_db/oracle_clocking_loader.h"
+#include "external_db/work_files.h"
 #include "model/transaction_record.h"
 
 namespace kl::state {
@@ -46,8 +48,10 @@ constexpr qint32 MaxNetworkProbes = 3;
 // Moves the clockings queued for the integration into the external database, one step per
 // call: takes the queue file over as the work file, keeps the connection with bounded
 // retries, reads the work file, stores it, keeps the refused lines in the reject file and
-// only then removes the work file. A stop request is honoured in every state that waits or
-// works on the queue; the work file then stays for the next run.
+// only then removes the work file. A work file whose refused lines are kept is not read again:
+// its removal, when refused, is tried again at each step until it goes. A stop request is
+// honoured in every state that waits or works on the queue; the work file then stays for the
+// next run. What stops the load is told once (LoadFaults).
 class LoadClockingsMachine {
 public:
     LoadClockingsMachine(state::AppContext& app, DatabaseLink& link, OracleProcedures& oracle,
@@ -73,6 +77,8 @@ private:
     void takeBatchOutcome(LoadOutcome outcome);
     void resaveRemaining();
     void removeRenamed();
+    // The work file's lines are kept, its removal refused: tried again at the next step.
+    void waitForRemoval(const QString& failure);
     void requireShutDown();
 
     bool stopRequested() const;
@@ -86,6 +92,8 @@ private:
     ClockingStore m_store;
     OracleClockingLoader m_oracleLoader;
     CloudClockingPush m_cloudPush;
+    WorkFileEnd m_workFileEnd;
+    LoadFaults m_faults;
     qint32 m_state = GlngLCS_LOAD_APP;
     qint32 m_connectionRetryCount = 0;
     QDateTime m_lastConnectionAttempt;

@@ -112,10 +112,13 @@ QByteArray rejectRecords(const std::vector<RefusedLine>& lines) {
     return records.records();
 }
 
+// Tried twice: a removal the system refused once may go through at once.
 bool removeWorkFile(QString& failure) {
-    const QString work = workFilePath();
-    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT) {
-        failure = u"Cannot remove %1: %2"_s.arg(work, QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray work = QFile::encodeName(workFilePath());
+    if (::unlink(work.constData()) != 0 && errno != ENOENT && ::unlink(work.constData()) != 0 &&
+        errno != ENOENT) {
+        failure = u"Cannot remove %1: %2"_s.arg(workFilePath(),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     platform::syncFolder(platform::programFolder());
@@ -124,21 +127,37 @@ bool removeWorkFile(QString& failure) {
 
 } // namespace
 
-bool keepRefusedLinesAndRemoveWorkFile(state::AppContext& app,
-                                       const std::vector<RefusedLine>& lines, QString& failure) {
-    if (lines.empty())
-        return removeWorkFile(failure);
-    const QString path = settings::dataFilePath(app.settings, exporting::RejectedTransactionsFile);
-    platform::AppendTransaction unit(rejectJournal(app, exporting::RejectedTransactionsFile));
-    const bool workFileThere = QFile::exists(workFilePath());
-    if ((workFileThere && !unit.settleWith(workFilePath(), failure)) ||
-        !unit.append(path, rejectRecords(lines), failure) || !unit.sync(failure)) {
-        unit.rollBack();
-        return false;
+bool WorkFileEnd::keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLine>& lines,
+                                                    QString& failure) {
+    m_setAsideNotice.clear();
+    if (!lines.empty()) {
+        const QString path =
+            settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile);
+        m_unit = std::make_unique<platform::AppendTransaction>(
+            rejectJournal(m_app, exporting::RejectedTransactionsFile));
+        m_setAsideNotice = m_unit->setAsideNotice();
+        const bool workFileThere = QFile::exists(workFilePath());
+        if ((workFileThere && !m_unit->settleWith(workFilePath(), failure)) ||
+            !m_unit->append(path, rejectRecords(lines), failure) || !m_unit->sync(failure)) {
+            m_unit->rollBack();
+            m_unit.reset();
+            return false;
+        }
     }
-    const bool removed = removeWorkFile(failure);
-    unit.finish();
-    return removed;
+    m_removalWaits = true;
+    return removeWorkFileAgain(failure);
+}
+
+bool WorkFileEnd::removeWorkFileAgain(QString& failure) {
+    if (!m_removalWaits)
+        return true;
+    if (!removeWorkFile(failure))
+        return false;
+    m_removalWaits = false;
+    if (m_unit)
+        m_unit->finish();
+    m_unit.reset();
+    return true;
 }
 
 } // namespace kl::external_db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -35,13 +36,35 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure);
 // the program folder, and a replay changes that reject file only.
 platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName);
 
-// Appends `lines` to the data folder's reject file, each with its reason, durably, and then
-// removes the work file. The removal is the moment both take effect: a stop before it leaves
-// the reject file as it was (rolled back at the next start) and the work file to be read
-// again, a stop after it leaves the lines kept, so each refused line is kept once. False with
-// `failure` set when the lines could not be kept (the work file stays) or the work file could
-// not be removed (the lines are kept).
-bool keepRefusedLinesAndRemoveWorkFile(state::AppContext& app,
-                                       const std::vector<RefusedLine>& lines, QString& failure);
+// The end of a work file: its refused lines appended to the data folder's reject file, each
+// with its reason, durably, and then the work file removed. The removal is the moment both take
+// effect: a stop before it leaves the reject file as it was (rolled back at the next start) and
+// the work file to be read again, a stop after it leaves the lines kept, so each refused line is
+// kept once. A removal the system refuses keeps the unit, with its journal and the reject
+// file's lock, until a later try removes the work file; meanwhile the work file is not read
+// again, since its lines are kept already. Destroyed while the removal waits, the unit rolls
+// back, and the work file is read again at the next start.
+class WorkFileEnd {
+public:
+    explicit WorkFileEnd(state::AppContext& app) : m_app(app) {}
+
+    // Keeps `lines` and removes the work file. False with `failure` set when the lines could
+    // not be kept (nothing kept, the work file stays: the cycle comes back to it) or the work
+    // file could not be removed (the lines are kept: removalWaits()).
+    bool keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLine>& lines, QString& failure);
+    // The work file's lines are kept and its removal, refused so far, waits.
+    bool removalWaits() const { return m_removalWaits; }
+    // Tries again the removal that waits; true once the work file is gone and the unit done.
+    bool removeWorkFileAgain(QString& failure);
+    // What the replay of the reject journal said of an earlier journal it set aside, at the
+    // last keep; empty when it set none aside.
+    const QString& setAsideNotice() const { return m_setAsideNotice; }
+
+private:
+    state::AppContext& m_app;
+    std::unique_ptr<platform::AppendTransaction> m_unit;
+    bool m_removalWaits = false;
+    QString m_setAsideNotice;
+};
 
 } // namespace kl::external_db

@@ -18,15 +18,26 @@ QString alarmLine(const ClockRecord& clock, const QString& command, const QStrin
 }
 
 void PayrollFaults::note(const ClockRecord& clock, const QString& command, const QString& reason) {
-    const QString line = alarmLine(clock, command, reason);
-    Fault& fault = m_faults[keyOf(clock)];
-    if (fault.line == line)
-        return;
-    fault = {line, false};
+    noteLine(keyOf(clock), alarmLine(clock, command, reason));
 }
 
 void PayrollFaults::clear(const ClockRecord& clock) {
     m_faults.erase(keyOf(clock));
+}
+
+void PayrollFaults::note(const QString& source, const QString& reason) {
+    noteLine(source, source + u" -"_s + reason);
+}
+
+void PayrollFaults::clear(const QString& source) {
+    m_faults.erase(source);
+}
+
+void PayrollFaults::noteLine(const QString& key, const QString& line) {
+    Fault& fault = m_faults[key];
+    if (fault.line == line)
+        return;
+    fault = {line, false};
 }
 
 QStringList PayrollFaults::takeUnlisted() {

@@ -24,16 +24,23 @@ public:
     void note(const ClockRecord& clock, const QString& command, const QString& reason);
     // A download of `clock` saved and cleared: whatever stopped its payroll is over.
     void clear(const ClockRecord& clock);
+    // The same for a fault of no clock's: `reason` stops what `source` names (the database
+    // worker's load), listed as "<source> -<reason>".
+    void note(const QString& source, const QString& reason);
+    void clear(const QString& source);
     // The faults the alarm list has not said yet, each as its alarm line
     // ("Clock=1.4(Yard) Command=Download Clockings -<reason>"), which now count as said.
     QStringList takeUnlisted();
 
 private:
+    void noteLine(const QString& key, const QString& line);
+
     struct Fault {
         QString line;
         bool listed = false;
     };
-    // By the clock's site and clock number, which name it on the wire and in every log.
+    // By the clock's site and clock number, which name it on the wire and in every log, or by
+    // the name of a source that is no clock (which holds no ".").
     std::map<QString, Fault> m_faults;
 };
 

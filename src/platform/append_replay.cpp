@@ -114,15 +114,21 @@ Redone cutBack(const Noted& noted) {
 }
 
 // Undoes the unit's appends to the noted file: not at all when it is gone, with nothing to
-// undo, or when it is another file now (`leftAlone`).
-Redone undoAppends(const AppendJournal& journal, const Noted& noted) {
+// undo, or when it is another file now (`leftAlone`). When the unit's committed appends
+// (`written`) reached the file, a file gone may only be away (renamed, its folder not mounted)
+// with them: the journal then waits for it (`unsettled`).
+Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool written) {
     if (!noted.impossible.isEmpty())
         return {QStringLiteral("is a file %1").arg(noted.impossible), {}};
     if (!journal.writesTo(noted.path))
         return {QStringLiteral("is not a file its writer uses"), {}};
     struct stat state {};
-    if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0)
+    if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0) {
+        // The note made before a file was created names no file the appends reached.
+        if (written && noted.identity.inode != 0)
+            return {{}, systemFailure(QStringLiteral("find"), noted.path)};
         return {};
+    }
     if (noted.created && noted.identity.inode == 0) {
         // Noted before it was created: only an empty file of this program's user can be it.
         if (!notOwnFileReason(noted.path, state).isEmpty() || state.st_size != 0)
@@ -321,10 +327,14 @@ QString heldText(const QString& journalPath, const QString& failure, qsizetype l
 
 // The same for a file that holds part of a save that did not take effect, which the replay
 // could not cut off now.
-QString cutOffLaterText(const QString& failure) {
+QString cutOffLaterText(const QString& journalPath, const QString& failure) {
     return failure + QStringLiteral(" (it holds part of a save that did not take effect, which "
                                     "the next run cuts off once this program can write the file "
-                                    "again)");
+                                    "again, and saves wait for it. If the file is gone for good, "
+                                    "let the journal go by hand: rename it, so that no start "
+                                    "replays it (mv \"%1\" \"%1.kept\"); the save is made "
+                                    "again from where its lines came from)")
+                         .arg(journalPath);
 }
 
 // Where a record begins in the journal, and where it ends.
@@ -383,7 +393,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     const auto keepFirst = [&](const QString& path, const Redone& redone) {
         if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
             unsettled = path.isEmpty()
-                            ? cutOffLaterText(redone.unsettled)
+                            ? cutOffLaterText(journal.path, redone.unsettled)
                             : heldText(journal.path, redone.unsettled, committedLines(read, path));
     };
     // The committed appends that did not go to their files, each "lines for <file>, which
@@ -391,7 +401,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     QStringList unwritten;
     const auto undoPart = [&](const JournalPart& part) {
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
-            const Redone undone = undoAppends(journal, *noted);
+            const Redone undone = undoAppends(journal, *noted, part.committed);
             if (!undone.leftAlone.isEmpty())
                 say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
                                    "file was left alone")

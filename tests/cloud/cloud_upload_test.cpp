@@ -79,6 +79,26 @@ TEST_F(CloudUpload, AFullProgramFolderPostsNothingUntilThereIsSpace) {
     EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 3);
 }
 
+// The shortened work file of the first batch cannot be written, so no request goes out: the
+// reason the run gives (the clock's result line, the audit log) names the program's file and
+// why, never a status the service did not send.
+TEST_F(CloudUpload, ARefusedLocalWriteIsSaidAsTheFileNotAsTheServicesAnswer) {
+    ASSERT_TRUE(startSim());
+    kl::test::inOwnTmpfs(folder.path(), "64k", [&] {
+        folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
+        struct statvfs space {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(folder.path()).constData(), &space), 0);
+        folder.writeFile(u"filler"_s, QByteArray(qsizetype(space.f_bavail * space.f_bsize), 'x'));
+        EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+        EXPECT_TRUE(ran.failureReason.startsWith(
+            u"the upload work file could not be prepared, nothing sent: "_s))
+            << ran.failureReason.toStdString();
+        EXPECT_TRUE(ran.failureReason.contains(workFile())) << ran.failureReason.toStdString();
+        EXPECT_FALSE(ran.failureReason.contains(u"Code400"_s)) << ran.failureReason.toStdString();
+    });
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
 TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions.txt"_s, queueLines(5));

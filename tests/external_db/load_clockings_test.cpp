@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "export/rejected_lines.h"
 #include "external_db/external_db_worker.h"
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
@@ -22,6 +23,7 @@
 #include "platform/append_journal.h"
 #include "platform/append_transaction.h"
 #include "state/app_context.h"
+#include "support/immutable_file.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::external_db {
@@ -305,6 +307,163 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         QFile::remove(m_folder.filePath(asides.first()));
     }
 }
+
+// Queue lines of cards no employee has: each one refused, a line of the reject file each.
+QByteArray refusedQueueLines(int count) {
+    QByteArray lines;
+    for (int n = 0; n < count; ++n)
+        lines += "0001.0001,I,9" + QByteArray::number(100 + n) + ",05/03/2024,08:31:00,,,,,\r\n";
+    return lines;
+}
+
+// How many of those lines the file holds, and how many of them more than once.
+std::pair<int, int> refusedLinesIn(const QByteArray& file, int count) {
+    int held = 0;
+    int twice = 0;
+    for (int n = 0; n < count; ++n) {
+        const qsizetype times = file.count(",I,9" + QByteArray::number(100 + n) + ",");
+        held += times > 0;
+        twice += times > 1;
+    }
+    return {held, twice};
+}
+
+class LoadClockingsOfRejects : public LoadClockings {
+protected:
+    void SetUp() override {
+        LoadClockings::SetUp();
+        m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
+        ASSERT_TRUE(QDir().mkpath(m_folder.filePath(u"Data"_s)));
+        setCounters(1);
+    }
+    void TearDown() override { test::setImmutable(workFilePath(), false); }
+    QString rejectFile() const { return m_folder.filePath(u"Data/Rejected_Transactions.txt"_s); }
+    QString journalFile() const {
+        return m_folder.filePath(u"Rejected_Transactions.txt.journal"_s);
+    }
+    void steps(int count) {
+        for (int i = 0; i < count; ++i)
+            m_worker->loadClockings().subLoadClockingsStateMachine();
+    }
+    // Steps the machine until the queue file is its work file.
+    void stepUntilTheWorkFileIsTaken() {
+        for (int i = 0; i < 20 && !QFile::exists(workFilePath()); ++i)
+            m_worker->loadClockings().subLoadClockingsStateMachine();
+        ASSERT_TRUE(QFile::exists(workFilePath()));
+    }
+};
+
+// The work file cannot be removed for a while once its refused lines are kept (immutable, as a
+// backup tool may leave it): it is not read again meanwhile, its removal is tried again at each
+// step, and once it goes, each refused line is in the reject file once.
+TEST_P(LoadClockingsOfRejects, AWorkFileThatCannotBeRemovedYetKeepsEachRefusedLineOnce) {
+    m_folder.writeFile(u"DB_Transactions.txt"_s, refusedQueueLines(20));
+    ASSERT_NO_FATAL_FAILURE(stepUntilTheWorkFileIsTaken());
+    ASSERT_TRUE(test::setImmutable(workFilePath(), true));
+
+    runUntilQueueIsStored();
+    steps(40);
+    EXPECT_TRUE(QFile::exists(workFilePath()));
+    EXPECT_EQ(refusedLinesIn(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s), 20),
+              std::make_pair(20, 0));
+
+    ASSERT_TRUE(test::setImmutable(workFilePath(), false));
+    steps(2);
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    EXPECT_FALSE(QFile::exists(journalFile()));
+    steps(40);
+    EXPECT_EQ(refusedLinesIn(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s), 20),
+              std::make_pair(20, 0));
+}
+
+// A worker killed once it had kept a work file's refused lines, before its work file went and
+// after: its journal waits at the next start, with the reject file renamed away meanwhile (a
+// person or a tool took it). The moved file holds the lines: no run writes them into a new
+// reject file, and the journal waits (the load too, while the work file stands) until the file
+// is back, whose lines are then each there once.
+TEST_P(LoadClockingsOfRejects, AJournalWaitsForItsRejectFileMovedAway) {
+    for (const bool workFileRemoved : {false, true}) {
+        SCOPED_TRACE(workFileRemoved ? "the work file removed" : "the work file still there");
+        m_folder.writeFile(u"Data/Rejected_Transactions.txt"_s, "earlier\r\n");
+        m_folder.writeFile(u"TempTransactions.txt"_s, refusedQueueLines(20));
+        const pid_t worker = ::fork();
+        ASSERT_GE(worker, 0);
+        if (worker == 0) {
+            // What the worker does before its kill, the lines as the queue holds them.
+            platform::AppendTransaction unit(
+                rejectJournal(m_app, exporting::RejectedTransactionsFile));
+            QString failure;
+            const bool kept = unit.settleWith(workFilePath(), failure) &&
+                              unit.append(rejectFile(), refusedQueueLines(20), failure) &&
+                              unit.sync(failure);
+            if (kept && workFileRemoved)
+                ::unlink(QFile::encodeName(workFilePath()).constData());
+            ::_exit(kept ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(worker, &status, 0), worker);
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(QFile::rename(rejectFile(), m_folder.filePath(u"Data/Taken.txt"_s)));
+
+        // The start of the program, then the worker's cycles.
+        platform::rollBackInterruptedAppends(
+            rejectJournal(m_app, exporting::RejectedTransactionsFile));
+        m_worker->loadClockings().restart();
+        steps(40);
+        EXPECT_TRUE(QFile::exists(journalFile()));
+        EXPECT_EQ(refusedLinesIn(QFile::exists(rejectFile())
+                                     ? m_folder.readFile(u"Data/Rejected_Transactions.txt"_s)
+                                     : QByteArray(),
+                                 20)
+                      .first,
+                  0);
+        EXPECT_EQ(QFile::exists(workFilePath()), !workFileRemoved);
+
+        ASSERT_TRUE(QFile::rename(m_folder.filePath(u"Data/Taken.txt"_s), rejectFile()));
+        platform::rollBackInterruptedAppends(
+            rejectJournal(m_app, exporting::RejectedTransactionsFile));
+        m_worker->loadClockings().restart();
+        steps(40);
+        EXPECT_FALSE(QFile::exists(journalFile()));
+        EXPECT_FALSE(QFile::exists(workFilePath()));
+        const QByteArray kept = m_folder.readFile(u"Data/Rejected_Transactions.txt"_s);
+        EXPECT_TRUE(kept.startsWith("earlier\r\n"));
+        EXPECT_EQ(refusedLinesIn(kept, 20), std::make_pair(20, 0));
+    }
+}
+
+// The reject file's journal copied back with mode 0644 while clockings are queued: the load
+// stops (the journal may hold lines no file has, so it is not replaced unread), and the site
+// hears it once, outside the worker's audit log, however many steps meet it: on the dashboard's
+// progress lines and the alarm list, naming the journal and what to do. Once the journal is
+// 0600 again the load goes on.
+TEST_P(LoadClockingsOfRejects, ARejectJournalOfAnotherModeStopsTheLoadAndIsToldOnce) {
+    m_folder.writeFile(u"Rejected_Transactions.txt.journal"_s, QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(journalFile()).constData(), 0644), 0);
+    addEmployee(7, u"123"_s, u"A"_s);
+    m_folder.writeFile(u"DB_Transactions.txt"_s,
+                       refusedQueueLines(2) + "0001.0001,I,123,05/03/2024,08:30:15,,,,,\r\n");
+    for (int cycle = 0; cycle < 5; ++cycle)
+        runUntilQueueIsStored();
+
+    const QStringList alarms = m_app.alarm.payrollFaults.takeUnlisted();
+    ASSERT_EQ(alarms.size(), 1) << alarms.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(alarms[0].contains(journalFile())) << alarms[0].toStdString();
+    EXPECT_TRUE(alarms[0].contains(u"chmod 600"_s)) << alarms[0].toStdString();
+    EXPECT_EQ(m_app.messageLog.text().count(u"chmod 600"_s), 1)
+        << m_app.messageLog.text().toStdString();
+    EXPECT_TRUE(QFile::exists(workFilePath()));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(journalFile()).constData(), 0600), 0);
+    runUntilQueueIsStored();
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    EXPECT_EQ(select(u"SELECT * FROM tblClockings"_s).size(), 1);
+    EXPECT_EQ(refusedLinesIn(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s), 2),
+              std::make_pair(2, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoadClockingsOfRejects, ::testing::Values("postgres", "sqlite"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadClockings, ::testing::Values("postgres", "sqlite"),
                          [](const auto& info) { return std::string(info.param); });

@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,12 +17,14 @@
 
 #include "append_journal_fixture.h"
 #include "platform/append_journal.h"
+#include "support/immutable_file.h"
 #include "support/own_tmpfs.h"
 
 namespace kl::platform {
 namespace {
 
 using AppendReplayAwayTest = AppendJournalFixture;
+using test::setImmutable;
 
 // How the replay finds the file while it is away.
 enum class Finds { AFileToWait, ItsFile, AnotherFile };
@@ -40,17 +40,6 @@ void withoutPermissionOverride(const std::function<void()>& work) {
     ASSERT_EQ(::syscall(SYS_capset, &header, lowered.data()), 0);
     work();
     ASSERT_EQ(::syscall(SYS_capset, &header, held.data()), 0);
-}
-
-bool setImmutable(const QString& path, bool immutable) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    int flags = 0;
-    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                     (flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                      ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    return set;
 }
 
 bool remount(const QString& folder, unsigned long readOnly) {

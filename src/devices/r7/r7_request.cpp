@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/clock_message.h"
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
 #include "command_run/run_session.h"
@@ -49,13 +50,18 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
             reply.body = response.body;
         reply.error = u"HTTP %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason));
     } else {
-        // An answer too long to take came all the same: it is said as what it was.
+        // An answer too long to take, or one that is no HTTP answer, came all the same: it is
+        // said as what it was.
         reply.tooLong = response.tooLong;
-        reply.error = (reply.tooLong ? u"Too long: "_s : QString()) +
-                      platform::http::failureText(request, response);
+        reply.damaged = response.damaged;
+        const QString failure = platform::http::failureText(request, response);
+        reply.error = reply.tooLong   ? u"Too long: "_s + failure
+                      : reply.damaged ? base::damagedReplyText(failure)
+                                      : failure;
         reply.failure = response.failure;
         if (call.unansweredReason.isEmpty() &&
-            (response.failure != platform::net::ConnectFailure::None || reply.tooLong))
+            (response.failure != platform::net::ConnectFailure::None || reply.tooLong ||
+             reply.damaged))
             call.unansweredReason = reply.error;
     }
     return reply;
@@ -168,7 +174,7 @@ QString refusalText(const R7Reply& reply) {
 QString noAnswerText(const R7Reply& reply) {
     using platform::net::ConnectFailure;
     if (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset)
-        return reply.tooLong ? reply.error : u"No answer: "_s + reply.error;
+        return reply.tooLong || reply.damaged ? reply.error : u"No answer: "_s + reply.error;
     return reply.error;
 }
 

@@ -80,6 +80,8 @@ struct R7Reply {
     platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
     // The answer came longer than the transfer takes, and was dropped: `error` says so.
     bool tooLong = false;
+    // The answer was no HTTP answer (garbage): `error` says "a damaged reply (...)".
+    bool damaged = false;
     QList<QPair<QByteArray, QByteArray>> headers;
     // The header block as sent, its Authorization value masked; and the body bytes that went.
     QByteArray requestHeader;
@@ -143,7 +145,8 @@ QString unansweredText(const R7Call& call, const R7Reply& reply);
 
 // Why `reply` is no answer, for a person: the kind of failure its connection met ("Connection
 // refused", "no answer within 5 s" ...), "Too long: the answer is longer than <n> bytes" for an
-// answer longer than the transfer takes, "No answer: " and the transfer's words otherwise.
+// answer longer than the transfer takes, "a damaged reply (<the transfer's words>)" for one
+// that is no HTTP answer, "No answer: " and the transfer's words otherwise.
 QString noAnswerText(const R7Reply& reply);
 
 // The largest page the clocks take.

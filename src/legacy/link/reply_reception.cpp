@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
@@ -91,7 +92,7 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
                                          base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
         if (m_attempt)
-            m_attempt->refuseReply(QStringLiteral("a damaged reply (longer than any reply)"));
+            m_attempt->refuseReply(base::damagedReplyText(QStringLiteral("longer than any reply")));
         return;
     }
     if (m_services.log.writesLines())
@@ -127,7 +128,8 @@ bool ReplyReception::fromClockAsked(QByteArrayView body) const {
 // failure says why.
 bool ReplyReception::acceptable(QByteArrayView body) {
     if (!cmdCheckCRC(m_services.errors, m_clocks, m_attempt->request().clockIndex, body))
-        m_attempt->fail(QStringLiteral("a damaged reply (its check digits do not match its text)"));
+        m_attempt->fail(
+            base::damagedReplyText(QStringLiteral("its check digits do not match its text")));
     else if (!fromClockAsked(body))
         m_attempt->fail(QStringLiteral("a reply from a clock other than the one asked"));
     else

@@ -13,6 +13,7 @@
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/http/curl_failures.h"
 #include "platform/net/dns_lookup.h"
 #include "platform/net/ip_address.h"
 
@@ -257,49 +258,6 @@ curl_slist* headerList(const HttpRequest& request) {
     return list;
 }
 
-// libcurl's words for `result`, then the detail its error buffer gave ("SSL peer certificate or
-// SSH remote key was not OK: SSL: no alternative certificate subject name matches ..."): the
-// words alone do not say which check failed, the detail alone does not say what kind of failure.
-QString curlFailureText(CURLcode result, const char* detail) {
-    const QString words = QString::fromUtf8(libcurl().easyStrerror(result));
-    const QString more = QString::fromUtf8(detail).trimmed();
-    if (more.isEmpty())
-        return words;
-    if (more.contains(words))
-        return more;
-    return words + QStringLiteral(": ") + more;
-}
-
-// The kind of a transfer's failure that libcurl gave as `result`, `systemError` being the
-// system's error number of its last connect.
-net::ConnectFailure connectFailureOf(CURLcode result, long systemError) {
-    using net::ConnectFailure;
-    switch (result) {
-    case CURLE_URL_MALFORMAT:
-        return ConnectFailure::BadAddress;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return ConnectFailure::NameNotResolved;
-    case CURLE_COULDNT_CONNECT:
-        return net::connectFailureOfErrno(int(systemError));
-    case CURLE_OPERATION_TIMEDOUT:
-        return ConnectFailure::TimedOut;
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return ConnectFailure::Reset;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        return ConnectFailure::Tls;
-    default:
-        return ConnectFailure::None;
-    }
-}
-
 // libcurl copies every text option it is given, so the texts here need not outlive the call.
 void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     libcurl().easySetopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
@@ -428,8 +386,11 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
             transfer.response.failure = net::ConnectFailure::TimedOut;
         else if (!abandoning.abandoned() && !transfer.bodyTooLong)
             transfer.response.failure = connectFailureOf(result, systemError);
-        if (!connectionMade(curl, request.url))
+        const bool connected = connectionMade(curl, request.url);
+        if (!connected)
             transfer.response.connectFailure = int(result);
+        transfer.response.damaged = !abandoning.abandoned() && !stalled && !transfer.bodyTooLong &&
+                                    damagedAnswer(result, connected);
     }
     libcurl().slistFreeAll(resolved);
     libcurl().slistFreeAll(headers);

@@ -76,6 +76,9 @@ struct HttpResponse {
     bool stalled = false;
     // The answer's body was longer than `maxBodyBytes`: an answer came, too long to take.
     bool tooLong = false;
+    // The peer sent bytes that are no HTTP answer (garbage, a status line or header that cannot
+    // be read): an answer came, damaged. `error` gives libcurl's words.
+    bool damaged = false;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;

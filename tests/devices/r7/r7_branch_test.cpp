@@ -57,6 +57,17 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
     }
 }
 
+// A clock that answers bytes that are no HTTP answer at once is no clock that timed out: its
+// answer is said as a damaged reply, in the words the other families use.
+TEST_F(R7BranchTest, AGarbageAnswerIsADamagedReply) {
+    startClock(
+        {{"faults", QJsonObject{{"GET /API/Poll", QJsonObject{{"garbage", "\x13garbage\r\n"}}}}}});
+    const QString line = send(Command::Poll);
+    EXPECT_TRUE(line.startsWith("Clock # 1.2 - > a damaged reply (")) << line.toStdString();
+    EXPECT_TRUE(outcome.reason.startsWith("a damaged reply (")) << outcome.reason.toStdString();
+    EXPECT_FALSE(outcome.carriedOut);
+}
+
 TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
     ASSERT_NO_FATAL_FAILURE(startClock());
     EXPECT_EQ(send(Command::SetRelayEvents),

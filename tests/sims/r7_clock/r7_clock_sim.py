@@ -65,7 +65,8 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        keeps the clockings it answered for, and lists them again only from the
                        next GET /API/Poll on, as one whose delete is lost after its answer),
                        "dropAnswer": true (the request is carried out, then
-                       the connection closes without an answer), "bodyBytes": n (an answer of
+                       the connection closes without an answer), "garbage": text (the clock
+                       answers those bytes, no HTTP answer at all, and closes the connection), "bodyBytes": n (an answer of
                        that status, 200 by default, whose body is n bytes of blanks, sent in
                        pieces),
                        "from": k (the k-th such request onwards, 1 first), "times": n}
@@ -198,6 +199,11 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
             time.sleep(fault.get("delay", 0))
             if fault.get("drop"):
                 self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+                return
+            if "garbage" in fault:
+                self.wfile.write(fault["garbage"].encode("latin-1"))
+                self.wfile.flush()
                 self.close_connection = True
                 return
             if "bodyBytes" in fault:

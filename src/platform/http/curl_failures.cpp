@@ -1,0 +1,50 @@
+#include "platform/http/curl_failures.h"
+
+#include "platform/curl_library.h"
+
+namespace kl::platform::http {
+
+QString curlFailureText(CURLcode result, const char* detail) {
+    const QString words = QString::fromUtf8(libcurl().easyStrerror(result));
+    const QString more = QString::fromUtf8(detail).trimmed();
+    if (more.isEmpty())
+        return words;
+    if (more.contains(words))
+        return more;
+    return words + QStringLiteral(": ") + more;
+}
+
+net::ConnectFailure connectFailureOf(CURLcode result, long systemError) {
+    using net::ConnectFailure;
+    switch (result) {
+    case CURLE_URL_MALFORMAT:
+        return ConnectFailure::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ConnectFailure::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return net::connectFailureOfErrno(int(systemError));
+    case CURLE_OPERATION_TIMEDOUT:
+        return ConnectFailure::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return ConnectFailure::Reset;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return ConnectFailure::Tls;
+    default:
+        return ConnectFailure::None;
+    }
+}
+
+bool damagedAnswer(CURLcode result, bool connected) {
+    return result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_BAD_CONTENT_ENCODING ||
+           (result == CURLE_UNSUPPORTED_PROTOCOL && connected);
+}
+
+} // namespace kl::platform::http
