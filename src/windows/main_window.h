@@ -26,9 +26,9 @@ namespace kl::windows {
 // mail and repeat indicators, a column of labels naming the open windows and, at its right
 // edge, the status frame with the status icons and lamps; the dashboard fills the rest, and
 // the footer bar shows the keys (the dashboard's while it is shown) and the date. It keeps its
-// size in AppWidth and AppHeight. On a screen too small for it, the header and each window it
-// shows scroll, both ways, rather than the window passing the screen's edge; a control that
-// takes the keyboard's focus is scrolled into view.
+// size in AppWidth and AppHeight. On a screen too small for it, each window it shows scrolls
+// both ways and the header sideways, rather than the window passing the screen's edge; a
+// control that takes the keyboard's focus is scrolled into view.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
