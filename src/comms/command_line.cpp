@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include "comms/command_line_exit.h"
+
 namespace kl::comms {
 
 namespace {
@@ -92,8 +94,11 @@ QString commandLineUsageText(const QString& helpFolder) {
     for (const CommandLineKeyword& entry : Keywords)
         lines << u"kestrelink "_s + QString(entry.keyword).leftJustified(width + 2) + entry.meaning;
     lines << QString() << u"[/S] Show Window in unattended mode "_s
-          << u"[/?] This Help Screen (also --help or -h); it changes no file"_s
-          << u"The user guide: "_s + QDir(helpFolder).filePath(u"index.html"_s);
+          << u"[/?] This Help Screen (also --help or -h); it changes no file"_s << QString()
+          << u"Exit codes (whenever it is not 0, standard error says why):"_s;
+    for (const ExitCodeMeaning& exit : ExitCodeMeanings)
+        lines << u"%1  "_s.arg(exit.code, 3) + exit.meaning;
+    lines << QString() << u"The user guide: "_s + QDir(helpFolder).filePath(u"index.html"_s);
     return lines.join(u"\r\n"_s);
 }
 

@@ -45,7 +45,8 @@ QString commandLineKeyword(const QString& commandLine);
 bool commandLineShowsWindow(const QString& commandLine);
 
 // The usage text, lines joined by CR LF, with no line end after the last line: every keyword
-// with its meaning, the switches, and where the user guide (in `helpFolder`) is.
+// with its meaning, the switches, every exit code with its meaning (ExitCodeMeanings), and where
+// the user guide (in `helpFolder`) is.
 QString commandLineUsageText(const QString& helpFolder);
 
 // Splits `text` at every `delimiter` ("," when empty; compared ignoring case) into fields:

@@ -8,32 +8,55 @@ namespace kl::comms {
 class RunFiles;
 
 // The exit codes of command-line mode, for the program that started the run. Whenever the
-// code is not Done, standard error says why.
+// code is not Done, standard error says why. What each means is in ExitCodeMeanings below, the
+// one table the usage text prints.
 namespace CommandLineExit {
-// The run went through; the result file tells clock by clock how each command went.
 constexpr int Done = 0;
-// The settings could not be set up (a value the program refuses, a folder it cannot make):
-// nothing ran.
 constexpr int SettingsRefused = 1;
-// Another copy (the dashboard, or another run) holds the program folder: nothing ran.
 constexpr int ProgramFolderHeld = 2;
-// The program folder is missing, is no folder or cannot be written: nothing ran.
 constexpr int ProgramFolderUnusable = 3;
-// The run went through, but its run files could not be written in full.
 constexpr int RunFilesIncomplete = 4;
-// The program with the windows, asked for by a run with a display to show them on, could
-// not be started: nothing ran.
 constexpr int WindowedProgramMissing = 5;
-// The run went through and its run files are complete, but the command was not carried out
-// on at least one clock (a "FAILED!" line in the result file).
 constexpr int CommandFailed = 6;
-// The first word of the command line is no keyword of the program.
 constexpr int UnknownKeyword = 7;
-// The run went through, but a download kept clockings out of a payroll file, in
-// Rejected_Transactions.txt, or the start found a save journal that keeps clockings from the
-// payroll (kept for a file it cannot write now, or set aside): a person must look at them.
 constexpr int ClockingsKeptAside = 8;
 } // namespace CommandLineExit
+
+struct ExitCodeMeaning {
+    int code;
+    QLatin1StringView meaning;
+};
+
+// Every exit code with what it tells the calling program, in one line each.
+inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
+    {CommandLineExit::Done,
+     QLatin1StringView("the run went through and every enabled clock carried the command out, "
+                       "had nothing to do, or does not take the command (Skipped); "
+                       "CMD_STATUS.TXT tells clock by clock")},
+    {CommandLineExit::SettingsRefused,
+     QLatin1StringView("the settings could not be set up (a value the program refuses, a folder "
+                       "it cannot make, a file that is not the user's own): nothing ran")},
+    {CommandLineExit::ProgramFolderHeld,
+     QLatin1StringView("another copy (the dashboard, or another run) holds the program folder: "
+                       "nothing ran")},
+    {CommandLineExit::ProgramFolderUnusable,
+     QLatin1StringView("the program folder is missing, is no folder, is another user's or cannot "
+                       "be written: nothing ran")},
+    {CommandLineExit::RunFilesIncomplete,
+     QLatin1StringView("the run went through, but its run files could not be written in full")},
+    {CommandLineExit::WindowedProgramMissing,
+     QLatin1StringView("the dashboard (kestrelink with no arguments) could not start "
+                       "kestrelink-windows, which must sit next to kestrelink: nothing ran")},
+    {CommandLineExit::CommandFailed,
+     QLatin1StringView("the command failed on at least one clock (a FAILED! line in "
+                       "CMD_STATUS.TXT names it) or was not carried out at all")},
+    {CommandLineExit::UnknownKeyword,
+     QLatin1StringView("the first word is no keyword: nothing ran")},
+    {CommandLineExit::ClockingsKeptAside,
+     QLatin1StringView("the run went through, but clockings are kept out of the payroll files "
+                       "(in Rejected_Transactions.txt, left on a clock, or in a save journal "
+                       "the start kept or set aside): a person must look at them")},
+};
 
 // Writes "kestrelink: " and `text` as one line on standard error.
 void sayOnStandardError(const QString& text);

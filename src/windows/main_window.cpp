@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -47,9 +49,11 @@ MainWindow::MainWindow(state::AppContext& app) : m_app(app) {
     m_content = new QVBoxLayout(central);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
-    m_content->addWidget(buildHeader());
+    m_content->addWidget(buildHeaderStrip(buildHeader()));
     setCentralWidget(central);
     buildFooter();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { scrollFocusIntoView(now); });
 
     connect(&app.openForms, &base::OpenFormRegister::labelShown, this, &MainWindow::showFormName);
     connect(&app.openForms, &base::OpenFormRegister::labelHidden, this, &MainWindow::hideFormName);
@@ -166,6 +170,44 @@ void MainWindow::addChildWindow(QWidget* window) {
         page->show();
 }
 
+QScrollArea* MainWindow::buildHeaderStrip(QWidget* header) {
+    m_headerStrip = new QScrollArea;
+    m_headerStrip->setObjectName(u"picTopNavStrip"_s);
+    m_headerStrip->setFrameShape(QFrame::NoFrame);
+    m_headerStrip->setFocusPolicy(Qt::NoFocus);
+    m_headerStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerStrip->setWidgetResizable(true);
+    m_headerStrip->setWidget(header);
+    m_headerStrip->installEventFilter(this);
+    fitHeaderStrip();
+    return m_headerStrip;
+}
+
+// The strip asks for the header's whole width, as far as the screen has room for the window
+// where it stands, and scrolls the rest; it is as high as the header and, while it scrolls, its
+// scroll bar.
+void MainWindow::fitHeaderStrip() {
+    const int headerWidth = m_picTopNav->minimumWidth();
+    m_headerStrip->setMinimumWidth(std::clamp(roomToTheRight(), 0, headerWidth));
+    const int scrollBar = m_headerStrip->width() < headerWidth
+                              ? m_headerStrip->horizontalScrollBar()->sizeHint().height()
+                              : 0;
+    m_headerStrip->setFixedHeight(m_picTopNav->minimumHeight() + scrollBar);
+}
+
+// A control that takes the keyboard's focus is scrolled into view on every page that holds it:
+// Tab, a window's own focus or the way back from the header may give it one scrolled away. A
+// click's focus is left where it was clicked: scrolling under the pointer would carry the
+// control away before the button is let go.
+void MainWindow::scrollFocusIntoView(QWidget* focus) {
+    if (!focus || focus->window() != this || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    for (QWidget* up = focus->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (auto* page = qobject_cast<QScrollArea*>(up))
+            page->ensureWidgetVisible(focus);
+    }
+}
+
 void MainWindow::MDIForm_Load() {
     model::SettingsRecord& s = m_app.settings;
     if (s.AppWidth == 0)
@@ -195,6 +237,9 @@ int MainWindow::roomToTheRight() const {
 
 void MainWindow::keepOnScreen() {
     const QRect available = screen()->availableGeometry();
+    // The header's strip asks for no more than the room its frame leaves, now that it is known.
+    fitHeaderStrip();
+    layout()->activate();
     resize(size().boundedTo(available.size() - frameExtent()));
     const QRect outer = frameGeometry();
     move(std::clamp(outer.left(), available.left(),
@@ -229,6 +274,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         placeStatusFrame();
         placeFormNames();
     }
+    if (watched == m_headerStrip && event->type() == QEvent::Resize)
+        fitHeaderStrip();
     if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         if (QScrollArea* page = pageOf(watched))
             page->setVisible(event->type() == QEvent::ShowToParent);

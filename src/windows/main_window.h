@@ -6,6 +6,7 @@
 class QLabel;
 class QMessageBox;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kl::state {
@@ -25,7 +26,9 @@ namespace kl::windows {
 // mail and repeat indicators, a column of labels naming the open windows and, at its right
 // edge, the status frame with the status icons and lamps; the dashboard fills the rest, and
 // the footer bar shows the keys (the dashboard's while it is shown) and the date. It keeps its
-// size in AppWidth and AppHeight.
+// size in AppWidth and AppHeight. On a screen too small for it, each window it shows scrolls
+// both ways and the header sideways, rather than the window passing the screen's edge; a
+// control that takes the keyboard's focus is scrolled into view.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -78,6 +81,9 @@ private:
     // Bounds the window to its screen's available area and moves it inside.
     void keepOnScreen();
     QWidget* buildHeader();
+    QScrollArea* buildHeaderStrip(QWidget* header);
+    void fitHeaderStrip();
+    void scrollFocusIntoView(QWidget* focus);
     QList<QWidget*> buildAlarmGroup();
     void buildStatusFrame(QWidget* header);
     void buildFooter();
@@ -103,6 +109,8 @@ private:
     // Whether the window has been kept on its screen at its first show, its frame known.
     bool m_keptOnScreen = false;
     QVBoxLayout* m_content = nullptr;
+    // The header, on a strip that scrolls it sideways where the window is narrower than it.
+    QScrollArea* m_headerStrip = nullptr;
     QWidget* m_picTopNav = nullptr;
     // lblFormName: element 0 is the hidden template; element i names register entry i - 1.
     // FormLabelCount is its size less one: labels once made stay and are reused. Together

@@ -37,7 +37,7 @@ constexpr int HeaderHeight = 1200;
 constexpr int HeaderMargin = 60;
 constexpr int StatusFrameWidth = 3480;
 constexpr int StatusFrameHeight = 990;
-// The status frame's right edge stays this far inside the window's.
+// The status frame's right edge stays this far inside the header's.
 constexpr int StatusFrameMargin = 10;
 // The fewest letters a column of names keeps, however little room the screen has.
 constexpr int LeastNameLetters = 3;
@@ -317,10 +317,12 @@ void MainWindow::hideFormName(qint32 labelIndex) {
 // The names stand in a column from the template's place down, each as high as its text needs
 // (never lower than the template); a name that would pass the header's bottom starts a new
 // column to the right, so the header keeps its height and the window below never moves. The
-// status frame keeps to the window's right edge, clear of the names: the header is as wide as
+// status frame keeps to the header's right edge, clear of the names: the header is as wide as
 // they and the frame need, and the window grows to that as it does to a window it shows, as
 // far as its screen has room. Where the screen has less, each column gets its share of the
-// room there is and a name longer than that is cut short; its tip holds it whole.
+// room there is and a name longer than that is cut short; its tip holds it whole. A screen
+// without room for the header's own parts and a few letters of each name has the header's strip
+// scroll sideways, at every name as at none: there the names stay whole.
 void MainWindow::placeFormNames() {
     const QLabel* formTemplate = m_lblFormName.front();
     const int gap = formTemplate->fontMetrics().height() / 3;
@@ -360,7 +362,7 @@ QList<QList<QLabel*>> MainWindow::stackFormNames(int gap) const {
 }
 
 // Asks the header's width for the columns, as far as the screen has room, and cuts the names
-// short to the room the header has; returns each column's width.
+// short to the room the header has, unless its strip scrolls; returns each column's width.
 QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, int gap) {
     const QLabel* formTemplate = m_lblFormName.front();
     QList<int> widths;
@@ -376,9 +378,13 @@ QList<int> MainWindow::fitFormNameColumns(const QList<QList<QLabel*>>& columns, 
     const int wanted = std::accumulate(widths.begin(), widths.end(), 0) + gaps;
     const int least =
         formTemplate->fontMetrics().averageCharWidth() * LeastNameLetters * count + gaps;
-    m_picTopNav->setMinimumWidth(around +
-                                 std::max(least, std::min(wanted, roomToTheRight() - around)));
-    const int room = m_picTopNav->width() - around;
+    const int screenRoom = roomToTheRight() - around;
+    const bool stripScrolls = screenRoom < least;
+    m_picTopNav->setMinimumWidth(
+        around + (stripScrolls ? wanted : std::max(least, std::min(wanted, screenRoom))));
+    if (m_headerStrip)
+        fitHeaderStrip();
+    const int room = stripScrolls ? wanted : m_picTopNav->width() - around;
     if (count == 0 || wanted <= room)
         return widths;
     const int share = std::max(0, (room - gaps) / count);

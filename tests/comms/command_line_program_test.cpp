@@ -321,6 +321,7 @@ TEST_F(CommandLineProgramTest, TheUsageSwitchesPrintTheUsageAndKeepThePreviousRu
         ASSERT_FALSE(printed.isEmpty()) << usageSwitch;
         EXPECT_EQ(printed.first(), "Usage: kestrelink KEYWORD [/S]");
         EXPECT_EQ(printed.filter(QRegularExpression("^kestrelink STATUS +asks")).size(), 1);
+        EXPECT_EQ(printed.filter(QRegularExpression("^ *6  the command failed")).size(), 1);
         EXPECT_EQ(folder.readFile("Data/CMD_STATUS.TXT"), status) << usageSwitch;
         EXPECT_EQ(folder.readFile("Data/ERROR.TXT"), errors) << usageSwitch;
         EXPECT_FALSE(dataFileExists("KTRLNK.TMP"));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "comms/command_line.h"
+#include "comms/command_line_exit.h"
 
 namespace {
 
@@ -82,6 +85,28 @@ TEST(CommandLineUsage, NamesEveryKeywordWithItsMeaningAndPointsAtTheGuide) {
     EXPECT_TRUE(lines.contains("[/S] Show Window in unattended mode "));
     EXPECT_EQ(lines.last(), "The user guide: /opt/kl/share/doc/kestrelink/help/index.html");
     EXPECT_FALSE(usage.endsWith("\r\n"));
+}
+
+// The calling program learns from the usage what each exit code means: every code the program
+// ends with is listed once, in order, each with a meaning, between the switches and the guide.
+TEST(CommandLineUsage, GivesEveryExitCodeWithItsMeaning) {
+    namespace Exit = kl::comms::CommandLineExit;
+    const QStringList lines =
+        kl::comms::commandLineUsageText("/opt/kl/share/doc/kestrelink/help").split("\r\n");
+    const qsizetype heading =
+        lines.indexOf("Exit codes (whenever it is not 0, standard error says why):");
+    ASSERT_GT(heading, lines.indexOf("[/S] Show Window in unattended mode "));
+    const QRegularExpression codeLine("^ *(\\d+)  (\\S.{20,})$");
+    QList<int> codes;
+    for (qsizetype at = heading + 1; at < lines.size() && !lines[at].isEmpty(); ++at) {
+        const QRegularExpressionMatch match = codeLine.match(lines[at]);
+        ASSERT_TRUE(match.hasMatch()) << lines[at].toStdString();
+        codes << match.captured(1).toInt();
+    }
+    EXPECT_EQ(codes, QList<int>({Exit::Done, Exit::SettingsRefused, Exit::ProgramFolderHeld,
+                                 Exit::ProgramFolderUnusable, Exit::RunFilesIncomplete,
+                                 Exit::WindowedProgramMissing, Exit::CommandFailed,
+                                 Exit::UnknownKeyword, Exit::ClockingsKeptAside}));
 }
 
 TEST(CommandLineUsage, TheUsageSwitchesAreAskedForAsTheFirstWordInAnyCase) {

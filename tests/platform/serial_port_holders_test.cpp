@@ -46,13 +46,13 @@ QString makeDevice(const QDir& folder, uid_t owner, gid_t group, mode_t mode, co
     return device;
 }
 
-// A lock file of `writer`'s for the device in `locks`, naming `pid`.
-void writeLock(const QString& lockFile, uid_t writer, pid_t pid) {
+// A lock file naming `pid`, as a process opening files as `writer` and `group` makes it.
+void writeLock(const QString& lockFile, uid_t writer, gid_t group, pid_t pid) {
     QFile file(lockFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::number(pid).rightJustified(10) + "\n");
     file.close();
-    ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), writer, writer), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), writer, group), 0);
 }
 
 // A lock file holds the port as the kernel would let its writer open the device: root; a user
@@ -120,7 +120,7 @@ TEST(SerialPortHolders, ALockFileHoldsThePortWhenTheDeviceLetsItsWriterIn) {
         ASSERT_TRUE(QDir(folder.path()).mkdir("lock"));
         const QString device = makeDevice(QDir(folder.path()), c.owner, c.group, c.mode, c.acl);
         const QString lockFile = folder.filePath("lock/LCK..ttyKL0");
-        writeLock(lockFile, c.writer, c.names.pid());
+        writeLock(lockFile, c.writer, c.writer, c.names.pid());
 
         const LockFileReading reading = readLockFiles(device, folder.filePath("lock"));
         EXPECT_EQ(reading.holder.isEmpty(), !c.holds) << reading.holder.toStdString();
@@ -133,10 +133,10 @@ TEST(SerialPortHolders, ALockFileHoldsThePortWhenTheDeviceLetsItsWriterIn) {
 }
 
 // What readLockFiles says when run as `reader` in a mount namespace of its own whose /proc is
-// mounted hidepid=2, which hides every other user's processes from it: the holder, then a line
-// per lock file passed over. The child says why where it cannot get there.
+// mounted with `hidepid`, which hides every other user's processes from it: the holder, then a
+// line per lock file passed over. The child says why where it cannot get there.
 std::string readLockFilesWithProcessesHidden(const QString& device, const QString& lockFolder,
-                                             uid_t reader) {
+                                             uid_t reader, const char* hidepid) {
     int said[2];
     if (::pipe(said) != 0)
         return "no pipe";
@@ -146,8 +146,8 @@ std::string readLockFilesWithProcessesHidden(const QString& device, const QStrin
         QByteArray text;
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0) {
-            text = "/proc cannot be mounted hidepid=2 in a namespace of its own";
+            ::mount("proc", "/proc", "proc", 0, hidepid) != 0) {
+            text = QByteArray("/proc cannot be mounted ") + hidepid + " in a namespace of its own";
         } else if (::setgroups(0, nullptr) != 0 || ::setresgid(reader, reader, reader) != 0 ||
                    ::setresuid(reader, reader, reader) != 0) {
             text = "cannot become the reader";
@@ -172,11 +172,14 @@ std::string readLockFilesWithProcessesHidden(const QString& device, const QStrin
     return text;
 }
 
-// Where /proc hides the process a lock file names (mounted hidepid), it cannot be told whether
-// that process could open the device: the lock file holds the port when its writer may open it
-// by the user database's groups, and is passed over otherwise, a setgid helper's too, as a lock
-// alone never lets someone the device keeps out block it. The words say the process cannot be
-// read and how to let the program read it, never that the holder may not open the port.
+// Where /proc hides the process a lock file names (mounted hidepid=1, 2 or invisible), whether
+// that process could open the device cannot be read, so the lock file holds the port when its
+// writer may open it by what can be seen: the user database's groups, or the group the lock file
+// was written with, which a process held (a setgid helper's lock file has the device's group).
+// One whose writer neither lets in is passed over, as is one whose group the lock folder gave
+// every file: a lock alone never lets someone the device keeps out block it. The words say the
+// process cannot be read, how to let the program read it, and by which right the file is
+// honoured or that none was seen; never that the holder may not open the port.
 TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
     const test::NamedSleeper setgidHelper("cu",
                                           test::SleeperIds{Caller, Caller, Caller, DeviceGroup});
@@ -186,42 +189,68 @@ TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
     const QString howToSee = QString("where /proc is mounted with hidepid, its gid= option naming "
                                      "a group of %1 lets this program read it")
                                  .arg(userText(SomeoneElse));
+    const QString deviceGroup = QString("gid %1").arg(DeviceGroup);
+    const QString callersGroup = QString("gid %1").arg(Caller);
     const struct {
         const char* name;
-        gid_t group;
+        gid_t deviceGroup;
         uid_t writer;
+        gid_t lockGroup;
+        bool lockFolderGivesItsGroup;
         const test::NamedSleeper& names;
         bool holds;
+        // By which right the lock file is honoured, or why it is passed over, after the words
+        // every such file has; "<device>" stands for the device.
+        QString said;
     } cases[] = {
-        {"naming the writer's setgid helper of the device's group", DeviceGroup, Caller,
-         setgidHelper, false},
-        {"of a user in the device's group", Nobody, Nobody, writerInTheGroup, true},
+        {"naming the writer's setgid helper, written with the device's group", DeviceGroup, Caller,
+         DeviceGroup, false, setgidHelper, true,
+         QString("%1, who left it, wrote it with the group %2, which may open <device>")
+             .arg(userText(Caller), deviceGroup)},
+        {"naming the writer's process, written with the writer's own group", DeviceGroup, Caller,
+         Caller, false, setgidHelper, false,
+         QString("neither the user database nor the group %1 it was written with gives %2, who "
+                 "left it, a right to open it")
+             .arg(callersGroup, userText(Caller))},
+        {"written with the device's group that the lock folder gives every file", DeviceGroup,
+         Caller, DeviceGroup, true, setgidHelper, false,
+         QString("the user database gives %1, who left it, no right to open it (its group, %2, "
+                 "is the one the lock folder gives every file)")
+             .arg(userText(Caller), deviceGroup)},
+        {"of a user in the device's group", Nobody, Nobody, Nobody, false, writerInTheGroup, true,
+         QString("the user database lets %1, who left it, open <device>").arg(userText(Nobody))},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QTemporaryDir folder;
-        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                             QFile::ExeOwner | QFile::ReadOther |
-                                                             QFile::ExeOther));
-        ASSERT_TRUE(QDir(folder.path()).mkdir("lock"));
-        const QString device = makeDevice(QDir(folder.path()), 0, c.group, 0660, "");
-        const QString lockFile = folder.filePath("lock/LCK..ttyKL0");
-        writeLock(lockFile, c.writer, c.names.pid());
-        const QString pid = QString::number(c.names.pid());
+    for (const char* hidepid : {"hidepid=1", "hidepid=2", "hidepid=invisible"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(hidepid) + ", " + c.name);
+            const QTemporaryDir folder;
+            ASSERT_TRUE(QFile::setPermissions(
+                folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadOther | QFile::ExeOther));
+            ASSERT_TRUE(QDir(folder.path()).mkdir("lock"));
+            const QByteArray lockFolder = QFile::encodeName(folder.filePath("lock"));
+            if (c.lockFolderGivesItsGroup) {
+                ASSERT_EQ(::chown(lockFolder.constData(), 0, c.lockGroup), 0);
+                ASSERT_EQ(::chmod(lockFolder.constData(), 02775), 0);
+            }
+            const QString device = makeDevice(QDir(folder.path()), 0, c.deviceGroup, 0660, "");
+            const QString lockFile = folder.filePath("lock/LCK..ttyKL0");
+            writeLock(lockFile, c.writer, c.lockGroup, c.names.pid());
+            const QString pid = QString::number(c.names.pid());
+            const QString words = QString(c.said).replace("<device>", device);
 
-        const QString said =
-            c.holds
-                ? QString(
-                      "process %1 (its entry in /proc cannot be read: %2) through its lock file "
-                      "%3")
-                      .arg(pid, howToSee, lockFile)
-                : QString("\nthe lock file %1 is passed over: it names process %2, whose entry in "
-                          "/proc this program cannot read, so it cannot tell whether that process "
-                          "may open %3, and the user database gives %4, who left it, no right to "
-                          "open it; %5")
-                      .arg(lockFile, pid, device, userText(c.writer), howToSee);
-        EXPECT_EQ(readLockFilesWithProcessesHidden(device, folder.filePath("lock"), SomeoneElse),
-                  said.toStdString());
+            const QString said =
+                c.holds ? QString("process %1 (its entry in /proc cannot be read: %2) through its "
+                                  "lock file %3, honoured as %4")
+                              .arg(pid, howToSee, lockFile, words)
+                        : QString("\nthe lock file %1 is passed over: it names process %2, whose "
+                                  "entry in /proc this program cannot read, so it cannot tell "
+                                  "whether that process may open %3, and %4; %5")
+                              .arg(lockFile, pid, device, words, howToSee);
+            EXPECT_EQ(readLockFilesWithProcessesHidden(device, folder.filePath("lock"), SomeoneElse,
+                                                       hidepid),
+                      said.toStdString());
+        }
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -150,6 +153,61 @@ TEST_F(MainWindowTest, MailSwitchedOffHidesTheMailDisabledPicture) {
     disabled->show();
     emit app.settingsEvents.emailNotificationOff();
     EXPECT_FALSE(disabled->isVisible());
+}
+
+// Whether `widget` shows whole in the view of the scrolling area `page` holds it in, or, where it
+// is larger than that view, fills it.
+bool shownOnItsPage(const QWidget* widget, const QScrollArea* page) {
+    const QWidget* view = page->viewport();
+    const QRect place(widget->mapTo(view, QPoint(0, 0)), widget->size().boundedTo(view->size()));
+    return view->rect().contains(place);
+}
+
+// A window far larger than the screen, whose Close stands at its far corner, over a chain of
+// windows longer than the header has room for, so that the header's strip scrolls: whatever
+// takes the keyboard's focus, by Tab from a name, by a window's own focus or by a name's, is
+// scrolled into view first.
+TEST_F(MainWindowTest, AControlThatTakesTheFocusIsScrolledIntoView) {
+    auto* large = new QWidget;
+    large->setObjectName("frmLarge");
+    large->setMinimumSize(3000, 3000);
+    auto* close = new QPushButton("Close", large);
+    close->setObjectName("cmdCloseSettings");
+    close->move(2900, 2950);
+    window.addChildWindow(large);
+    app.openForms.subFormLoaded("frmComms", "Dashboard");
+    const int chain = 30;
+    for (int step = 1; step <= chain; ++step)
+        app.openForms.subFormLoaded(QString("frmStep%1").arg(step), QString("Step %1").arg(step),
+                                    large);
+    window.MDIForm_Load();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    auto* page = window.findChild<QScrollArea*>("frmLargePage");
+    auto* strip = window.findChild<QScrollArea*>("picTopNavStrip");
+    ASSERT_TRUE(page && strip);
+    QLabel* dashboard = formNameLabels()[1];
+    QLabel* lastLink = formNameLabels()[chain];
+    ASSERT_EQ(lastLink->focusPolicy(), Qt::StrongFocus);
+
+    lastLink->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lastLink, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), close);
+    EXPECT_TRUE(shownOnItsPage(close, page));
+
+    dashboard->setFocus(Qt::TabFocusReason);
+    page->ensureVisible(0, 0);
+    ASSERT_FALSE(shownOnItsPage(close, page));
+    close->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(shownOnItsPage(close, page));
+
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0);
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    ASSERT_FALSE(shownOnItsPage(dashboard, strip));
+    dashboard->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(shownOnItsPage(dashboard, strip));
 }
 
 class NoRunLog final : public kl::legacy::link::RunFileLines {

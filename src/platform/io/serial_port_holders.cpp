@@ -1,12 +1,14 @@
 #include "platform/io/serial_port_holders.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -67,6 +69,17 @@ QStringList lockFileNames(const QString& devicePath) {
     return names;
 }
 
+// The group `gid` for a person to read: "dialout (gid 20)", or "gid 4242" for one the group
+// database does not name.
+QString groupText(gid_t gid) {
+    std::array<char, 4096> buffer{};
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return u"%1 (gid %2)"_s.arg(QString::fromLocal8Bit(found->gr_name)).arg(gid);
+    return u"gid %1"_s.arg(gid);
+}
+
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -120,27 +133,75 @@ qint64 processIdIn(QByteArrayView text) {
     return read && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
 }
 
+// What the lock file tells of its writer: the user who owns it and, where it tells one, a group a
+// process of theirs held. A process makes a file with its own file-system group, and a file's
+// owner may give it only a group they hold; but a lock folder whose group a new file takes
+// (setgid) gave that group, not the writer.
+struct LockWriter {
+    uid_t user = 0;
+    gid_t group = 0;
+    bool groupTheirs = false;
+};
+
+LockWriter writerOf(const struct stat& file, const QString& path) {
+    struct stat folder {};
+    const bool folderGaveGroup =
+        ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0 ||
+        ((folder.st_mode & S_ISGID) != 0 && folder.st_gid == file.st_gid);
+    return {file.st_uid, file.st_gid, !folderGaveGroup};
+}
+
+// Where /proc hides the process a lock file names, why the file is passed over: neither the user
+// database nor the lock file's group lets its writer open the device.
+QString hiddenProcessPassedOver(const LockWriter& writer, qint64 pid, const QString& devicePath) {
+    QString why = u"it names process %1, whose entry in /proc this program cannot read, so it "
+                  "cannot tell whether that process may open %2, and "_s.arg(QString::number(pid),
+                                                                             devicePath);
+    if (writer.groupTheirs)
+        why += u"neither the user database nor the group %1 it was written with gives %2, who "
+               "left it, a right to open it"_s.arg(groupText(writer.group), userText(writer.user));
+    else
+        why += u"the user database gives %1, who left it, no right to open it (its group, "
+               "%2, is the one the lock folder gives every file)"_s.arg(userText(writer.user),
+                                                                        groupText(writer.group));
+    return why + u"; "_s + howToSeeHiddenProcesses();
+}
+
 // Whether the lock file's writer could hold the port: root, a user the device lets in (by its
 // ACL, its mode and the groups the user database gives them), or the process the lock file
 // names when it opens files as the writer and the device lets it in (a `cu` run setuid or
 // setgid, whose effective user or group is the device's). Owning the process a lock file names
 // is no title to the port: any user could name a process of their own and keep the port from
-// everyone. Where the process cannot be read (/proc hides it), whether it could is not known,
-// and `why` says so in place of the writer's want of a right.
-bool couldHoldThePort(uid_t writer, qint64 pid, const QString& devicePath, QString& why) {
-    if (mayReadAndWrite(openerOfUser(writer), devicePath))
-        return true;
+// everyone. Where the process cannot be read (/proc hides it, or its id is not written yet), the
+// group the writer made the lock file with stands in for the groups it took up (a setgid helper's,
+// or newgrp's); where /proc hides it, `honouredAs` says by which right the file is honoured, or
+// `why` that none could be seen.
+bool couldHoldThePort(const LockWriter& writer, qint64 pid, const QString& devicePath, QString& why,
+                      QString& honouredAs) {
     const std::optional<FileOpener> process = openerOfProcess(pid);
-    if (process && process->user == writer && mayReadAndWrite(*process, devicePath))
+    const bool hidden = !process && pid > 0 && pid != ::getpid() && processLives(pid);
+    FileOpener byUserDatabase = openerOfUser(writer.user);
+    if (mayReadAndWrite(byUserDatabase, devicePath)) {
+        if (hidden)
+            honouredAs = u"the user database lets %1, who left it, open %2"_s.arg(
+                userText(writer.user), devicePath);
         return true;
-    if (!process && pid > 0 && pid != ::getpid() && processLives(pid)) {
-        why = u"it names process %1, whose entry in /proc this program cannot read, so it "
-              "cannot tell whether that process may open %2, and the user database gives %3, "
-              "who left it, no right to open it; %4"_s.arg(
-                  QString::number(pid), devicePath, userText(writer), howToSeeHiddenProcesses());
-    } else {
-        why = u"%1 left it, who may not open %2"_s.arg(userText(writer), devicePath);
     }
+    if (process && process->user == writer.user && mayReadAndWrite(*process, devicePath))
+        return true;
+    if (!process && writer.groupTheirs) {
+        FileOpener withLockFileGroup = std::move(byUserDatabase);
+        withLockFileGroup.groups.push_back(writer.group);
+        if (mayReadAndWrite(withLockFileGroup, devicePath)) {
+            if (hidden)
+                honouredAs =
+                    u"%1, who left it, wrote it with the group %2, which may open %3"_s.arg(
+                        userText(writer.user), groupText(writer.group), devicePath);
+            return true;
+        }
+    }
+    why = hidden ? hiddenProcessPassedOver(writer, pid, devicePath)
+                 : u"%1 left it, who may not open %2"_s.arg(userText(writer.user), devicePath);
     return false;
 }
 
@@ -152,7 +213,8 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
     if (!readLockFile(path, text, file, why))
         return {};
     const qint64 pid = processIdIn(text);
-    if (!couldHoldThePort(file.st_uid, pid, devicePath, why))
+    QString honouredAs;
+    if (!couldHoldThePort(writerOf(file, path), pid, devicePath, why, honouredAs))
         return {};
     if (pid < 0)
         return u"a process whose id cannot be read from its lock file %1"_s.arg(path);
@@ -162,7 +224,10 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
         why = u"it names no running process"_s;
         return {};
     }
-    return processText(pid) + u" through its lock file "_s + path;
+    QString holder = processText(pid) + u" through its lock file "_s + path;
+    if (!honouredAs.isEmpty())
+        holder += u", honoured as "_s + honouredAs;
+    return holder;
 }
 
 } // namespace

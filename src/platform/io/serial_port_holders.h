@@ -13,8 +13,8 @@ inline constexpr QLatin1StringView DefaultSerialLockFolder{"/var/lock"};
 struct LockFileReading {
     // Which other program holds the port: "process <pid> (<name>) through its lock file
     // <path>", the name where /proc tells it, as its owner chose it; where /proc hides the
-    // process, said so, with how to let this program read it. Empty when nothing holds the port
-    // so.
+    // process, said so, with how to let this program read it, and by which right of its writer
+    // the file is honoured. Empty when nothing holds the port so.
     QString holder;
     // The lock files passed over, one text each naming the file and why.
     QStringList passedOver;
@@ -27,10 +27,12 @@ struct LockFileReading {
 // user whom the device lets open it as the kernel judges it, by its ACL, its mode and the user's
 // groups, or the process it names, opening files as its writer, by its effective user and groups)
 // and it names a live process other than this one; one whose process id cannot be read is
-// honoured too, as its program may still be writing it. Everything else is passed over; where
-// it names a live process that /proc hides from this program (mounted hidepid), the text says
-// that, and how to let this program read it, as whether that process could hold the port
-// cannot be told.
+// honoured too, as its program may still be writing it. Where the process cannot be read, the
+// group the lock file was written with counts as one its writer holds (a setgid helper writes it
+// with the device's group), unless the lock folder gave it. Everything else is passed over;
+// where it names a live process that /proc hides from this program (mounted hidepid), the text
+// says that, by which right the file is honoured or that none could be seen, and how to let this
+// program read the process.
 LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder);
 
 // Which process holds the exclusive lock (flock) on the device open as `descriptor`:

@@ -30,6 +30,8 @@ namespace {
 
 const QString BoxTemplate = u"Tempovant_R5_Packing.lbx"_s;
 const QString SerialTemplate = u"Tempovant_R5_Serial.lbx"_s;
+// The lines of the document list in view.
+constexpr int ShownDocuments = 6;
 
 QToolButton* pictureButton(QWidget* parent, const QString& name, const QString& text,
                            const QString& toolTip) {
@@ -118,6 +120,10 @@ frmLabels::frmLabels(state::AppContext& app, const clock_service::ClockTestIdent
     grid->addWidget(new QLabel(u"Other Documents to Print"_s, this), row++, 0, 1, 4);
     m_lstDocuments = new QListWidget(this);
     m_lstDocuments->setObjectName(u"lstDocuments"_s);
+    // A few documents show at once and the list scrolls to the rest: the window keeps within
+    // the smallest screen (640 by 480 as the display scale draws it) with its frame.
+    m_lstDocuments->setFixedHeight(m_lstDocuments->fontMetrics().height() * ShownDocuments +
+                                   2 * m_lstDocuments->frameWidth());
     grid->addWidget(m_lstDocuments, row, 0, 1, 4);
 
     const frmInvisible& style = frmInvisible::get();

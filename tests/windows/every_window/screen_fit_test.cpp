@@ -1,16 +1,20 @@
 // Every window on the screen it is shown on, as a person meets it on a small screen or at a large
-// display scale (CTest runs this walk on an 800x600 screen and on 1920x1080 at scale 1.5, see
-// CMakeLists.txt): each control is on the screen, or scrolling the window's page brings it there.
+// display scale (CTest runs this walk on an 800x600 screen at scale 1 and 1.25, on 1024x768 at
+// scale 1.5 and on 1920x1080 at scale 1.5, see CMakeLists.txt): each control is on the screen, or
+// scrolling the window's page brings it there, and the header's name of each open window tells
+// it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 
 #include "windows/every_window/every_window_fixture.h"
 
@@ -79,6 +83,21 @@ protected:
         }
         return out;
     }
+    // The header's names of the open windows that tell too little of their window's caption: a
+    // name shows it whole, or, cut short where the screen has no room for it, its first letters.
+    QStringList namesTellingTooLittle() const {
+        QStringList tooLittle;
+        for (const QLabel* name : mainWindow->findChildren<QLabel*>("lblFormName")) {
+            const QString caption = name->toolTip();
+            const QString shown = QTextDocumentFragment::fromHtml(name->text()).toPlainText();
+            const bool cutShort = shown.endsWith(u'\u2026') && shown.size() > LeastLetters &&
+                                  caption.startsWith(shown.chopped(1));
+            if (name->isVisible() && shown != caption && !cutShort)
+                tooLittle << shown + u" for "_qs + caption;
+        }
+        return tooLittle;
+    }
+    static constexpr qsizetype LeastLetters = 3;
 };
 
 // The settings windows are shown in the main window's place over the settings hub, as their
@@ -120,6 +139,8 @@ TEST_F(ScreenFitTest, EveryControlOfEveryWindowIsOnTheScreenOrScrollsThere) {
         }
         out.removeDuplicates();
         EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
+        EXPECT_TRUE(namesTellingTooLittle().isEmpty())
+            << namesTellingTooLittle().join('\n').toStdString();
         window->hide();
         while (app.openForms.OpenFormCount() > openBefore)
             app.openForms.subFormUnloaded();
