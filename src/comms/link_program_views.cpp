@@ -17,7 +17,7 @@ void LinkProgressLines::showDue() {
 }
 
 legacy::link::SettingsClockTable linkClockTable(state::AppContext& app) {
-    return {app.ClockTable, app.settings, app.ExtDbSettings, app.reporter};
+    return {app.ClockTable, app.ExtDbSettings, app.reporter};
 }
 
 } // namespace kl::comms

@@ -5,7 +5,6 @@
 #include "legacy/link/link_clock_table.h"
 #include "model/clock_record.h"
 #include "model/ext_db_settings.h"
-#include "model/settings_record.h"
 
 namespace kl::base {
 class ErrorReporter;
@@ -18,9 +17,8 @@ namespace kl::legacy::link {
 class SettingsClockTable final : public LinkClockTable {
 public:
     SettingsClockTable(std::vector<model::ClockRecord>& clocks,
-                       const model::SettingsRecord& settings,
                        const model::ExtDbSettingsRecord& extDb, base::ErrorReporter& errors)
-        : m_clocks(clocks), m_settings(settings), m_extDb(extDb), m_errors(errors) {}
+        : m_clocks(clocks), m_extDb(extDb), m_errors(errors) {}
 
     model::ClockRecord* clockAt(qint32 clockIndex) const override;
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
@@ -31,7 +29,6 @@ public:
 
 private:
     std::vector<model::ClockRecord>& m_clocks;
-    const model::SettingsRecord& m_settings;
     const model::ExtDbSettingsRecord& m_extDb;
     base::ErrorReporter& m_errors;
 };

@@ -204,7 +204,7 @@ protected:
     LegacyClockSim sim;
     RecordingResultFiles resultFiles;
     SessionLinkProgress progress;
-    legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb, services.errors};
+    legacy::link::SettingsClockTable clocks{clockTable, extDb, services.errors};
     legacy::commands::DetailsDispatch details{{services.services(), progress}};
 
     LegacyFamilyOnly families{branch};

@@ -32,8 +32,7 @@ protected:
 
     std::vector<kl::model::ClockRecord> clockTable;
     kl::model::ExtDbSettingsRecord extDb;
-    kl::legacy::link::SettingsClockTable clocks{clockTable, services.settings, extDb,
-                                                services.errors};
+    kl::legacy::link::SettingsClockTable clocks{clockTable, extDb, services.errors};
     // Each request recorded instead of sent: what the legacy branch gives back for an answered
     // poll and template.
     struct RecordingRequests final : kl::legacy::commands::TemplateRequestSender {

@@ -206,7 +206,7 @@ protected:
     legacy::commands::DetailsDispatch details{{family.services(), progress}, payloadEchoHandlers()};
     TakeoverFamilies families;
     platform::io::SerialChannel comTimeClock;
-    legacy::link::SettingsClockTable clocks{clockTable, family.settings, extDb, family.errors};
+    legacy::link::SettingsClockTable clocks{clockTable, extDb, family.errors};
     RecordingResultFiles services{&comTimeClock};
     legacy::link::ReplyTimeout timeout{family.services(), progress, clocks, services};
     legacy::link::FrameSequence sequence;

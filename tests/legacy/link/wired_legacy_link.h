@@ -19,9 +19,9 @@ public:
                     command_run::FamilyBranches& families, legacy::link::RunFileLines& runFiles,
                     legacy::commands::DetailsTable handlers,
                     legacy::link::TransportOptions options = {})
-        : m_clockTable{withNumbers(std::move(clock))}, m_clocks{m_clockTable, family.settings,
-                                                                m_extDb, family.errors},
-          m_details{{family.services(), m_progress}, std::move(handlers)},
+        : m_clockTable{withNumbers(std::move(clock))},
+          m_clocks{m_clockTable, m_extDb, family.errors}, m_details{{family.services(), m_progress},
+                                                                    std::move(handlers)},
           m_link{family.services(),
                  family.flags,
                  m_progress,
