@@ -27,6 +27,9 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     const QMap<QString, QString> partWriteOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
                                                {"KL_FLUSH_FAULT_CALL", "write"},
                                                {"KL_FLUSH_FAULT_PARTIAL", "1"}};
+    // The second flush refused once, after the first went through.
+    const QMap<QString, QString> secondOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
+                                            {"KL_FLUSH_FAULT_SKIP", "1"}};
     // A unit of a megabyte and more.
     constexpr int Large = 250'000;
     const struct {
@@ -39,6 +42,11 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         QString failure;
         bool journalKept;
         bool unitKept;
+        // Units that append the bytes, each but the last ended leaving the flush to the next.
+        int units = 1;
+        // The last unit appends a line and rolls it back (a new journal then holds its appends),
+        // and appends the bytes once more.
+        bool undo = false;
     } cases[] = {
         {"the journal's flush refused",
          journalFile,
@@ -68,6 +76,34 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
          true},
         {"the file's flush refused once", exportFile, once, 1, 0, {}, false, true},
         {"a large unit's flush refused once", exportFile, once, Large, 0, {}, false, true},
+        {"the flush of units left to flush refused once",
+         exportFile,
+         once,
+         1,
+         0,
+         {},
+         false,
+         true,
+         3},
+        {"the flush of large units left to flush refused once",
+         exportFile,
+         once,
+         Large,
+         0,
+         {},
+         false,
+         true,
+         3},
+        {"the flush after a roll-back refused once",
+         exportFile,
+         secondOnce,
+         1,
+         0,
+         {},
+         false,
+         true,
+         2,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,8 +118,9 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
             environment.insert(it.key(), it.value());
         QProcess unit;
         unit.setProcessEnvironment(environment);
-        unit.start(KL_APPEND_UNIT_RUNNER, {m_folder.filePath("Unit.journal"), data("Export.txt"),
-                                           "new\r\n", QString::number(c.times)});
+        unit.start(KL_APPEND_UNIT_RUNNER,
+                   {m_folder.filePath("Unit.journal"), data("Export.txt"), "new\r\n",
+                    QString::number(c.times), QString::number(c.units), c.undo ? "undo" : ""});
         ASSERT_TRUE(unit.waitForFinished(test::GenerousWaitMs));
         const QString failure = QString::fromLocal8Bit(unit.readAllStandardOutput());
         EXPECT_EQ(unit.exitCode(), c.exitCode) << failure.toStdString();
@@ -105,7 +142,8 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         rollBackInterruptedAppends(journal());
 
         const QByteArray expected =
-            "old\r\n" + (c.unitKept ? QByteArray("new\r\n").repeated(c.times) : QByteArray());
+            "old\r\n" + (c.unitKept ? QByteArray("new\r\n").repeated(c.times * (c.units + c.undo))
+                                    : QByteArray());
         EXPECT_TRUE(m_folder.readFile("Data/Export.txt") == expected);
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
