@@ -361,8 +361,8 @@ TEST_F(AppendTransactionTest, HoldsTheLockOfEachFileItAppendsToUntilItEnds) {
     }
 }
 
-// A block of clockings of 4 KB.
-const QByteArray SavedBlock = QByteArray("0001 2026-12-17 08:00 IN\r\n").repeated(160);
+// A block of clockings of 2 KB.
+const QByteArray SavedBlock = QByteArray("0001 2026-12-17 08:00 IN\r\n").repeated(80);
 
 // A download's run of `saves` saves of a block each to `path`, each ended leaving the flush to
 // the next, and the unit that flushes them all: what SavesLeavingTheFlushCostInProportion counts.
@@ -391,13 +391,22 @@ TEST_F(AppendTransactionTest, DISABLED_RunsSavesLeavingTheFlush) {
 }
 
 // A save ended leaving the flush to a later one costs what its own bytes cost, whatever the
-// saves before it left unflushed: 2,000 saves of 4 KB cost about four times the instructions of
-// 500, not sixteen, as they would were each save to copy what the earlier ones appended.
-// Instructions, as callgrind counts them, are the same on a busy machine as on an idle one.
+// saves before it left unflushed: 1,000 saves of 2 KB cost about four times the instructions of
+// 250, not sixteen, as they would were each save to copy what the earlier ones appended.
+// Instructions, as callgrind counts them, are the same on a busy machine as on an idle one; but
+// glibc copies past a size with stores that pass the cache, which callgrind counts as a few
+// instructions where it counts a byte an instruction below that size, so the larger run would
+// look cheap: every copy is kept below that size.
 TEST_F(AppendTransactionTest, SavesLeavingTheFlushCostInProportion) {
+    const QByteArray tunables = qgetenv("GLIBC_TUNABLES");
+    qputenv("GLIBC_TUNABLES", "glibc.cpu.x86_non_temporal_threshold=0x40000000");
     EXPECT_TRUE(test::instructionsGrowInProportion(
         u"kl::platform::(anonymous namespace)::saveRunLeavingTheFlush(*"_s,
-        u"AppendTransactionTest.DISABLED_RunsSavesLeavingTheFlush"_s, u"KL_SAVES"_s, 500));
+        u"AppendTransactionTest.DISABLED_RunsSavesLeavingTheFlush"_s, u"KL_SAVES"_s, 250));
+    if (tunables.isNull())
+        qunsetenv("GLIBC_TUNABLES");
+    else
+        qputenv("GLIBC_TUNABLES", tunables);
 }
 
 } // namespace
