@@ -27,9 +27,10 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     const QMap<QString, QString> partWriteOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
                                                {"KL_FLUSH_FAULT_CALL", "write"},
                                                {"KL_FLUSH_FAULT_PARTIAL", "1"}};
-    // The second flush refused once, after the first went through.
-    const QMap<QString, QString> secondOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
-                                            {"KL_FLUSH_FAULT_SKIP", "1"}};
+    // The third flush refused once: a roll-back's flushes of the file that it cut back and of
+    // what stays written go through, the unit's last one is refused.
+    const QMap<QString, QString> thirdOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
+                                           {"KL_FLUSH_FAULT_SKIP", "2"}};
     // A unit of a megabyte and more.
     constexpr int Large = 250'000;
     const struct {
@@ -44,9 +45,12 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         bool unitKept;
         // Units that append the bytes, each but the last ended leaving the flush to the next.
         int units = 1;
-        // The last unit appends a line and rolls it back (a new journal then holds its appends),
-        // and appends the bytes once more.
+        // The last unit appends a line and rolls it back (a new journal then holds its appends,
+        // elsewhere than the first one did when the unit created the file), and appends the
+        // bytes once more.
         bool undo = false;
+        // The file is there before the units, holding "old\r\n"; else they create it.
+        bool fileThere = true;
     } cases[] = {
         {"the journal's flush refused",
          journalFile,
@@ -96,7 +100,7 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
          3},
         {"the flush after a roll-back refused once",
          exportFile,
-         secondOnce,
+         thirdOnce,
          1,
          0,
          {},
@@ -104,12 +108,25 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
          true,
          2,
          true},
+        {"the flush after a roll-back in a unit that created the file refused once",
+         exportFile,
+         thirdOnce,
+         1,
+         0,
+         {},
+         false,
+         true,
+         1,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir logs;
         const QString lost = logs.filePath("lost.txt");
         m_folder.writeFile("Data/Export.txt", "old\r\n");
+        if (!c.fileThere)
+            QFile::remove(data("Export.txt"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
         environment.insert("KL_FLUSH_FAULT_PATH", c.failingFiles);
@@ -142,8 +159,9 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         rollBackInterruptedAppends(journal());
 
         const QByteArray expected =
-            "old\r\n" + (c.unitKept ? QByteArray("new\r\n").repeated(c.times * (c.units + c.undo))
-                                    : QByteArray());
+            QByteArray(c.fileThere ? "old\r\n" : "") +
+            (c.unitKept ? QByteArray("new\r\n").repeated(c.times * (c.units + c.undo))
+                        : QByteArray());
         EXPECT_TRUE(m_folder.readFile("Data/Export.txt") == expected);
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
