@@ -1,5 +1,6 @@
 // How a unit's files reach the disk: their flush, and the second try that meets a flush the
-// system refused by writing the bytes again (see AppendTransaction).
+// system refused by writing the bytes again, read back from the journal that holds them on the
+// disk (see AppendTransaction).
 #include "platform/append_transaction.h"
 
 #include <algorithm>
