@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "device_common/clocking_sink.h"
+#include "device_common/record_identity.h"
 
 namespace kl::device_common {
 
@@ -15,7 +16,7 @@ class RecordsAlike {
 public:
     // The place of the record known as `identity` among the records alike of the answer so far,
     // itself counted: 1 for the first.
-    quint32 placeOf(const QString& identity) { return ++m_met[identity]; }
+    quint32 placeOf(const QString& identity) { return ++m_met[identityKey(identity)]; }
     // The identity of the record at `place` among those known as `identity`: the identity itself
     // for the first, as versions that kept only the first of them knew it.
     static QString placedIdentity(const QString& identity, quint32 place);
@@ -29,7 +30,9 @@ public:
     void placeAside(SinkRecord& record, const QString& reason);
 
 private:
-    QHash<QString, quint32> m_met;
+    // By the identities' keys, not their texts: a list of hundreds of thousands of clockings
+    // placed over all its blocks holds sixteen bytes a clocking rather than its identity.
+    QHash<IdentityKey, quint32> m_met;
 };
 
 } // namespace kl::device_common

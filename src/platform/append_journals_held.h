@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include <QByteArray>
 #include <QString>
 
 #include "platform/append_journal.h"
@@ -14,14 +13,21 @@
 // uses it; a unit on one thread and one on another may ask at the same time.
 namespace kl::platform {
 
+// Bytes appended to a file that the journal holds: `length` of them from byte `journalOffset`
+// of the journal, which go to the file from byte `fileOffset` on.
+struct JournalledBytes {
+    qint64 journalOffset = 0;
+    off_t fileOffset = 0;
+    qint64 length = 0;
+};
 struct HeldFile {
     QString path;
     int fd = -1;
     FileIdentity identity;
-    // What the units appended to it since its last flush, from byte `unflushedFrom` on (the
-    // journal holds it too): a flush the system refuses is met by writing it again.
-    off_t unflushedFrom = 0;
-    QByteArray unflushed;
+    // Where the journal holds what the units appended to it since its last flush, in the order
+    // they appended it: a flush the system refuses is met by writing it again from there. Only
+    // their places are held, so a download's run of saves keeps no second copy of its bytes.
+    std::vector<JournalledBytes> unflushed;
 };
 struct LeftToFlush {
     qint64 journalSize = 0;

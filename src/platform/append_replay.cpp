@@ -150,15 +150,7 @@ Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool writte
 // True when `fd` holds `bytes` at `offset`.
 bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
     QByteArray there(bytes.size(), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < there.size()) {
-        const ssize_t read =
-            ::pread(fd, there.data() + done, size_t(there.size() - done), offset + off_t(done));
-        if (read <= 0)
-            return false;
-        done += read;
-    }
-    return there == bytes;
+    return readAllAt(fd, offset, there) && there == bytes;
 }
 
 // Why the open file `fd` cannot take the noted bytes; empty when it can.

@@ -35,15 +35,14 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
     }
     // The journal stands in for the flush of these files: this unit adds to it.
     m_journalSize = m_unitStart = left.journalSize;
-    for (const HeldFile& held : left.files) {
+    for (HeldFile& held : left.files) {
         File file;
         file.path = held.path;
         file.fd = held.fd;
         file.identity = held.identity;
         file.flushed = false;
-        file.carriedFrom = held.unflushedFrom;
-        file.carried = held.unflushed;
-        m_files.push_back(file);
+        file.carried = std::move(held.unflushed);
+        m_files.push_back(std::move(file));
     }
 }
 
@@ -190,28 +189,48 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     off_t sizeBefore = state.st_size;
     for (const Append& earlier : m_appends) {
         if (earlier.file == index && earlier.stage != Stage::Written)
-            sizeBefore += off_t(earlier.bytes.size());
+            sizeBefore += off_t(earlier.length);
     }
-    m_appends.push_back({index, sizeBefore, std::move(bytes), Stage::Buffered});
+    const qint64 length = bytes.size();
+    m_appends.push_back({index, sizeBefore, length, std::move(bytes), 0, Stage::Buffered});
     return true;
 }
 
-QByteArray AppendTransaction::journalledLines() const {
-    QByteArray lines;
+bool AppendTransaction::journalledLines(QByteArray& lines, std::vector<qint64>& bytesAt) const {
+    lines.clear();
+    bytesAt.assign(m_appends.size(), -1);
+    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     std::vector<bool> noted(m_files.size(), false);
-    for (const Append& append : m_appends) {
-        if (append.stage == Stage::Buffered)
+    bool read = true;
+    for (std::size_t index = 0; index < m_appends.size() && read; ++index) {
+        const Append& append = m_appends[index];
+        if (append.stage == Stage::Buffered || append.journalOffset < 0)
             continue;
         const File& file = m_files[append.file];
         if (!noted[append.file]) {
             lines += journalLine(file.created, append.sizeBefore, file.identity, file.path);
             noted[append.file] = true;
         }
-        lines += AppendRecord(append.sizeBefore, file.identity.device, file.identity.inode,
-                              file.path, append.bytes)
-                     .text();
+        QByteArray bytes = append.bytes;
+        if (append.stage == Stage::Written) {
+            bytes.resize(append.length);
+            read = readAllAt(journalFd, append.journalOffset, bytes);
+        }
+        const AppendRecord record(append.sizeBefore, file.identity.device, file.identity.inode,
+                                  file.path, bytes);
+        bytesAt[index] = lines.size() + record.header.size();
+        lines += record.text();
     }
-    return lines.isEmpty() ? lines : lines + JournalCommitLine;
+    if (journalFd >= 0)
+        ::close(journalFd);
+    if (!lines.isEmpty())
+        lines += JournalCommitLine;
+    return read;
+}
+
+JournalledBytes AppendTransaction::placeOf(const Append& append) {
+    return {append.journalOffset, append.sizeBefore, append.length};
 }
 
 bool AppendTransaction::sync(QString& failure) {
@@ -241,24 +260,23 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         }
         file.folderFlushed = true;
     }
-    return journalBuffered(failure) && writeAppends(Stage::Journalled, failure);
+    return journalBuffered(failure) && writeJournalled(failure);
 }
 
-bool AppendTransaction::writeAppends(Stage stage, QString& failure) {
+bool AppendTransaction::writeJournalled(QString& failure) {
     for (std::size_t index = 0; index < m_files.size(); ++index) {
-        if (!writeAppendsTo(index, stage, failure))
+        if (!writeJournalledTo(index, failure))
             return false;
     }
     return true;
 }
 
-bool AppendTransaction::writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure) {
+bool AppendTransaction::writeJournalledTo(std::size_t fileIndex, QString& failure) {
     File& file = m_files[fileIndex];
     for (Append& append : m_appends) {
-        if (append.file != fileIndex || append.stage != stage)
+        if (append.file != fileIndex || append.stage != Stage::Journalled)
             continue;
-        // A write that failed part-way before, or whose flush was refused, is begun again from
-        // where the append begins.
+        // A write that failed part-way before is begun again from where the append begins.
         struct stat state {};
         if (::fstat(file.fd, &state) != 0 ||
             (state.st_size > append.sizeBefore && ::ftruncate(file.fd, append.sizeBefore) != 0) ||
@@ -268,6 +286,8 @@ bool AppendTransaction::writeAppendsTo(std::size_t fileIndex, Stage stage, QStri
             return false;
         }
         append.stage = Stage::Written;
+        // From here on the journal holds them for a second write: a run of saves keeps no copy.
+        append.bytes = {};
         file.flushed = false;
     }
     return true;
@@ -284,7 +304,7 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     const qint64 recordStart = m_journalSize;
     QByteArray notes = m_notes;
     bool journalled = true;
-    for (const Append& append : m_appends) {
+    for (Append& append : m_appends) {
         if (!buffered(append))
             continue;
         const File& file = m_files[append.file];
@@ -295,6 +315,7 @@ bool AppendTransaction::journalBuffered(QString& failure) {
                             {notes, record.header, record.bytes, record.End}, failure, false);
         if (!journalled)
             break;
+        append.journalOffset = m_journalSize + notes.size() + record.header.size();
         m_journalSize += notes.size() + record.size();
         notes.clear();
     }
@@ -347,7 +368,11 @@ void AppendTransaction::rewriteJournal() {
     QString failure;
     if (m_journalSize == 0 || !flushFiles(failure))
         return;
-    const QByteArray kept = m_settlers + journalledLines();
+    QByteArray appended;
+    std::vector<qint64> bytesAt;
+    if (!journalledLines(appended, bytesAt))
+        return;
+    const QByteArray kept = m_settlers + appended;
     if (m_unitStart == 0 && kept.isEmpty()) {
         removeJournal(m_journalSpec.path);
         m_journalSize = 0;
@@ -363,8 +388,14 @@ void AppendTransaction::rewriteJournal() {
     if (journal.size() != m_unitStart)
         return;
     journal += kept;
-    if (replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure))
-        m_journalSize = journal.size();
+    if (!replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure))
+        return;
+    m_journalSize = journal.size();
+    // The appends kept are where the new journal holds them now.
+    for (std::size_t index = 0; index < m_appends.size(); ++index) {
+        if (bytesAt[index] >= 0)
+            m_appends[index].journalOffset = m_unitStart + m_settlers.size() + bytesAt[index];
+    }
 }
 
 void AppendTransaction::keepOnCrash() {
@@ -373,6 +404,11 @@ void AppendTransaction::keepOnCrash() {
         return;
     removeJournal(m_journalSpec.path);
     m_journalSize = m_unitStart = 0;
+    // On the disk, they need no journal: none holds them any more.
+    for (Append& append : m_appends) {
+        if (append.stage == Stage::Written)
+            append.journalOffset = -1;
+    }
 }
 
 void AppendTransaction::settleBuffered() {
@@ -413,15 +449,12 @@ bool AppendTransaction::finish(QString& failure) {
     return unflushed.isEmpty();
 }
 
-HeldFile AppendTransaction::leftToFlush(std::size_t index) const {
-    const File& file = m_files[index];
-    HeldFile held{file.path, file.fd, file.identity, file.carriedFrom, file.carried};
+HeldFile AppendTransaction::leftToFlush(std::size_t index) {
+    File& file = m_files[index];
+    HeldFile held{file.path, file.fd, file.identity, std::move(file.carried)};
     for (const Append& append : m_appends) {
-        if (append.file != index || append.stage != Stage::Written)
-            continue;
-        if (held.unflushed.isEmpty())
-            held.unflushedFrom = append.sizeBefore;
-        held.unflushed += append.bytes;
+        if (append.file == index && append.stage == Stage::Written)
+            held.unflushed.push_back(placeOf(append));
     }
     return held;
 }

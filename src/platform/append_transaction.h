@@ -135,16 +135,19 @@ private:
         bool folderFlushed = true;
         // Everything written to the file is on the disk.
         bool flushed = true;
-        // What earlier units left to flush appended to it, from byte `carriedFrom` on.
-        off_t carriedFrom = 0;
-        QByteArray carried;
+        // Where the journal holds what earlier units left to flush appended to it.
+        std::vector<JournalledBytes> carried;
         // A flush of it was refused: what was written to it may never reach the disk.
         bool pagesLost = false;
     };
     struct Append {
         std::size_t file = 0;
         off_t sizeBefore = 0;
+        qint64 length = 0;
+        // Held until written to the file; from then on only the journal holds them, from byte
+        // `journalOffset` of it, and they are read back from there when written again.
         QByteArray bytes;
+        qint64 journalOffset = 0;
         Stage stage = Stage::Buffered;
     };
 
@@ -153,14 +156,18 @@ private:
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
     // The journal lines of the appends journalled already, with their files' notes, and the
-    // line that commits them.
-    QByteArray journalledLines() const;
+    // line that commits them, read back from the journal where the unit holds their bytes no
+    // more; with where each append's bytes lie among those lines, by append. False when the
+    // journal cannot give them back.
+    bool journalledLines(QByteArray& lines, std::vector<qint64>& bytesAt) const;
+    // Where the journal holds the bytes of the written `append`.
+    static JournalledBytes placeOf(const Append& append);
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
-    // Writes the appends at `stage` to their files; they are written then.
-    bool writeAppends(Stage stage, QString& failure);
+    // Writes the appends journalled and not yet written to their files; they are written then.
+    bool writeJournalled(QString& failure);
     // The same for the appends to the file at `fileIndex` alone.
-    bool writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure);
+    bool writeJournalledTo(std::size_t fileIndex, QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);
     // Puts back, after a roll-back of journalled appends, the part of the journal this unit
@@ -176,11 +183,14 @@ private:
     // system refuses again; the journal then stays.
     bool putFilesOnDisk(QString& failure);
     // Writes again what the unit and earlier units left to flush appended to the file at
-    // `index`, from where it begins.
+    // `index`, from where it begins, reading it back from the journal.
     bool writeFileAgain(std::size_t index, QString& failure);
-    // The file at `index` as it is left to flush to a later unit, with what was appended to it
-    // since its last flush.
-    HeldFile leftToFlush(std::size_t index) const;
+    // Writes the bytes the journal holds at `piece` to the file at `index` again, at their place.
+    bool writeAgainFromJournal(std::size_t index, const JournalledBytes& piece, int journalFd,
+                               QString& failure);
+    // The file at `index` as it is left to flush to a later unit, with where the journal holds
+    // what was appended to it since its last flush.
+    HeldFile leftToFlush(std::size_t index);
     // True, with `failure` saying why this unit cannot `what`, while it may change nothing.
     bool refuses(const QString& what, QString& failure) const;
     // Flushes the file at `index` when it was written to since its last flush.

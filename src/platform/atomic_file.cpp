@@ -46,6 +46,23 @@ bool writeAll(int fd, QByteArrayView bytes) {
     return true;
 }
 
+bool readAllAt(int fd, qint64 offset, QByteArray& into) {
+    qsizetype done = 0;
+    while (done < into.size()) {
+        const ssize_t read = ::pread(fd, into.data() + done,
+                                     static_cast<size_t>(into.size() - done), off_t(offset + done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            if (read == 0)
+                errno = EIO;
+            return false;
+        }
+        done += read;
+    }
+    return true;
+}
+
 namespace {
 
 // The random part mkostemp() puts at the end of a temporary file's name.

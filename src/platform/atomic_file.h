@@ -77,6 +77,10 @@ QStringList removeInterruptedReplacements(const QString& folder, const QStringLi
 // the system refuses a write, such as on a full disk; what was written stays.
 bool writeAll(int fd, QByteArrayView bytes);
 
+// Reads `into.size()` bytes of `fd` from byte `offset` on into `into`, going on after
+// interruptions. False (errno set, EIO when the file ends before) when it cannot.
+bool readAllAt(int fd, qint64 offset, QByteArray& into);
+
 // Makes the creation, renaming or removal of entries in `folder` durable. False when the
 // folder cannot be opened or flushed.
 bool syncFolder(const QString& folder);

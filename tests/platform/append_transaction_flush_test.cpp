@@ -27,6 +27,10 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     const QMap<QString, QString> partWriteOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
                                                {"KL_FLUSH_FAULT_CALL", "write"},
                                                {"KL_FLUSH_FAULT_PARTIAL", "1"}};
+    // The third flush refused once: a roll-back's flushes of the file that it cut back and of
+    // what stays written go through, the unit's last one is refused.
+    const QMap<QString, QString> thirdOnce{{"KL_FLUSH_FAULT_ONCE", "1"},
+                                           {"KL_FLUSH_FAULT_SKIP", "2"}};
     // A unit of a megabyte and more.
     constexpr int Large = 250'000;
     const struct {
@@ -39,6 +43,14 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         QString failure;
         bool journalKept;
         bool unitKept;
+        // Units that append the bytes, each but the last ended leaving the flush to the next.
+        int units = 1;
+        // The last unit appends a line and rolls it back (a new journal then holds its appends,
+        // elsewhere than the first one did when the unit created the file), and appends the
+        // bytes once more.
+        bool undo = false;
+        // The file is there before the units, holding "old\r\n"; else they create it.
+        bool fileThere = true;
     } cases[] = {
         {"the journal's flush refused",
          journalFile,
@@ -68,12 +80,53 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
          true},
         {"the file's flush refused once", exportFile, once, 1, 0, {}, false, true},
         {"a large unit's flush refused once", exportFile, once, Large, 0, {}, false, true},
+        {"the flush of units left to flush refused once",
+         exportFile,
+         once,
+         1,
+         0,
+         {},
+         false,
+         true,
+         3},
+        {"the flush of large units left to flush refused once",
+         exportFile,
+         once,
+         Large,
+         0,
+         {},
+         false,
+         true,
+         3},
+        {"the flush after a roll-back refused once",
+         exportFile,
+         thirdOnce,
+         1,
+         0,
+         {},
+         false,
+         true,
+         2,
+         true},
+        {"the flush after a roll-back in a unit that created the file refused once",
+         exportFile,
+         thirdOnce,
+         1,
+         0,
+         {},
+         false,
+         true,
+         1,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir logs;
         const QString lost = logs.filePath("lost.txt");
         m_folder.writeFile("Data/Export.txt", "old\r\n");
+        if (!c.fileThere)
+            QFile::remove(data("Export.txt"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
         environment.insert("KL_FLUSH_FAULT_PATH", c.failingFiles);
@@ -82,8 +135,9 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
             environment.insert(it.key(), it.value());
         QProcess unit;
         unit.setProcessEnvironment(environment);
-        unit.start(KL_APPEND_UNIT_RUNNER, {m_folder.filePath("Unit.journal"), data("Export.txt"),
-                                           "new\r\n", QString::number(c.times)});
+        unit.start(KL_APPEND_UNIT_RUNNER,
+                   {m_folder.filePath("Unit.journal"), data("Export.txt"), "new\r\n",
+                    QString::number(c.times), QString::number(c.units), c.undo ? "undo" : ""});
         ASSERT_TRUE(unit.waitForFinished(test::GenerousWaitMs));
         const QString failure = QString::fromLocal8Bit(unit.readAllStandardOutput());
         EXPECT_EQ(unit.exitCode(), c.exitCode) << failure.toStdString();
@@ -105,7 +159,9 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
         rollBackInterruptedAppends(journal());
 
         const QByteArray expected =
-            "old\r\n" + (c.unitKept ? QByteArray("new\r\n").repeated(c.times) : QByteArray());
+            QByteArray(c.fileThere ? "old\r\n" : "") +
+            (c.unitKept ? QByteArray("new\r\n").repeated(c.times * (c.units + c.undo))
+                        : QByteArray());
         EXPECT_TRUE(m_folder.readFile("Data/Export.txt") == expected);
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();

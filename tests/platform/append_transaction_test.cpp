@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "append_journal_fixture.h"
 #include "platform/file_in_use.h"
+#include "support/callgrind_counts.h"
 
 namespace kl::platform {
 namespace {
 
+using namespace Qt::StringLiterals;
 using AppendTransactionTest = AppendJournalFixture;
 
 // A crash while the journal took its next note leaves that note cut: the replay undoes the
@@ -379,6 +382,54 @@ TEST_F(AppendTransactionTest, HoldsTheLockOfEachFileItAppendsToUntilItEnds) {
         }
         EXPECT_FALSE(isFileInUse(data("Queue.txt")));
     }
+}
+
+// A block of clockings of 2 KB.
+const QByteArray SavedBlock = QByteArray("0001 2026-12-17 08:00 IN\r\n").repeated(80);
+
+// A download's run of `saves` saves of a block each to `path`, each ended leaving the flush to
+// the next, and the unit that flushes them all: what SavesLeavingTheFlushCostInProportion counts.
+// Why a save failed; empty when none did.
+[[gnu::noinline]] QString saveRunLeavingTheFlush(const AppendJournal& journal, const QString& path,
+                                                 int saves) {
+    QString failure;
+    for (int save = 0; save < saves; ++save) {
+        AppendTransaction unit(journal);
+        if (!unit.append(path, SavedBlock, failure) || !unit.sync(failure))
+            return failure;
+        unit.finishLeavingFlush();
+    }
+    AppendTransaction(journal).finish(failure);
+    return failure;
+}
+
+// Runs as many saves as KL_SAVES says: the run SavesLeavingTheFlushCostInProportion counts
+// under callgrind. Left out of plain runs.
+TEST_F(AppendTransactionTest, DISABLED_RunsSavesLeavingTheFlush) {
+    const int saves = qEnvironmentVariableIntValue("KL_SAVES");
+    m_folder.writeFile("Data/Export.txt", "");
+    const QString failure = saveRunLeavingTheFlush(journal(), data("Export.txt"), saves);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(QFileInfo(data("Export.txt")).size(), qint64(saves) * SavedBlock.size());
+}
+
+// A save ended leaving the flush to a later one costs what its own bytes cost, whatever the
+// saves before it left unflushed: 1,000 saves of 2 KB cost about four times the instructions of
+// 250, not sixteen, as they would were each save to copy what the earlier ones appended.
+// Instructions, as callgrind counts them, are the same on a busy machine as on an idle one; but
+// glibc copies past a size with stores that pass the cache, which callgrind counts as a few
+// instructions where it counts a byte an instruction below that size, so the larger run would
+// look cheap: every copy is kept below that size.
+TEST_F(AppendTransactionTest, SavesLeavingTheFlushCostInProportion) {
+    const QByteArray tunables = qgetenv("GLIBC_TUNABLES");
+    qputenv("GLIBC_TUNABLES", "glibc.cpu.x86_non_temporal_threshold=0x40000000");
+    EXPECT_TRUE(test::instructionsGrowInProportion(
+        u"kl::platform::(anonymous namespace)::saveRunLeavingTheFlush(*"_s,
+        u"AppendTransactionTest.DISABLED_RunsSavesLeavingTheFlush"_s, u"KL_SAVES"_s, 250));
+    if (tunables.isNull())
+        qunsetenv("GLIBC_TUNABLES");
+    else
+        qputenv("GLIBC_TUNABLES", tunables);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Clockings a second of a face-terminal download with clearing, through the real export writer
-// and archive, against the simulator holding 100,000 clockings. Every block is on the disk
+// and archive, against the simulator holding 100,000 clockings, with the program's peak memory
+// during it (peak_rss_mb). Every block is on the disk
 // before its time range is deleted, so on a real disk the syncs set the pace; TMPDIR on a
 // tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
 // 2,000 clockings under strace, count the syncs a block. A last run prints the processor time
@@ -28,6 +29,7 @@
 #include "support/callgrind_counts.h"
 #include "support/download_benchmarks.h"
 #include "support/instruction_bound.h"
+#include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
 #include "support/test_family_services.h"
 #include "support/test_run_session.h"
@@ -86,9 +88,16 @@ QString downloadWithClear(int clockings,
     return downloaded ? QString() : call.resultText + " ";
 }
 
+// With peak_rss_mb, the process's peak memory during the download (the simulator is a process
+// of its own).
 void downloadWithClear(benchmark::State& state) {
-    kl::test::timeDownloads(state, Clockings,
-                            [](const auto& watch) { return downloadWithClear(Clockings, watch); });
+    kl::test::timeDownloads(state, Clockings, [](const auto& watch) {
+        return downloadWithClear(Clockings, [&](const std::function<void()>& run) {
+            kl::test::resetPeak();
+            watch(run);
+        });
+    });
+    state.counters["peak_rss_mb"] = double(kl::test::peakMiB());
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
