@@ -1,5 +1,6 @@
 #include "export/writer_run.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "export/archive_writer.h"
@@ -32,8 +33,9 @@ bool WriterRun::chooseFile(const QString& folder,
             configured = destinationPath(folder, formed);
         return formed;
     };
-    switch (
-        findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path, heldByThisSave)) {
+    QString plainRefused;
+    switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
+                         heldByThisSave, &plainRefused)) {
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
@@ -43,6 +45,13 @@ bool WriterRun::chooseFile(const QString& folder,
         break;
     }
     m_alternate = path == configured ? Alternate{} : Alternate{path, configured};
+    // A file another program holds is passed over as the site set it up to be; one the system
+    // refuses is a fault the run says, since a program that reads the file alone misses them.
+    if (!m_alternate.path.isEmpty() && !plainRefused.isEmpty())
+        m_app.reporter.subLogNotice(
+            QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a program "
+                           "that reads %1 alone does not see")
+                .arg(configured, plainRefused, path));
     return true;
 }
 
@@ -85,10 +94,24 @@ platform::AppendJournal saveJournal(state::AppContext& app) {
 
 platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log) {
     QStringList folders{platform::programFolder()};
-    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
-        folders << settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
+    QStringList exportFolders;
+    QStringList archiveFolders;
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
+        exportFolders << settings.ClockImportExportDir[slot];
+        archiveFolders << slotArchiveFolder(slot);
+    }
+    folders << exportFolders << archiveFolders;
+    // An archive copy is the program's own: a folder that fails it is left out of the save, and
+    // the payroll files and the other folders go on.
+    const auto droppableGroup = [inArchive = platform::filesInFolders(archiveFolders),
+                                 inExport =
+                                     platform::filesInFolders(exportFolders)](const QString& file) {
+        return inArchive(file) && !inExport(file) ? QDir::cleanPath(QFileInfo(file).absolutePath())
+                                                  : QString();
+    };
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log)};
+            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log),
+            droppableGroup};
 }
 
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
@@ -291,32 +293,82 @@ JournalReplay setAside(const QString& journalPath, const QStringList& unwritten)
                 .arg(journalPath, unwritten.join(QStringLiteral("; ")), aside)};
 }
 
-// The lines the journal's committed appends hold for `path`.
-qsizetype committedLines(const ReadJournal& read, const QString& path) {
-    qsizetype lines = 0;
+// The bytes the journal's committed appends hold for `path`, in their order: the lines as the
+// file would hold them.
+QByteArray committedBytes(const ReadJournal& read, const QString& path) {
+    QByteArray bytes;
     for (const JournalPart& part : read.parts) {
         for (const Appended& appended : part.appends) {
             if (part.committed && appended.file.path == path)
-                lines += appended.bytes.count('\n');
+                bytes += appended.bytes;
         }
     }
-    return lines;
+    return bytes;
 }
 
-// What the user must hear of a journal kept for a file the replay could not write now: what
-// waits for it, and what to do, also when the file will not come back.
-QString heldText(const QString& journalPath, const QString& failure, qsizetype lines) {
-    return QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
-                          "the saves after it: once this program can write the file again, "
-                          "with its folder mounted, its permissions and flags letting this "
-                          "program's user write it, the next run completes it. If the file is "
-                          "gone for good, let the journal go by hand: rename it, so that no "
-                          "start replays it (mv \"%3\" \"%3.kept\"), then add the lines it "
-                          "holds for the file, after each line naming it, to the payroll "
-                          "yourself)")
-        .arg(failure)
-        .arg(lines)
-        .arg(journalPath);
+qsizetype committedLines(const ReadJournal& read, const QString& path) {
+    return committedBytes(read, path).count('\n');
+}
+
+// Where the lines a kept journal holds for the file named `fileName` are given to the user:
+// "<journal name>-lines-for-<file name>.txt" beside the journal.
+QString linesFilePath(const QString& journalPath, const QString& fileName) {
+    const QFileInfo journal(journalPath);
+    return journal.dir().filePath(journal.completeBaseName() + QStringLiteral("-lines-for-") +
+                                  fileName + QStringLiteral(".txt"));
+}
+
+// Removes the files of lines given for a journal that is gone now: they would be taken for
+// lines that wait.
+void removeLinesFiles(const QString& journalPath) {
+    const QFileInfo journal(journalPath);
+    QDir folder = journal.dir();
+    for (const QString& name : folder.entryList(
+             {journal.completeBaseName() + QStringLiteral("-lines-for-*.txt")}, QDir::Files))
+        folder.remove(name);
+}
+
+// What the user must hear of a journal kept for the file at `path`, which the replay could not
+// write now: what waits for it, and what to do, also when the file will not come back. The way
+// out is safe to follow word for word: the lines of a payroll file are given in a plain text
+// file beside the journal, to be compared with the file taken away, which may hold some or all
+// of them already; those of the program's own files (an archive copy, its records of what was
+// saved) go to no payroll file. Only committed lines wait: a part that did not take effect is
+// one the clock still holds.
+QString heldText(const AppendJournal& journal, const ReadJournal& read, const QString& path,
+                 const QString& failure) {
+    const QByteArray bytes = committedBytes(read, path);
+    const QString waiting =
+        QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do the "
+                       "saves after it: once this program can write the file again, with its "
+                       "folder mounted, its permissions and flags letting this program's user "
+                       "write it, the next run completes it. If the file is gone for good, let "
+                       "the journal go by hand: rename it, so that no start replays it (mv "
+                       "\"%3\" \"%3.kept\")")
+            .arg(failure)
+            .arg(bytes.count('\n'))
+            .arg(journal.path);
+    const bool archiveCopy = journal.droppableGroup && !journal.droppableGroup(path).isEmpty();
+    const bool ownRecord = QFileInfo(path).absolutePath() == QFileInfo(journal.path).absolutePath();
+    if (archiveCopy || ownRecord)
+        return waiting + QStringLiteral(". The file is %1, not a payroll file: add none of its "
+                                        "lines to a payroll file)")
+                             .arg(archiveCopy ? QStringLiteral("an archive copy")
+                                              : QStringLiteral("this program's own record"));
+    const QString linesFile = linesFilePath(journal.path, QFileInfo(path).fileName());
+    QString notWritten;
+    if (!replacePrivateFileAtomically(linesFile, bytes, notWritten))
+        return waiting + QStringLiteral(". The lines it holds for the file follow each line naming "
+                                        "it in the journal (%1); the file taken away may hold "
+                                        "some or all of them already: compare them with it, or "
+                                        "with what the payroll took from it, and add only those "
+                                        "it lacks)")
+                             .arg(notWritten);
+    return waiting + QStringLiteral(". %1 holds those lines, as the file would hold them; the "
+                                    "file taken away may hold some or all of them already: "
+                                    "compare them with it, or with what the payroll took from "
+                                    "it, and add to the payroll only those it lacks)")
+                         .arg(linesFile);
 }
 
 // The same for a file that holds part of a save that did not take effect, which the replay
@@ -382,9 +434,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // cleared of them and a later download brings them again.
     const auto keepFirst = [&](const QString& path, const Redone& redone) {
         if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
-            unsettled = path.isEmpty()
-                            ? cutOffLaterText(redone.unsettled)
-                            : heldText(journal.path, redone.unsettled, committedLines(read, path));
+            unsettled = path.isEmpty() ? cutOffLaterText(redone.unsettled)
+                                       : heldText(journal, read, path, redone.unsettled);
     };
     // The committed appends that did not go to their files, each "lines for <file>, which
     // <why>", and the records that could not be read.
@@ -426,6 +477,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         return {unsettled, {}};
     }
     completed.sayTo(journal);
+    removeLinesFiles(journal.path);
     if (unwritten.isEmpty()) {
         removeJournal(journal.path);
         return {};
