@@ -44,14 +44,7 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::Found:
         break;
     }
-    m_alternate = path == configured ? Alternate{} : Alternate{path, configured};
-    // A file another program holds is passed over as the site set it up to be; one the system
-    // refuses is a fault the run says, since a program that reads the file alone misses them.
-    if (!m_alternate.path.isEmpty() && !plainRefused.isEmpty())
-        m_app.reporter.subLogNotice(
-            QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a program "
-                           "that reads %1 alone does not see")
-                .arg(configured, plainRefused, path));
+    m_alternate = path == configured ? Alternate{} : Alternate{path, configured, plainRefused};
     return true;
 }
 
@@ -65,11 +58,21 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
-    if (m_unit.append(path, m_body.take(), failure))
+    if (m_unit.append(path, m_body.take(), failure)) {
+        // A file another program holds is passed over as the site set it up to be; one the
+        // system refuses is a fault the run says, since a program that reads that file alone
+        // misses the lines.
+        if (path == m_alternate.path && !m_alternate.refusal.isEmpty())
+            m_app.reporter.subLogNotice(
+                QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a "
+                               "program that reads %1 alone does not see")
+                    .arg(m_alternate.configured, m_alternate.refusal, path));
         return true;
+    }
     // The user knows the file they configured, not the alternate it moved on to: a folder that
-    // takes no file (a read-only share) refuses both.
-    if (path == m_alternate.path)
+    // takes no file (a read-only share) refuses both. A unit that takes no file at all (an
+    // earlier save's journal waits) says why itself.
+    if (path == m_alternate.path && !m_unit.changesNothing())
         failure = QStringLiteral("Cannot write %1: it is in use or cannot be opened for "
                                  "writing, and neither can its alternate (%2)")
                       .arg(m_alternate.configured, failure);

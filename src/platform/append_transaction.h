@@ -96,6 +96,9 @@ public:
     // effect. Called before the first append; false with `failure` set when it cannot be
     // journalled.
     bool settleWith(const QString& path, QString& failure);
+    // True when the unit refuses every append: another unit holds its journal, or an earlier
+    // save's journal waits for a file.
+    bool changesNothing() const { return m_journalHeldElsewhere || !m_unsettled.isEmpty(); }
     // True while the unit holds the file at `path` open (and locked) for its appends.
     bool holds(const QString& path) const;
     // A point to roll back to: the appends made so far.
