@@ -311,11 +311,11 @@ qsizetype committedLines(const ReadJournal& read, const QString& path) {
 }
 
 // Where the lines a kept journal holds for the file named `fileName` are given to the user:
-// "<journal name>-lines-for-<file name>.txt" beside the journal.
+// "<journal name>-lines-for-<file name>" beside the journal.
 QString linesFilePath(const QString& journalPath, const QString& fileName) {
     const QFileInfo journal(journalPath);
     return journal.dir().filePath(journal.completeBaseName() + QStringLiteral("-lines-for-") +
-                                  fileName + QStringLiteral(".txt"));
+                                  fileName);
 }
 
 // Removes the files of lines given for a journal that is gone now: they would be taken for
@@ -324,7 +324,7 @@ void removeLinesFiles(const QString& journalPath) {
     const QFileInfo journal(journalPath);
     QDir folder = journal.dir();
     for (const QString& name : folder.entryList(
-             {journal.completeBaseName() + QStringLiteral("-lines-for-*.txt")}, QDir::Files))
+             {journal.completeBaseName() + QStringLiteral("-lines-for-*")}, QDir::Files))
         folder.remove(name);
 }
 

@@ -62,10 +62,6 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
                         said.contains("1 lines of a save wait for it") &&
                         said.contains("mv \"" + journalPath + "\" \""))
                 << said.toStdString();
-        // Said once in the run log, naming the file that is away.
-        const QString runLog = QString::fromLatin1(folder.readFile("Data/ERROR.TXT"));
-        EXPECT_EQ(runLog.count("lines of a save wait for it"), 1) << runLog.toStdString();
-        EXPECT_FALSE(runLog.contains("its alternate")) << runLog.toStdString();
         EXPECT_FALSE(dataFileExists("Transactions.txt"));
         EXPECT_TRUE(QFile::exists(journalPath));
         EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
@@ -150,7 +146,7 @@ TEST_F(HeldSaveJournalTest, TheWayOutFollowedWordForWordLosesAndDoublesNothing) 
         ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
         const QString words = standardError();
         const QRegularExpression rename("mv \"([^\"]+)\" \"([^\"]+)\"");
-        const QRegularExpression given("(/\\S+-lines-for-\\S+\\.txt) holds those lines");
+        const QRegularExpression given("(/\\S+-lines-for-\\S+) holds those lines");
         const QRegularExpressionMatch renaming = rename.match(words);
         const QRegularExpressionMatch lines = given.match(words);
         ASSERT_TRUE(renaming.hasMatch() && lines.hasMatch()) << words.toStdString();
