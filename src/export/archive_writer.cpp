@@ -40,13 +40,14 @@ QString folderFailureText(const QString& folder, const QString& why) {
 }
 
 // A slot that cannot be archived takes back its own appends and leaves the other slots their
-// copies: only the folders that failed lack them, each named.
+// copies: only the folders that failed lack them, each named. A lockout stops every slot.
 bool ArchiveRun::run() {
     QString failure;
     if (!base::subCreateFolder(platform::programPath(ArchiveFolder), failure))
         return fail({base::ErrorNumber::PathFileAccess, failure});
     bool configured = false;
     QStringList failures;
+    const std::size_t runStart = m_unit.mark();
     for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!isSlotConfigured(slot))
             continue;
@@ -55,11 +56,14 @@ bool ArchiveRun::run() {
         noteFailure({});
         if (archiveSlot(slot))
             continue;
+        // A file in use under the lockout stops the writer whole, the slots before it too, as
+        // it stops the export; it is the one failure that leaves no words.
+        if (this->failure().isEmpty()) {
+            m_unit.rollBack(runStart);
+            return false;
+        }
         m_unit.rollBack(slotStart);
-        failures << folderFailureText(slotArchiveFolder(slot),
-                                      this->failure().isEmpty()
-                                          ? QStringLiteral("an archive file there is in use")
-                                          : this->failure());
+        failures << folderFailureText(slotArchiveFolder(slot), this->failure());
     }
     if (!configured)
         noteFailure(QStringLiteral("no export destination is configured, so no archive file "

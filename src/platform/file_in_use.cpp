@@ -33,7 +33,9 @@ QString openRefusal(const QString& path) {
         ::close(fd);
         return {};
     }
-    if (errno == ENOENT || errno == ENOTDIR)
+    // What isFileInUse passes as no file in use is no refusal either: the writer's own open
+    // names it (a link, a pipe, a path through something that is no folder).
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENXIO)
         return {};
     return QString::fromLocal8Bit(std::strerror(errno));
 }
