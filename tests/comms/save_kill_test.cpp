@@ -152,14 +152,22 @@ TEST_F(SaveKillTest, AKillAtAnyCallOfAnUndoLeavesTheSiteSavingAgain) {
                          " refused twice, killed at call " + std::to_string(call));
             ASSERT_LT(call, MostCalls);
             ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
-            runProgram(c.refusedFile, {{"KL_FLUSH_FAULT_CALL", "write"},
-                                       {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
-                                       {"KL_FLUSH_FAULT_KILL_PATH", saveFiles()}});
+            // Files an earlier download wrote are cut back by the undo, after it removed those
+            // this save created: a kill in between finds them cut.
+            folder.writeFile("Data/Transactions.txt",
+                             "0000.0000,I,0000,01/03/2026,07:00:00,,,,,,\r\n");
+            folder.writeFile("Data/Rejected_Transactions.txt", "an earlier line kept aside\r\n");
+            // The journal's replacement is written to a temporary file beside it.
+            runProgram(c.refusedFile,
+                       {{"KL_FLUSH_FAULT_CALL", "write"},
+                        {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
+                        {"KL_FLUSH_FAULT_KILL_PATH",
+                         saveFiles() + ':' + folder.filePath("SaveInProgress.journal*")}});
             wasKilled = killed;
             runProgram();
             EXPECT_FALSE(killed);
             EXPECT_FALSE(journalKept()) << stderrText.toStdString();
-            expectPayrollOnceArchiveAtMostOnce(c.payrollLines);
+            expectPayrollOnceArchiveAtMostOnce(c.payrollLines + 1);
         }
         EXPECT_GT(call, 10);
     }

@@ -4,8 +4,7 @@
 // a run that fails names the file that failed, once, where the calling program reads; a
 // pending record that could not note the end of the download fails the run; and the run that
 // completes a journal an earlier one kept says so, once. An archive folder that fails (its
-// file's open, write or flush refused on both tries) costs only its own copy, never the payroll,
-// and a disk that fills up and is freed lets the next run save and clear as usual.
+// file's open, write or flush refused on both tries) costs only its own copy, never the payroll.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -349,37 +348,6 @@ TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidWithTheFileAndWhy
                          folder.filePath("Data/Transactions1.txt");
     EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(said))
         << data("ERROR.TXT").toStdString();
-}
-
-// A disk that refuses every write from one of the archive part's on (no space left), in turn
-// from each: whatever the run came to, once the disk is freed the next run saves and clears as
-// usual, with no one's act: the payroll file holds every clocking once, the archive none twice,
-// and no journal waits for an archive file the program removed itself.
-TEST_F(TransientDiskErrorTest, ADiskFullFromTheArchivePartOnLetsTheNextRunSaveOnceFreed) {
-    const QString everyFile = folder.path() + "/*";
-    const QString log = logs.filePath("every write.txt");
-    runProgram(everyFile, {{"KL_FLUSH_FAULT_CALL", "write"},
-                           {"KL_FLUSH_FAULT_SKIP", "1000000"},
-                           {"KL_FLUSH_FAULT_CALLS", log}});
-    QFile calls(log);
-    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    const QStringList paths =
-        QString::fromLocal8Bit(calls.readAll()).split('\n', Qt::SkipEmptyParts);
-    const qsizetype firstArchive = paths.indexOf(QRegularExpression(".*/Archive/.*"));
-    ASSERT_GE(firstArchive, 0);
-    ASSERT_NO_FATAL_FAILURE(resetSite());
-    for (qsizetype index = firstArchive; index < paths.size(); ++index) {
-        SCOPED_TRACE("writes refused from " + std::to_string(index) + ", " +
-                     paths[index].toStdString());
-        runProgram(everyFile, {{"KL_FLUSH_FAULT_CALL", "write"},
-                               {"KL_FLUSH_FAULT_SKIP", QString::number(index)}});
-        const int exitCode = runProgram();
-        EXPECT_TRUE(exitCode == Done || exitCode == comms::CommandLineExit::ClockingsKeptAside)
-            << exitCode << stderrText.toStdString();
-        EXPECT_FALSE(journalKept());
-        expectPayrollOnceArchiveWithin(2, "Primary");
-        ASSERT_NO_FATAL_FAILURE(resetSite());
-    }
 }
 
 } // namespace

@@ -155,10 +155,11 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
         QByteArray secondAfter;
         bool dropped;
     } cases[] = {
+        // Export.txt, written, is cut back after New.txt, which the unit created, is removed.
         {"a payroll write refused twice rolls the unit back",
          "Data/New.txt",
          false,
-         "*/Data/Export.txt",
+         "*/Data/New.txt",
          "write",
          2,
          {},
