@@ -122,12 +122,18 @@ DownloadReport Driver::run() {
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports. Until they are, the journal alone holds them.
     QString unflushed;
-    if (!m_sink.flushSaved(unflushed))
+    QString archiveLeftOut;
+    m_report.journalKeepsSaved = !m_sink.flushSaved(unflushed, archiveLeftOut);
+    if (m_report.journalKeepsSaved)
         diskFaults << unflushed;
     else if (listedWhole())
         diskFaults << m_sink.forgetUnmet();
     diskFaults.removeAll(QString());
     m_report.notOnDisk = diskFaults.join(u"; "_s);
+    if (!archiveLeftOut.isEmpty() && m_report.archived) {
+        m_report.archived = false;
+        m_report.archiveFailure = archiveLeftOut;
+    }
     // An earlier save's lines that its journal alone held, set aside by this download's saves,
     // are in no payroll file: said as the start says such a journal.
     m_report.setAsideJournals = m_sink.setAsideJournals();

@@ -223,6 +223,9 @@ struct DownloadReport {
     // system could not flush (the save journal keeps its lines for the next save or start to
     // complete), the pending record's note of the clear not written. Empty when it is.
     QString notOnDisk;
+    // Of that, a file not flushed: the save journal keeps what it lacks for the next save or
+    // start to complete.
+    bool journalKeepsSaved = false;
     // What this download's saves found of an earlier save's journal and set aside, each in the
     // replay's words (ClockingSink::setAsideJournals): lines no payroll file holds.
     QStringList setAsideJournals;

@@ -166,10 +166,15 @@ ClockingSink::ClockingSink(ClockingStore& store, const command_run::RunSession& 
     : m_store(store), m_session(session), m_pending(session.clock), m_options(std::move(options)),
       m_rejectDestination(rejectDestination(session.clock)) {}
 
-bool ClockingSink::flushSaved(QString& failure) {
+bool ClockingSink::flushSaved(QString& failure, QString& archiveFailure) {
     platform::AppendTransaction unit(m_store.journal());
     noteSetAside(unit);
-    return unit.finish(failure);
+    const bool flushed = unit.finish(failure);
+    QStringList dropped;
+    for (const platform::AppendTransaction::DroppedGroup& group : unit.dropped())
+        dropped << group.failure;
+    archiveFailure = dropped.join(u"; "_s);
+    return flushed;
 }
 
 void ClockingSink::noteSetAside(const platform::AppendTransaction& unit) {

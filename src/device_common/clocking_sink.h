@@ -166,8 +166,10 @@ public:
     // Each save is durable through its journal; the files themselves are flushed here, once
     // for every block saved so far, and kept locked against readers until then. False, with the
     // file and the system's reason, when one could not be flushed, or the journal of an earlier
-    // save could not be completed: the journal then stays for the next save or start.
-    bool flushSaved(QString& failure);
+    // save could not be completed: the journal then stays for the next save or start. An archive
+    // file the system would not flush on the second try either is left out with its folder
+    // (said in `archiveFailure`, empty when none was): the payroll files go on.
+    bool flushSaved(QString& failure, QString& archiveFailure);
     // What the download's saves found of an earlier save's journal and set aside
     // (AppendTransaction::setAsideNotice): lines only that journal held, now in no payroll file.
     const QStringList& setAsideJournals() const { return m_setAsideJournals; }

@@ -23,6 +23,17 @@ bool claimNotServed(const DownloadReport& report) {
     return report.complete() && report.claimed > report.served;
 }
 
+// Every clear the download sent was acknowledged and none undone.
+bool clearedOfSaved(const DownloadReport& report) {
+    return report.clears && report.complete() && !report.clearKept;
+}
+
+QString heldForNextStartText(const QString& notOnDisk) {
+    return u"the clock is cleared of the downloaded clockings and the save journal holds every "
+           u"one of them for the next start to complete: "_s +
+           notOnDisk;
+}
+
 } // namespace
 
 model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
@@ -47,7 +58,15 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
     // A save refused for the journal an earlier save kept names the file that failed already.
-    if (!report.notOnDisk.isEmpty() && !report.failure.contains(report.notOnDisk))
+    const bool notOnDiskSaid =
+        !report.notOnDisk.isEmpty() && !report.failure.contains(report.notOnDisk);
+    // Cleared of what the download saved, the clock holds none of it: the journal does, for
+    // the next start, and the command did its work.
+    const bool heldForNextStart =
+        notOnDiskSaid && report.journalKeepsSaved && clearedOfSaved(report);
+    if (heldForNextStart)
+        reasons << heldForNextStartText(report.notOnDisk);
+    else if (notOnDiskSaid)
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
@@ -56,7 +75,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
     reasons << report.setAsideJournals;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     // The program's own files, which the device's part of the command does not touch.
-    const qsizetype ownFiles = (report.archived ? 0 : 1) + report.setAsideJournals.size();
+    const qsizetype ownFiles =
+        (report.archived ? 0 : 1) + report.setAsideJournals.size() + (heldForNextStart ? 1 : 0);
     verdict.doneButOwnFilesFailed = report.complete() && ownFiles > 0 && reasons.size() == ownFiles;
     verdict.reason = reasons.join(u"; "_s);
     if (report.ending != Ending::Stopped && !report.failedAtSource())
@@ -94,12 +114,11 @@ QString readsFurtherText(qint64 nextDownloadReads) {
 }
 
 QString archiveCopyMissingText(const DownloadReport& report) {
-    // Cleared of what the download saved: every clear it sent was acknowledged and none undone.
-    const bool cleared = report.clears && report.complete() && !report.clearKept;
-    QString text = cleared ? u"the payroll files hold the downloaded clockings and the clock is "
-                             u"cleared of them, but their archive copy failed"_s
-                           : u"the payroll files hold the downloaded clockings, but their "
-                             u"archive copy failed"_s;
+    QString text = clearedOfSaved(report)
+                       ? u"the payroll files hold the downloaded clockings and the clock is "
+                         u"cleared of them, but their archive copy failed"_s
+                       : u"the payroll files hold the downloaded clockings, but their "
+                         u"archive copy failed"_s;
     if (!report.archiveFailure.isEmpty())
         text += u": "_s + report.archiveFailure;
     return text;

@@ -20,37 +20,57 @@ const QString ArchiveCopyOnly = QStringLiteral("archive copy only, not a payroll
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
-               const QStringList& leftOut)
-        : WriterRun(app, text, unit, ArchiveProcedure), m_leftOut(leftOut) {}
+    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+        : WriterRun(app, text, unit, ArchiveProcedure) {}
 
     bool run();
 
 private:
     bool archiveSlot(int slot);
     bool keepRejectedLines(const RejectedLines& rejected, const QString& folder);
-
-    const QStringList& m_leftOut;
 };
 
+// Why the copy of `folder` was not made: the writer's words, after the folder when they do not
+// name it.
+QString folderFailureText(const QString& folder, const QString& why) {
+    if (why.contains(QDir::cleanPath(folder)))
+        return why;
+    return QStringLiteral("the archive files in %1 lack them: %2")
+        .arg(QDir::cleanPath(folder), why);
+}
+
+// A slot that cannot be archived takes back its own appends and leaves the other slots their
+// copies: only the folders that failed lack them, each named. A lockout stops every slot.
 bool ArchiveRun::run() {
     QString failure;
     if (!base::subCreateFolder(platform::programPath(ArchiveFolder), failure))
         return fail({base::ErrorNumber::PathFileAccess, failure});
     bool configured = false;
+    QStringList failures;
+    const std::size_t runStart = m_unit.mark();
     for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!isSlotConfigured(slot))
             continue;
         configured = true;
-        if (m_leftOut.contains(QDir::cleanPath(slotArchiveFolder(slot))))
+        const std::size_t slotStart = m_unit.mark();
+        noteFailure({});
+        if (archiveSlot(slot))
             continue;
-        if (!archiveSlot(slot))
+        // A file in use under the lockout stops the writer whole, the slots before it too, as
+        // it stops the export; it is the one failure that leaves no words.
+        if (this->failure().isEmpty()) {
+            m_unit.rollBack(runStart);
             return false;
+        }
+        m_unit.rollBack(slotStart);
+        failures << folderFailureText(slotArchiveFolder(slot), this->failure());
     }
     if (!configured)
         noteFailure(QStringLiteral("no export destination is configured, so no archive file "
                                    "takes them"));
-    return configured;
+    else if (!failures.isEmpty())
+        noteFailure(failures.join(QStringLiteral("; ")));
+    return configured && failures.isEmpty();
 }
 
 bool ArchiveRun::archiveSlot(int slot) {
@@ -126,17 +146,24 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
     if (!writeArchiveFiles(app, text, unit, failure) ||
         !syncUnit(app, unit, ArchiveProcedure, failure))
         return false;
+    // All or nothing: a folder the sync left out takes the others' copies back.
+    if (!unit.dropped().empty()) {
+        for (const platform::AppendTransaction::DroppedGroup& dropped : unit.dropped())
+            app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
+                                        base::ErrorNumber::PathFileAccess, dropped.failure);
+        unit.rollBack();
+        return false;
+    }
     unit.finish();
     return true;
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure,
-                       const QStringList& leftOut) {
+                       platform::AppendTransaction& unit, QString& failure) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     return runTrapped(app, ArchiveProcedure, [&] {
-        ArchiveRun run(app, text, unit, leftOut);
+        ArchiveRun run(app, text, unit);
         if (run.run())
             return true;
         failure = run.failure();

@@ -37,11 +37,12 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text);
 bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text);
 
 // The writer's work as a part of `unit`: as above, neither synced nor finished (see
-// writeExportFiles), leaving out the slots whose archive folder is one of `leftOut` (as
-// QDir::cleanPath gives it); a failure leaves its words in `failure` (empty when it has none).
+// writeExportFiles), but a slot that cannot be archived (its folder, file or layout failing)
+// takes back only its own appends: the other slots keep their copies in the unit. False when a
+// slot failed or none is configured, the words of each failure, each naming its archive folder,
+// in `failure` (empty when there are none).
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure,
-                       const QStringList& leftOut = {});
+                       platform::AppendTransaction& unit, QString& failure);
 
 // The procedure the archive writer reports its failures under.
 inline const QString ArchiveProcedure = QStringLiteral("blnWritePacketToArchiveFile");

@@ -14,28 +14,15 @@ namespace kl::exporting {
 
 namespace {
 
-// The archive folder `file` is in; empty when it is in none.
-QString archiveFolderOf(const QString& file) {
-    const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
-    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
-        if (QDir::cleanPath(slotArchiveFolder(slot)) == folder)
-            return folder;
-    }
-    return {};
-}
-
-// Why the archive writer made no copy: the writer's reason, after the archive folders of the
-// configured slots but those `leftOut` (which are said already) when the reason names none:
-// their files lack the clockings.
-QString archiveNotMadeText(const state::AppContext& app, const QStringList& leftOut,
-                           const QString& why) {
+// Why the archive writer made no copy in some folder: its words when they name the archive
+// folder, else those of the folders of the configured slots, whose files lack the clockings.
+QString archiveNotMadeText(const state::AppContext& app, const QString& why) {
     if (why.contains(QDir::cleanPath(platform::programPath(QStringLiteral("Archive")))))
         return why;
     QStringList lacking;
     for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
-        const QString folder = QDir::cleanPath(slotArchiveFolder(slot));
-        if (isSlotConfigured(app.settings, slot) && !leftOut.contains(folder))
-            lacking << folder;
+        if (isSlotConfigured(app.settings, slot))
+            lacking << QDir::cleanPath(slotArchiveFolder(slot));
     }
     if (lacking.isEmpty())
         return why;
@@ -43,47 +30,29 @@ QString archiveNotMadeText(const state::AppContext& app, const QStringList& left
         .arg(lacking.join(QStringLiteral(", ")), why);
 }
 
-// Adds the archive copies to `unit` and makes everything it holds durable with one sync (which
-// meets a refused write or flush by writing again itself). A sync refused on an archive file
-// takes the archive copies back and makes them again without that file's folder, so that only
-// the archive files that failed lack the clockings, each named in `archiveFailure`; archive
-// copies the archive writer cannot make are left out whole. A sync refused on any other file
-// fails the save, with its reason in `failure`: the archive copies go with it, and the device
-// keeps the clockings for the next download. `archived` says whether every copy was made.
+// Adds the archive copies to `unit` and makes everything it holds durable with one sync, which
+// meets a refused write or flush by writing again itself and leaves out the archive folder of a
+// file the system refused on the second try too; a slot whose copy cannot be made leaves out its
+// own folder alone. So only the archive folders that failed lack the clockings, each named in
+// `archiveFailure`. A sync refused on any other file fails the save, with its reason in
+// `failure`: the archive copies go with it, and the device keeps the clockings for the next
+// download. `archived` says whether every copy was made.
 bool syncWithArchive(state::AppContext& app, const ClockingText& text,
                      platform::AppendTransaction& unit, const QString& procedure, bool& archived,
                      QString& archiveFailure, QString& failure) {
-    const std::size_t exportedPart = unit.mark();
-    // The archive folders whose file the system refused, and why.
-    QStringList leftOut;
-    QStringList archiveFailures;
-    archived = false;
-    for (;;) {
-        QString why;
-        if (!writeArchiveFiles(app, text, unit, why, leftOut)) {
-            unit.rollBack(exportedPart);
-            archiveFailures << archiveNotMadeText(app, leftOut, why);
-            archiveFailure = archiveFailures.join(QStringLiteral("; "));
-            return syncUnit(app, unit, procedure, failure);
-        }
-        if (unit.sync(why)) {
-            archived = leftOut.isEmpty();
-            archiveFailure = archiveFailures.join(QStringLiteral("; "));
-            return true;
-        }
-        const QString folder = archiveFolderOf(unit.failedFile());
-        unit.rollBack(exportedPart);
-        const bool archiveFileFailed = !folder.isEmpty() && !leftOut.contains(folder);
-        app.reporter.subReportError(false, WriterModule,
-                                    archiveFileFailed ? ArchiveProcedure : procedure, {},
-                                    base::ErrorNumber::PathFileAccess, why);
-        if (!archiveFileFailed) {
-            failure = why;
-            return false;
-        }
-        leftOut << folder;
-        archiveFailures << why;
+    QStringList failures;
+    if (QString why; !writeArchiveFiles(app, text, unit, why))
+        failures << archiveNotMadeText(app, why);
+    if (!syncUnit(app, unit, procedure, failure))
+        return false;
+    for (const platform::AppendTransaction::DroppedGroup& dropped : unit.dropped()) {
+        app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
+                                    base::ErrorNumber::PathFileAccess, dropped.failure);
+        failures << dropped.failure;
     }
+    archived = failures.isEmpty();
+    archiveFailure = failures.join(QStringLiteral("; "));
+    return true;
 }
 
 } // namespace

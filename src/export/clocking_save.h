@@ -58,11 +58,11 @@ using AfterExport =
 // Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
 // archive writer, made durable together with one sync (which writes again itself what the disk
 // refused once); `afterExport`, when given, adds to the unit between the two. A failed export or
-// sync leaves the unit for the caller to roll back (not exported). A sync refused on an archive
-// file is made again without that file's archive folder, so only the archive files that failed
-// lack the clockings (named in archiveFailure); archive copies the archive writer cannot make
-// are left out whole, since the export is the record. The unit is not finished, so the caller
-// can add to it first.
+// sync leaves the unit for the caller to roll back (not exported). An archive folder whose file
+// the system refuses on the second try, or whose copy the archive writer cannot make, is left
+// out of the save, so only the archive folders that failed lack the clockings (named in
+// archiveFailure), since the export is the record. The unit is not finished, so the caller can
+// add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive,
                                  const AfterExport& afterExport = {});

@@ -31,11 +31,16 @@ QString destinationPath(const QString& folder, const QString& name) {
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
-                             const std::function<bool(const QString& path)>& heldHere) {
+                             const std::function<bool(const QString& path)>& heldHere,
+                             QString* plainRefused) {
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
-        if (!(heldHere && heldHere(path)) && platform::isFileInUse(path)) {
+        const bool held = heldHere && heldHere(path);
+        if (counter == 0 && plainRefused != nullptr && !held)
+            *plainRefused = platform::openRefusal(path);
+        const bool refused = counter == 0 && plainRefused != nullptr && !plainRefused->isEmpty();
+        if (!held && (refused || platform::isFileInUse(path))) {
             if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
             continue;
@@ -49,9 +54,11 @@ FreeNameResult firstFreeName(const QString& folder,
 FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path,
-                            const std::function<bool(const QString& path)>& heldHere) {
-    const FreeNameResult result = firstFreeName(folder, formName, mustBeNew,
-                                                app.settings.LockoutEnabled, name, path, heldHere);
+                            const std::function<bool(const QString& path)>& heldHere,
+                            QString* plainRefused) {
+    const FreeNameResult result =
+        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path,
+                      heldHere, plainRefused);
     if (result == FreeNameResult::LockedOut)
         reportLockout(
             app.log, [&app](const QString& line) { state::subShowProgressInfo(app, line, false); });

@@ -36,11 +36,14 @@ enum class FreeNameResult {
 // The first name for `counter` 0, 1, 2 ... up to the bound whose file in `folder` is not in
 // use (and, with `mustBeNew`, does not exist yet), in `name` and `path`. With
 // `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing. A
-// file `heldHere` names is the caller's own save's, locked by it, and not in use.
+// file `heldHere` names is the caller's own save's, locked by it, and not in use. With
+// `plainRefused`, the system's reason for refusing to open the plain name's file, which is then
+// in use too (empty when it did not refuse it).
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
-                             const std::function<bool(const QString& path)>& heldHere = {});
+                             const std::function<bool(const QString& path)>& heldHere = {},
+                             QString* plainRefused = nullptr);
 
 // Says that a file in use stopped a writer under LockoutEnabled: in the audit log, and as the
 // progress line "Transaction file already in use!".
@@ -50,9 +53,11 @@ void reportLockout(base::LogWriter& log, const std::function<void(const QString&
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer
 // with LockoutEnabled on, else moves on to the next counter. With `mustBeNew` an existing file
 // also moves on (without lockout), for formats that must not append to an earlier file.
+// `plainRefused` as for firstFreeName.
 FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path,
-                            const std::function<bool(const QString& path)>& heldHere = {});
+                            const std::function<bool(const QString& path)>& heldHere = {},
+                            QString* plainRefused = nullptr);
 
 } // namespace kl::exporting

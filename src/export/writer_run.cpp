@@ -1,5 +1,6 @@
 #include "export/writer_run.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "export/archive_writer.h"
@@ -32,8 +33,9 @@ bool WriterRun::chooseFile(const QString& folder,
             configured = destinationPath(folder, formed);
         return formed;
     };
-    switch (
-        findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path, heldByThisSave)) {
+    QString plainRefused;
+    switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
+                         heldByThisSave, &plainRefused)) {
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
@@ -42,7 +44,7 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::Found:
         break;
     }
-    m_alternate = path == configured ? Alternate{} : Alternate{path, configured};
+    m_alternate = path == configured ? Alternate{} : Alternate{path, configured, plainRefused};
     return true;
 }
 
@@ -56,11 +58,21 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
-    if (m_unit.append(path, m_body.take(), failure))
+    if (m_unit.append(path, m_body.take(), failure)) {
+        // A file another program holds is passed over as the site set it up to be; one the
+        // system refuses is a fault the run says, since a program that reads that file alone
+        // misses the lines.
+        if (path == m_alternate.path && !m_alternate.refusal.isEmpty())
+            m_app.reporter.subLogNotice(
+                QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a "
+                               "program that reads %1 alone does not see")
+                    .arg(m_alternate.configured, m_alternate.refusal, path));
         return true;
+    }
     // The user knows the file they configured, not the alternate it moved on to: a folder that
-    // takes no file (a read-only share) refuses both.
-    if (path == m_alternate.path)
+    // takes no file (a read-only share) refuses both. A unit that takes no file at all (an
+    // earlier save's journal waits) says why itself.
+    if (path == m_alternate.path && !m_unit.changesNothing())
         failure = QStringLiteral("Cannot write %1: it is in use or cannot be opened for "
                                  "writing, and neither can its alternate (%2)")
                       .arg(m_alternate.configured, failure);
@@ -85,10 +97,24 @@ platform::AppendJournal saveJournal(state::AppContext& app) {
 
 platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log) {
     QStringList folders{platform::programFolder()};
-    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
-        folders << settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
+    QStringList exportFolders;
+    QStringList archiveFolders;
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
+        exportFolders << settings.ClockImportExportDir[slot];
+        archiveFolders << slotArchiveFolder(slot);
+    }
+    folders << exportFolders << archiveFolders;
+    // An archive copy is the program's own: a folder that fails it is left out of the save, and
+    // the payroll files and the other folders go on.
+    const auto droppableGroup = [inArchive = platform::filesInFolders(archiveFolders),
+                                 inExport =
+                                     platform::filesInFolders(exportFolders)](const QString& file) {
+        return inArchive(file) && !inExport(file) ? QDir::cleanPath(QFileInfo(file).absolutePath())
+                                                  : QString();
+    };
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log)};
+            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log),
+            droppableGroup};
 }
 
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {

@@ -61,6 +61,8 @@ private:
     struct Alternate {
         QString path;
         QString configured;
+        // Why the system refused the configured file; empty when another program holds it.
+        QString refusal;
     };
 
     QString m_procedure;

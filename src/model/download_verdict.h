@@ -57,8 +57,10 @@ struct DownloadVerdict {
     bool carriedOut = false;
     // Not carried out for the program's own files alone: every clocking the device served is
     // in the payroll files and, where the download clears, the device is cleared of them, so
-    // the command did its work; what still fails it is an archive file that lacks them, or an
-    // earlier save's journal its save set aside (reason says which file and why).
+    // the command did its work; what still fails it is an archive file that lacks them, an
+    // earlier save's journal its save set aside, or a file not flushed whose lines the save
+    // journal holds for the next start, the clock being cleared of them (reason says which file
+    // and why).
     bool doneButOwnFilesFailed = false;
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.

@@ -115,7 +115,21 @@ bool AppendTransaction::putFilesOnDisk(QString& failure) {
     if (flushFiles(failure))
         return true;
     failure.clear();
-    return flushFiles(failure);
+    // The second try; a file of a droppable group refused again takes its group out of the
+    // save, and the rest goes on.
+    bool flushed = true;
+    runWhileEventsTurn([&] {
+        for (std::size_t index = 0; index < m_files.size(); ++index) {
+            QString why;
+            if (flushFile(index, why) ||
+                (!groupOf(m_files[index].path).isEmpty() && dropGroupAtEnd(index, why)))
+                continue;
+            if (flushed)
+                failure = why;
+            flushed = false;
+        }
+    });
+    return flushed;
 }
 
 } // namespace kl::platform

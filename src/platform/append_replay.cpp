@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
@@ -115,8 +117,8 @@ Redone cutBack(const Noted& noted) {
 
 // Undoes the unit's appends to the noted file: not at all when it is gone, with nothing to
 // undo, or when it is another file now (`leftAlone`). When the unit's committed appends
-// (`written`) reached the file, a file gone may only be away (renamed, its folder not mounted)
-// with them: the journal then waits for it (`unsettled`).
+// (`written`) reached a file that was there before the unit, that file gone may only be away
+// (renamed, its folder not mounted) with them: the journal then waits for it (`unsettled`).
 Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool written) {
     if (!noted.impossible.isEmpty())
         return {QStringLiteral("is a file %1").arg(noted.impossible), {}};
@@ -124,8 +126,10 @@ Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool writte
         return {QStringLiteral("is not a file its writer uses"), {}};
     struct stat state {};
     if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0) {
-        // The note made before a file was created names no file the appends reached.
-        if (written && noted.identity.inode != 0)
+        // The note made before a file was created names no file the appends reached, and a file
+        // the unit created may be gone by an undo of this very replay that a crash cut short:
+        // only a file that was there before the unit is waited for.
+        if (written && !noted.created)
             return {{}, systemFailure(QStringLiteral("find"), noted.path)};
         return {};
     }
@@ -289,32 +293,82 @@ JournalReplay setAside(const QString& journalPath, const QStringList& unwritten)
                 .arg(journalPath, unwritten.join(QStringLiteral("; ")), aside)};
 }
 
-// The lines the journal's committed appends hold for `path`.
-qsizetype committedLines(const ReadJournal& read, const QString& path) {
-    qsizetype lines = 0;
+// The bytes the journal's committed appends hold for `path`, in their order: the lines as the
+// file would hold them.
+QByteArray committedBytes(const ReadJournal& read, const QString& path) {
+    QByteArray bytes;
     for (const JournalPart& part : read.parts) {
         for (const Appended& appended : part.appends) {
             if (part.committed && appended.file.path == path)
-                lines += appended.bytes.count('\n');
+                bytes += appended.bytes;
         }
     }
-    return lines;
+    return bytes;
 }
 
-// What the user must hear of a journal kept for a file the replay could not write now: what
-// waits for it, and what to do, also when the file will not come back.
-QString heldText(const QString& journalPath, const QString& failure, qsizetype lines) {
-    return QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
-                          "the saves after it: once this program can write the file again, "
-                          "with its folder mounted, its permissions and flags letting this "
-                          "program's user write it, the next run completes it. If the file is "
-                          "gone for good, let the journal go by hand: rename it, so that no "
-                          "start replays it (mv \"%3\" \"%3.kept\"), then add the lines it "
-                          "holds for the file, after each line naming it, to the payroll "
-                          "yourself)")
-        .arg(failure)
-        .arg(lines)
-        .arg(journalPath);
+qsizetype committedLines(const ReadJournal& read, const QString& path) {
+    return committedBytes(read, path).count('\n');
+}
+
+// Where the lines a kept journal holds for the file named `fileName` are given to the user:
+// "<journal name>-lines-for-<file name>" beside the journal.
+QString linesFilePath(const QString& journalPath, const QString& fileName) {
+    const QFileInfo journal(journalPath);
+    return journal.dir().filePath(journal.completeBaseName() + QStringLiteral("-lines-for-") +
+                                  fileName);
+}
+
+// Removes the files of lines given for a journal that is gone now: they would be taken for
+// lines that wait.
+void removeLinesFiles(const QString& journalPath) {
+    const QFileInfo journal(journalPath);
+    QDir folder = journal.dir();
+    for (const QString& name : folder.entryList(
+             {journal.completeBaseName() + QStringLiteral("-lines-for-*")}, QDir::Files))
+        folder.remove(name);
+}
+
+// What the user must hear of a journal kept for the file at `path`, which the replay could not
+// write now: what waits for it, and what to do, also when the file will not come back. The way
+// out is safe to follow word for word: the lines of a payroll file are given in a plain text
+// file beside the journal, to be compared with the file taken away, which may hold some or all
+// of them already; those of the program's own files (an archive copy, its records of what was
+// saved) go to no payroll file. Only committed lines wait: a part that did not take effect is
+// one the clock still holds.
+QString heldText(const AppendJournal& journal, const ReadJournal& read, const QString& path,
+                 const QString& failure) {
+    const QByteArray bytes = committedBytes(read, path);
+    const QString waiting =
+        QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do the "
+                       "saves after it: once this program can write the file again, with its "
+                       "folder mounted, its permissions and flags letting this program's user "
+                       "write it, the next run completes it. If the file is gone for good, let "
+                       "the journal go by hand: rename it, so that no start replays it (mv "
+                       "\"%3\" \"%3.kept\")")
+            .arg(failure)
+            .arg(bytes.count('\n'))
+            .arg(journal.path);
+    const bool archiveCopy = journal.droppableGroup && !journal.droppableGroup(path).isEmpty();
+    const bool ownRecord = QFileInfo(path).absolutePath() == QFileInfo(journal.path).absolutePath();
+    if (archiveCopy || ownRecord)
+        return waiting + QStringLiteral(". The file is %1, not a payroll file: add none of its "
+                                        "lines to a payroll file)")
+                             .arg(archiveCopy ? QStringLiteral("an archive copy")
+                                              : QStringLiteral("this program's own record"));
+    const QString linesFile = linesFilePath(journal.path, QFileInfo(path).fileName());
+    QString notWritten;
+    if (!replacePrivateFileAtomically(linesFile, bytes, notWritten))
+        return waiting + QStringLiteral(". The lines it holds for the file follow each line naming "
+                                        "it in the journal (%1); the file taken away may hold "
+                                        "some or all of them already: compare them with it, or "
+                                        "with what the payroll took from it, and add only those "
+                                        "it lacks)")
+                             .arg(notWritten);
+    return waiting + QStringLiteral(". %1 holds those lines, as the file would hold them; the "
+                                    "file taken away may hold some or all of them already: "
+                                    "compare them with it, or with what the payroll took from "
+                                    "it, and add to the payroll only those it lacks)")
+                         .arg(linesFile);
 }
 
 // The same for a file that holds part of a save that did not take effect, which the replay
@@ -384,9 +438,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // cleared of them and a later download brings them again.
     const auto keepFirst = [&](const QString& path, const Redone& redone) {
         if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
-            unsettled = path.isEmpty()
-                            ? cutOffLaterText(journal.path, redone.unsettled)
-                            : heldText(journal.path, redone.unsettled, committedLines(read, path));
+            unsettled = path.isEmpty() ? cutOffLaterText(journal.path, redone.unsettled)
+                                       : heldText(journal, read, path, redone.unsettled);
     };
     // The committed appends that did not go to their files, each "lines for <file>, which
     // <why>", and the records that could not be read.
@@ -435,6 +488,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         return {unsettled, {}};
     }
     completed.sayTo(journal);
+    removeLinesFiles(journal.path);
     if (unwritten.isEmpty()) {
         removeJournal(journal.path);
         return {};

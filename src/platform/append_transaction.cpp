@@ -12,8 +12,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 
 #include "platform/append_journal.h"
+#include "platform/append_journal_reading.h"
 #include "platform/append_journals_held.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
@@ -54,6 +57,9 @@ AppendTransaction::~AppendTransaction() {
 }
 
 bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) {
+    // An undo the journal ends in is closed first: what follows it must not join it.
+    if (!finishUndo(failure))
+        return false;
     const QByteArray added = m_notes + lines;
     // A write the system refused once is tried once more: each try takes back what it added.
     bool journalled = false;
@@ -135,10 +141,17 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
     if (missing && !addToJournal(creationLine(path), failure))
         return false;
+    // An open the system refused once is tried once more, as a refused write is.
     bool created = false;
-    const int fd = openOwnFileToAppend(path, newFileMode, created, failure);
-    if (fd < 0)
+    int fd = openOwnFileToAppend(path, newFileMode, created, failure);
+    if (fd < 0) {
+        failure.clear();
+        fd = openOwnFileToAppend(path, newFileMode, created, failure);
+    }
+    if (fd < 0) {
+        m_failedFile = path;
         return false;
+    }
     // The unit holds the file's lock until it ends (the descriptor's close releases it): a
     // reader that takes the file away (the database worker's rename of its queue) finds it in
     // use meanwhile, and so does a program that checks before it reads.
@@ -196,37 +209,58 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     return true;
 }
 
-bool AppendTransaction::journalledLines(QByteArray& lines, std::vector<qint64>& bytesAt) const {
+bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
+                                        QByteArray& lines) const {
     lines.clear();
-    bytesAt.assign(m_appends.size(), -1);
     const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     std::vector<bool> noted(m_files.size(), false);
     bool read = true;
-    for (std::size_t index = 0; index < m_appends.size() && read; ++index) {
-        const Append& append = m_appends[index];
-        if (append.stage == Stage::Buffered || append.journalOffset < 0)
+    for (auto append = appends.begin(); append != appends.end() && read; ++append) {
+        // Appends a flush put on the disk before the journal went need no journal.
+        if (append->stage == Stage::Buffered || append->journalOffset < 0)
             continue;
-        const File& file = m_files[append.file];
-        if (!noted[append.file]) {
-            lines += journalLine(file.created, append.sizeBefore, file.identity, file.path);
-            noted[append.file] = true;
+        const File& file = m_files[append->file];
+        if (!noted[append->file]) {
+            lines += journalLine(file.created, append->sizeBefore, file.identity, file.path);
+            noted[append->file] = true;
         }
-        QByteArray bytes = append.bytes;
-        if (append.stage == Stage::Written) {
-            bytes.resize(append.length);
-            read = readAllAt(journalFd, append.journalOffset, bytes);
+        QByteArray bytes = append->bytes;
+        if (append->stage == Stage::Written) {
+            bytes.resize(append->length);
+            read = readAllAt(journalFd, append->journalOffset, bytes);
         }
-        const AppendRecord record(append.sizeBefore, file.identity.device, file.identity.inode,
-                                  file.path, bytes);
-        bytesAt[index] = lines.size() + record.header.size();
-        lines += record.text();
+        lines += AppendRecord(append->sizeBefore, file.identity.device, file.identity.inode,
+                              file.path, bytes)
+                     .text();
     }
     if (journalFd >= 0)
         ::close(journalFd);
     if (!lines.isEmpty())
         lines += JournalCommitLine;
     return read;
+}
+
+void AppendTransaction::relocateJournalled(const QByteArray& journal) {
+    // No two records of a journal put bytes at one place of one file: a roll-back takes its
+    // records out of the journal before a later append may go there.
+    QHash<QPair<QString, qint64>, qint64> bytesAt;
+    for (const JournalPart& part : readJournal(journal).parts) {
+        for (const Appended& appended : part.appends)
+            bytesAt.insert({appended.file.path, qint64(appended.file.size)},
+                           appended.recordEnd - AppendRecord::End.size() - appended.bytes.size());
+    }
+    const auto relocate = [&](const QString& path, off_t fileOffset, qint64& journalOffset) {
+        journalOffset = bytesAt.value({path, qint64(fileOffset)}, -1);
+    };
+    for (Append& append : m_appends) {
+        if (append.stage == Stage::Written && append.journalOffset >= 0)
+            relocate(m_files[append.file].path, append.sizeBefore, append.journalOffset);
+    }
+    for (File& file : m_files) {
+        for (JournalledBytes& piece : file.carried)
+            relocate(file.path, piece.fileOffset, piece.journalOffset);
+    }
 }
 
 JournalledBytes AppendTransaction::placeOf(const Append& append) {
@@ -237,12 +271,18 @@ bool AppendTransaction::sync(QString& failure) {
     // A write the system refused once is met by a second try, which journals again what did not
     // reach the journal and writes every journalled append again at its noted place, a partial
     // write included: a disk that comes back costs nothing.
+    // Refused twice on a file of a droppable group, the unit goes on without that group.
     bool synced = false;
     runWhileEventsTurn([&] {
-        synced = commitAndWrite(failure);
-        if (!synced) {
-            failure.clear();
+        for (;;) {
             synced = commitAndWrite(failure);
+            if (!synced) {
+                failure.clear();
+                synced = commitAndWrite(failure);
+            }
+            if (synced || !dropFailedGroup(failure))
+                return;
+            failure.clear();
         }
     });
     return synced;
@@ -299,6 +339,8 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     };
     if (std::none_of(m_appends.begin(), m_appends.end(), buffered))
         return true;
+    if (!finishUndo(failure))
+        return false;
     // An append at a time, its bytes written from where they wait, not copied; only the commit
     // line is flushed, and a crash before it leaves records the replay rolls back.
     const qint64 recordStart = m_journalSize;
@@ -335,72 +377,9 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     return false;
 }
 
-void AppendTransaction::rollBack(std::size_t mark) {
-    bool journalled = false;
-    while (m_appends.size() > mark) {
-        const Append append = m_appends.back();
-        m_appends.pop_back();
-        File& file = m_files[append.file];
-        if (append.stage != Stage::Buffered) {
-            journalled = true;
-            if (::ftruncate(file.fd, append.sizeBefore) == 0)
-                ::fdatasync(file.fd);
-        }
-        const bool stillAppended =
-            std::any_of(m_appends.begin(), m_appends.end(),
-                        [&](const Append& a) { return a.file == append.file; });
-        if (file.created && !stillAppended) {
-            ::close(file.fd);
-            file.fd = -1;
-            ::unlink(QFile::encodeName(file.path).constData());
-            syncFolder(QFileInfo(file.path).absolutePath());
-        }
-    }
-    // The files are cut back on the disk before the journal lets the appends go: a crash in
-    // between keeps the whole unit.
-    if (journalled)
-        rewriteJournal();
-}
-
-void AppendTransaction::rewriteJournal() {
-    // What stays written is put on the disk first, so that it needs no journal while the
-    // journal is replaced.
-    QString failure;
-    if (m_journalSize == 0 || !flushFiles(failure))
-        return;
-    QByteArray appended;
-    std::vector<qint64> bytesAt;
-    if (!journalledLines(appended, bytesAt))
-        return;
-    const QByteArray kept = m_settlers + appended;
-    if (m_unitStart == 0 && kept.isEmpty()) {
-        removeJournal(m_journalSpec.path);
-        m_journalSize = 0;
-        return;
-    }
-    // Replaced whole, never cut and written again: at every instant the disk holds the journal
-    // before the roll-back or the one after it, and a crash keeps what either stands by.
-    QFile current(m_journalSpec.path);
-    QByteArray journal;
-    if (m_unitStart > 0 && current.open(QIODevice::ReadOnly))
-        journal = current.read(m_unitStart);
-    current.close();
-    if (journal.size() != m_unitStart)
-        return;
-    journal += kept;
-    if (!replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure))
-        return;
-    m_journalSize = journal.size();
-    // The appends kept are where the new journal holds them now.
-    for (std::size_t index = 0; index < m_appends.size(); ++index) {
-        if (bytesAt[index] >= 0)
-            m_appends[index].journalOffset = m_unitStart + m_settlers.size() + bytesAt[index];
-    }
-}
-
 void AppendTransaction::keepOnCrash() {
     QString failure;
-    if (m_journalSize == 0 || !putFilesOnDisk(failure))
+    if (m_journalSize == 0 || !finishUndo(failure) || !putFilesOnDisk(failure))
         return;
     removeJournal(m_journalSpec.path);
     m_journalSize = m_unitStart = 0;
@@ -430,8 +409,11 @@ bool AppendTransaction::finish(QString& failure) {
     // their appends durably (a device may have forgotten them already); a file that cannot be
     // flushed keeps the journal, which the next unit or start replays. Its removal is made
     // durable too, so no later reader finds a consumed file completed again.
+    // Appends journalled but not written (a roll-back that could not replace the journal left
+    // them the unit's) are written first; an undo the journal ends in is finished.
     QString unflushed;
-    const bool flushed = putFilesOnDisk(unflushed);
+    const bool flushed = finishUndo(unflushed) && writeJournalled(unflushed) &&
+                         putFilesOnDisk(unflushed);
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
@@ -467,8 +449,10 @@ void AppendTransaction::finishLeavingFlush() {
     settleBuffered();
     const bool pagesLost = std::any_of(m_files.begin(), m_files.end(),
                                        [](const File& file) { return file.pagesLost; });
+    const bool unwritten = std::any_of(m_appends.begin(), m_appends.end(),
+                                       [](const Append& a) { return a.stage != Stage::Written; });
     if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft ||
-        pagesLost) {
+        pagesLost || unwritten || !m_undoLeft.empty()) {
         finish();
         return;
     }

@@ -29,6 +29,10 @@ struct AppendJournal {
     std::function<bool(const QString& file)> writesTo;
     std::function<void(const QString& note)> leftAlone;
     std::function<void(const QString& note)> completed = {};
+    // The group a file of the writer may be dropped from a save with when the system refuses its
+    // write, open or flush on the second try too (the archive folder of an archive copy), so that
+    // the rest of the save goes on; empty for a file the save cannot go without.
+    std::function<QString(const QString& file)> droppableGroup = {};
 };
 
 // The files directly inside one of `folders`.
@@ -57,7 +61,16 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // on the disk before the file is created). rollBack() cuts the files back to those sizes and
 // removes the files the unit created; a unit the journal holds unfinished, or one whose
 // settling file (see settleWith) still stands, is rolled back the same way on a replay. A unit
-// destroyed unfinished rolls back.
+// destroyed unfinished rolls back. Every undo changes the journal before any file: the journal
+// that replaces it no longer commits the undone appends and ends instead in an uncommitted part
+// noting each file to cut back or remove, which a replay carries out; only once the files are
+// cut on the disk does a commit line close that part. So a crash at any instant leaves either
+// the old journal with its files whole, or the new one with the undo to finish, and no start
+// ever waits for a file the program removed itself.
+//
+// A file of a droppable group (AppendJournal::droppableGroup) whose write or flush the system
+// refuses twice is dropped from the unit with every file of its group, in the same order, and
+// the rest of the unit goes on (dropped() names them).
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
@@ -83,12 +96,18 @@ public:
     // effect. Called before the first append; false with `failure` set when it cannot be
     // journalled.
     bool settleWith(const QString& path, QString& failure);
+    // True when the unit refuses every append: another unit holds its journal, or an earlier
+    // save's journal waits for a file.
+    bool changesNothing() const { return m_journalHeldElsewhere || !m_unsettled.isEmpty(); }
     // True while the unit holds the file at `path` open (and locked) for its appends.
     bool holds(const QString& path) const;
     // A point to roll back to: the appends made so far.
     std::size_t mark() const { return m_appends.size(); }
-    // Undoes the appends after `mark`, last first, and makes that durable.
-    void rollBack(std::size_t mark = 0);
+    // Undoes the appends after `mark` and makes that durable. False when the journal could not
+    // be replaced first (a full disk): nothing is undone then, the unit stands as it was, with
+    // every journalled append still the unit's, and its end completes them or keeps the journal
+    // for the next start.
+    bool rollBack(std::size_t mark = 0);
     // Puts the appends made since the last sync into the journal with one flush (and flushes
     // the folder of every file the unit created), then writes them to their files, while
     // pending events keep running. From then on a crash keeps them. False with `failure` set
@@ -114,13 +133,17 @@ public:
     // open and locked until then, so no reader takes one away before it is on the disk. For a
     // run of saves of one download, ended by finishing a unit with nothing in it.
     void finishLeavingFlush();
-    // The file, or the journal, whose write or flush the system refused last; empty when none
-    // was.
-    const QString& failedFile() const { return m_failedFile; }
     // What the replay this unit began with said of an earlier save's journal it set aside for
     // the user (the file it is now, and why); empty when it set none aside. The unit goes on, but
     // the lines that journal alone held are in no file of the save.
     const QString& setAsideNotice() const { return m_setAsideNotice; }
+    // A group of files dropped from the unit, and the refusal that dropped it.
+    struct DroppedGroup {
+        QString group;
+        QString failure;
+    };
+    // The groups dropped so far, in the order they were.
+    const std::vector<DroppedGroup>& dropped() const { return m_dropped; }
 
 private:
     enum class Stage { Buffered, Journalled, Written };
@@ -150,18 +173,26 @@ private:
         qint64 journalOffset = 0;
         Stage stage = Stage::Buffered;
     };
+    // A file an undo cuts back to `size`, or removes.
+    struct Cut {
+        std::size_t file = 0;
+        off_t size = 0;
+        bool remove = false;
+    };
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, mode_t newFileMode, std::size_t& index, QString& failure);
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
-    // The journal lines of the appends journalled already, with their files' notes, and the
-    // line that commits them, read back from the journal where the unit holds their bytes no
-    // more; with where each append's bytes lie among those lines, by append. False when the
-    // journal cannot give them back.
-    bool journalledLines(QByteArray& lines, std::vector<qint64>& bytesAt) const;
+    // The journal lines of `appends` journalled already, with their files' notes, and the line
+    // that commits them, read back from the journal where the unit holds their bytes no more.
+    // False when the journal cannot give them back.
+    bool journalledLines(const std::vector<Append>& appends, QByteArray& lines) const;
     // Where the journal holds the bytes of the written `append`.
     static JournalledBytes placeOf(const Append& append);
+    // After the journal was replaced whole by `journal`: where it now holds the bytes of each
+    // append written and of each piece earlier units left to flush.
+    void relocateJournalled(const QByteArray& journal);
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
     // Writes the appends journalled and not yet written to their files; they are written then.
@@ -170,9 +201,23 @@ private:
     bool writeJournalledTo(std::size_t fileIndex, QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);
-    // Puts back, after a roll-back of journalled appends, the part of the journal this unit
-    // still stands by.
-    void rewriteJournal();
+    // Undoes the appends `undone` picks (by index), journal first (see the class).
+    bool undo(const std::function<bool(std::size_t index)>& undone, QString& failure);
+    // Puts in place of the journal, on the disk, the earlier units' part and `unitPart`: with
+    // none of either, removes it.
+    bool replaceJournal(const QByteArray& unitPart, QString& failure);
+    // Cuts the files of the undo the journal ends in and then closes it there; false while the
+    // system refuses (the journal then keeps the undo for the next start).
+    bool finishUndo(QString& failure);
+    bool makeCuts(QString& failure);
+    // Drops the group of the file that failed last from the unit; false when it is in none, or
+    // the journal could not be replaced.
+    bool dropFailedGroup(const QString& failure);
+    // The same at the unit's end, for the group of the file at `index` whose flush the system
+    // refused twice: its appends, those of earlier units left to flush included, go from the
+    // journal on the disk and then from the files.
+    bool dropGroupAtEnd(std::size_t index, const QString& failure);
+    QString groupOf(const QString& path) const;
     // Flushes every file written to, while pending events keep running; false, with the first
     // failure, when one of them fails.
     bool flushFiles(QString& failure);
@@ -216,6 +261,9 @@ private:
     // this unit may change nothing either.
     QString m_unsettled;
     QString m_setAsideNotice;
+    // The undo the journal ends in, whose cuts are not known on the disk yet.
+    std::vector<Cut> m_undoLeft;
+    std::vector<DroppedGroup> m_dropped;
 };
 
 // What a replay came to.

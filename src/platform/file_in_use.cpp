@@ -1,6 +1,7 @@
 #include "platform/file_in_use.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,20 @@ bool isFileInUse(const QString& path) {
     const bool inUse = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && isLockedElsewhere(fd);
     ::close(fd);
     return inUse;
+}
+
+QString openRefusal(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    // What isFileInUse passes as no file in use is no refusal either: the writer's own open
+    // names it (a link, a pipe, a path through something that is no folder).
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENXIO)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool isLockedElsewhere(int fd) {

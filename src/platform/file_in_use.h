@@ -8,6 +8,10 @@ namespace kl::platform {
 // but cannot be opened for writing: what a Windows program would meet as "file in use". A
 // missing file is not in use.
 bool isFileInUse(const QString& path);
+// Why the system refuses to open the existing file at `path` for writing (its reason), which
+// isFileInUse takes for in use; empty when it opens it, or when isFileInUse would find no file
+// there (none, a link, a pipe).
+QString openRefusal(const QString& path);
 
 // True when a lock on the open file `fd` is held through another open of it: a whole-file
 // `flock` lock, or an `fcntl` (POSIX record) lock on any of its bytes, whichever a script

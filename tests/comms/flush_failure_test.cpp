@@ -1,9 +1,10 @@
 // A save whose files cannot be put on the disk once the clock is cleared: the program runs with
 // its flushes of one file failing (support/flush_fault.cpp), EIO first and ENOSPC from then on.
-// The run fails, naming the file and the system's reason for its second try where the site
-// reads it; the save
-// journal, the only copy known to be on the disk, stays; and the next clean run completes the
-// files from it without writing a line twice.
+// The run fails as carried out but failed, naming the file and the system's reason for its
+// second try where the site reads it; the save
+// journal, the only copy known to be on the disk, stays (an archive file is left out with its
+// folder instead); and the next clean run completes the files from it without writing a line
+// twice.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -22,6 +23,8 @@ struct FaultyFile {
     DeviceFamily family;
     const char* pattern;
     const char* said;
+    // An archive file is left out with its folder rather than keep the journal.
+    bool leftOut = false;
 };
 
 class FlushFailureTest : public FaultyDiskSite, public ::testing::WithParamInterface<FaultyFile> {
@@ -54,16 +57,35 @@ TEST_P(FlushFailureTest, FailsTheRunKeepsTheJournalAndTheNextRunCompletesItOnce)
     EXPECT_TRUE(stderrText.contains(failure)) << stderrText.toStdString();
     EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(failure))
         << data("ERROR.TXT").toStdString();
-    EXPECT_FALSE(resultMessages().filter(failure).isEmpty())
-        << data("CMD_STATUS.TXT").toStdString();
+    // An archive copy's failure is said with the clock's FAILED! line, as every archive
+    // copy's is.
+    if (!faulty.leftOut) {
+        EXPECT_FALSE(resultMessages().filter(failure).isEmpty())
+            << data("CMD_STATUS.TXT").toStdString();
+    }
     EXPECT_FALSE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
-    EXPECT_TRUE(journalKept());
+    // The clock is cleared: the command did its work, and the words say where the clockings
+    // are, never that the clock still holds them.
+    EXPECT_FALSE(stderrText.contains("not carried out")) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(faulty.leftOut
+                                        ? "archive copy failed"
+                                        : "the save journal holds every one of them for the next "
+                                          "start"))
+        << stderrText.toStdString();
+    EXPECT_EQ(journalKept(), !faulty.leftOut);
     const QMap<QString, QStringList> first = savedLines();
 
     EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
     EXPECT_FALSE(journalKept());
     const QMap<QString, QStringList> completed = savedLines();
-    EXPECT_EQ(completed, first);
+    // The archive folder left out lacks the first run's copy for good; the clean run's download
+    // of nothing may make its file anew.
+    const auto payrollFiles = [&](QMap<QString, QStringList> files) {
+        if (faulty.leftOut)
+            files.removeIf([](const auto& file) { return file.key().startsWith("Archive/"); });
+        return files;
+    };
+    EXPECT_EQ(payrollFiles(completed), payrollFiles(first));
     EXPECT_EQ(completed.value("Data/Transactions.txt").size(), 2);
     for (const QStringList& lines : completed)
         expectEachOnce(lines);
@@ -150,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyFile{DeviceFamily::Legacy, "*/Data/Rejected_Transactions.txt",
                    "/Data/Rejected_Transactions\\.txt"},
         FaultyFile{DeviceFamily::Legacy, "*/Archive/Primary/Transactions_*",
-                   "/Archive/Primary/Transactions_[0-9]+\\.txt"},
+                   "/Archive/Primary/Transactions_[0-9]+\\.txt", true},
         FaultyFile{DeviceFamily::Legacy, "*/PendingClockings_*", "/PendingClockings_1-1\\.txt"}));
 
 } // namespace

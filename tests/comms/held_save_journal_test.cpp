@@ -1,10 +1,13 @@
 // A save journal kept for a payroll file that is away at the next start: the runs wait for the
-// file, say so and clear no clock, and the first run that reaches it again completes it.
+// file, say so and clear no clock, and the first run that reaches it again completes it. For a
+// file gone for good, the way out the words give, followed word for word, loses and doubles
+// nothing.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "command_line_program_fixture.h"
 #include "kept_save_journal.h"
@@ -114,6 +117,64 @@ TEST_F(HeldSaveJournalTest, ACallTheSystemRefusesTheReplayKeepsTheJournal) {
         ASSERT_TRUE(runProgram({"RESET_LOGO"}));
         EXPECT_FALSE(QFile::exists(journalPath));
         EXPECT_EQ(folder.readFile("Data/Transactions.txt"), earlier + kept);
+    }
+}
+
+// A save journal kept for a payroll file that a payroll import took away for good after the
+// kill: the file it took holds the journal's line already (it reached the file before the
+// kill), or lacks it (a power cut took it). A script does what the run's words say: renames the
+// journal away, and adds to the payroll file the lines the words give that the file taken away
+// lacks. The run after it downloads the clock: the payroll files hold every line once.
+TEST_F(HeldSaveJournalTest, TheWayOutFollowedWordForWordLosesAndDoublesNothing) {
+    const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
+    const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    const QString imported = folder.filePath("Data/Imported.txt");
+    for (const bool reachedTheFile : {true, false}) {
+        SCOPED_TRACE(reachedTheFile ? "the line reached the file" : "the line was lost");
+        sim.stop();
+        ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
+                                  "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+            << sim.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", sim.port())};
+        QFile::remove(imported);
+        QFile::remove(folder.filePath("PendingClockings_1-1.txt"));
+        ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
+        if (reachedTheFile)
+            folder.writeFile("Data/Transactions.txt", earlier + kept);
+        ASSERT_TRUE(QFile::rename(exportPath, imported));
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        const QString words = standardError();
+        const QRegularExpression rename("mv \"([^\"]+)\" \"([^\"]+)\"");
+        const QRegularExpression given("(/\\S+-lines-for-\\S+) holds those lines");
+        const QRegularExpressionMatch renaming = rename.match(words);
+        const QRegularExpressionMatch lines = given.match(words);
+        ASSERT_TRUE(renaming.hasMatch() && lines.hasMatch()) << words.toStdString();
+        EXPECT_TRUE(words.contains("may hold some or all of them")) << words.toStdString();
+
+        // The script.
+        ASSERT_TRUE(QFile::rename(renaming.captured(1), renaming.captured(2)));
+        QFile linesFile(lines.captured(1));
+        ASSERT_TRUE(linesFile.open(QIODevice::ReadOnly));
+        const QByteArray takenAway = folder.readFile("Data/Imported.txt");
+        QByteArray lacking;
+        for (const QByteArray& line : linesFile.readAll().split('\n')) {
+            if (!line.isEmpty() && !takenAway.contains(line + '\n'))
+                lacking += line + '\n';
+        }
+        QFile payrollFile(exportPath);
+        ASSERT_TRUE(payrollFile.open(QIODevice::WriteOnly | QIODevice::Append));
+        payrollFile.write(lacking);
+        payrollFile.close();
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+        const QByteArray payroll = takenAway + folder.readFile("Data/Transactions.txt");
+        EXPECT_EQ(payroll.count("\r\n"), 3) << payroll.toStdString();
+        for (const QByteArray& line : {earlier, kept, QByteArray(",1000,")})
+            EXPECT_EQ(payroll.count(line), 1) << payroll.toStdString();
+        QFile::remove(renaming.captured(2));
+        QFile::remove(exportPath);
     }
 }
 

@@ -1,7 +1,8 @@
 // A kill at every write and flush of a download's save, and of the second try a refused write
 // of the payroll file starts (support/flush_fault.cpp): once a clean run follows, the payroll
 // file and the archive hold every clocking of the clock once, for a legacy clock and a clock
-// of a paging family.
+// of a paging family. The same for the undo a write refused twice starts: the roll-back of the
+// save, or the take-back of the archive copy; no run waits for a file the program removed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,6 +74,25 @@ protected:
         EXPECT_EQ(archive, payroll);
     }
 
+    // The payroll file holds `count` clockings, each once, and so does the reject file; the
+    // archive, whose file the system refused, holds none of them twice, and none the payroll
+    // file lacks.
+    void expectPayrollOnceArchiveAtMostOnce(qsizetype count) const {
+        const QMap<QString, QStringList> saved = savedLines();
+        const QStringList payroll = saved.value("Data/Transactions.txt");
+        EXPECT_EQ(payroll.size(), count) << payroll.join('\n').toStdString();
+        expectEachOnce(payroll);
+        expectEachOnce(saved.value("Data/Rejected_Transactions.txt"));
+        QStringList archive;
+        for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+            if (file.key().startsWith("Archive/Primary/Transactions_"))
+                archive << file.value();
+        }
+        expectEachOnce(archive);
+        for (const QString& line : archive)
+            EXPECT_TRUE(payroll.contains(line)) << line.toStdString();
+    }
+
     std::unique_ptr<R7ClockSim> m_r7;
 };
 
@@ -106,6 +126,49 @@ TEST_F(SaveKillTest, AKillAtAnyCallOfASaveOrItsSecondTryLosesAndDoublesNothing) 
             expectPayrollAndArchiveOnce(c.payrollLines);
         }
         // The save's journal, payroll, archive and pending files take more calls than these.
+        EXPECT_GT(call, 10);
+    }
+}
+
+// A write refused on both tries, then a kill at each call after it (and before): of the payroll
+// file, whose save is rolled back, and of the archive file, whose copy is taken back while the
+// payroll file keeps the save. Every undo puts its journal on the disk before it cuts or removes
+// a file, so that the run after, with no one's act, saves and clears as usual, each clocking
+// once in the payroll and reject files and never twice in the archive.
+TEST_F(SaveKillTest, AKillAtAnyCallOfAnUndoLeavesTheSiteSavingAgain) {
+    const struct {
+        DeviceFamily family;
+        qsizetype payrollLines;
+        const char* refusedFile;
+    } cases[] = {{DeviceFamily::Legacy, 2, "*/Data/Transactions.txt"},
+                 {DeviceFamily::Legacy, 2, "*/Archive/Primary/Transactions_*"},
+                 {DeviceFamily::R7, 3, "*/Data/Transactions.txt"},
+                 {DeviceFamily::R7, 3, "*/Archive/Primary/Transactions_*"}};
+    constexpr int MostCalls = 400;
+    for (const auto& c : cases) {
+        int call = 0;
+        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
+            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", " + c.refusedFile +
+                         " refused twice, killed at call " + std::to_string(call));
+            ASSERT_LT(call, MostCalls);
+            ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
+            // Files an earlier download wrote are cut back by the undo, after it removed those
+            // this save created: a kill in between finds them cut.
+            folder.writeFile("Data/Transactions.txt",
+                             "0000.0000,I,0000,01/03/2026,07:00:00,,,,,,\r\n");
+            folder.writeFile("Data/Rejected_Transactions.txt", "an earlier line kept aside\r\n");
+            // The journal's replacement is written to a temporary file beside it.
+            runProgram(c.refusedFile,
+                       {{"KL_FLUSH_FAULT_CALL", "write"},
+                        {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
+                        {"KL_FLUSH_FAULT_KILL_PATH",
+                         saveFiles() + ':' + folder.filePath("SaveInProgress.journal*")}});
+            wasKilled = killed;
+            runProgram();
+            EXPECT_FALSE(killed);
+            EXPECT_FALSE(journalKept()) << stderrText.toStdString();
+            expectPayrollOnceArchiveAtMostOnce(c.payrollLines + 1);
+        }
         EXPECT_GT(call, 10);
     }
 }

@@ -3,9 +3,13 @@
 // (support/flush_fault.cpp). The archive keeps every clocking the payroll file took, each once;
 // a run that fails names the file that failed, once, where the calling program reads; a
 // pending record that could not note the end of the download fails the run; and the run that
-// completes a journal an earlier one kept says so, once.
+// completes a journal an earlier one kept says so, once. An archive folder that fails (its
+// file's open, write or flush refused on both tries) costs only its own copy, never the payroll.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -99,6 +103,55 @@ protected:
             for (const QString& line : place.split('\n'))
                 EXPECT_LE(line.count("/Data/Transactions.txt"), 1) << line.toStdString();
         }
+    }
+
+    // Adds a second export slot, writing Data2, archived in Archive/Alternate1.
+    void addSecondSlot() {
+        QDir(folder.path()).mkdir("Data2");
+        site.moreData << "ClockImportExportDir1=" + folder.filePath("Data2")
+                      << "TransFileFormat1=TXT";
+        writeSite();
+    }
+    // The lines of the archive files in `archiveFolder` ("Primary", "Alternate1").
+    QStringList archiveLines(const QString& archiveFolder) const {
+        QStringList lines;
+        const QString path = "Archive/" + archiveFolder;
+        for (const QString& file : QDir(folder.filePath(path)).entryList({"Transactions*"}))
+            lines << QString::fromLatin1(folder.readFile(path + "/" + file))
+                         .split("\r\n", Qt::SkipEmptyParts);
+        return lines;
+    }
+    // The legacy clock holding `clockings` (times on 2 March 2026 of card 2000 on), as the
+    // only clock.
+    void clockHolds(const QStringList& times) {
+        sim.stop();
+        QJsonArray clockings;
+        for (qsizetype at = 0; at < times.size(); ++at)
+            clockings.append(
+                QString("0001.0001,I,%1,02/03/2026,%2,,,,,,").arg(2000 + at).arg(times[at]));
+        ASSERT_TRUE(sim.start(
+            QJsonDocument(
+                QJsonObject{{"site", "0001"}, {"clock", "0001"}, {"clockings", clockings}})
+                .toJson()))
+            << sim.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", sim.port())};
+        writeSite();
+    }
+    // The payroll file holds `count` lines, each once; the archive folder `archiveFolder` holds
+    // none twice and none the payroll file lacks.
+    void expectPayrollOnceArchiveWithin(qsizetype count, const QString& archiveFolder) const {
+        const QStringList payroll = dataLines("Transactions.txt");
+        EXPECT_EQ(payroll.size(), count) << payroll.join('\n').toStdString();
+        expectEachOnce(payroll);
+        const QStringList archive = archiveLines(archiveFolder);
+        expectEachOnce(archive);
+        for (const QString& line : archive)
+            EXPECT_TRUE(payroll.contains(line)) << line.toStdString();
+    }
+    // No place where the calling program reads says the command was not carried out.
+    void expectNoNotCarriedOut() const {
+        for (const QString& place : runWordsPlaces())
+            EXPECT_FALSE(place.contains("not carried out")) << place.toStdString();
     }
 
     QTemporaryDir logs;
@@ -220,6 +273,81 @@ TEST_F(TransientDiskErrorTest, ThePendingRecordsLastCallRefusedFailsTheRun) {
         EXPECT_FALSE(stderrText.contains("Completed the save")) << stderrText.toStdString();
         ASSERT_NO_FATAL_FAILURE(resetSite());
     }
+}
+
+// Every flush of the archive files of the first of two export slots refused (a failing archive
+// disk): the download's end leaves out that folder's copy alone, so the payroll file and the
+// second slot's archive hold every clocking, the clock is cleared, and the run says it was carried
+// out but failed, naming the file. The next run, with new clockings on the clock and the disk
+// failing still, saves them too; once the disk is mended, the run after archives as usual.
+TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayroll) {
+    addSecondSlot();
+    const QString primary = "*/Archive/Primary/Transactions_*";
+    EXPECT_EQ(runProgram(primary), CommandFailed) << stderrText.toStdString();
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+    EXPECT_EQ(archiveLines("Alternate1").size(), 2);
+    EXPECT_TRUE(archiveLines("Primary").isEmpty());
+    const QRegularExpression named("Cannot flush [^:]*/Archive/Primary/Transactions_[0-9]+\\.txt");
+    for (const QString& place : failureReasonPlaces())
+        EXPECT_TRUE(place.contains(named)) << place.toStdString();
+    expectNoNotCarriedOut();
+    EXPECT_FALSE(journalKept());
+
+    ASSERT_NO_FATAL_FAILURE(clockHolds({"09:00:00", "09:01:00"}));
+    EXPECT_EQ(runProgram(primary), CommandFailed) << stderrText.toStdString();
+    expectNoNotCarriedOut();
+    expectPayrollOnceArchiveWithin(4, "Alternate1");
+    EXPECT_EQ(archiveLines("Alternate1").size(), 4);
+    EXPECT_FALSE(journalKept());
+
+    ASSERT_NO_FATAL_FAILURE(clockHolds({"10:00:00"}));
+    EXPECT_EQ(runProgram(), Done) << stderrText.toStdString();
+    expectPayrollOnceArchiveWithin(5, "Primary");
+    EXPECT_EQ(archiveLines("Primary").size(), 1);
+    EXPECT_EQ(archiveLines("Alternate1").size(), 5);
+}
+
+// An open of the first slot's archive file refused once (an I/O error), then refused on every
+// try: once, the open is tried again and both archive folders get their copy; always, only that
+// folder lacks it, and only its file is named.
+TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
+    addSecondSlot();
+    const QString primary = "*/Archive/Primary/Transactions_*";
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "every open refused" : "one open refused");
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        // The first open is the look whether another program holds the file, the second the
+        // save's own.
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"}, {"KL_FLUSH_FAULT_SKIP", "1"}};
+        if (!always)
+            fault.insert("KL_FLUSH_FAULT_ONCE", "1");
+        EXPECT_EQ(runProgram(primary, fault),
+                  always ? CommandFailed : comms::CommandLineExit::ClockingsKeptAside)
+            << stderrText.toStdString();
+        EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
+        EXPECT_EQ(archiveLines("Alternate1").size(), 2);
+        EXPECT_EQ(archiveLines("Primary").size(), always ? 0 : 2);
+        if (always) {
+            const QRegularExpression named("/Archive/Primary/Transactions_[0-9]+\\.txt");
+            for (const QString& place : failureReasonPlaces()) {
+                EXPECT_TRUE(place.contains(named)) << place.toStdString();
+                EXPECT_FALSE(place.contains("Alternate1")) << place.toStdString();
+            }
+        }
+    }
+}
+
+// The open of the payroll file refused by an I/O error (the file not in use): the lines go to
+// its numbered alternate, and the run says so in its run log, with the file, why and the
+// alternate.
+TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidWithTheFileAndWhy) {
+    runProgram(PayrollFile, {{"KL_FLUSH_FAULT_CALL", "open"}, {"KL_FLUSH_FAULT_ONCE", "1"}});
+    EXPECT_EQ(dataLines("Transactions1.txt").size(), 2) << stderrText.toStdString();
+    const QString said = "Cannot open " + folder.filePath("Data/Transactions.txt") +
+                         ": Input/output error. The lines went to " +
+                         folder.filePath("Data/Transactions1.txt");
+    EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(said))
+        << data("ERROR.TXT").toStdString();
 }
 
 } // namespace

@@ -45,7 +45,8 @@ protected:
     struct FlushedAtTheEnd {
         void operator()(ClockingSink* sink) const {
             QString failure;
-            EXPECT_TRUE(sink->flushSaved(failure)) << failure.toStdString();
+            QString archiveFailure;
+            EXPECT_TRUE(sink->flushSaved(failure, archiveFailure)) << failure.toStdString();
             delete sink;
         }
     };

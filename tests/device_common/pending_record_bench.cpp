@@ -129,7 +129,7 @@ downloadOverThePendingRecord(kl::state::AppContext& app,
         sink.take(block, [](const QList<kl::device_common::SinkRecord>&) {
             return kl::device_common::ClearAnswer{true, {}};
         });
-    if (!sink.flushSaved(failure))
+    if (QString archiveFailure; !sink.flushSaved(failure, archiveFailure))
         return failure;
     return result.saved ? QString() : result.failure;
 }

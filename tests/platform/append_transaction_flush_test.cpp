@@ -168,5 +168,144 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     }
 }
 
+// What a unit run in its own process came to: its exit code and what it printed.
+struct RunnerResult {
+    int exitCode = -1;
+    bool killed = false;
+    QString output;
+};
+
+RunnerResult runUnit(const QString& journalPath, const QStringList& files,
+                     const QMap<QString, QString>& fault) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
+    for (auto it = fault.cbegin(); it != fault.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    QProcess unit;
+    unit.setProcessEnvironment(environment);
+    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n"});
+    if (!unit.waitForFinished(test::GenerousWaitMs))
+        return {};
+    return {unit.exitCode(), unit.exitStatus() == QProcess::CrashExit,
+            QString::fromLocal8Bit(unit.readAllStandardOutput())};
+}
+
+// A write or flush refused on both tries, then a kill at each later call (and at each earlier
+// one): the roll-back of a unit that created a file, and the drop of an archive file's folder
+// in the sync and at the unit's end. Whenever the kill lands, the start's replay leaves the
+// payroll file as it was or with the unit's bytes once, the archive file never with them twice,
+// and no journal behind that waits for a file; unkilled, the unit ends as it must.
+TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartCompletesOrUndoes) {
+    const QByteArray old = "old\r\n";
+    const QByteArray added = "old\r\nnew\r\n";
+    const struct {
+        const char* name;
+        // The second file of the unit (the first is Data/Export.txt), and whether it is there
+        // before the unit.
+        QString second;
+        bool secondBefore;
+        QString failingFile;
+        const char* call;
+        int exitCode;
+        // What the unkilled unit leaves in the second file; empty: it is gone.
+        QByteArray secondAfter;
+        bool dropped;
+    } cases[] = {
+        // Export.txt, written, is cut back after New.txt, which the unit created, is removed.
+        {"a payroll write refused twice rolls the unit back",
+         "Data/New.txt",
+         false,
+         "*/Data/New.txt",
+         "write",
+         2,
+         {},
+         false},
+        {"an archive write refused twice drops its folder", "Archive/Copy.txt", true,
+         "*/Archive/Copy.txt", "write", 0, old, true},
+        {"an archive flush refused twice drops its folder", "Archive/Copy.txt", true,
+         "*/Archive/Copy.txt", "flush", 0, old, true},
+        {"a new archive file's flush refused twice drops its folder",
+         "Archive/Copy.txt",
+         false,
+         "*/Archive/Copy.txt",
+         "flush",
+         0,
+         {},
+         true},
+    };
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    const AppendJournal replayed{
+        journalPath, filesInFolders({m_folder.filePath("Data"), m_folder.filePath("Archive")}),
+        [this](const QString& note) {
+            m_notes << note;
+        }};
+    // Far more calls than the unit makes: a bound, not a count.
+    constexpr int MostCalls = 200;
+    for (const auto& c : cases) {
+        const QString second = m_folder.filePath(c.second);
+        const auto begin = [&] {
+            QFile::remove(journalPath);
+            QFile::remove(second);
+            m_folder.writeFile("Data/Export.txt", old);
+            if (c.secondBefore)
+                m_folder.writeFile(c.second, old);
+            else
+                QDir().mkpath(QFileInfo(second).absolutePath());
+        };
+        const QStringList files{data("Export.txt"), second};
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_PATH", c.failingFile},
+                                     {"KL_FLUSH_FAULT_CALL", c.call}};
+        // Unkilled.
+        {
+            SCOPED_TRACE(c.name);
+            begin();
+            const RunnerResult run = runUnit(journalPath, files, fault);
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output.toStdString();
+            EXPECT_EQ(run.output.contains("dropped " + m_folder.filePath("Archive") + ": Cannot"),
+                      c.dropped)
+                << run.output.toStdString();
+            EXPECT_FALSE(QFile::exists(journalPath));
+            EXPECT_EQ(m_folder.readFile("Data/Export.txt"), c.exitCode == 0 ? added : old);
+            EXPECT_EQ(QFile::exists(second), !c.secondAfter.isEmpty());
+            if (!c.secondAfter.isEmpty()) {
+                EXPECT_EQ(m_folder.readFile(c.second), c.secondAfter);
+            }
+        }
+        fault.insert("KL_FLUSH_FAULT_KILL_PATH", m_folder.filePath("Data/*") + ":" +
+                                                     m_folder.filePath("Archive/*") + ":" +
+                                                     journalPath + "*");
+        bool killed = true;
+        for (int call = 0; killed && !HasFailure(); ++call) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(call));
+            ASSERT_LT(call, MostCalls);
+            begin();
+            fault.insert("KL_FLUSH_FAULT_KILL_AT", QString::number(call));
+            const RunnerResult run = runUnit(journalPath, files, fault);
+            killed = run.killed;
+            m_notes.clear();
+            const JournalReplay replay = rollBackInterruptedAppends(replayed);
+            EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+            EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+            EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+            EXPECT_FALSE(QFile::exists(journalPath));
+            const QByteArray payroll = m_folder.readFile("Data/Export.txt");
+            EXPECT_TRUE(payroll == old || payroll == added) << payroll.toStdString();
+            const QByteArray copy = QFile::exists(second) ? m_folder.readFile(c.second) : "-";
+            if (c.dropped) {
+                // The archive file holds the unit's bytes once at most, and none of a unit
+                // that did not take effect.
+                const QByteArray before = c.secondBefore ? old : QByteArray("-");
+                EXPECT_TRUE(copy == before ||
+                            (payroll == added && copy == (c.secondBefore ? added : "new\r\n")))
+                    << copy.toStdString();
+            } else {
+                // All or nothing.
+                EXPECT_EQ(copy, payroll == added ? QByteArray("new\r\n") : QByteArray("-"));
+            }
+        }
+        EXPECT_GT(fault.value("KL_FLUSH_FAULT_KILL_AT").toInt(), 3);
+    }
+}
+
 } // namespace
 } // namespace kl::platform

@@ -1,12 +1,13 @@
 // A stand-in for the C library's fdatasync and write, preloaded into a program under test: the
 // calls on the files whose path matches the pattern in KL_FLUSH_FAULT_PATH (fnmatch) fail, the
 // first with EIO (a disk that lost the pages), every later one with ENOSPC (a share whose quota
-// is said at the flush). KL_FLUSH_FAULT_CALL says which calls fail: "flush" (the default) or
-// "write", which then writes nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n such calls go
-// through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one call fails.
-// KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or not, a line
-// each, so that a test can count a clean run's calls and fail one of them in the next. With
-// KL_FLUSH_FAULT_PARTIAL set, a write that fails first writes the front half of its bytes and
+// is said at the flush). KL_FLUSH_FAULT_CALL says which calls fail: "flush" (the default),
+// "write", which then writes nothing, or "open", the open of a file by a path that matches (a
+// file the disk will not give), which then opens nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n
+// such calls go through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one
+// call fails. KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or
+// not, a line each, so that a test can count a clean run's calls and fail one of them in the next.
+// With KL_FLUSH_FAULT_PARTIAL set, a write that fails first writes the front half of its bytes and
 // says so, and the error comes at the next write of the file (a disk that fills part-way).
 //
 // KL_FLUSH_FAULT_KILL_AT=<n> kills the process (SIGKILL, as a power cut or kill -9 stops it)
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,14 +119,15 @@ void logPath(int fd, const char* logVariable) {
     ::close(out);
 }
 
-// Whether this call on a matching file, one of the calls KL_FLUSH_FAULT_CALL names when
-// `isWrite` says it is one, fails; sets errno when it does.
-bool fails(int fd, bool isWrite) {
+// Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open").
+bool namesCall(const char* kind) {
     const char* call = std::getenv("KL_FLUSH_FAULT_CALL");
-    const bool writesFail = call != nullptr && std::strcmp(call, "write") == 0;
-    if (isWrite != writesFail)
-        return false;
-    logPath(fd, "KL_FLUSH_FAULT_CALLS");
+    return std::strcmp(call != nullptr ? call : "flush", kind) == 0;
+}
+
+// Whether this call on a matching file, of the kind KL_FLUSH_FAULT_CALL names, fails (counted
+// and, with ONCE, failed once); sets errno when it does.
+bool failsNow() {
     const char* skip = std::getenv("KL_FLUSH_FAULT_SKIP");
     if (callsMet.fetch_add(1) < (skip != nullptr ? std::atol(skip) : 0))
         return false;
@@ -133,6 +136,30 @@ bool fails(int fd, bool isWrite) {
         return false;
     errno = failedBefore.exchange(true) ? ENOSPC : EIO;
     return true;
+}
+
+// Whether this call on a matching file, one of the calls KL_FLUSH_FAULT_CALL names when
+// `isWrite` says it is one, fails; sets errno when it does.
+bool fails(int fd, bool isWrite) {
+    if (!namesCall(isWrite ? "write" : "flush"))
+        return false;
+    logPath(fd, "KL_FLUSH_FAULT_CALLS");
+    return failsNow();
+}
+
+// Whether this open of `path`, when KL_FLUSH_FAULT_CALL is "open" and the path matches, fails;
+// sets errno when it does.
+bool openFails(const char* path) {
+    const char* pattern = std::getenv("KL_FLUSH_FAULT_PATH");
+    return path != nullptr && pattern != nullptr && namesCall("open") &&
+           ::fnmatch(pattern, path, 0) == 0 && failsNow();
+}
+
+// The mode argument of an open, there only when the flags create a file.
+mode_t modeOf(int flags, va_list& arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
+               ? mode_t(va_arg(arguments, int))
+               : 0;
 }
 
 Pages& pagesOf(const struct stat& state, off_t sizeBefore) {
@@ -155,6 +182,37 @@ void rewritten(Pages& pages, off_t from, off_t to) {
 }
 
 } // namespace
+
+// Every name the C library gives its opens by path.
+#define KL_OPEN_STAND_IN(name)                                                                     \
+    extern "C" int name(const char* path, int flags, ...) {                                        \
+        static const auto library = real<int (*)(const char*, int, ...)>(#name);                   \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        if (openFails(path))                                                                       \
+            return -1;                                                                             \
+        return library(path, flags, mode);                                                         \
+    }
+KL_OPEN_STAND_IN(open)
+KL_OPEN_STAND_IN(open64)
+#undef KL_OPEN_STAND_IN
+
+#define KL_OPENAT_STAND_IN(name)                                                                   \
+    extern "C" int name(int folder, const char* path, int flags, ...) {                            \
+        static const auto library = real<int (*)(int, const char*, int, ...)>(#name);              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        if (openFails(path))                                                                       \
+            return -1;                                                                             \
+        return library(folder, path, flags, mode);                                                 \
+    }
+KL_OPENAT_STAND_IN(openat)
+KL_OPENAT_STAND_IN(openat64)
+#undef KL_OPENAT_STAND_IN
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     static const auto library = real<ssize_t (*)(int, const void*, size_t)>("write");

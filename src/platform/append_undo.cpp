@@ -1,0 +1,309 @@
+// How a unit undoes appends, the journal first (see AppendTransaction): a roll-back, and the
+// drop of a group whose file the system refused twice, in a sync or at the unit's end.
+#include <algorithm>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/append_journal.h"
+#include "platform/append_journal_reading.h"
+#include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
+#include "platform/own_file.h"
+#include "platform/private_folder.h"
+
+namespace kl::platform {
+
+namespace {
+
+// Cuts the file at `path` back to `size`, or removes it, on the disk, while it is still the file
+// `identity` names; nothing to do when it is gone or another file now.
+bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bool remove) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    FileIdentity now;
+    struct stat state {};
+    bool done = ::fstat(fd, &state) == 0 && identityOf(fd, now);
+    const bool same = done && now.device == identity.device && now.inode == identity.inode;
+    if (same && remove)
+        done = ::unlink(encoded.constData()) == 0 && syncFolder(QFileInfo(path).absolutePath());
+    else if (same && state.st_size > size)
+        done = ::ftruncate(fd, size) == 0 && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+QString AppendTransaction::groupOf(const QString& path) const {
+    return m_journalSpec.droppableGroup && path != m_journalSpec.path
+               ? m_journalSpec.droppableGroup(path)
+               : QString();
+}
+
+bool AppendTransaction::rollBack(std::size_t mark) {
+    QString failure;
+    return undo([mark](std::size_t index) { return index >= mark; }, failure);
+}
+
+bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undone,
+                             QString& failure) {
+    // What stays, and where each file with journalled appends undone is cut back to (its size
+    // before the first of them); appends still buffered reached neither a file nor a commit.
+    std::vector<Append> kept;
+    // The appends that reached no commit, which go from memory alone whatever comes of the rest.
+    std::vector<Append> notBuffered;
+    std::map<std::size_t, off_t> cutTo;
+    std::vector<bool> keeps(m_files.size(), false);
+    std::vector<bool> touched(m_files.size(), false);
+    for (std::size_t index = 0; index < m_appends.size(); ++index) {
+        const Append& append = m_appends[index];
+        const bool goes = undone(index);
+        if (!goes || append.stage != Stage::Buffered)
+            notBuffered.push_back(append);
+        if (!goes) {
+            kept.push_back(append);
+            keeps[append.file] = true;
+            continue;
+        }
+        touched[append.file] = true;
+        if (append.stage == Stage::Buffered)
+            continue;
+        const auto [at, added] = cutTo.try_emplace(append.file, append.sizeBefore);
+        if (!added)
+            at->second = std::min(at->second, append.sizeBefore);
+    }
+    std::vector<Cut> cuts;
+    for (const auto& [file, size] : cutTo)
+        cuts.push_back({file, size, m_files[file].created && !keeps[file]});
+    // An undo the journal still ends in is noted again in the new one: its cuts are not known to
+    // be on the disk.
+    for (const Cut& left : m_undoLeft) {
+        auto same = std::find_if(cuts.begin(), cuts.end(),
+                                 [&](const Cut& cut) { return cut.file == left.file; });
+        if (same == cuts.end())
+            cuts.push_back(left);
+        else
+            *same = {left.file, std::min(same->size, left.size), same->remove || left.remove};
+    }
+    bool journalled = true;
+    if (!cutTo.empty()) {
+        QByteArray tail;
+        for (const Cut& cut : cuts) {
+            const File& file = m_files[cut.file];
+            tail += journalLine(cut.remove, cut.size, file.identity, file.path);
+        }
+        QByteArray keptLines;
+        journalled = journalledLines(kept, keptLines) &&
+                     replaceJournal(m_settlers + keptLines + tail, failure);
+    }
+    // Not journalled, the unit stands as it was: only what reached no commit goes.
+    m_appends = journalled ? std::move(kept) : std::move(notBuffered);
+    if (journalled && !cutTo.empty())
+        m_undoLeft = cuts;
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        File& file = m_files[index];
+        // A created file left with nothing of the unit goes (the undo's cut removes one that
+        // was written to; one only buffered appends were for holds nothing yet).
+        const bool stillAppended =
+            std::any_of(m_appends.begin(), m_appends.end(),
+                        [index](const Append& append) { return append.file == index; });
+        if (!touched[index] || stillAppended || !file.created || file.fd < 0)
+            continue;
+        ::close(file.fd);
+        file.fd = -1;
+        if (!cutTo.contains(index))
+            removeFile(file.path);
+    }
+    if (!journalled)
+        return false;
+    // The journal records the undo: cuts the system refuses now are left to the unit's next
+    // journal write, its end, or the next start.
+    finishUndo(failure);
+    return true;
+}
+
+bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QString& failure) {
+    if (m_unitStart == 0 && unitPart.isEmpty()) {
+        removeJournal(m_journalSpec.path);
+        m_journalSize = 0;
+        return true;
+    }
+    // Replaced whole, never cut and written again: at every instant the disk holds the journal
+    // before the undo or the one after it.
+    QByteArray journal;
+    QFile current(m_journalSpec.path);
+    if (m_unitStart > 0 && current.open(QIODevice::ReadOnly))
+        journal = current.read(m_unitStart);
+    current.close();
+    if (journal.size() != m_unitStart) {
+        failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
+        return false;
+    }
+    journal += unitPart;
+    // A replacement the system refused once is tried once more, as every refused write is.
+    if (!replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure) &&
+        !replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure)) {
+        m_failedFile = m_journalSpec.path;
+        return false;
+    }
+    m_journalSize = journal.size();
+    relocateJournalled(journal);
+    return true;
+}
+
+bool AppendTransaction::makeCuts(QString& failure) {
+    std::vector<Cut> left;
+    for (const Cut& cut : m_undoLeft) {
+        const File& file = m_files[cut.file];
+        const bool cutOnce = cutOnDisk(file.path, file.identity, cut.size, cut.remove);
+        // A file of a droppable group is one the system may refuse for good (a failing archive
+        // disk): its group is said to lack the copy, and the save goes on.
+        if (!cutOnce && !cutOnDisk(file.path, file.identity, cut.size, cut.remove) &&
+            groupOf(file.path).isEmpty()) {
+            failure = systemFailure(
+                cut.remove ? QStringLiteral("remove") : QStringLiteral("cut back"), file.path);
+            m_failedFile = file.path;
+            left.push_back(cut);
+        }
+    }
+    m_undoLeft = left;
+    return left.empty();
+}
+
+bool AppendTransaction::finishUndo(QString& failure) {
+    if (m_undoLeft.empty())
+        return true;
+    if (!makeCuts(failure))
+        return false;
+    // The files are cut on the disk: a commit line closes the undo, whose notes then undo
+    // nothing, and the unit's later records follow it.
+    const bool nothingLeft = m_unitStart == 0 && m_settlers.isEmpty() &&
+                             std::none_of(m_appends.begin(), m_appends.end(), [](const Append& a) {
+                                 return a.stage != Stage::Buffered;
+                             });
+    if (nothingLeft) {
+        removeJournal(m_journalSpec.path);
+        m_journalSize = 0;
+        return true;
+    }
+    if (!appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure) &&
+        !appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure)) {
+        m_failedFile = m_journalSpec.path;
+        return false;
+    }
+    m_journalSize += JournalCommitLine.size();
+    return true;
+}
+
+bool AppendTransaction::dropFailedGroup(const QString& failure) {
+    const QString group = groupOf(m_failedFile);
+    const auto droppedAlready = [&] {
+        return std::any_of(m_dropped.begin(), m_dropped.end(),
+                           [&](const DroppedGroup& dropped) { return dropped.group == group; });
+    };
+    if (group.isEmpty() || droppedAlready())
+        return false;
+    QString why;
+    if (!undo(
+            [&](std::size_t index) {
+                return groupOf(m_files[m_appends[index].file].path) == group;
+            },
+            why))
+        return false;
+    m_dropped.push_back({group, failure});
+    return true;
+}
+
+bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure) {
+    const QString group = groupOf(m_files[index].path);
+    QString why;
+    if (!finishUndo(why))
+        return false;
+    QFile current(m_journalSpec.path);
+    QByteArray journal;
+    if (current.open(QIODevice::ReadOnly))
+        journal = current.read(m_journalSize);
+    current.close();
+    const ReadJournal read = readJournal(journal);
+    if (journal.size() != m_journalSize || !read.damage.isEmpty())
+        return false;
+    // The group's records go from every part, those of earlier units left to flush too, and
+    // each of its files is cut back to its size before the first of them (removed when a save
+    // of the journal created it).
+    struct Dropping {
+        FileIdentity identity;
+        off_t size = 0;
+        bool created = false;
+    };
+    std::map<QString, Dropping> files;
+    QByteArray kept;
+    qsizetype from = 0;
+    qint64 droppedBeforeUnit = 0;
+    for (const JournalPart& part : read.parts) {
+        for (const Appended& appended : part.appends) {
+            if (groupOf(appended.file.path) != group)
+                continue;
+            const auto [at, added] = files.try_emplace(
+                appended.file.path, Dropping{appended.file.identity, appended.file.size, false});
+            at->second.size = std::min(at->second.size, appended.file.size);
+            kept += QByteArrayView(journal).sliced(from, appended.recordStart - from);
+            from = appended.recordEnd;
+            if (appended.recordEnd <= m_unitStart)
+                droppedBeforeUnit += appended.recordEnd - appended.recordStart;
+        }
+    }
+    for (const JournalPart& part : read.parts) {
+        for (const Noted& noted : part.files) {
+            if (const auto at = files.find(noted.path);
+                at != files.end() && noted.created &&
+                noted.identity.inode == at->second.identity.inode)
+                at->second.created = true;
+        }
+    }
+    kept += QByteArrayView(journal).sliced(from);
+    for (const auto& [path, dropping] : files)
+        kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
+    if (!replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why) &&
+        !replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why))
+        return false;
+    m_journalSize = kept.size();
+    m_unitStart -= droppedBeforeUnit;
+    relocateJournalled(kept);
+    // The group's files leave the unit; the cuts are the undo the journal ends in now.
+    for (const auto& [path, dropping] : files) {
+        auto file = std::find_if(m_files.begin(), m_files.end(),
+                                 [&](const File& f) { return f.path == path; });
+        if (file == m_files.end()) {
+            File left;
+            left.path = path;
+            left.identity = dropping.identity;
+            file = m_files.insert(m_files.end(), left);
+        }
+        m_undoLeft.push_back(
+            {std::size_t(file - m_files.begin()), dropping.size, dropping.created});
+    }
+    for (std::size_t other = 0; other < m_files.size(); ++other) {
+        File& file = m_files[other];
+        if (groupOf(file.path) != group)
+            continue;
+        if (file.fd >= 0)
+            ::close(file.fd);
+        file.fd = -1;
+        file.flushed = true;
+        file.carried.clear();
+        std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
+    }
+    m_dropped.push_back({group, failure});
+    finishUndo(why);
+    return true;
+}
+
+} // namespace kl::platform
