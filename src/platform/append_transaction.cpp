@@ -412,8 +412,8 @@ bool AppendTransaction::finish(QString& failure) {
     // Appends journalled but not written (a roll-back that could not replace the journal left
     // them the unit's) are written first; an undo the journal ends in is finished.
     QString unflushed;
-    const bool flushed = finishUndo(unflushed) && writeJournalled(unflushed) &&
-                         putFilesOnDisk(unflushed);
+    const bool flushed =
+        finishUndo(unflushed) && writeJournalled(unflushed) && putFilesOnDisk(unflushed);
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
