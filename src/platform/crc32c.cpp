@@ -33,12 +33,8 @@ constexpr CrcTables makeTables() {
 
 constexpr CrcTables Tables = makeTables();
 
-} // namespace
-
-quint32 crc32c(QByteArrayView bytes) {
-    quint32 crc = ~0u;
-    const char* next = bytes.data();
-    qsizetype left = bytes.size();
+// The tables' way, for a processor without the instruction.
+quint32 crc32cByTables(quint32 crc, const char* next, qsizetype left) {
     for (; left >= 8; left -= 8, next += 8) {
         const quint64 word = qFromLittleEndian<quint64>(next) ^ crc;
         crc = Tables[7][word & 0xFF] ^ Tables[6][(word >> 8) & 0xFF] ^
@@ -48,7 +44,32 @@ quint32 crc32c(QByteArrayView bytes) {
     }
     for (; left > 0; --left, ++next)
         crc = (crc >> 8) ^ Tables[0][(crc ^ quint8(*next)) & 0xFF];
-    return ~crc;
+    return crc;
+}
+
+#if defined(__x86_64__)
+// SSE 4.2's crc32 instruction computes this very CRC, eight bytes at a time: every save's bytes
+// pass through it, so the check costs a small part of what writing them costs.
+__attribute__((target("sse4.2"))) quint32 crc32cByInstruction(quint32 crc, const char* next,
+                                                              qsizetype left) {
+    for (; left >= 8; left -= 8, next += 8)
+        crc = quint32(__builtin_ia32_crc32di(crc, qFromUnaligned<quint64>(next)));
+    for (; left > 0; --left, ++next)
+        crc = __builtin_ia32_crc32qi(crc, quint8(*next));
+    return crc;
+}
+
+const bool HasCrcInstruction = __builtin_cpu_supports("sse4.2");
+#endif
+
+} // namespace
+
+quint32 crc32c(QByteArrayView bytes) {
+#if defined(__x86_64__)
+    if (HasCrcInstruction)
+        return ~crc32cByInstruction(~0u, bytes.data(), bytes.size());
+#endif
+    return ~crc32cByTables(~0u, bytes.data(), bytes.size());
 }
 
 } // namespace kl::platform
