@@ -10,6 +10,12 @@ class CloudUpload : public CloudClockingTransfer {
 protected:
     CloudUpload() { link.APIMode = u"1"_s; }
     QString workFile() const { return folder.filePath(u"API_Transactions_WIP.txt"_s); }
+    // Fills what space the program folder's file system has left.
+    void fillTheFolder() {
+        struct statvfs space {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(folder.path()).constData(), &space), 0);
+        folder.writeFile(u"filler"_s, QByteArray(qsizetype(space.f_bavail * space.f_bsize), 'x'));
+    }
 };
 
 TEST_F(CloudUpload, TheQueueGoesUpInBatchesOfOneHundred) {
@@ -59,9 +65,7 @@ TEST_F(CloudUpload, AFullProgramFolderPostsNothingUntilThereIsSpace) {
     ASSERT_TRUE(startSim());
     kl::test::inOwnTmpfs(folder.path(), "64k", [&] {
         folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
-        struct statvfs space {};
-        ASSERT_EQ(::statvfs(QFile::encodeName(folder.path()).constData(), &space), 0);
-        folder.writeFile(u"filler"_s, QByteArray(qsizetype(space.f_bavail * space.f_bsize), 'x'));
+        ASSERT_NO_FATAL_FAILURE(fillTheFolder());
         for (int cycle = 0; cycle < 3; ++cycle) {
             EXPECT_FALSE(run(Command::UploadClockingsToCloud));
             EXPECT_TRUE(result.contains(u"could not be prepared, nothing sent"_s))
@@ -86,9 +90,7 @@ TEST_F(CloudUpload, ARefusedLocalWriteIsSaidAsTheFileNotAsTheServicesAnswer) {
     ASSERT_TRUE(startSim());
     kl::test::inOwnTmpfs(folder.path(), "64k", [&] {
         folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
-        struct statvfs space {};
-        ASSERT_EQ(::statvfs(QFile::encodeName(folder.path()).constData(), &space), 0);
-        folder.writeFile(u"filler"_s, QByteArray(qsizetype(space.f_bavail * space.f_bsize), 'x'));
+        ASSERT_NO_FATAL_FAILURE(fillTheFolder());
         EXPECT_FALSE(run(Command::UploadClockingsToCloud));
         EXPECT_TRUE(ran.failureReason.startsWith(
             u"the upload work file could not be prepared, nothing sent: "_s))
