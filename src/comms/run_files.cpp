@@ -13,6 +13,7 @@
 #include "export/destination_file.h"
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
+#include "platform/append_transaction.h"
 #include "platform/file_in_use.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -117,6 +118,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_clockFailureLines.clear();
     m_noticeLines.clear();
     m_unsavedFiles.clear();
+    m_keptJournalNotices.clear();
 }
 
 void RunFiles::noteServed(const QString& clock) {
@@ -189,9 +191,29 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
+    const std::optional<QString> said = keptJournalSaidOnce(text);
+    if (!said)
+        return;
     QString failure;
-    if (!appendLine(m_runLog, m_app.run.RunLogPath, latin1Line(namedClockLine(text)), failure))
+    if (!appendLine(m_runLog, m_app.run.RunLogPath, latin1Line(namedClockLine(*said)), failure))
         lineLost(failure);
+}
+
+// The notice names the file, why, the lines that wait and the way out: the calling program
+// reads it whole where the run first met the journal, and the lines after it say what they
+// add (which clock failed, and on what) without it.
+std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text) {
+    for (const QString& notice : std::as_const(m_keptJournalNotices)) {
+        if (text == notice)
+            return std::nullopt;
+        if (text.contains(notice))
+            return QString(text).replace(notice, u"the save journal keeps what a file lacks on "
+                                                 u"the disk: the notice above says which file, "
+                                                 u"why and what to do"_s);
+    }
+    if (platform::isKeptJournalText(text))
+        m_keptJournalNotices << text;
+    return text;
 }
 
 void RunFiles::writeClockFailureLine(const QString& text) {

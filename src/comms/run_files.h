@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -57,7 +58,10 @@ public:
     void subWriteResultCsvLine(const QString& date, const QString& time, const QString& clockId,
                                const QString& clockName, const QString& connection,
                                const QString& message) override;
-    // Appends `text` as one line of the run log; a failure is reported like the above.
+    // Appends `text` as one line of the run log; a failure is reported like the above. A kept
+    // save journal's notice is said once a run, wherever the run meets the journal (the start's
+    // replay, the save it refuses, the clock's failure): a line that repeats it is left out, and
+    // one that quotes it points to it instead.
     void subWriteRunLogLine(const QString& text) override;
     // Appends the line to the run log and keeps it for standard error (clockFailureLines).
     void writeClockFailureLine(const QString& text) override;
@@ -123,6 +127,7 @@ public:
 
 private:
     QString namedClockLine(const QString& text) const;
+    std::optional<QString> keptJournalSaidOnce(const QString& text);
     void noteServed(const QString& clock);
     // `line`: Latin-1, ending in CR LF. `frequent`: the line comes many times a second
     // (AppendedRunFile::appendFrequentLine).
@@ -158,6 +163,7 @@ private:
     QStringList m_clockFailureLines;
     QStringList m_noticeLines;
     QStringList m_unsavedFiles;
+    QStringList m_keptJournalNotices;
 };
 
 } // namespace kl::comms

@@ -498,10 +498,20 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     return replay;
 }
 
+namespace {
+
+constexpr QLatin1StringView KeptJournalLead(": the save journal ");
+constexpr QLatin1StringView
+    KeptJournalEnd(" keeps what the file lacks on the disk for the next save or start to complete");
+
+} // namespace
+
 QString keptJournalText(const QString& journalPath, const QString& unsettled) {
-    return QStringLiteral("%1: the save journal %2 keeps what the file lacks on the disk for the "
-                          "next save or start to complete")
-        .arg(unsettled, journalPath);
+    return unsettled + KeptJournalLead + journalPath + KeptJournalEnd;
+}
+
+bool isKeptJournalText(const QString& text) {
+    return text.endsWith(KeptJournalEnd) && text.contains(KeptJournalLead);
 }
 
 } // namespace kl::platform

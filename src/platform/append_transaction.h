@@ -295,5 +295,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal);
 
 // "<failure>: the save journal <path> keeps what the file lacks on the disk ...".
 QString keptJournalText(const QString& journalPath, const QString& unsettled);
+// Whether `text` ends as keptJournalText's words do: it says, or quotes, a kept journal.
+bool isKeptJournalText(const QString& text);
 
 } // namespace kl::platform

@@ -62,6 +62,9 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
                         said.contains("1 lines of a save wait for it") &&
                         said.contains("mv \"" + journalPath + "\" \""))
                 << said.toStdString();
+        // The run log says the notice once, however many parts of the run met the journal.
+        const QString runLog = QString::fromLatin1(folder.readFile("Data/ERROR.TXT"));
+        EXPECT_EQ(runLog.count("lines of a save wait for it"), 1) << runLog.toStdString();
         EXPECT_FALSE(dataFileExists("Transactions.txt"));
         EXPECT_TRUE(QFile::exists(journalPath));
         EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
