@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_replay_words.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/own_file.h"
@@ -275,114 +275,6 @@ private:
     QStringList m_paths;
 };
 
-// Sets aside the journal whose committed lines `unwritten` ("lines for <file>, which <why>")
-// names did not go to their files; what is to be said of it.
-JournalReplay setAside(const QString& journalPath, const QStringList& unwritten) {
-    const QString aside = setAsideJournal(journalPath);
-    if (aside.isEmpty())
-        return {systemFailure(QStringLiteral("set aside the save journal"), journalPath),
-                QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It "
-                               "could not be set aside, so saves wait for it")
-                    .arg(journalPath, unwritten.join(QStringLiteral("; ")))};
-    return {{},
-            QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It was "
-                           "set aside as %3, which keeps every line it held, and saves go on: "
-                           "compare the lines it holds for each of those files (after the line "
-                           "that names the file) with the file, or with what the payroll took "
-                           "from it, add those it lacks by hand, then delete %3")
-                .arg(journalPath, unwritten.join(QStringLiteral("; ")), aside)};
-}
-
-// The bytes the journal's committed appends hold for `path`, in their order: the lines as the
-// file would hold them.
-QByteArray committedBytes(const ReadJournal& read, const QString& path) {
-    QByteArray bytes;
-    for (const JournalPart& part : read.parts) {
-        for (const Appended& appended : part.appends) {
-            if (part.committed && appended.file.path == path)
-                bytes += appended.bytes;
-        }
-    }
-    return bytes;
-}
-
-qsizetype committedLines(const ReadJournal& read, const QString& path) {
-    return committedBytes(read, path).count('\n');
-}
-
-// Where the lines a kept journal holds for the file named `fileName` are given to the user:
-// "<journal name>-lines-for-<file name>" beside the journal.
-QString linesFilePath(const QString& journalPath, const QString& fileName) {
-    const QFileInfo journal(journalPath);
-    return journal.dir().filePath(journal.completeBaseName() + QStringLiteral("-lines-for-") +
-                                  fileName);
-}
-
-// Removes the files of lines given for a journal that is gone now: they would be taken for
-// lines that wait.
-void removeLinesFiles(const QString& journalPath) {
-    const QFileInfo journal(journalPath);
-    QDir folder = journal.dir();
-    for (const QString& name : folder.entryList(
-             {journal.completeBaseName() + QStringLiteral("-lines-for-*")}, QDir::Files))
-        folder.remove(name);
-}
-
-// What the user must hear of a journal kept for the file at `path`, which the replay could not
-// write now: what waits for it, and what to do, also when the file will not come back. The way
-// out is safe to follow word for word: the lines of a payroll file are given in a plain text
-// file beside the journal, to be compared with the file taken away, which may hold some or all
-// of them already; those of the program's own files (an archive copy, its records of what was
-// saved) go to no payroll file. Only committed lines wait: a part that did not take effect is
-// one the clock still holds.
-QString heldText(const AppendJournal& journal, const ReadJournal& read, const QString& path,
-                 const QString& failure) {
-    const QByteArray bytes = committedBytes(read, path);
-    const QString waiting =
-        QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do the "
-                       "saves after it: once this program can write the file again, with its "
-                       "folder mounted, its permissions and flags letting this program's user "
-                       "write it, the next run completes it. If the file is gone for good, let "
-                       "the journal go by hand: rename it, so that no start replays it (mv "
-                       "\"%3\" \"%3.kept\")")
-            .arg(failure)
-            .arg(bytes.count('\n'))
-            .arg(journal.path);
-    const bool archiveCopy = journal.droppableGroup && !journal.droppableGroup(path).isEmpty();
-    const bool ownRecord = QFileInfo(path).absolutePath() == QFileInfo(journal.path).absolutePath();
-    if (archiveCopy || ownRecord)
-        return waiting + QStringLiteral(". The file is %1, not a payroll file: add none of its "
-                                        "lines to a payroll file)")
-                             .arg(archiveCopy ? QStringLiteral("an archive copy")
-                                              : QStringLiteral("this program's own record"));
-    const QString linesFile = linesFilePath(journal.path, QFileInfo(path).fileName());
-    QString notWritten;
-    if (!replacePrivateFileAtomically(linesFile, bytes, notWritten))
-        return waiting + QStringLiteral(". The lines it holds for the file follow each line naming "
-                                        "it in the journal (%1); the file taken away may hold "
-                                        "some or all of them already: compare them with it, or "
-                                        "with what the payroll took from it, and add only those "
-                                        "it lacks)")
-                             .arg(notWritten);
-    return waiting + QStringLiteral(". %1 holds those lines, as the file would hold them; the "
-                                    "file taken away may hold some or all of them already: "
-                                    "compare them with it, or with what the payroll took from "
-                                    "it, and add to the payroll only those it lacks)")
-                         .arg(linesFile);
-}
-
-// The same for a file that holds part of a save that did not take effect, which the replay
-// could not cut off now.
-QString cutOffLaterText(const QString& journalPath, const QString& failure) {
-    return failure + QStringLiteral(" (it holds part of a save that did not take effect, which "
-                                    "the next run cuts off once this program can write the file "
-                                    "again, and saves wait for it. If the file is gone for good, "
-                                    "let the journal go by hand: rename it, so that no start "
-                                    "replays it (mv \"%1\" \"%1.kept\"); the save is made "
-                                    "again from where its lines came from)")
-                         .arg(journalPath);
-}
-
 // Where a record begins in the journal, and where it ends.
 using RecordRange = std::pair<qsizetype, qsizetype>;
 
@@ -496,22 +388,6 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     const JournalReplay replay = setAside(journal.path, unwritten);
     say(replay.notice);
     return replay;
-}
-
-namespace {
-
-constexpr QLatin1StringView KeptJournalLead(": the save journal ");
-constexpr QLatin1StringView
-    KeptJournalEnd(" keeps what the file lacks on the disk for the next save or start to complete");
-
-} // namespace
-
-QString keptJournalText(const QString& journalPath, const QString& unsettled) {
-    return unsettled + KeptJournalLead + journalPath + KeptJournalEnd;
-}
-
-bool isKeptJournalText(const QString& text) {
-    return text.endsWith(KeptJournalEnd) && text.contains(KeptJournalLead);
 }
 
 } // namespace kl::platform
