@@ -5,6 +5,7 @@
 // save, or the take-back of the archive copy; no run waits for a file the program removed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "faulty_disk_site.h"
@@ -93,6 +94,25 @@ protected:
             EXPECT_TRUE(payroll.contains(line)) << line.toStdString();
     }
 
+    // Runs `killedRun` with a kill at call 0, 1, 2 ... of the save until a run goes through
+    // unkilled, each followed by a run with no fault and `checkAfter`: the save of a few
+    // clockings makes more than 10 calls and far fewer than 400, a bound, not a count.
+    void atEveryKillPoint(const std::string& what, const std::function<void(int call)>& killedRun,
+                          const std::function<void()>& checkAfter) {
+        constexpr int MostCalls = 400;
+        int call = 0;
+        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
+            SCOPED_TRACE(what + ", killed at call " + std::to_string(call));
+            ASSERT_LT(call, MostCalls);
+            killedRun(call);
+            wasKilled = killed;
+            runProgram();
+            EXPECT_FALSE(killed);
+            checkAfter();
+        }
+        EXPECT_GT(call, 10);
+    }
+
     std::unique_ptr<R7ClockSim> m_r7;
 };
 
@@ -106,27 +126,18 @@ TEST_F(SaveKillTest, AKillAtAnyCallOfASaveOrItsSecondTryLosesAndDoublesNothing) 
                  {DeviceFamily::Legacy, 2, "flush"},
                  {DeviceFamily::R7, 3, "write"},
                  {DeviceFamily::R7, 3, "flush"}};
-    // Far more calls than a save of a few clockings makes: a bound, not a count.
-    constexpr int MostCalls = 400;
     for (const auto& c : cases) {
-        int call = 0;
-        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
-            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", " + c.refused +
-                         " refused, killed at call " + std::to_string(call));
-            ASSERT_LT(call, MostCalls);
-            ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
-            runProgram("*/Data/Transactions.txt",
-                       {{"KL_FLUSH_FAULT_CALL", c.refused},
-                        {"KL_FLUSH_FAULT_ONCE", "1"},
-                        {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
-                        {"KL_FLUSH_FAULT_KILL_PATH", saveFiles()}});
-            wasKilled = killed;
-            runProgram();
-            EXPECT_FALSE(killed);
-            expectPayrollAndArchiveOnce(c.payrollLines);
-        }
-        // The save's journal, payroll, archive and pending files take more calls than these.
-        EXPECT_GT(call, 10);
+        atEveryKillPoint(
+            "family " + std::to_string(int(c.family)) + ", " + c.refused + " refused",
+            [&](int call) {
+                ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
+                runProgram("*/Data/Transactions.txt",
+                           {{"KL_FLUSH_FAULT_CALL", c.refused},
+                            {"KL_FLUSH_FAULT_ONCE", "1"},
+                            {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
+                            {"KL_FLUSH_FAULT_KILL_PATH", saveFiles()}});
+            },
+            [&] { expectPayrollAndArchiveOnce(c.payrollLines); });
     }
 }
 
@@ -144,32 +155,28 @@ TEST_F(SaveKillTest, AKillAtAnyCallOfAnUndoLeavesTheSiteSavingAgain) {
                  {DeviceFamily::Legacy, 2, "*/Archive/Primary/Transactions_*"},
                  {DeviceFamily::R7, 3, "*/Data/Transactions.txt"},
                  {DeviceFamily::R7, 3, "*/Archive/Primary/Transactions_*"}};
-    constexpr int MostCalls = 400;
     for (const auto& c : cases) {
-        int call = 0;
-        for (bool wasKilled = true; wasKilled && !HasFailure(); ++call) {
-            SCOPED_TRACE("family " + std::to_string(int(c.family)) + ", " + c.refusedFile +
-                         " refused twice, killed at call " + std::to_string(call));
-            ASSERT_LT(call, MostCalls);
-            ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
-            // Files an earlier download wrote are cut back by the undo, after it removed those
-            // this save created: a kill in between finds them cut.
-            folder.writeFile("Data/Transactions.txt",
-                             "0000.0000,I,0000,01/03/2026,07:00:00,,,,,,\r\n");
-            folder.writeFile("Data/Rejected_Transactions.txt", "an earlier line kept aside\r\n");
-            // The journal's replacement is written to a temporary file beside it.
-            runProgram(c.refusedFile,
-                       {{"KL_FLUSH_FAULT_CALL", "write"},
-                        {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
-                        {"KL_FLUSH_FAULT_KILL_PATH",
-                         saveFiles() + ':' + folder.filePath("SaveInProgress.journal*")}});
-            wasKilled = killed;
-            runProgram();
-            EXPECT_FALSE(killed);
-            EXPECT_FALSE(journalKept()) << stderrText.toStdString();
-            expectPayrollOnceArchiveAtMostOnce(c.payrollLines + 1);
-        }
-        EXPECT_GT(call, 10);
+        atEveryKillPoint(
+            "family " + std::to_string(int(c.family)) + ", " + c.refusedFile + " refused twice",
+            [&](int call) {
+                ASSERT_NO_FATAL_FAILURE(beginSite(c.family));
+                // Files an earlier download wrote are cut back by the undo, after it removed
+                // those this save created: a kill in between finds them cut.
+                folder.writeFile("Data/Transactions.txt",
+                                 "0000.0000,I,0000,01/03/2026,07:00:00,,,,,,\r\n");
+                folder.writeFile("Data/Rejected_Transactions.txt",
+                                 "an earlier line kept aside\r\n");
+                // The journal's replacement is written to a temporary file beside it.
+                runProgram(c.refusedFile,
+                           {{"KL_FLUSH_FAULT_CALL", "write"},
+                            {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)},
+                            {"KL_FLUSH_FAULT_KILL_PATH",
+                             saveFiles() + ':' + folder.filePath("SaveInProgress.journal*")}});
+            },
+            [&] {
+                EXPECT_FALSE(journalKept()) << stderrText.toStdString();
+                expectPayrollOnceArchiveAtMostOnce(c.payrollLines + 1);
+            });
     }
 }
 
