@@ -21,6 +21,17 @@ bool refusedRead(ReplyReading& reading, const QByteArray& reply) {
     return true;
 }
 
+// Why a reply other than ACK or NACK did not carry a command out, in the clock's words cut
+// to a readable length.
+QString notAcknowledgedReason(const QByteArray& reply) {
+    constexpr qsizetype Shown = 40;
+    const QString payload = clockTextForLine(replyPayload(reply));
+    if (payload.isEmpty())
+        return u"the clock answered with nothing where its ACK belongs"_s;
+    const QString shown = payload.size() > Shown ? payload.left(Shown) + u"..."_s : payload;
+    return u"the clock answered \"%1\" where its ACK belongs"_s.arg(shown);
+}
+
 void clearPendingFlags(model::ClockFindings& learned) {
     learned.templateRequired = false;
     learned.clockingsPending = false;
@@ -298,6 +309,11 @@ ReplyReading blnDetailsActivateRemoteRelay(const HandlerContext& context, const 
     } else if (isNackReply(in.reply)) {
         reading.text = failed;
         markRefused(reading);
+    } else {
+        // Only an ACK says the relay was switched: any other answer shows no line, but the
+        // command was not carried out.
+        markRefused(reading);
+        reading.verdict.reason = notAcknowledgedReason(in.reply);
     }
     return reading;
 }

@@ -61,6 +61,37 @@ TEST_F(LegacyBranchTest, TimeAndStatusReplies) {
     EXPECT_TRUE(status.accepted);
 }
 
+// Only ACK says the relay was switched: NACK says it was refused, and any other answer gives an
+// empty result and is no success either, its reason the clock's words.
+TEST_F(LegacyBranchTest, OnlyAnAckActivatesTheRemoteRelay) {
+    const struct {
+        const char* payload;
+        QStringList lines;
+        bool carriedOut;
+        QString reason;
+    } replies[] = {
+        {"ACK", {"Clock # 1.2 - Activate Remote Relay OK - RRO"}, true, ""},
+        {"NACK",
+         {"Clock # 1.2 - Activate Remote Relay FAILED! - RRO"},
+         false,
+         "the clock refused the command (it answered NACK)"},
+        {"ZZZ", {"Clock # 1.2 - "}, false, "the clock answered \"ZZZ\" where its ACK belongs"},
+        {"", {"Clock # 1.2 - "}, false, "the clock answered with nothing where its ACK belongs"},
+    };
+    ASSERT_TRUE(startSim(R"({"replies": {"RRO": [{"payload": "ACK"}, {"payload": "NACK"},
+                                                 {"payload": "ZZZ"}, {"payload": ""}]}})"));
+    addClock("2");
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.payload);
+        const kl::model::CommandOutcome outcome = run(14);
+        EXPECT_EQ(clockLines(), reply.lines);
+        EXPECT_EQ(outcome.carriedOut, reply.carriedOut);
+        EXPECT_EQ(outcome.accepted, reply.carriedOut);
+        EXPECT_EQ(outcome.reason, reply.reason);
+        EXPECT_TRUE(outcome.answered);
+    }
+}
+
 TEST_F(LegacyBranchTest, LongDownloadWithoutClearEndsWithTheAdvice) {
     ASSERT_TRUE(startSim(clockingsScenario(51)));
     addClock("2");
