@@ -43,6 +43,17 @@ void carryFindings(command_run::CommandInputs& inputs, const model::ClockFinding
     model::keepLearned(inputs.recordsFileMode, learned.recordsFileMode);
 }
 
+// Why a clock that answered its poll is sent no template.
+QString nothingToSendReason(const QString& templateType) {
+    if (templateType.isEmpty())
+        return u"Nothing to send: the clock named no template format when polled, and no "
+               u"employee of it has a template without one"_s;
+    if (!countFieldFor(templateType))
+        return u"Nothing to send: templates of the clock's format %1 are not sent one by one"_s.arg(
+            templateType);
+    return u"Nothing to send: the clock's employees have no %1 templates"_s.arg(templateType);
+}
+
 } // namespace
 
 bool TemplateRequests::send(model::CommandCode command, const command_run::CommandInputs& inputs,
@@ -112,6 +123,7 @@ bool LegacyTemplatePush::subSendAllBioImages(const command_run::RunSession& sess
     m_inputs.uploadInParts = false;
     m_lastSent = {};
     m_learned = {};
+    m_nothingToSend.clear();
     bool allSent = true;
     if (const model::ClockRecord* found = m_clocks.clockAt(session.clockIndex)) {
         // The push marks a copy of the employee table, which goes back with its marks when the
@@ -126,6 +138,13 @@ bool LegacyTemplatePush::subSendAllBioImages(const command_run::RunSession& sess
     pushed = std::move(m_lastSent);
     pushed.learned = std::move(m_learned);
     m_requests = nullptr;
+    if (!m_nothingToSend.isEmpty()) {
+        // The poll's success is no upload's: no template reached the clock, and it says why.
+        pushed.carriedOut = false;
+        pushed.accepted = false;
+        pushed.reason = m_nothingToSend;
+        session.reporter.progress(base::clockMessage(session.clock, m_nothingToSend));
+    }
     return allSent;
 }
 
@@ -144,16 +163,19 @@ bool LegacyTemplatePush::sendTemplatesTo(const model::ClockRecord& clock) {
     if (!templateType)
         return false;
     const auto countField = countFieldFor(*templateType);
-    if (!countField)
-        return true;
     bool allSent = true;
-    for (size_t e = 0; e < m_employees.size(); ++e) {
+    bool anyToSend = false;
+    for (size_t e = 0; countField && e < m_employees.size(); ++e) {
         const model::EmployeeRecord& employee = m_employees[e];
         const qint32 count = employee.*countField;
-        if (count > 0 && employee.Selected && !employee.MarkedForClock &&
-            !sendEmployeeTemplates(e, count, allSent))
+        if (count <= 0 || !employee.Selected || employee.MarkedForClock)
+            continue;
+        anyToSend = true;
+        if (!sendEmployeeTemplates(e, count, allSent))
             break;
     }
+    if (!anyToSend)
+        m_nothingToSend = nothingToSendReason(*templateType);
     return allSent;
 }
 

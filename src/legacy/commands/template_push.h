@@ -68,7 +68,9 @@ public:
     // Pushes the templates to the clock of `session` through `requests`; false when the poll or
     // a template was not acknowledged. `pushed` becomes the outcome of the last request sent
     // (none when none was), with what every request learned in turn and the template state the
-    // push leaves (the last employee's user, count and index).
+    // push leaves (the last employee's user, count and index); a push whose clock answered its
+    // poll but is sent no template makes it one not carried out that says why ("Nothing to
+    // send").
     bool subSendAllBioImages(const command_run::RunSession& session,
                              TemplateRequestSender& requests, model::CommandOutcome& pushed);
 
@@ -92,6 +94,8 @@ private:
     command_run::CommandInputs m_inputs;
     model::CommandOutcome m_lastSent;
     model::ClockFindings m_learned;
+    // Why the clock, which answered its poll, was sent no template; empty when one went.
+    QString m_nothingToSend;
 };
 
 } // namespace kl::legacy::commands

@@ -82,4 +82,46 @@ TEST_F(LegacyBranchTest, SingleRequestsFromAWindow) {
     expectNoTemplateIn(auditLog());
 }
 
+// A clock that answers its poll without naming a template format takes templates stored
+// without one: an employee who has only ANSI378 templates leaves nothing to send, which the
+// command says instead of a success. A poll that names ANSI378 gets the template.
+TEST_F(LegacyBranchTest, APollThatLeavesNothingToSendIsNoSuccess) {
+    const QString nothing = "Nothing to send: the clock named no template format when polled, and "
+                            "no employee of it has a template without one";
+    const struct {
+        const char* poll;
+        QStringList sent;
+        bool carriedOut;
+        QString reason;
+    } polls[] = {
+        {"ACK", {"0001.0002 HYG "}, false, nothing},
+        {"ZZZ", {"0001.0002 HYG "}, false, nothing},
+        {"", {"0001.0002 HYG "}, false, nothing},
+        {"TPF:ANSI378", {"0001.0002 HYG ", "0001.0002 UFD 30:1-1,0FA3"}, true, ""},
+    };
+    ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "ACK"}, {"payload": "ZZZ"},
+                                                 {"payload": ""}, {"payload": "TPF:ANSI378"}]}})"));
+    addClock("2");
+    folder.writeFile("data/BioImages/30_0_ANSI378.tem", QByteArray("\x0F\xA3", 2));
+    services.data.templateFilesPresent = true;
+    services.data.employeeList.resize(1);
+    kl::model::EmployeeRecord& employee = services.data.employeeList[0];
+    employee.SiteClockMask = "****.****";
+    employee.CardId = "30";
+    employee.Name = "Ann Lee";
+    employee.Ansi378Count = 1;
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.poll);
+        const qsizetype before = sim.frames().size();
+        const kl::model::CommandOutcome outcome = run(25);
+        EXPECT_EQ(received().mid(before), poll.sent);
+        EXPECT_EQ(outcome.carriedOut, poll.carriedOut);
+        EXPECT_EQ(outcome.reason, poll.reason);
+        if (!poll.reason.isEmpty()) {
+            EXPECT_TRUE(clockLines().contains("Clock # 1.2 - " + poll.reason))
+                << clockLines().join('|').toStdString();
+        }
+    }
+}
+
 } // namespace
