@@ -275,6 +275,12 @@ bool ZkClient::ReadFirmwareText(qint32, QString& text) {
     if (!requestOk(Code::GetVersion, {}, reply))
         return false;
     text = textOf(reply.data);
+    // An acknowledgement without a version tells nothing of the firmware.
+    if (text.trimmed().isEmpty())
+        return fail(ZkFailure::BrokenReply,
+                    reply.data.isEmpty()
+                        ? u"the clock answered the version request with ACK_OK and no data"_s
+                        : u"the clock answered the version request with an empty version"_s);
     return true;
 }
 

@@ -47,10 +47,12 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
         return false;
     m_countedRecords = counted;
     const quint32 count = quint32(counted);
-    if (count == 0)
-        return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);
+    // A clock just restarted, or busy, may count none while it holds records: its data set,
+    // one request more, tells. One that holds none refuses to prepare it.
     QByteArray dataSet;
     const bool read = readAttendanceDataSet(count, dataSet);
+    if (count == 0 && !read && m_failure == ZkFailure::Rejected)
+        return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);
     // The clock's buffer is freed whatever the transfer gave; a failure here changes nothing.
     if (m_inSession && m_failure != ZkFailure::TimedOut) {
         const ZkFailure failure = m_failure;
@@ -65,6 +67,8 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
     QString failure;
     if (!parseAttendanceData(dataSet, count, records, failure))
         return fail(ZkFailure::BrokenReply, failure);
+    if (records.empty() && count == 0)
+        return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);
     // The clock said it holds records: an empty data set is a failed read, not an empty clock.
     if (records.empty())
         return fail(ZkFailure::BrokenReply,
@@ -87,9 +91,13 @@ bool ZkClient::readAttendanceDataSet(quint32 recordCount, QByteArray& dataSet) {
     if (!request(Code::PrepareBuffer, ask, reply))
         return false;
     // Never more than the counted records can fill and one chunk of margin, nor more than the
-    // cap: a clock that goes on serving is stopped there.
-    const quint64 most = qMin<quint64>(
-        4 + quint64(recordCount) * LargestRecordSize + BufferChunkSize, MaxAttendanceBytes);
+    // cap (all a clock that counts none is held to): a clock that goes on serving is stopped
+    // there.
+    const quint64 most =
+        recordCount == 0
+            ? MaxAttendanceBytes
+            : qMin<quint64>(4 + quint64(recordCount) * LargestRecordSize + BufferChunkSize,
+                            MaxAttendanceBytes);
     const auto keptServing = [&](quint64 bytes) {
         return fail(
             ZkFailure::BrokenReply,

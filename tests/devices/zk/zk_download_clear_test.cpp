@@ -63,16 +63,16 @@ TEST_F(ZkBranch, RecordsOfAClockThatKeepsThemAfterAClearAreExportedOnceAfterSeve
 }
 
 // Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a
-// clock just restarted, or busy); run 3 is served the saved records again: they are skipped and
-// cleared, and every clocking is exported once.
+// clock just restarted, or busy), and its data set serves the saved records again: they are
+// skipped and cleared; run 3 finds the clock empty. Every clocking is exported once.
 TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
     ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearFailsAt": 1, "zeroCountAt": 3)"));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(resultMessages(), QStringList({"10 clockings saved", "FAILED!", "0 clockings saved",
-                                             "Success", "10 clockings left out as saved before",
-                                             "0 clockings saved", "Success"}));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"10 clockings saved", "FAILED!", "10 clockings left out as saved before",
+                           "0 clockings saved", "Success", "0 clockings saved", "Success"}));
     QStringList lines = exported().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 10);
     lines.removeDuplicates();

@@ -28,6 +28,31 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
               QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
 }
 
+// A version answer that holds no version is no success: the line says what came.
+TEST_F(ZkBranch, AVersionAnswerWithoutAVersionIsNotCarriedOut) {
+    struct Case {
+        const char* name;
+        QString knobs;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"no data", R"("versionWithoutData": true)",
+         "the clock answered the version request with ACK_OK and no data"},
+        {"an empty text", R"("firmware": "")",
+         "the clock answered the version request with an empty version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ASSERT_TRUE(startClock({}, c.knobs));
+        EXPECT_TRUE(dispatch(3));
+        EXPECT_EQ(lines().mid(1), QStringList{"Clock # 1.1 - > " + c.line});
+        EXPECT_FALSE(outcomes.last().carriedOut);
+        EXPECT_EQ(outcomes.last().reason, c.line);
+        EXPECT_FALSE(outcomes.last().unanswered);
+    }
+}
+
 TEST_F(ZkBranch, ASetTimeTheClockRefusedIsNotCarriedOut) {
     ASSERT_TRUE(startClock({}, R"("ackError": [202])"));
     EXPECT_TRUE(dispatch(1));
@@ -79,13 +104,25 @@ TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
     EXPECT_EQ(resultMessages(), QStringList({"5 clockings saved", "Success"}));
 }
 
+// A clock that counts no records is asked for its data set, one request more: an empty clock
+// refuses to prepare it, and nothing is freed or cleared.
 TEST_F(ZkBranch, ADownloadOfNoRecordsCompletes) {
     ASSERT_TRUE(startClock({}));
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
                                     "Clock # 1.1  - Download completed"}));
-    EXPECT_FALSE(clock.codes().contains(15));
+    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1002, 1001}));
     EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "Success"}));
+}
+
+// A clock that counts no records while it holds five (just restarted, or busy) serves them in
+// its data set: they are saved.
+TEST_F(ZkBranch, RecordsOfAClockThatCountsNoneAreSaved) {
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 5, "countedRecords": 0)"));
+    EXPECT_TRUE(dispatch(6));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Saving 5 clockings"));
+    EXPECT_EQ(exported().count("\r\n"), 5);
+    EXPECT_EQ(resultMessages(), QStringList({"5 clockings saved", "Success"}));
 }
 
 // A transfer that breaks off leaves the records on the clock and fails the command; the clock
@@ -125,6 +162,10 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
          25,
          "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 25 "
          "records and 10 were read"},
+        // A clock counting none is asked for its data set all the same.
+        {"counts 0, holds 5", R"("generatedRecords": 5, "countedRecords": 0)", 5, 0,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 0 "
+         "records and 5 were read"},
         {"counts 10, sends none", R"("generatedRecords": 10, "dataSetRecords": 0)", 0, 10,
          "Clock # 1.1  - Download failed: the clock counts 10 records and 0 were read"},
         {"clear refused", R"("generatedRecords": 3, "ackError": [15])", 3, 3,

@@ -30,6 +30,7 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
         o.contains("time") ? readTime(o["time"]) : QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2));
     setup.model = o["model"].toString("VF380");
     setup.firmware = o["firmware"].toString("Ver 6.60 Apr 28 2017");
+    setup.versionWithoutData = o["versionWithoutData"].toBool(false);
     setup.recordSize = o["recordSize"].toInt(40);
     if (setup.recordSize != 8 && setup.recordSize != 16 && setup.recordSize != 40) {
         failure = "recordSize must be 8, 16 or 40";
@@ -267,6 +268,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         m_setup.time = decodeTime(le32(r.data, 0));
         return reply(AckOk);
     case CmdGetVersion:
+        if (m_setup.versionWithoutData)
+            return reply(AckOk);
         return reply(AckOk, m_setup.firmware.toLatin1() + '\0');
     case CmdOptionsRead: {
         const QString name = QString::fromLatin1(r.data.left(r.data.indexOf('\0')));

@@ -37,6 +37,7 @@ struct ClockSetup {
     QDateTime time;
     QString model;
     QString firmware;
+    bool versionWithoutData = false; // GET_VERSION is answered ACK_OK with no data
     int recordSize = 40;
     QList<Record> records;
     quint32 users = 0;
