@@ -3,6 +3,7 @@
 #include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
 #include "command_run/run_session.h"
+#include "platform/json/json_document.h"
 
 namespace kl::cloud {
 
@@ -30,6 +31,22 @@ std::optional<QString> acceptedBody(CloudCall& call,
         return std::nullopt;
     call.services.lamps.subShowCloudReceiveLight();
     return QString::fromUtf8(answer->body);
+}
+
+QString notJsonAnswer(const QByteArray& body) {
+    constexpr qsizetype Shown = 60;
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty() || platform::json::JsonReader::parse(trimmed))
+        return {};
+    QString piece;
+    for (const QChar c : QString::fromUtf8(trimmed.left(Shown)))
+        if (c.category() != QChar::Other_Control)
+            piece += c;
+    if (trimmed.size() > Shown)
+        piece += QStringLiteral("...");
+    const bool page = trimmed.startsWith('<') && trimmed.toLower().contains("<html");
+    return (page ? QStringLiteral("an HTML page (\"%1\")") : QStringLiteral("no JSON (\"%1\")"))
+        .arg(piece);
 }
 
 void CloudCall::progress(const QString& line) const {

@@ -49,12 +49,32 @@ QString batchFailure(const CloudCall& call, qsizetype batch, qsizetype batches) 
     return u"Error: batch %1 of %2 failed (%3)"_s.arg(batch).arg(batches).arg(reason);
 }
 
+// Why the answer `reply` to a batch of `entries` entries is not the cloud's account of them:
+// another number of entries, or one without `identifier` (none asked when empty). Empty when it
+// is.
+QString unmatchedAnswer(const QString& reply, qint32 entries, const QString& identifier) {
+    if (const QString fault = notJsonAnswer(reply.toUtf8()); !fault.isEmpty())
+        return u"Error: the cloud answered 200 with "_s + fault;
+    const std::vector<FlatObject> objects = flatReplyObjects(reply);
+    if (qsizetype(objects.size()) != entries)
+        return u"Error: the cloud answered %1 entries for the %2 sent"_s.arg(objects.size())
+            .arg(entries);
+    for (std::size_t k = 0; !identifier.isEmpty() && k < objects.size(); ++k) {
+        if (objects[k].value(identifier.toLower()).trimmed().isEmpty())
+            return u"Error: entry %1 of the cloud's answer carries no %2"_s.arg(k + 1).arg(
+                identifier);
+    }
+    return {};
+}
+
 // Uploads `table` in batches from the start: each body is built by `body`, posted to `url`
-// and its answer written back by `update`, which must find as many entries as were sent.
+// and its answer written back by `update`. The answer must hold as many entries as were sent,
+// each with its `identifier` when one is named.
 template <typename Record>
 bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString& url,
                      QByteArray (*body)(const std::vector<Record>&, qsizetype, qint32&),
-                     void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&)) {
+                     void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&),
+                     const QString& identifier) {
     const qsizetype batches = (qsizetype(table.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(table.size());) {
         if (call.cancel.stopped()) {
@@ -71,6 +91,11 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
         }
         if (!call.result.isEmpty())
             call.result += u", "_s;
+        const QString unmatched = unmatchedAnswer(*reply, entries, identifier);
+        if (!unmatched.isEmpty()) {
+            call.result += unmatched;
+            return false;
+        }
         qint32 returned = 0;
         update(*reply, table, offset, returned);
         if (returned != entries) {
@@ -153,18 +178,32 @@ bool runUploadJobs(CloudCall& call) {
     const std::vector<model::JobRecord>& jobs = call.services.jobAndModelLists.jobs();
     if (jobs.empty())
         return false;
-    call.requests.getText(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
+    const QByteArray archived = call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
+    // Neither answer is read, but one that is no JSON (a proxy's or router's page) is not the
+    // service's: what came is said.
+    if (const QString fault = notJsonAnswer(archived); !fault.isEmpty()) {
+        addNote(call.result, u"Error: ArchiveActiveJobs was answered 200 with "_s + fault);
+        return false;
+    }
     call.services.lamps.subShowCloudReceiveLight();
     const QString url = jobCostingsUrl(call, u"UpdateJobs"_s);
     const qsizetype batches = (qsizetype(jobs.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(jobs.size());) {
         qint32 entries = 0;
         const QByteArray body = jobsBody(jobs, offset, entries);
-        if (!postAccepted(call, url, body)) {
+        const std::optional<QString> answer = postAccepted(call, url, body);
+        if (!answer) {
             addNote(call.result, batchFailure(call, offset / MasterBatchSize + 1, batches));
+            return false;
+        }
+        if (const QString fault = notJsonAnswer(answer->toUtf8()); !fault.isEmpty()) {
+            addNote(call.result, u"Error: batch %1 of %2 was answered 200 with %3"_s
+                                     .arg(offset / MasterBatchSize + 1)
+                                     .arg(batches)
+                                     .arg(fault));
             return false;
         }
         offset += entries;
@@ -210,7 +249,8 @@ bool runUploadJobCostingsToCloud(CloudCall& call) {
     if (!removeDataFile(call, u"JobCostingFromCloud.txt"_s) || costings.empty())
         return false;
     if (!uploadInBatches(call, costings, jobCostingsUrl(call, u"JobCostings"_s),
-                         subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting))
+                         subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting,
+                         {}))
         return false;
     if (!blnWritePacketToJobCostingFromCloudFile(call.services, costings)) {
         addNote(call.result, u"Error: JobCostingFromCloud.txt could not be written"_s);
@@ -270,7 +310,8 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
         return true;
     }
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
-                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees))
+                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees,
+                         u"EmployeeID"_s))
         return false;
     if (!blnWritePacketToEmployeeFromCloudFile(call.services, employees)) {
         addNote(call.result, u"Error: EmployeesFromCloud.txt could not be written"_s);

@@ -174,6 +174,46 @@ TEST_F(CloudMasterTransfer, AFailedEmployeeBatchFailsTheCommandAndWritesNoFromCl
     EXPECT_FALSE(dataFileExists(u"EmployeesFromCloud.txt"_s));
 }
 
+// The cloud's answer to an employee batch accounts for each employee sent: one with another
+// number of entries, an entry without an identifier or a page that is no JSON fails the
+// upload with what came, and no EmployeesFromCloud.txt holds an employee as done.
+TEST_F(CloudMasterTransfer, AnEmployeeAnswerThatDoesNotAccountForTheBatchFails) {
+    const struct {
+        const char* name;
+        QString body;
+        QString error;
+    } answers[] = {
+        {"two entries for one",
+         R"([{"EmployeeID":"E1","EmployeeCardNumber":"5000"},{"EmployeeID":"E2"}])",
+         "Error: the cloud answered 2 entries for the 1 sent"},
+        {"no entry", "[]", "Error: the cloud answered 0 entries for the 1 sent"},
+        {"an empty entry", "[{}]", "Error: entry 1 of the cloud's answer carries no EmployeeID"},
+        {"an empty identifier", R"([{"EmployeeID":"","EmployeeCardNumber":"5000"}])",
+         "Error: entry 1 of the cloud's answer carries no EmployeeID"},
+        {"an HTML page", "<html><head><title>Router login</title></head></html>",
+         R"(Error: the cloud answered 200 with an HTML page ("<html><head><title>Router )"
+         R"(login</title></head></html>"))"},
+    };
+    QJsonArray faults;
+    for (int n = 0; n < int(std::size(answers)); ++n)
+        faults.append(QJsonObject{{"path", "/APIv2/rest/Employees/Employees"},
+                                  {"after", n},
+                                  {"times", 1},
+                                  {"status", 200},
+                                  {"body", answers[n].body}});
+    ASSERT_TRUE(startSim(scenario(QJsonObject{{"faults", faults}})));
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
+                                                 "EmployeeCardNumber,EmployeeStatus\r\n"
+                                                 ",Ann,Lee,5000,Active\r\n");
+        writeDataFile(u"EmployeesFromCloud.txt"_s, "old");
+        EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+        EXPECT_EQ(result, answer.error);
+        EXPECT_FALSE(dataFileExists(u"EmployeesFromCloud.txt"_s));
+    }
+}
+
 TEST_F(CloudMasterTransfer, JobCostingsGoUpAndComeBackWithTheirLevels) {
     ASSERT_TRUE(startSim());
     QByteArray file = "JobStatus,JobId,JobName,JobNumber,JobActivityLevel\r\n";
@@ -281,6 +321,32 @@ TEST_F(CloudMasterTransfer, AFailedJobBatchFailsTheUploadAndSaysWhich) {
     loadJobTable(101);
     EXPECT_FALSE(run(Command::UploadJobs));
     EXPECT_EQ(result, "Error: batch 2 of 2 failed (status 500)");
+}
+
+// The job upload reads neither answer, but a page that is no JSON is no answer of the
+// service's: the upload fails with what came, and no batch follows a refused archive.
+TEST_F(CloudMasterTransfer, AJobUploadAnsweredWithAPageFails) {
+    const QString page = "<!DOCTYPE html><html><body>Sign in</body></html>";
+    const struct {
+        const char* path;
+        QString error;
+        qsizetype batches;
+    } cases[] = {
+        {"/APIv2/rest/JobCostings/ArchiveActiveJobs",
+         "Error: ArchiveActiveJobs was answered 200 with an HTML page (\"" + page + "\")", 0},
+        {"/APIv2/rest/JobCostings/UpdateJobs",
+         "Error: batch 1 of 1 was answered 200 with an HTML page (\"" + page + "\")", 1},
+    };
+    loadJobTable(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(startSim(scenario(QJsonObject{
+            {"faults",
+             QJsonArray{QJsonObject{{"path", c.path}, {"status", 200}, {"body", page}}}}})));
+        EXPECT_FALSE(run(Command::UploadJobs));
+        EXPECT_EQ(result, c.error);
+        EXPECT_EQ(sim.requestsTo(u"POST"_s, u"/JobCostings/UpdateJobs"_s).size(), c.batches);
+    }
 }
 
 TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
