@@ -310,8 +310,8 @@ ReplyReading blnDetailsActivateRemoteRelay(const HandlerContext& context, const 
         reading.text = failed;
         markRefused(reading);
     } else {
-        // Only an ACK says the relay was switched: any other answer shows no line, but the
-        // command was not carried out.
+        // Only an ACK says the relay was switched: any other answer gives no result text, and
+        // the command was not carried out.
         markRefused(reading);
         reading.verdict.reason = notAcknowledgedReason(in.reply);
     }
