@@ -62,6 +62,10 @@ TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
         {"a status reply out of step", "STATUS", R"("STA": [{"wrongSequence": true}])", outOfStep},
         {"a bare ACK to a status request", "STATUS", R"("STA": [{"payload": "ACK"}])",
          "the clock answered ACK where its status belongs"},
+        {"a relay answered neither ACK nor NACK", "ACTIVATE_RELAY",
+         R"("RRO": [{"payload": "ZZZ"}])", "the clock answered \"ZZZ\" where its ACK belongs"},
+        {"a relay answered with nothing", "ACTIVATE_RELAY", R"("RRO": [{"payload": ""}])",
+         "the clock answered with nothing where its ACK belongs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
