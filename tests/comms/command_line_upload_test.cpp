@@ -365,4 +365,30 @@ TEST_F(CommandLineUploadTest, OnlyTheUsersOwnTemplatesAreSentToTheClock) {
         << errors.join('\n').toStdString();
 }
 
+// A clock whose poll names no template format takes templates stored without one: with only
+// ANSI378 templates there is nothing to send, which the run says, with no exit 0, rather than
+// taking the poll's success for the upload's.
+TEST_F(CommandLineUploadTest, APollNamingNoTemplateFormatLeavesNothingToSend) {
+    const QString nothing = "Nothing to send: the clock named no template format when polled, "
+                            "and no employee of it has a template without one";
+    for (const char* poll : {"ACK", "ZZZ", ""}) {
+        SCOPED_TRACE(poll);
+        sim.stop();
+        site.clocks.clear();
+        ASSERT_TRUE(
+            startSim(QByteArray(R"({"replies": {"HYG": [{"payload": ")") + poll + R"("}]}})"));
+        folder.writeFile("Data/ERROR.TXT", {});
+        folder.writeFile("Data/Employee.txt", "****.****,1001,Alice Smith\r\n");
+        folder.writeFile("Data/BioImages/1001_0_ANSI378.tem", QByteArray(348, char(0x11)));
+        EXPECT_EQ(run("UPLOAD_BIO_IMAGES"), CommandFailed)
+            << dataLines("CMD_STATUS.TXT").join('\n').toStdString();
+        EXPECT_TRUE(framesFor("0001", "UFD").isEmpty());
+        const QStringList messages = clockMessages().value("Clock 1");
+        EXPECT_EQ(messages.count("Success"), 1) << messages.join('\n').toStdString();
+        EXPECT_EQ(messages.last(), "FAILED!");
+        EXPECT_TRUE(runLogSays("Clock 1", nothing))
+            << dataLines("ERROR.TXT").join('\n').toStdString();
+    }
+}
+
 } // namespace
