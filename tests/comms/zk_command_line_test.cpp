@@ -140,5 +140,41 @@ TEST_F(ZkCommandLine, ASignalDuringAnUnansweredClearEndsTheRunAtOnce) {
     clock.stop();
 }
 
+// The clock's answers that show nothing done are no success, whoever reads the run: a version
+// answer without a version, and a count of none over five records held (saved, but the clock
+// is not cleared of what it did not count).
+TEST_F(ZkCommandLine, AnswersThatShowNothingDoneEndTheRunWithoutSuccess) {
+    const struct {
+        const char* keyword;
+        const char* knobs;
+        QString reason;
+        int exported;
+    } cases[] = {
+        {"GETVER", R"("versionWithoutData": true)",
+         "the clock answered the version request with ACK_OK and no data", 0},
+        {"RTVWITHCLEAR", R"("generatedRecords": 5, "countedRecords": 0)",
+         "the clock counts 0 records and 5 were read", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        VfSeriesSim clock;
+        const QString address = freshLoopbackAddress();
+        ASSERT_TRUE(clock.start(
+            QString(R"({"clocks": [{"paceMs": 0, %1}]})").arg(c.knobs).toLatin1(), address, 4370))
+            << clock.errorText().toStdString();
+        setUpSite(address);
+        program.start(KL_KESTRELINK_PATH, {c.keyword});
+        ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
+        EXPECT_EQ(program.exitCode(), 6);
+        const QByteArray status = folder.readFile("Data/CMD_STATUS.TXT");
+        EXPECT_FALSE(status.contains(",Success\r\n")) << status.constData();
+        EXPECT_TRUE(folder.readFile("Data/ERROR.TXT").contains(c.reason.toLatin1()))
+            << folder.readFile("Data/ERROR.TXT").constData();
+        EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("\r\n"), c.exported);
+        EXPECT_FALSE(clock.codes().contains(15));
+        clock.stop();
+    }
+}
+
 } // namespace
 } // namespace kl::test
