@@ -326,6 +326,43 @@ TEST_F(CloudCommandLine, ARefusedJobUploadSaysWhyInTheRunLog) {
     EXPECT_FALSE(reasons[0].contains(u"no answer"_s)) << reasons[0].toStdString();
 }
 
+// An answer of 200 that does not show the upload done fails the run with what came: an
+// employee answer with an entry more than was sent, and a page in place of the job archive's
+// answer. Nothing is written as done, and no job goes up after the page.
+TEST_F(CloudCommandLine, AnUploadAnswerThatShowsNothingDoneFailsTheRun) {
+    const QString page = u"<html><body>Proxy login</body></html>"_s;
+    const struct {
+        const char* keyword;
+        QString path;
+        QString body;
+        QString reason;
+    } cases[] = {
+        {"UPLOAD_EMPLOYEES_TO_CLOUD", u"/APIv2/rest/Employees/Employees"_s,
+         uR"([{"EmployeeID":"E1"},{"EmployeeID":"E2"}])"_s,
+         u"the cloud answered 2 entries for the 1 sent"_s},
+        {"UPLOADJOBCOSTING", u"/APIv2/rest/JobCostings/ArchiveActiveJobs"_s, page,
+         u"ArchiveActiveJobs was answered 200 with an HTML page (\""_s + page + u"\")"_s},
+    };
+    folder.writeFile(u"Data/EmployeesToCloud.txt"_s,
+                     "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                     "EmployeeStatus\r\n,Ann,Lee,1234,Active\r\n");
+    folder.writeFile(u"Data/JobCosting.txt"_s, "****.****,7,Paint\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        const QJsonObject fault{{"path", c.path}, {"status", 200}, {"body", c.body}};
+        ASSERT_TRUE(startSim(QJsonDocument(QJsonObject{{"faults", QJsonArray{fault}}}).toJson()));
+        EXPECT_FALSE(runProgram(QString::fromLatin1(c.keyword)));
+        EXPECT_EQ(exitCode, 6);
+        EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+        EXPECT_FALSE(status().contains(u",Success\r\n"_s)) << status().toStdString();
+        const QStringList reasons = clockRunLogLines();
+        ASSERT_EQ(reasons.size(), 1) << reasons.join(u'\n').toStdString();
+        EXPECT_TRUE(reasons[0].contains(c.reason)) << reasons[0].toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"Data/EmployeesFromCloud.txt"_s)));
+    EXPECT_TRUE(sim.requestsTo(u"POST"_s, u"/JobCostings/UpdateJobs"_s).isEmpty());
+}
+
 TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {
     ASSERT_TRUE(startSim("{}"));
     folder.writeFile(u"Data/EmployeesToCloud.txt"_s,
