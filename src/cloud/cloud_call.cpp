@@ -3,7 +3,6 @@
 #include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
 #include "command_run/run_session.h"
-#include "platform/json/json_document.h"
 
 namespace kl::cloud {
 
@@ -33,10 +32,11 @@ std::optional<QString> acceptedBody(CloudCall& call,
     return QString::fromUtf8(answer->body);
 }
 
-QString notJsonAnswer(const QByteArray& body) {
+QString pageAnswer(const QByteArray& body) {
     constexpr qsizetype Shown = 60;
     const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty() || platform::json::JsonReader::parse(trimmed))
+    // No JSON text starts with "<": what does is a page of markup.
+    if (!trimmed.startsWith('<'))
         return {};
     QString piece;
     for (const QChar c : QString::fromUtf8(trimmed.left(Shown)))
@@ -44,9 +44,7 @@ QString notJsonAnswer(const QByteArray& body) {
             piece += c;
     if (trimmed.size() > Shown)
         piece += QStringLiteral("...");
-    const bool page = trimmed.startsWith('<') && trimmed.toLower().contains("<html");
-    return (page ? QStringLiteral("an HTML page (\"%1\")") : QStringLiteral("no JSON (\"%1\")"))
-        .arg(piece);
+    return QStringLiteral("an HTML page (\"%1\")").arg(piece);
 }
 
 void CloudCall::progress(const QString& line) const {

@@ -103,9 +103,10 @@ std::optional<QString> postAccepted(CloudCall& call, const QString& url, const Q
 std::optional<QString> acceptedBody(CloudCall& call,
                                     const std::optional<platform::http::HttpResponse>& answer);
 
-// What came, when an answer whose body a command does not read is no JSON: "an HTML page
-// ("<html>...")" or "no JSON (...)", a piece of it shown. Empty for JSON or no body at all.
-QString notJsonAnswer(const QByteArray& body);
+// What came, when an answer is a page of markup (a proxy's or router's login page) where the
+// service answers in JSON: "an HTML page ("<html>...")", a piece of it shown. Empty for any
+// other body, which the command reads, or not, as it reads the service's.
+QString pageAnswer(const QByteArray& body);
 
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);

@@ -50,10 +50,10 @@ QString batchFailure(const CloudCall& call, qsizetype batch, qsizetype batches) 
 }
 
 // Why the answer `reply` to a batch of `entries` entries is not the cloud's account of them:
-// another number of entries, or one without `identifier` (none asked when empty). Empty when it
-// is.
+// a page, another number of entries, or an entry without `identifier` (none asked when empty).
+// Empty when it is.
 QString unmatchedAnswer(const QString& reply, qint32 entries, const QString& identifier) {
-    if (const QString fault = notJsonAnswer(reply.toUtf8()); !fault.isEmpty())
+    if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty())
         return u"Error: the cloud answered 200 with "_s + fault;
     const std::vector<FlatObject> objects = flatReplyObjects(reply);
     if (qsizetype(objects.size()) != entries)
@@ -129,6 +129,11 @@ bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::Job
         call.status.StatusCode = qint16(call.requests.lastStatus());
         if (call.status.StatusCode != 200)
             return false;
+        // A page would read as an empty list and end it.
+        if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty()) {
+            addNote(call.result, u"Error: job page %1 was answered 200 with "_s.arg(page) + fault);
+            return false;
+        }
         call.services.lamps.subShowCloudReceiveLight();
         qint32 count = 0;
         subDeconstructCloudJobs(reply, jobs, count);
@@ -182,9 +187,9 @@ bool runUploadJobs(CloudCall& call) {
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
-    // Neither answer is read, but one that is no JSON (a proxy's or router's page) is not the
-    // service's: what came is said.
-    if (const QString fault = notJsonAnswer(archived); !fault.isEmpty()) {
+    // Neither answer is read, but a page (a proxy's or router's) is not the service's: what
+    // came is said.
+    if (const QString fault = pageAnswer(archived); !fault.isEmpty()) {
         addNote(call.result, u"Error: ArchiveActiveJobs was answered 200 with "_s + fault);
         return false;
     }
@@ -199,7 +204,7 @@ bool runUploadJobs(CloudCall& call) {
             addNote(call.result, batchFailure(call, offset / MasterBatchSize + 1, batches));
             return false;
         }
-        if (const QString fault = notJsonAnswer(answer->toUtf8()); !fault.isEmpty()) {
+        if (const QString fault = pageAnswer(answer->toUtf8()); !fault.isEmpty()) {
             addNote(call.result, u"Error: batch %1 of %2 was answered 200 with %3"_s
                                      .arg(offset / MasterBatchSize + 1)
                                      .arg(batches)

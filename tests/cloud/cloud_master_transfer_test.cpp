@@ -293,11 +293,27 @@ TEST_F(CloudMasterTransfer, AServiceThatRepeatsAJobPageEndsTheDownload) {
     EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "kept");
 }
 
+// A page refused, or one that is no JSON (a proxy's page with 200), is no job list: the
+// download fails and the job file stays as it was.
 TEST_F(CloudMasterTransfer, AFailedJobPageWritesNoFile) {
-    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/JobCostings/JobCostings",
-                                         "status": 503}]})"));
-    EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
-    EXPECT_FALSE(dataFileExists(u"JobCosting.txt"_s));
+    const struct {
+        const char* fault;
+        QString result;
+    } pages[] = {
+        {R"("status": 503)", ""},
+        {R"("status": 200, "body": "<html><body>Proxy</body></html>")",
+         R"(Error: job page 1 was answered 200 with an HTML page ("<html><body>Proxy</body></html>"))"},
+    };
+    writeDataFile(u"JobCosting.txt"_s, "****.****,Paint,7\r\n");
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.fault);
+        ASSERT_TRUE(
+            startSim(QByteArray(R"({"faults": [{"path": "/APIv2/rest/JobCostings/JobCostings", )") +
+                     page.fault + "}]}"));
+        EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
+        EXPECT_EQ(result, page.result);
+        EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "****.****,Paint,7\r\n");
+    }
 }
 
 TEST_F(CloudMasterTransfer, JobsAreArchivedThenUploadedInBatchesOfAHundred) {
