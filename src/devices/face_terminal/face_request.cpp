@@ -47,6 +47,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
             reply.json = *parsed;
     } else {
         reply.tooLong = response.tooLong;
+        reply.damaged = response.damaged;
         reply.error = (reply.tooLong ? u"Too long: "_s : QString()) +
                       platform::http::failureText(request, response);
         reply.failure = response.failure;
@@ -140,10 +141,10 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
 QString faceFailureText(const FaceReply& reply) {
     using platform::net::ConnectFailure;
     if (!reply.answered) {
-        // A connection closed with no answer says first that none came; an answer too long says
-        // so, as it did come; a reset is said as the reset it was, and the others say
+        // A connection closed with no answer says first that none came; an answer too long or
+        // damaged says so, as it did come; a reset is said as the reset it was, and the others say
         // what happened in their words already.
-        if (reply.error == platform::http::HttpStoppedError || reply.tooLong)
+        if (reply.error == platform::http::HttpStoppedError || reply.tooLong || reply.damaged)
             return reply.error;
         if (reply.failure == ConnectFailure::None)
             return u"No answer: "_s + reply.error;

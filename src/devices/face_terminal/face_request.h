@@ -87,6 +87,8 @@ struct FaceReply {
     platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
     // An answer came, longer than a request may take.
     bool tooLong = false;
+    // An answer came that is no HTTP answer, or no whole one: `error` says what came and when.
+    bool damaged = false;
 };
 
 // "http://" + IPAddress + ":" + the port.

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "base/clock_message.h"
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
 #include "command_run/run_session.h"
@@ -55,9 +54,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
         reply.tooLong = response.tooLong;
         reply.damaged = response.damaged;
         const QString failure = platform::http::failureText(request, response);
-        reply.error = reply.tooLong   ? u"Too long: "_s + failure
-                      : reply.damaged ? base::damagedReplyText(failure)
-                                      : failure;
+        reply.error = reply.tooLong ? u"Too long: "_s + failure : failure;
         reply.failure = response.failure;
         if (call.unansweredReason.isEmpty() &&
             (response.failure != platform::net::ConnectFailure::None || reply.tooLong ||
