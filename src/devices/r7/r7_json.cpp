@@ -15,13 +15,47 @@ bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, 
     return false;
 }
 
+bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, QString& failure) {
+    if (readJsonObject(reply.body, object, failure))
+        return true;
+    if (reply.body.isEmpty() || !platform::json::JsonReader::parse(reply.body))
+        failure = notClockAnswerText(reply);
+    return false;
+}
+
+QString notClockAnswerText(const R7Reply& reply) {
+    const QString came = reply.body.isEmpty() ? QStringLiteral("an empty body")
+                         : reply.body.trimmed().startsWith('<')
+                             ? QStringLiteral("an HTML page")
+                             : QStringLiteral("a body that is not JSON");
+    return QStringLiteral("Not the clock's answer: status %1 %2")
+               .arg(reply.status)
+               .arg(QString::fromLatin1(reply.reason))
+               .trimmed() +
+           QStringLiteral(" with %1, %2 s after the request")
+               .arg(came, QString::number(double(reply.took.count()) / 1000.0, 'f', 1));
+}
+
+QString textMember(const platform::json::JsonReader& object, const QString& name) {
+    return object.jsonText(name).startsWith('"') ? object.text(name) : QString();
+}
+
+QString valueMember(const platform::json::JsonReader& object, const QString& name) {
+    const QByteArray json = object.jsonText(name);
+    const bool number = !json.isEmpty() && (json[0] == '-' || (json[0] >= '0' && json[0] <= '9'));
+    return number ? object.text(name) : textMember(object, name);
+}
+
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
                    platform::json::JsonReader& reply, R7Reply& answer) {
     answer = r7Get(call, url, true);
     if (answer.body.isEmpty()) {
         logR7Failure(call.services.log, procedure, answer);
+        // The refusals come without their bodies; a success with nothing in it is no answer.
         if (answer.answered)
-            call.resultText = refusalText(answer);
+            call.resultText = answer.status >= 200 && answer.status <= 299
+                                  ? notClockAnswerText(answer)
+                                  : refusalText(answer);
         return false;
     }
     if (answer.status != 200) {

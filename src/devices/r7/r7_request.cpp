@@ -40,6 +40,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     reply.headers = response.headers;
     reply.requestHeader = maskedHeaderBlock(response.requestHeader);
     reply.bodyBytesSent = response.bodyBytesSent;
+    reply.took = response.took;
     if (response.answered) {
         reply.status = qint16(response.status);
         call.answered = true;
