@@ -32,6 +32,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         request, [&cancel = call.session.cancel] { return cancel.stopped(); });
     FaceReply reply;
     reply.answered = response.answered;
+    reply.took = response.took;
     if (response.answered) {
         call.answered = true;
         reply.status = response.status;
@@ -45,6 +46,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         // payroll altered: such an answer is one that cannot be read.
         if (parsed && parsed->isObject() && parsed->oddity().isEmpty())
             reply.json = *parsed;
+        call.lastAnswer = answerText(reply);
     } else {
         reply.tooLong = response.tooLong;
         reply.damaged = response.damaged;
@@ -133,9 +135,59 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
             call.resultText = faceFailureText(reply);
         return false;
     }
-    call.resultText = reply.json.text(u"msg"_s);
+    if (!platform::json::JsonReader::parse(reply.body)) {
+        call.resultText = notTerminalAnswerText(reply);
+        return false;
+    }
+    call.resultText = messageOf(reply.json);
     call.accepted = true;
     return true;
+}
+
+bool tookAndSucceeded(FaceCall& call, const FaceReply& reply) {
+    if (!tookRequest(call, reply))
+        return false;
+    if (reply.json.flag(u"success"_s))
+        return true;
+    call.accepted = false;
+    if (call.resultText.isEmpty())
+        call.resultText = u"The terminal's answer does not say it was done: "_s + answerText(reply);
+    return false;
+}
+
+QString messageOf(const platform::json::JsonReader& answer) {
+    return answer.jsonText(u"msg"_s).startsWith('"') ? answer.text(u"msg"_s) : QString();
+}
+
+QString answerText(const FaceReply& reply) {
+    // Enough of a body to tell one answer from another, on one line.
+    constexpr qsizetype Shown = 60;
+    const QByteArray body = reply.body.trimmed();
+    QString came;
+    if (body.isEmpty())
+        came = u"an empty body"_s;
+    else if (body.startsWith('<'))
+        came = u"an HTML page"_s;
+    else if (!platform::json::JsonReader::parse(body))
+        came = u"a body that is not JSON"_s;
+    else
+        came = QString::fromUtf8(body.left(Shown)).simplified() +
+               (body.size() > Shown ? u"..."_s : QString());
+    return u"status %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason)).trimmed() +
+           u" with %1, %2 s after the request"_s.arg(
+               came, QString::number(double(reply.took.count()) / 1000.0, 'f', 1));
+}
+
+QString notTerminalAnswerText(const FaceReply& reply) {
+    return u"Not the terminal's answer: "_s + answerText(reply);
+}
+
+QString unexplainedFailureText(const FaceCall& call) {
+    if (!call.unansweredReason.isEmpty())
+        return call.unansweredReason;
+    if (!call.lastAnswer.isEmpty())
+        return u"The terminal's answer does not show it done: "_s + call.lastAnswer;
+    return u"Timed Out"_s;
 }
 
 QString faceFailureText(const FaceReply& reply) {
