@@ -11,6 +11,7 @@
 #include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/http_client.h"
 
 namespace kl::devices::face_terminal {
@@ -160,22 +161,7 @@ QString messageOf(const platform::json::JsonReader& answer) {
 }
 
 QString answerText(const FaceReply& reply) {
-    // Enough of a body to tell one answer from another, on one line.
-    constexpr qsizetype Shown = 60;
-    const QByteArray body = reply.body.trimmed();
-    QString came;
-    if (body.isEmpty())
-        came = u"an empty body"_s;
-    else if (body.startsWith('<'))
-        came = u"an HTML page"_s;
-    else if (!platform::json::JsonReader::parse(body))
-        came = u"a body that is not JSON"_s;
-    else
-        came = QString::fromUtf8(body.left(Shown)).simplified() +
-               (body.size() > Shown ? u"..."_s : QString());
-    return u"status %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason)).trimmed() +
-           u" with %1, %2 s after the request"_s.arg(
-               came, QString::number(double(reply.took.count()) / 1000.0, 'f', 1));
+    return platform::http::answerText(reply.status, reply.reason, reply.body, reply.took);
 }
 
 QString notTerminalAnswerText(const FaceReply& reply) {

@@ -146,8 +146,7 @@ bool tookAndSucceeded(FaceCall& call, const FaceReply& reply);
 // (a number says nothing a person can read).
 QString messageOf(const platform::json::JsonReader& answer);
 
-// What an answer was, for a person: "status 204 No Content with an empty body, 0.1 s after the
-// request"; the body as "an HTML page", "a body that is not JSON" or its first characters.
+// What `reply` was, for a person (platform::http::answerText).
 QString answerText(const FaceReply& reply);
 
 // "Not the terminal's answer: " and answerText.

@@ -1,5 +1,7 @@
 #include "devices/r7/r7_json.h"
 
+#include "platform/http/answer_words.h"
+
 namespace kl::devices::r7 {
 
 bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, QString& failure) {
@@ -24,16 +26,8 @@ bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, Q
 }
 
 QString notClockAnswerText(const R7Reply& reply) {
-    const QString came = reply.body.isEmpty() ? QStringLiteral("an empty body")
-                         : reply.body.trimmed().startsWith('<')
-                             ? QStringLiteral("an HTML page")
-                             : QStringLiteral("a body that is not JSON");
-    return QStringLiteral("Not the clock's answer: status %1 %2")
-               .arg(reply.status)
-               .arg(QString::fromLatin1(reply.reason))
-               .trimmed() +
-           QStringLiteral(" with %1, %2 s after the request")
-               .arg(came, QString::number(double(reply.took.count()) / 1000.0, 'f', 1));
+    return QStringLiteral("Not the clock's answer: ") +
+           platform::http::answerText(reply.status, reply.reason, reply.body, reply.took);
 }
 
 QString textMember(const platform::json::JsonReader& object, const QString& name) {

@@ -8,6 +8,7 @@
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/curl_failures.h"
 #include "platform/http/transfer_abandoning.h"
 #include "platform/net/dns_lookup.h"
@@ -413,15 +414,6 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
         });
     return response;
 }
-
-namespace {
-
-// "0.1 s"
-QString secondsText(std::chrono::milliseconds time) {
-    return QString::number(double(time.count()) / 1000.0, 'f', 1) + QStringLiteral(" s");
-}
-
-} // namespace
 
 QString failureText(const HttpRequest& request, const HttpResponse& response) {
     if (response.damaged) {

@@ -67,7 +67,8 @@ const EvidenceCase Cells[] = {
      listing(envelope({{"pageInfo", QJsonObject{{"index", 0}, {"length", 50}, {"total", 5}}},
                        {"records", QJsonArray()}})),
      "the device said it holds 5 clockings and served 0"},
-    {"listing_empty_object", Command::DownloadWithClear, listing({}), NoList + "{},"},
+    {"listing_empty_object", Command::DownloadWithClear, listing({}),
+     NoList + "a JSON answer with no members, "},
     {"listing_without_records", Command::DownloadWithClear,
      listing(envelope({{"pageInfo", QJsonObject{{"total", 5}}}})), NoList},
     {"listing_cut_short", Command::DownloadWithClear,
@@ -86,10 +87,11 @@ const EvidenceCase Cells[] = {
      answering("GET /device/information", {{"status", 302}, {"empty", true}}),
      NotDone + "302 Found with an empty body, "},
     {"status_wrong_shape", Command::GetStatus,
-     answering("GET /device/information", {{"body", "[]"}}), NotDone + "200 OK with [], "},
+     answering("GET /device/information", {{"body", "[]"}}), NotDone + "200 OK with a JSON list, "},
     {"direction_message_a_number", Command::SetDirectionMode,
      answering("POST /device/setAttendanceStatus", {{"body", QJsonObject{{"msg", 42}}}}),
-     "The terminal's answer does not say it was done: status 200 OK with {\"msg\": 42}, "},
+     "The terminal's answer does not say it was done: status 200 OK with a JSON answer with "
+     "the members msg, "},
     {"status_half_a_status_line", Command::GetStatus,
      answering("GET /device/information", {{"garbage", "HTTP/1.1 2"}}),
      "a damaged reply (10 bytes that are no HTTP answer, then the connection closed; it came "

@@ -27,6 +27,13 @@ QJsonObject fault(const QString& request, const QJsonObject& answer) {
     return {{"faults", QJsonObject{{request, answer}}}};
 }
 
+// The scenario whose clock answers `read` ("poll", "version", "config") with `object`.
+QJsonObject answer(const QString& read, const QJsonObject& object) {
+    QJsonObject scenario;
+    scenario[read] = object;
+    return scenario;
+}
+
 QJsonObject htmlPage() {
     return {{"body", "<html><body>Router login</body></html>"}};
 }
@@ -52,21 +59,21 @@ const QString NoSerial = "The clock's answer holds no serial number";
 
 const EvidenceCase Cells[] = {
 
-    {"status_empty_object", Command::GetStatus, {{"poll", QJsonObject{}}}, NoStatus},
+    {"status_empty_object", Command::GetStatus, answer("poll", QJsonObject()), NoStatus},
     {"status_wrong_types",
      Command::GetStatus,
      {{"poll", QJsonObject{{"DateTime", QJsonObject{}},
                            {"batteryStatus", QJsonValue::Null},
                            {"poeStatus", true}}}},
      NoStatus},
-    {"version_empty_object", Command::GetVersion, {}, NoVersion},
+    {"version_empty_object", Command::GetVersion, answer("version", QJsonObject()), NoVersion},
     {"version_wrong_types",
      Command::GetVersion,
      {{"version", QJsonObject{{"Firmware", QJsonArray{"2.1"}}, {"Model", 7}}}},
      NoVersion},
     {"version_empty_200", Command::GetVersion, fault("GET /API/Version", {{"empty", true}}),
      "Not the clock's answer: status 200 OK with an empty body, "},
-    {"settings_empty_object", Command::ReadSettings, {}, NoSerial},
+    {"settings_empty_object", Command::ReadSettings, answer("config", QJsonObject()), NoSerial},
     {"settings_serial_a_number",
      Command::ReadSettings,
      {{"config", QJsonObject{{"Serial", 7}, {"Model", "R7"}}}},
