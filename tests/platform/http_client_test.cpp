@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "platform/event_pump.h"
@@ -243,6 +245,72 @@ TEST(HttpClient, ABodyBeyondTheLimitIsAFailure) {
     EXPECT_FALSE(answer.answered);
     EXPECT_TRUE(answer.body.isEmpty());
     EXPECT_TRUE(answer.error.contains("longer than 10000 bytes"));
+}
+
+// Answers every request with `answer`'s bytes as they are, then closes the connection.
+class RawAnswers : public QTcpServer {
+public:
+    explicit RawAnswers(QByteArray answer) : m_answer(std::move(answer)) {
+        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            QTcpSocket* socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_request += socket->readAll();
+                if (!m_request.contains("\r\n\r\n"))
+                    return;
+                socket->write(m_answer);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QString("http://127.0.0.1:%1/x").arg(serverPort()); }
+
+private:
+    QByteArray m_answer;
+    QByteArray m_request;
+};
+
+// An answer that came, however damaged, is said as what it was, with its status when its
+// status line came whole and the time it came; only a connection closed with nothing on it is
+// no answer.
+TEST(HttpClient, ADamagedAnswerIsSaidAsWhatCameAndWhen) {
+    const struct {
+        const char* name;
+        QByteArray answer;
+        QString words; // after "a damaged reply (", before "; it came after"
+    } cases[] = {
+        {"half a status line", "HTTP/1.1 2",
+         "10 bytes that are no HTTP answer, then the "
+         "connection closed"},
+        {"a chunk size that is no number",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n",
+         "status 200 OK, then Failure when receiving data from the peer"},
+        {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":",
+         "status 200 OK, then Transferred a partial file"},
+        {"a broken header", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nbroken\r\n\r\n{}",
+         "status 200 OK, then Weird server reply: Header without colon"},
+        {"garbage", "hello there\r\n", "Unsupported protocol"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawAnswers server(c.answer);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        const HttpRequest request = requestTo(server.url());
+        const auto answer = httpSend(request);
+        EXPECT_FALSE(answer.answered);
+        EXPECT_TRUE(answer.damaged);
+        EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::None);
+        const QString words = kl::platform::http::failureText(request, answer);
+        EXPECT_TRUE(words.startsWith("a damaged reply (" + c.words)) << words.toStdString();
+        EXPECT_TRUE(QRegularExpression("; it came after \\d+\\.\\d s\\)$").match(words).hasMatch())
+            << words.toStdString();
+    }
+    RawAnswers nothing("");
+    ASSERT_TRUE(nothing.listen(QHostAddress::LocalHost, 0));
+    const HttpRequest request = requestTo(nothing.url());
+    const auto answer = httpSend(request);
+    EXPECT_FALSE(answer.damaged);
+    EXPECT_EQ(kl::platform::http::failureText(request, answer),
+              "the connection was reset before an answer came");
 }
 
 } // namespace

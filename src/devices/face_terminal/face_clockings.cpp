@@ -109,6 +109,8 @@ public:
     qsizetype untimedLeft() const { return m_untimedMet; }
     const device_common::LeftOnDevice& left() const { return m_left; }
     bool listingComplete() const override { return m_listing && m_listing->listedWhole(); }
+    // What the first answer of the terminal's whole listing said it holds.
+    qint64 claimedCount() const override { return m_call.clockingsHeld.value_or(0); }
 
 private:
     FaceListingStrategy::Step listNext(FaceListedBlock& listed, qsizetype saved);
@@ -396,10 +398,14 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
                         u"Type mismatch: "_s + call.resultText);
         return false;
     }
+    if (!listingTaken(call, reply, answer))
+        return false;
+    if (!range && index == 0 && !call.clockingsHeld)
+        call.clockingsHeld = heldCount(answer);
     records.reserve(records.size() + list.arraySize());
     for (qsizetype i = 0; i < list.arraySize(); ++i)
         records.append(listedFaceRecord(rules, list.objectAt(i), readBefore));
-    call.resultText = answer.text(u"msg"_s);
+    call.resultText = messageOf(answer);
     call.accepted = true;
     return true;
 }

@@ -80,7 +80,11 @@ FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
 // a number of milliseconds within years 1 to 9999 is listed with its TimeFault. False otherwise:
 // "Command not supported" for another status, "Stopped" for a request STOP abandoned; an answer
 // that is not a JSON object (cut short, not UTF-8) or whose "data.records" is there but no list
-// is a fault, reported, with `records` unchanged. No "data.records" at all is no records.
+// is a fault, reported, with `records` unchanged. An answer whose "success" is there and not true,
+// or without "data.records" at all, fails too: it lists nothing the terminal holds. The first
+// answer of the whole listing (index 0, no range) keeps the count its "data.pageInfo.total"
+// gives in the call (FaceCall::clockingsHeld), which the download's count of what it was served
+// must reach.
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length,
                                 const std::optional<FaceTimeRange>& range = std::nullopt);

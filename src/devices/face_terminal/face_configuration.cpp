@@ -51,11 +51,6 @@ QString attendanceList(const model::ClockRecord& clock) {
     return u'[' + entries.join(u',') + u']';
 }
 
-// Status 200 and the reply's "success".
-bool succeeded(FaceCall& call, const FaceReply& reply) {
-    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
-}
-
 // POST /setConfig with `config` as the "config" text.
 FaceReply postConfig(FaceCall& call, const QString& procedure, const QByteArray& config) {
     return postJson(call, procedure, FacePort::Settings, SetConfigPath,
@@ -87,7 +82,7 @@ bool blnUface_Set_Direction_Mode(FaceCall& call) {
                      body.setText(u"config"_s, attendanceList(clock));
                  },
                  {true, true});
-    return succeeded(call, reply);
+    return tookAndSucceeded(call, reply);
 }
 
 bool blnUface_SetConfig_Value(FaceCall& call, const QString& name, const QString& value) {
@@ -103,13 +98,13 @@ bool blnUface_SetConfig_Value(FaceCall& call, const QString& name, const QString
     }
     platform::json::JsonWriter config;
     config.setNumber(name, number);
-    return succeeded(call, postConfig(call, procedure, config.compactText()));
+    return tookAndSucceeded(call, postConfig(call, procedure, config.compactText()));
 }
 
 bool blnUface_Set_Access_Control_Defaults(FaceCall& call, bool openRelay) {
     platform::json::JsonWriter config;
     config.setNumber(u"isOpenRelay"_s, openRelay ? 1 : 2);
-    return succeeded(
+    return tookAndSucceeded(
         call, postConfig(call, u"blnUface_Set_Access_Control_Defaults"_s, config.compactText()));
 }
 
@@ -139,8 +134,8 @@ bool blnUface_Set_Config_Defaults(FaceCall& call) {
     config.setNumber(u"recNoPerSaveSpotImage"_s, 1);
     config.setNumber(u"saveIdentifyTime"_s, 60);
     config.setNumber(u"identifyDistance"_s, 1);
-    return succeeded(call,
-                     postConfig(call, u"blnUface_Set_Config_Defaults"_s, config.compactText()));
+    return tookAndSucceeded(
+        call, postConfig(call, u"blnUface_Set_Config_Defaults"_s, config.compactText()));
 }
 
 bool blnUface_Set_Dealer(FaceCall& call, const QString& dealer) {

@@ -27,7 +27,9 @@ bool carriedOut(FaceCall& call, const FaceReply& reply) {
         return false;
     }
     if (reply.json.text(u"code"_s) == NotCarriedOut) {
-        call.resultText = reply.json.text(u"msg"_s);
+        call.resultText = messageOf(reply.json);
+        if (call.resultText.isEmpty())
+            call.resultText = u"The terminal did not carry it out: code "_s + NotCarriedOut;
         return false;
     }
     return true;
@@ -127,7 +129,7 @@ bool blnUface_RestartDevice(FaceCall& call) {
                                      u"/restartDevice"_s, {}, {});
     if (reply.status != 200)
         return false;
-    call.resultText = reply.json.text(u"msg"_s);
+    call.resultText = messageOf(reply.json);
     if (reply.json.text(u"code"_s) != NotCarriedOut)
         call.accepted = true;
     return true;

@@ -81,7 +81,7 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
     info.DeviceKey = json.text(u"data.deviceKey"_s);
     info.SDKVersion = json.text(u"data.SDKVersion"_s);
     info.PersonCount = json.text(u"data.personCount"_s);
-    info.Msg = json.text(u"msg"_s);
+    info.Msg = messageOf(json);
     info.Result = qint32(json.number(u"result"_s));
     info.Success = json.flag(u"success"_s);
     if (!info.Success) {

@@ -149,7 +149,7 @@ bool postPerson(FaceCall& call, const QString& procedure, const QString& path,
                      body.setText(u"person"_s, QString::fromUtf8(person.compactText()));
                  },
                  {true, true});
-    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
+    return tookAndSucceeded(call, reply);
 }
 
 // One step of the run: the employees marked `status` sent, with its progress lines.

@@ -34,12 +34,6 @@ QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
 }
 
-// What a step that got no words from the terminal says: why its connection failed, or that
-// no answer came.
-QString unansweredText(const FaceCall& call) {
-    return call.unansweredReason.isEmpty() ? u"Timed Out"_s : call.unansweredReason;
-}
-
 } // namespace
 
 QString FaceTerminalBranch::unusableAddressReason(const model::ClockRecord& clock) const {
@@ -62,10 +56,11 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     outcome.accepted = call.accepted;
     outcome.unfinished = call.unfinished;
     outcome.resultText = call.resultText;
+    outcome.answered = call.answered;
     if (!outcome.carriedOut && !call.resultText.isEmpty())
         outcome.reason = call.resultText;
-    else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
-        outcome.reason = call.unansweredReason;
+    else if (!outcome.carriedOut && (!call.unansweredReason.isEmpty() || call.answered))
+        outcome.reason = unexplainedFailureText(call);
     outcome.unanswered = !outcome.carriedOut && !call.answered && !call.unansweredReason.isEmpty();
     return outcome;
 }
@@ -228,7 +223,7 @@ bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
 
 bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     if (!blnUface_SetConfig_Value(call, u"recModeCardIntf"_s, u"5"_s)) {
-        showLine(call, u"> "_s + unansweredText(call));
+        showLine(call, u"> "_s + unexplainedFailureText(call));
         return false;
     }
     showLine(call, call.resultText);
@@ -255,7 +250,7 @@ bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
 void FaceTerminalBranch::failedBox(const FaceCall& call) {
     // A step that got no words from the terminal must not leave a blank line behind.
     const QString text =
-        call.resultText.isEmpty() ? u"> "_s + unansweredText(call) : call.resultText;
+        call.resultText.isEmpty() ? u"> "_s + unexplainedFailureText(call) : call.resultText;
     const QString line = base::clockMessage(call.session.clock, text);
     showLine(call, text);
     base::MsgBox(m_services.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
@@ -266,7 +261,8 @@ void FaceTerminalBranch::succeed(const FaceCall& call) {
 }
 
 void FaceTerminalBranch::failed(const FaceCall& call) {
-    showLine(call, u"> "_s + (call.resultText.isEmpty() ? unansweredText(call) : call.resultText));
+    showLine(call, u"> "_s + (call.resultText.isEmpty() ? unexplainedFailureText(call)
+                                                        : call.resultText));
 }
 
 void FaceTerminalBranch::showLine(const FaceCall& call, const QString& text) {

@@ -103,4 +103,30 @@ platform::json::JsonReader readableListing(const QByteArray& body) {
                : platform::json::JsonReader();
 }
 
+bool listingTaken(FaceCall& call, const FaceReply& reply,
+                  const platform::json::JsonReader& answer) {
+    if (answer.at(u"success"_s).isPresent() && !answer.flag(u"success"_s)) {
+        const QString message = messageOf(answer);
+        call.resultText = u"The terminal did not list its clockings: "_s +
+                          (message.isEmpty() ? answerText(reply) : message) +
+                          u": no clockings taken"_s;
+        return false;
+    }
+    if (!answer.at(u"data.records"_s).isPresent()) {
+        call.resultText = u"The terminal's answer holds no list of clockings: "_s +
+                          answerText(reply) + u": no clockings taken"_s;
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> heldCount(const platform::json::JsonReader& answer) {
+    const QString path = u"data.pageInfo.total"_s;
+    bool whole = false;
+    const qint64 total = answer.text(path).toLongLong(&whole);
+    if (!whole || total < 0 || answer.jsonText(path).startsWith('"'))
+        return std::nullopt;
+    return total;
+}
+
 } // namespace kl::devices::face_terminal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 
 #include "devices/face_terminal/face_clockings.h"
@@ -25,5 +27,14 @@ UfaceClockingRecord listedFaceRecord(const FaceZoneRules& rules,
 // listing is in a form this side cannot read, records and all, while a record written so is
 // kept aside on its own.
 platform::json::JsonReader readableListing(const QByteArray& body);
+
+// A listing the terminal says it did not carry out ("success" there and not true), or one without
+// its list of records, tells nothing of what it holds: false, with the reason in the call's
+// result text.
+bool listingTaken(FaceCall& call, const FaceReply& reply, const platform::json::JsonReader& answer);
+
+// The count of records the listing `answer` says it holds ("data.pageInfo.total", a whole
+// number); nothing when it says none.
+std::optional<qint64> heldCount(const platform::json::JsonReader& answer);
 
 } // namespace kl::devices::face_terminal

@@ -11,6 +11,7 @@
 #include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/http_client.h"
 
 namespace kl::devices::face_terminal {
@@ -32,6 +33,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         request, [&cancel = call.session.cancel] { return cancel.stopped(); });
     FaceReply reply;
     reply.answered = response.answered;
+    reply.took = response.took;
     if (response.answered) {
         call.answered = true;
         reply.status = response.status;
@@ -45,8 +47,10 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         // payroll altered: such an answer is one that cannot be read.
         if (parsed && parsed->isObject() && parsed->oddity().isEmpty())
             reply.json = *parsed;
+        call.lastAnswer = answerText(reply);
     } else {
         reply.tooLong = response.tooLong;
+        reply.damaged = response.damaged;
         reply.error = (reply.tooLong ? u"Too long: "_s : QString()) +
                       platform::http::failureText(request, response);
         reply.failure = response.failure;
@@ -132,18 +136,53 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
             call.resultText = faceFailureText(reply);
         return false;
     }
-    call.resultText = reply.json.text(u"msg"_s);
+    if (!platform::json::JsonReader::parse(reply.body)) {
+        call.resultText = notTerminalAnswerText(reply);
+        return false;
+    }
+    call.resultText = messageOf(reply.json);
     call.accepted = true;
     return true;
+}
+
+bool tookAndSucceeded(FaceCall& call, const FaceReply& reply) {
+    if (!tookRequest(call, reply))
+        return false;
+    if (reply.json.flag(u"success"_s))
+        return true;
+    call.accepted = false;
+    if (call.resultText.isEmpty())
+        call.resultText = u"The terminal's answer does not say it was done: "_s + answerText(reply);
+    return false;
+}
+
+QString messageOf(const platform::json::JsonReader& answer) {
+    return answer.jsonText(u"msg"_s).startsWith('"') ? answer.text(u"msg"_s) : QString();
+}
+
+QString answerText(const FaceReply& reply) {
+    return platform::http::answerText(reply.status, reply.reason, reply.body, reply.took);
+}
+
+QString notTerminalAnswerText(const FaceReply& reply) {
+    return u"Not the terminal's answer: "_s + answerText(reply);
+}
+
+QString unexplainedFailureText(const FaceCall& call) {
+    if (!call.unansweredReason.isEmpty())
+        return call.unansweredReason;
+    if (!call.lastAnswer.isEmpty())
+        return u"The terminal's answer does not show it done: "_s + call.lastAnswer;
+    return u"Timed Out"_s;
 }
 
 QString faceFailureText(const FaceReply& reply) {
     using platform::net::ConnectFailure;
     if (!reply.answered) {
-        // A connection closed with no answer says first that none came; an answer too long says
-        // so, as it did come; a reset is said as the reset it was, and the others say
+        // A connection closed with no answer says first that none came; an answer too long or
+        // damaged says so, as it did come; a reset is said as the reset it was, and the others say
         // what happened in their words already.
-        if (reply.error == platform::http::HttpStoppedError || reply.tooLong)
+        if (reply.error == platform::http::HttpStoppedError || reply.tooLong || reply.damaged)
             return reply.error;
         if (reply.failure == ConnectFailure::None)
             return u"No answer: "_s + reply.error;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -57,6 +59,11 @@ struct FaceCall {
     // The terminal was sent a part of what the command carries; the rest waits for the next
     // run.
     bool unfinished = false;
+    // What the latest answer of the terminal was (answerText), for a failure nothing else words.
+    QString lastAnswer{};
+    // How many clockings the terminal said it holds, in the first answer of its whole listing
+    // (index 0, no time range) that said so.
+    std::optional<qint64> clockingsHeld{};
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.
@@ -87,6 +94,10 @@ struct FaceReply {
     platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
     // An answer came, longer than a request may take.
     bool tooLong = false;
+    // An answer came that is no HTTP answer, or no whole one: `error` says what came and when.
+    bool damaged = false;
+    // How long after the request's start the answer, or the failure, came.
+    std::chrono::milliseconds took{0};
 };
 
 // "http://" + IPAddress + ":" + the port.
@@ -120,9 +131,30 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
 // line of `procedure`.
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
-// Status 200: the reply's "msg" as the result text and the call accepted. True on 200.
-// Otherwise a refused login or a server error becomes the result text (faceFailureText).
+// Status 200 with a JSON body: the reply's "msg" (messageOf) as the result text and the call
+// accepted; true. A 200 whose body is empty or no JSON (a web page of something else on the
+// terminal's address) is no answer of the terminal's: false, said so (notTerminalAnswerText).
+// Otherwise false, and a refused login or a server error becomes the result text
+// (faceFailureText).
 bool tookRequest(FaceCall& call, const FaceReply& reply);
+
+// tookRequest, and the answer says it was done ("success" true); false otherwise, with the
+// terminal's "msg", or that its answer does not say so when it gives no message.
+bool tookAndSucceeded(FaceCall& call, const FaceReply& reply);
+
+// The terminal's message in `answer`: its "msg" when that is a text; empty for anything else
+// (a number says nothing a person can read).
+QString messageOf(const platform::json::JsonReader& answer);
+
+// What `reply` was, for a person (platform::http::answerText).
+QString answerText(const FaceReply& reply);
+
+// "Not the terminal's answer: " and answerText.
+QString notTerminalAnswerText(const FaceReply& reply);
+
+// Why the call's command was not carried out when nothing said why: why no answer came, what
+// the latest answer was that did not show it done, or "Timed Out".
+QString unexplainedFailureText(const FaceCall& call);
 
 // What a request that failed says, as every family says it: a refused login (401, 403), the
 // terminal's server error with its status (5xx), or why no whole answer came in the transport's

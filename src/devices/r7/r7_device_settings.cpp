@@ -40,7 +40,7 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
         return false;
     }
     platform::json::JsonReader answer;
-    if (!readJsonObject(reply.body, answer, call.resultText)) {
+    if (!readClockAnswer(reply, answer, call.resultText)) {
         logR7(call.services.log, procedure + u" Failed! \r\nthe reply is not JSON"_s);
         return false;
     }

@@ -131,7 +131,7 @@ bool blnR7GetStatus(R7Call& call, QString& url) {
         return false;
     QString text;
     const auto add = [&](const QString& label, const char* member) {
-        const QString value = reply.text(QString::fromLatin1(member));
+        const QString value = valueMember(reply, QString::fromLatin1(member));
         if (!value.isEmpty())
             text += u' ' + label + u'=' + value + u' ';
     };
@@ -140,6 +140,11 @@ bool blnR7GetStatus(R7Call& call, QString& url) {
     add(u"PoE"_s, "poeStatus");
     add(u"Battery"_s, "batteryStatus");
     add(u"CPU Temperature"_s, "temperatureStatus");
+    if (text.isEmpty()) {
+        call.resultText = u"The clock's answer holds no status: none of DateTime, plugpackStatus, "
+                          u"poeStatus, batteryStatus and temperatureStatus"_s;
+        return false;
+    }
     call.resultText = text;
     return true;
 }

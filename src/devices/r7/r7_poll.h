@@ -13,8 +13,9 @@ namespace kl::devices::r7 {
 bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll);
 
 // GET /API/Poll for the clock's power, PoE, temperature and date-time, as one status text
-// (" DateTime=<value>  Plugpack=<value> ..."). False, with "Timed out" when nothing answered,
-// on the same failures as the poll.
+// (" DateTime=<value>  Plugpack=<value> ...", each value a text or number). False, with "Timed
+// out" when nothing answered, on the same failures as the poll, and for an answer that holds
+// none of the five.
 bool blnR7GetStatus(R7Call& call, QString& url);
 
 } // namespace kl::devices::r7

@@ -7,6 +7,7 @@
 
 #include "base/clock_message.h"
 #include "command_run/run_session.h"
+#include "devices/r7/r7_json.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
 
@@ -33,11 +34,15 @@ bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint3
     }
     if (post.logged)
         logR7(call.services.log, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
-    if (reply.status == 200) {
+    // A page taken is answered with a JSON object: a 200 without one (an empty body, a web page
+    // of something else on the clock's address) says nothing of the page.
+    platform::json::JsonReader answer;
+    if (reply.status == 200 && readClockAnswer(reply, answer, failure)) {
         post.showAccepted(page, total, sent);
         return true;
     }
-    failure = pageFailure(reply);
+    if (reply.status != 200)
+        failure = pageFailure(reply);
     call.session.reporter.progress(base::clockMessage(call.session.clock, failure));
     return false;
 }

@@ -35,17 +35,18 @@ struct PagedPost {
 
 // Posts `post.count` records in pages of `pageSize`, each page's array from element 0. A
 // refused or unanswered page shows its reason and the pages after it still go. True, with
-// `post.doneText`, only when every page was answered 200; else false with the first page's
-// reason. False without a request for no records or a page size below 1.
+// `post.doneText`, only when every page was answered 200 with a JSON object (readClockAnswer);
+// else false with the first page's reason. False without a request for no records or a page
+// size below 1.
 bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize);
 
 // The employees in pages of PaginationSize as JSON posts to /API/Employees: {"Employees":
 // [{"CardID", "FirstName", "LastName", "Message"}, ...]}, each page's array from element 0.
 // A page answered 200 shows "Page <n> of <total>"; a refused or unanswered page shows its
 // reason and the pages after it still go. True, with "Upload Employees OK", only when every
-// page was answered 200; else false with the first page's reason. A page size outside 1 to
-// 50 is refused before any request; STOP ends the posting after the page under way (false,
-// the result text as it was). Pages are logged as counts, cards and sizes: no names.
+// page was answered as postPages takes it; else false with the first page's reason. A page size
+// outside 1 to 50 is refused before any request; STOP ends the posting after the page under way
+// (false, the result text as it was). Pages are logged as counts, cards and sizes: no names.
 bool blnR7PostEmployees(R7Call& call, const std::vector<model::EmployeeRecord>& employees);
 
 // The jobs in the same way to /API/Jobs: {"Jobs": [{"JobID", "Name", "ActivityLevel" (as

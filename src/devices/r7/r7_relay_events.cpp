@@ -3,6 +3,7 @@
 #include "base/clock_message.h"
 #include "base/status_lamps.h"
 #include "command_run/run_session.h"
+#include "devices/r7/r7_json.h"
 #include "devices/r7/r7_posts.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
@@ -65,6 +66,13 @@ bool blnR7UploadRelayEvents(R7Call& call,
     call.services.lamps.subShowClockReceiveLight();
     if (cleared.status != 200) {
         call.resultText = refusalText(cleared);
+        return false;
+    }
+    // The clear is answered with nothing or a JSON object; anything else is no answer of the
+    // clock's (a web page of something else on its address), which cleared nothing.
+    platform::json::JsonReader answer;
+    if (!cleared.body.isEmpty() && !readClockAnswer(cleared, answer, call.resultText)) {
+        logR7Failure(call.services.log, Procedure, cleared);
         return false;
     }
     if (events.empty()) {

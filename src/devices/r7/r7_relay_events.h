@@ -15,9 +15,10 @@ namespace kl::devices::r7 {
 // PaginationSize, so the events just cleared always go back. Each page answered 200 shows
 // "Uploaded <sent> of <count> Relay Events"; a refused or unanswered page shows its reason and
 // the later pages still go. True, with "Upload Relay Events OK", only when every page was
-// answered 200; false with the first reason otherwise. Nothing is posted when the delete is
-// refused or unanswered (false with the reason); an unusable PaginationSize is refused before
-// the delete, so the clock keeps its schedule. STOP does not cut the schedule short.
+// answered 200 with a JSON object; false with the first reason otherwise. Nothing is posted
+// when the delete is refused, unanswered or answered with a body that is no JSON object (false
+// with the reason); an unusable PaginationSize is refused before the delete, so the clock keeps
+// its schedule. STOP does not cut the schedule short.
 bool blnR7UploadRelayEvents(R7Call& call,
                             const std::vector<device_common::RelayEventRecord>& events);
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "base/clock_message.h"
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
 #include "command_run/run_session.h"
@@ -41,6 +40,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     reply.headers = response.headers;
     reply.requestHeader = maskedHeaderBlock(response.requestHeader);
     reply.bodyBytesSent = response.bodyBytesSent;
+    reply.took = response.took;
     if (response.answered) {
         reply.status = qint16(response.status);
         call.answered = true;
@@ -55,9 +55,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
         reply.tooLong = response.tooLong;
         reply.damaged = response.damaged;
         const QString failure = platform::http::failureText(request, response);
-        reply.error = reply.tooLong   ? u"Too long: "_s + failure
-                      : reply.damaged ? base::damagedReplyText(failure)
-                                      : failure;
+        reply.error = reply.tooLong ? u"Too long: "_s + failure : failure;
         reply.failure = response.failure;
         if (call.unansweredReason.isEmpty() &&
             (response.failure != platform::net::ConnectFailure::None || reply.tooLong ||

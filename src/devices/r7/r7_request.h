@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QByteArray>
@@ -86,6 +87,8 @@ struct R7Reply {
     // The header block as sent, its Authorization value masked; and the body bytes that went.
     QByteArray requestHeader;
     qint64 bodyBytesSent = 0;
+    // How long after the request's start the answer, or the failure, came.
+    std::chrono::milliseconds took{0};
 
     // The answer's header `name` (any letter case); nothing when it is absent.
     std::optional<QByteArray> header(const QByteArray& name) const;

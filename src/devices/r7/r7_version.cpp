@@ -17,6 +17,12 @@ bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version) 
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetVersion"_s, url, reply, answer))
         return false;
+    // An answer without the firmware version tells nothing of the clock: the record read
+    // before stands.
+    if (valueMember(reply, u"Firmware"_s).isEmpty()) {
+        call.resultText = u"The clock's answer holds no firmware version (\"Firmware\")"_s;
+        return false;
+    }
     version = model::R7VersionInfo();
     version.Model = reply.text(u"Model"_s);
     version.Serial = reply.text(u"Serial"_s);
@@ -46,9 +52,14 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
                           model::deviceFamilyText(model::DeviceFamily::R7);
         return true;
     }
-    serial = reply.text(u"Serial"_s);
-    if (!serial.isEmpty() &&
-        !call.services.clockFiles.writeClockFile(serial, QString::fromUtf8(answer.body))) {
+    // The serial names the settings file: an answer without one as text is no clock's settings.
+    serial = textMember(reply, u"Serial"_s);
+    if (serial.isEmpty()) {
+        call.resultText = u"The clock's answer holds no serial number (\"Serial\" as text): no "
+                          u"settings file written"_s;
+        return false;
+    }
+    if (!call.services.clockFiles.writeClockFile(serial, QString::fromUtf8(answer.body))) {
         call.resultText = u"Read TimeClock Settings > Failed to save the settings of "_s + serial;
         return false;
     }

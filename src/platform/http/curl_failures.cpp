@@ -42,9 +42,23 @@ net::ConnectFailure connectFailureOf(CURLcode result, long systemError) {
     }
 }
 
-bool damagedAnswer(CURLcode result, bool connected) {
-    return result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_BAD_CONTENT_ENCODING ||
-           (result == CURLE_UNSUPPORTED_PROTOCOL && connected);
+bool damagedAnswer(const FailedTransfer& transfer) {
+    switch (transfer.result) {
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_PARTIAL_FILE:
+        return true;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return transfer.connected;
+    case CURLE_GOT_NOTHING:
+        return transfer.unreadBytes > 0;
+    case CURLE_RECV_ERROR:
+        // After the status line, a receive the system did not fail is one libcurl could not
+        // read (a chunk size that is no number).
+        return transfer.status > 0 && transfer.systemError == 0;
+    default:
+        return false;
+    }
 }
 
 } // namespace kl::platform::http

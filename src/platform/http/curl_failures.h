@@ -18,10 +18,24 @@ QString curlFailureText(CURLcode result, const char* detail);
 // system's error number of its last connect.
 net::ConnectFailure connectFailureOf(CURLcode result, long systemError);
 
-// True when libcurl's `result` says the peer answered with bytes that are no HTTP answer: no
-// status line (garbage, which libcurl takes for HTTP/0.9 and refuses; `connected`: the
-// connection was made), a status line or header it cannot read, a body whose encoding does not
-// decode.
-bool damagedAnswer(CURLcode result, bool connected);
+// What a transfer that failed with libcurl's `result` had received when it ended.
+struct FailedTransfer {
+    CURLcode result;
+    // The connection was made.
+    bool connected;
+    // The answer's status, 0 before its status line came whole.
+    long status;
+    // The system's error number of the failure; 0 when the system gave none.
+    long systemError;
+    // Bytes the peer sent that libcurl dropped without a word: a status line cut short.
+    quint64 unreadBytes;
+};
+
+// True when the peer answered with bytes that are no HTTP answer, or no whole one: no status
+// line (garbage, which libcurl takes for HTTP/0.9 and refuses), a status line cut short, a
+// status line or header it cannot read, a body cut short of its length, a chunk size that is no
+// number, a body whose encoding does not decode. A connection reset or closed with nothing sent
+// is no answer, damaged or not.
+bool damagedAnswer(const FailedTransfer& transfer);
 
 } // namespace kl::platform::http

@@ -1,60 +1,22 @@
 #include "platform/http/http_client.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QUrl>
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/curl_failures.h"
+#include "platform/http/transfer_abandoning.h"
 #include "platform/net/dns_lookup.h"
 #include "platform/net/ip_address.h"
 
 namespace kl::platform::http {
 
 namespace {
-
-// Lets the window's thread end a transfer that runs on a worker: the progress callback ends it
-// between reads, and the socket is shut down so that a wait in poll() ends at once too.
-class Abandoning {
-public:
-    void abandon() {
-        const std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        if (m_socket != CURL_SOCKET_BAD)
-            ::shutdown(m_socket, SHUT_RDWR);
-    }
-    bool abandoned() const { return m_abandoned; }
-
-    static curl_socket_t open(void* context, curlsocktype, curl_sockaddr* address) {
-        auto* self = static_cast<Abandoning*>(context);
-        const std::lock_guard lock(self->m_mutex);
-        if (self->m_abandoned)
-            return CURL_SOCKET_BAD;
-        self->m_socket =
-            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        return self->m_socket;
-    }
-    static int close(void* context, curl_socket_t socket) {
-        auto* self = static_cast<Abandoning*>(context);
-        const std::lock_guard lock(self->m_mutex);
-        if (socket == self->m_socket)
-            self->m_socket = CURL_SOCKET_BAD;
-        return ::close(socket);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::atomic<bool> m_abandoned = false;
-    curl_socket_t m_socket = CURL_SOCKET_BAD;
-};
 
 // True when the transfer got as far as a connection, and for TLS through the handshake.
 bool connectionMade(CURL* curl, const QString& url) {
@@ -327,6 +289,51 @@ HostResolution resolveHost(const QString& urlText, const std::function<bool()>& 
     return {(host + u':' + QString::number(port) + u':' + shown.join(u',')).toUtf8(), false, false};
 }
 
+// What ended a transfer that brought no whole answer, in `transfer.response`.
+void noteFailure(CURL* curl, CURLcode result, const char* errorText, Transfer& transfer) {
+    HttpResponse& response = transfer.response;
+    const HttpRequest& request = transfer.request;
+    const Abandoning& abandoning = transfer.abandoning;
+    response.body.clear(); // a cut body is never taken for the whole
+    const bool stalled = transfer.ended != ProgressWatch::Verdict::Moving;
+    // Silence before the answer began is no answer within the idle time, in the words every
+    // family says it in.
+    response.stalled =
+        stalled && (transfer.bytesReceived > 0 || transfer.ended != ProgressWatch::Verdict::Idle);
+    response.tooLong = transfer.bodyTooLong;
+    response.error =
+        abandoning.abandoned() ? HttpStoppedError
+        : transfer.bodyTooLong
+            ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
+        : response.stalled ? stalledText(transfer)
+                           : curlFailureText(result, errorText);
+    long systemError = 0;
+    libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
+    const bool connected = connectionMade(curl, request.url);
+    if (!connected)
+        response.connectFailure = int(result);
+    if (abandoning.abandoned() || transfer.bodyTooLong)
+        return;
+    if (stalled) {
+        response.failure = net::ConnectFailure::TimedOut;
+        return;
+    }
+    // Bytes of a plain connection that libcurl dropped unread: a status line cut short. (On a
+    // TLS connection the handshake's bytes would count too.)
+    const quint64 unread = request.url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
+                               ? abandoning.bytesReceivedOnClosed()
+                               : 0;
+    response.damaged = damagedAnswer({result, connected, response.status, systemError, unread});
+    if (!response.damaged) {
+        response.failure = connectFailureOf(result, systemError);
+        return;
+    }
+    if (result == CURLE_GOT_NOTHING)
+        response.error = QStringLiteral("%1 bytes that are no HTTP answer, then the connection "
+                                        "closed")
+                             .arg(unread);
+}
+
 HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resolution,
                           Abandoning& abandoning) {
     Transfer transfer(request, abandoning);
@@ -360,38 +367,16 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
     watchProgress(curl, transfer);
 
     const CURLcode result = libcurl().easyPerform(curl);
+    transfer.response.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - transfer.started);
     libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     curl_off_t bodyBytesSent = 0;
     libcurl().easyGetinfo(curl, CURLINFO_SIZE_UPLOAD_T, &bodyBytesSent);
     transfer.response.bodyBytesSent = qint64(bodyBytesSent);
-    if (result == CURLE_OK) {
+    if (result == CURLE_OK)
         transfer.response.answered = true;
-    } else {
-        transfer.response.body.clear(); // a cut body is never taken for the whole
-        const bool stalled = transfer.ended != ProgressWatch::Verdict::Moving;
-        // Silence before the answer began is no answer within the idle time, in the words
-        // every family says it in.
-        transfer.response.stalled = stalled && (transfer.bytesReceived > 0 ||
-                                                transfer.ended != ProgressWatch::Verdict::Idle);
-        transfer.response.tooLong = transfer.bodyTooLong;
-        transfer.response.error =
-            abandoning.abandoned() ? HttpStoppedError
-            : transfer.bodyTooLong
-                ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
-            : transfer.response.stalled ? stalledText(transfer)
-                                        : curlFailureText(result, errorText);
-        long systemError = 0;
-        libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
-        if (stalled)
-            transfer.response.failure = net::ConnectFailure::TimedOut;
-        else if (!abandoning.abandoned() && !transfer.bodyTooLong)
-            transfer.response.failure = connectFailureOf(result, systemError);
-        const bool connected = connectionMade(curl, request.url);
-        if (!connected)
-            transfer.response.connectFailure = int(result);
-        transfer.response.damaged = !abandoning.abandoned() && !stalled && !transfer.bodyTooLong &&
-                                    damagedAnswer(result, connected);
-    }
+    else
+        noteFailure(curl, result, errorText, transfer);
     libcurl().slistFreeAll(resolved);
     libcurl().slistFreeAll(headers);
     libcurl().easyCleanup(curl);
@@ -431,6 +416,17 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
 }
 
 QString failureText(const HttpRequest& request, const HttpResponse& response) {
+    if (response.damaged) {
+        const QString status = response.status > 0
+                                   ? QStringLiteral("status %1 %2")
+                                             .arg(response.status)
+                                             .arg(QString::fromLatin1(response.reason))
+                                             .trimmed() +
+                                         QStringLiteral(", then ")
+                                   : QString();
+        return QStringLiteral("a damaged reply (%1%2; it came after %3)")
+            .arg(status, response.error, secondsText(response.took));
+    }
     if (response.failure == net::ConnectFailure::None || response.stalled)
         return response.error;
     // A time-out before any connection is the connect's; one after it, the transfer's.

@@ -76,9 +76,13 @@ struct HttpResponse {
     bool stalled = false;
     // The answer's body was longer than `maxBodyBytes`: an answer came, too long to take.
     bool tooLong = false;
-    // The peer sent bytes that are no HTTP answer (garbage, a status line or header that cannot
-    // be read): an answer came, damaged. `error` gives libcurl's words.
+    // The peer sent bytes that are no HTTP answer, or no whole one (garbage, a status line cut
+    // short or that cannot be read, a broken header, a body cut short or whose chunks do not
+    // read): an answer came, damaged. `error` says what was wrong with it; `status` is the
+    // status it gave, when its status line came whole.
     bool damaged = false;
+    // How long after its start the transfer ended.
+    std::chrono::milliseconds took{0};
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;
@@ -103,7 +107,8 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
 // Why `request` brought no answer, in the words every family says it in ("Connection refused",
 // "no answer within 5 s", "the host name ... was not found" ...); the transfer's own words when
 // it failed for a reason of its own (a body too long, an answer that stopped or crawled) or
-// STOP ended it. Empty after an answer.
+// STOP ended it; for a damaged answer, what came and when: "a damaged reply (status 200 OK,
+// then <what was wrong>; it came after 0.1 s)". Empty after an answer.
 QString failureText(const HttpRequest& request, const HttpResponse& response);
 
 // The error text of a transfer that `abandonWhen` ended.

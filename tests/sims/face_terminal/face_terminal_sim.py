@@ -58,6 +58,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "ignoresRange"     a find lists every record whatever its startTime and endTime, as a
                      terminal that reads neither does (default false); the delete still
                      takes its range
+  "hidesNewest"      its listings leave out that many of its newest records, which it holds,
+                     counts in each listing's "pageInfo.total" and deletes with their time
+                     range (a terminal that serves fewer records than it says it holds)
   "index"            what a find's index counts: "pages" (of the length answered, default),
                      "records" (the index is the first record's place) or "ignored" (every
                      find answers from the first record)
@@ -74,7 +77,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      records, whatever is held), "dropAnswer": true (the request is
                      carried out, then the connection closes without an answer),
                      "bodyBytes": n (an answer of that status, 200 by default, whose body is
-                     n bytes of blanks, sent in pieces), "from": k
+                     n bytes of blanks, sent in pieces), "garbage": text (the terminal answers
+                     those bytes, whatever they are, and closes the connection), "from": k
                      (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
 headers in order, raw body, and under "nested" each member of a JSON body whose text is itself
@@ -194,6 +198,11 @@ class Handler(BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
+        if "garbage" in fault:
+            self.wfile.write(fault["garbage"].encode("latin-1"))
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if "bodyBytes" in fault:
             self.answer_long(fault.get("status", 200), int(fault["bodyBytes"]))
             return
@@ -263,9 +272,13 @@ class Handler(BaseHTTPRequestHandler):
         if (start or end) and not terminal.ignores_range:
             listed = terminal.in_range(start, end)
         listed = terminal.loaded(listed)
+        total = len(listed)
+        if terminal.hides_newest:
+            listed = listed[:max(0, len(listed) - terminal.hides_newest)]
         # A terminal just restarted, or busy, lists nothing while it holds records.
         if fault.get("emptyList"):
             listed = []
+            total = 0
         first = {"pages": index * length, "records": index, "ignored": 0}[terminal.index_counts]
         chosen = listed[first:first + length]
         records = []
@@ -280,7 +293,7 @@ class Handler(BaseHTTPRequestHandler):
             if "attendanceId" in record:
                 entry["attendance"] = {"attendanceId": record["attendanceId"]}
             records.append(entry)
-        data = {"pageInfo": {"index": index, "length": length, "total": len(listed)},
+        data = {"pageInfo": {"index": index, "length": length, "total": total},
                 "records": records}
         if (terminal.back_dated_at_end is not None and not (start or end) and chosen
                 and chosen[-1] is terminal.records[-1]):

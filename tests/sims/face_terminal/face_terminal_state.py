@@ -47,6 +47,7 @@ class Terminal:
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.ignores_range = bool(scenario.get("ignoresRange", False))
         self.index_counts = scenario.get("index", "pages")
+        self.hides_newest = int(scenario.get("hidesNewest", 0))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
         self.person_total = scenario.get("personTotal")
         self.person_success = bool(scenario.get("personSuccess", True))

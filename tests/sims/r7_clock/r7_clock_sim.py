@@ -7,7 +7,10 @@ The scenario file (JSON, --scenario) sets the clock up:
   "user", "password"   the web login; a request with any other Basic credential gets 403 and
                        an empty body
   "poll", "version", "config"
-                       the objects GET /API/Poll, /API/Version and /API/Config answer
+                       the objects GET /API/Poll, /API/Version and /API/Config answer; a clock
+                       always says its firmware and serial number, so without the scenario's
+                       the version is {"Model": "R7", "Serial": "R7SIM1", "Firmware": "1.0.0"}
+                       and the settings {"Serial": "R7SIM1"}
   "clockings"          the clockings held, each an object with a string "ID"; two may share
                        one ID (a clock that numbers again), and a clear naming it deletes both
   "clockingsFile"      a file of more clockings held after those, one a line, each as the

@@ -16,8 +16,11 @@ class Clock:
         self.user = scenario.get("user", "admin")
         self.password = scenario.get("password", "")
         self.poll = scenario.get("poll", {})
-        self.version = scenario.get("version", {})
-        self.config = scenario.get("config", {})
+        # A clock always knows its firmware and serial number, and says them unless the
+        # scenario gives its answers whole.
+        self.version = scenario.get("version", {"Model": "R7", "Serial": "R7SIM1",
+                                                "Firmware": "1.0.0"})
+        self.config = scenario.get("config", {"Serial": "R7SIM1"})
         # In the order they were clocked, each under a key of its own; the keys of each ID.
         self.clockings = collections.OrderedDict()
         self.keys_of = collections.defaultdict(list)
