@@ -50,6 +50,12 @@ struct ClockRecord {
     // When the clock last answered a command, on the program's clock (UTC): the clock watchdog
     // counts its silence from there. Not stored.
     QDateTime LastAnswerUtc;
+    // What the watchdog says of a clock that has not answered: when the program last sent it a
+    // command, and when and how it last answered one with a refusal (a login refused, an error
+    // status). Not stored.
+    QDateTime LastAskedUtc;
+    QDateTime LastRefusalUtc;
+    QString LastRefusal;
     bool operator==(const ClockRecord&) const = default;
 };
 

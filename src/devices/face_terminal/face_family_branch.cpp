@@ -67,6 +67,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
         outcome.reason = call.unansweredReason;
     outcome.unanswered = !outcome.carriedOut && !call.answered && !call.unansweredReason.isEmpty();
+    outcome.refused = !outcome.carriedOut && call.answered && call.unansweredReason.isEmpty();
     return outcome;
 }
 
