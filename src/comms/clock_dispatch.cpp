@@ -366,7 +366,8 @@ void ClockDispatch::listUnanswered(const model::ClockRecord& clock, model::Comma
 
 // A clock that answered is alive, whatever its family: the watchdog counts its silence from
 // now. (Legacy clocks are also noted at every verified reply, a refusal included.) One that
-// answered with a refusal is not silent either: the watchdog names it with the refusal.
+// answered, but refused the command or failed it, is not silent either: the watchdog names it
+// with why.
 void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome) {
     model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex);
     if (!clock)

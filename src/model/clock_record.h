@@ -50,9 +50,9 @@ struct ClockRecord {
     // When the clock last answered a command, on the program's clock (UTC): the clock watchdog
     // counts its silence from there. Not stored.
     QDateTime LastAnswerUtc;
-    // What the watchdog says of a clock that has not answered: when the program last sent it a
-    // command, and when and how it last answered one with a refusal (a login refused, an error
-    // status). Not stored.
+    // What the watchdog says of a clock that carried out no command: when the program last sent
+    // it one, and when and why one last failed although the clock answered it (a login refused,
+    // an error status; CommandOutcome::refused). Not stored.
     QDateTime LastAskedUtc;
     QDateTime LastRefusalUtc;
     QString LastRefusal;

@@ -61,8 +61,8 @@ bool ClockWatchdog::due(const QDateTime& lastHeard, const Look& at) const {
            stretchesIn(from.secsTo(m_lastLookUtc), stretch);
 }
 
-// What is known of a clock that has carried out no command for the period: it answered one with
-// a refusal, it was sent none (other work held the program), or it was silent.
+// What is known of a clock that has carried out no command for the period: it answered, but
+// refused one or failed it, it was sent none (other work held the program), or it was silent.
 QString ClockWatchdog::clockState(const model::ClockRecord& clock, const QDateTime& nowUtc) const {
     const QDateTime from = countedFrom(clock.LastAnswerUtc);
     const bool heard = clock.LastAnswerUtc.isValid();
@@ -71,10 +71,10 @@ QString ClockWatchdog::clockState(const model::ClockRecord& clock, const QDateTi
     const QString when = alarmTime(since.toLocalTime());
     // A refusal is named however the clock met the commands after it: the line says when.
     if (clock.LastRefusalUtc.isValid() && clock.LastRefusalUtc > from)
-        return u"answering with refusals for "_s + length +
+        return u"answering, but refusing or failing commands, for "_s + length +
                (heard ? u": last command carried out at "_s
                       : u": no command carried out since the watchdog started at "_s) +
-               when + u"; last refusal at "_s + alarmTime(clock.LastRefusalUtc.toLocalTime()) +
+               when + u"; the last at "_s + alarmTime(clock.LastRefusalUtc.toLocalTime()) +
                u": "_s + clock.LastRefusal;
     if (!clock.LastAskedUtc.isValid() || clock.LastAskedUtc <= from)
         return u"not asked for "_s + length +

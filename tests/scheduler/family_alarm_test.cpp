@@ -101,8 +101,9 @@ TEST_F(FamilyAlarm, TheWatchdogNamesAClockRefusingItsLoginByTheRefusal) {
         << auditLog().toStdString();
     const QStringList named = mailedLines("Clock=1.2(Dock)")[0];
     ASSERT_EQ(named.size(), 1) << sink.mails()[0].toStdString();
-    EXPECT_TRUE(named[0].startsWith("Clock=1.2(Dock) answering with refusals for 11 minutes: no "
-                                    "command carried out since the watchdog started at "))
+    EXPECT_TRUE(named[0].startsWith("Clock=1.2(Dock) answering, but refusing or failing commands, "
+                                    "for 11 minutes: no command carried out since the watchdog "
+                                    "started at 12:59 05/03/2022; the last at 13:1"))
         << named[0].toStdString();
     EXPECT_TRUE(named[0].contains(" 05/03/2022: Forbidden, credentials mismatch: check the web "
                                   "user name and password"))
