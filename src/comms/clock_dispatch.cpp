@@ -95,10 +95,16 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         run.TemplateAvailable = 0;
 
     const QString unusable = unusableAddress(clockIndex);
+    const QDateTime askedBefore = clock.LastAskedUtc;
+    if (unusable.isEmpty())
+        m_app.ClockTable[size_t(clockIndex)].LastAskedUtc = platform::Clock::nowUtc();
     const model::CommandOutcome outcome =
         keptOutcome(run, unusable.isEmpty() ? sendToBranch(clock.DeviceFamily, clockIndex, command,
                                                            commandInputs(run))
                                             : notSentOutcome(unusable));
+    // A family that takes no such command asked the clock nothing.
+    if (outcome.skipped && model::isClockIndex(m_app.ClockTable, clockIndex))
+        m_app.ClockTable[size_t(clockIndex)].LastAskedUtc = askedBefore;
     const std::optional<model::ClockingCounts> counts =
         outcome.download ? outcome.download->counts : std::nullopt;
     if (counts)
@@ -359,10 +365,19 @@ void ClockDispatch::listUnanswered(const model::ClockRecord& clock, model::Comma
 }
 
 // A clock that answered is alive, whatever its family: the watchdog counts its silence from
-// now. (Legacy clocks are also noted at every verified reply, a refusal included.)
+// now. (Legacy clocks are also noted at every verified reply, a refusal included.) One that
+// answered, but refused the command or failed it, is not silent either: the watchdog names it
+// with why.
 void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome) {
-    if (outcome.carriedOut && clockIndex < qint32(m_app.ClockTable.size()))
-        m_app.ClockTable[size_t(clockIndex)].LastAnswerUtc = platform::Clock::nowUtc();
+    model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex);
+    if (!clock)
+        return;
+    if (outcome.carriedOut) {
+        clock->LastAnswerUtc = platform::Clock::nowUtc();
+    } else if (outcome.refused && !outcome.reason.isEmpty() && !m_app.flags.StopRequested) {
+        clock->LastRefusalUtc = platform::Clock::nowUtc();
+        clock->LastRefusal = outcome.reason;
+    }
 }
 
 } // namespace kl::comms

@@ -6,6 +6,9 @@ ClockRecord withoutRunState(ClockRecord clock) {
     const ClockRecord blank;
     clock.Selected = blank.Selected;
     clock.LastAnswerUtc = blank.LastAnswerUtc;
+    clock.LastAskedUtc = blank.LastAskedUtc;
+    clock.LastRefusalUtc = blank.LastRefusalUtc;
+    clock.LastRefusal = blank.LastRefusal;
     clock.StatusText = blank.StatusText;
     clock.FirmwareVersion = blank.FirmwareVersion;
     return clock;

@@ -50,6 +50,12 @@ struct ClockRecord {
     // When the clock last answered a command, on the program's clock (UTC): the clock watchdog
     // counts its silence from there. Not stored.
     QDateTime LastAnswerUtc;
+    // What the watchdog says of a clock that carried out no command: when the program last sent
+    // it one, and when and why one last failed although the clock answered it (a login refused,
+    // an error status; CommandOutcome::refused). Not stored.
+    QDateTime LastAskedUtc;
+    QDateTime LastRefusalUtc;
+    QString LastRefusal;
     bool operator==(const ClockRecord&) const = default;
 };
 

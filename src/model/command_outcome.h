@@ -30,6 +30,11 @@ struct CommandOutcome {
     // or stayed silent past its time-out. A repeat schedule puts it on its alarm list every
     // time, as it does a legacy request that failed three times.
     bool unanswered = false;
+    // The command was not carried out, yet the clock answered each of its requests: it refused
+    // it (a login refused, an error status, an answer that says it failed), or the command
+    // failed on what it answered. The clock is not silent. Set by the families that can tell
+    // (R7, face terminals).
+    bool refused = false;
     // The clock's family does not take the command: nothing went to the clock, and it owes
     // nothing (carriedOut stays false).
     bool skipped = false;

@@ -25,6 +25,7 @@
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
+#include "scheduler/alarm_mailer.h"
 #include "scheduler/given_store.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
@@ -227,6 +228,12 @@ void startApplication(state::AppContext& app) {
     // here on is said there too, as in the audit log and a run's run log.
     const qsizetype saidBefore = app.StartNotices.size();
     app.StartNotices += app.SettingsLoadNotices;
+    // Alarms are the site's only warning: settings that keep every alarm from the mail are
+    // said with the start, wherever it is watched.
+    if (const QString fault = scheduler::alarmMailFault(app.settings); !fault.isEmpty()) {
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, fault);
+        app.StartNotices << fault;
+    }
     if (settingsRead) {
         rollBackInterruptedSaves(app);
         removeInterruptedReplacements(app, startedAt);

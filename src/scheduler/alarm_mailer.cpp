@@ -1,7 +1,9 @@
 #include "scheduler/alarm_mailer.h"
 
+#include "base/run_log_feed.h"
 #include "platform/clock.h"
 #include "scheduler/alarm_texts.h"
+#include "scheduler/mail_sender.h"
 #include "state/app_context.h"
 
 namespace kl::scheduler {
@@ -44,50 +46,67 @@ bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subj
     return true;
 }
 
+QString alarmMailFault(const model::SettingsRecord& settings) {
+    if (!settings.EmailNotificationEnabled)
+        return {};
+    const QString fault = senderFaultText(settings.EmailFrom);
+    if (fault.isEmpty())
+        return {};
+    return u"No alarm mail can be sent: "_s + fault +
+           u". Until the From Address is mended in the Event Notification settings, every alarm "
+           u"goes unmailed."_s;
+}
+
 AlarmMailer::AlarmMailer(state::AppContext& app, std::chrono::milliseconds limit)
     : m_app(app), m_client(limit), m_beside(limit) {}
 
 bool AlarmMailer::send(const QString& subject, const QString& body,
-                       std::function<bool()> abandonWhen) {
+                       std::function<bool()> abandonWhen,
+                       std::function<bool()> besideWhenAbandoned) {
+    Waiting mail{subject, body, std::move(abandonWhen), std::move(besideWhenAbandoned), {}};
     if (m_sending) {
-        m_lastFailure = queuedBehind({subject, body, std::move(abandonWhen), {}})
+        m_lastFailure = queuedBehind(std::move(mail))
                             ? u"another mail is being sent; this one goes out after it"_s
                             : queueFull();
         return false;
     }
     m_sending = true;
     QString failure;
-    const bool delivered = deliver({subject, body, std::move(abandonWhen), {}}, failure);
+    const bool delivered = deliver(mail, failure);
     while (!m_waiting.empty()) {
         const Waiting next = m_waiting.front();
         m_waiting.pop_front();
         QString ignored;
         deliver(next, ignored);
-        if (next.settled)
-            next.settled();
     }
     m_lastFailure = failure;
     m_sending = false;
     return delivered;
 }
 
-void AlarmMailer::sendBeside(const QString& subject, const QString& body,
-                             std::function<void()> settled) {
+void AlarmMailer::sendBeside(const QString& subject, const QString& body, Settled settled) {
     if (m_sending) {
-        if (!queuedBehind({subject, body, {}, settled}))
-            settled();
+        if (!queuedBehind({subject, body, {}, {}, settled}))
+            settled(false);
         return;
     }
     SmtpMessage mail;
     QString failure;
     if (!compose(subject, body, mail, failure)) {
-        settled();
+        settled(false);
         return;
     }
+    handBeside(mail, std::move(settled));
+}
+
+void AlarmMailer::handBeside(const SmtpMessage& mail, Settled settled) {
     m_beside.hand(mail, [this, settled = std::move(settled)](const SmtpMessage& sent,
                                                              const SmtpOutcome& outcome) {
         sayOutcome(sent, outcome);
-        settled();
+        if (settled)
+            settled(outcome.delivered);
+        if (m_besideSettled)
+            m_besideSettled();
     });
 }
 
@@ -101,14 +120,27 @@ bool AlarmMailer::queuedBehind(Waiting mail) {
     return true;
 }
 
+// Settles `waiting` once its outcome is known: here, or beside when it is handed on.
 bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
     SmtpMessage mail;
-    if (!compose(waiting.subject, waiting.body, mail, failure))
-        return false;
-    const SmtpOutcome outcome = m_client.send(mail, waiting.abandonWhen);
-    sayOutcome(mail, outcome);
-    failure = outcome.failure;
-    return outcome.delivered;
+    bool delivered = false;
+    if (compose(waiting.subject, waiting.body, mail, failure)) {
+        const SmtpOutcome outcome = m_client.send(mail, waiting.abandonWhen);
+        if (outcome.abandonedUntaken && waiting.besideWhenAbandoned &&
+            waiting.besideWhenAbandoned()) {
+            audit(u"Alarm mail \""_s + smtpSubjectLine(mail.subject) + u"\" goes on beside: "_s +
+                  outcome.failure);
+            handBeside(mail, waiting.settled);
+            failure = u"it goes on beside the work under way"_s;
+            return false;
+        }
+        sayOutcome(mail, outcome);
+        failure = outcome.failure;
+        delivered = outcome.delivered;
+    }
+    if (waiting.settled)
+        waiting.settled(delivered);
+    return delivered;
 }
 
 bool AlarmMailer::compose(const QString& subject, const QString& body, SmtpMessage& mail,
@@ -136,7 +168,8 @@ void AlarmMailer::sayOutcome(const SmtpMessage& mail, const SmtpOutcome& outcome
 void AlarmMailer::sayNotSent(const QString& subject, const QString& failure) {
     const QString text =
         u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s + failure;
-    m_app.reporter.subLogNotice(text);
+    // The progress line writes the audit log's line.
+    base::RunLogFeed::feed(m_app.reporter, text);
     state::subShowProgressInfo(m_app, text, false);
 }
 

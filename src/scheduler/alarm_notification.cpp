@@ -57,6 +57,7 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
         m_tmrEmailReArm.stop();
         emit mailsDisabledShown(false);
     });
+    m_mailer.setBesideSettled([this] { emit mailSendingShown(m_mailer.sending()); });
 }
 
 bool AlarmNotification::subSendEmailNotification() {
@@ -70,11 +71,21 @@ bool AlarmNotification::sendMail(const QString& subject, const QString& body) {
     const model::RunFlags& flags = m_app.flags;
     const bool stoppedBefore = flags.StopRequested;
     const bool exitingBefore = flags.ExitUnderWay;
-    const auto abandonWhen = [&flags, stoppedBefore, exitingBefore] {
-        return (!stoppedBefore && flags.StopRequested) || (!exitingBefore && flags.ExitUnderWay);
+    const auto stoppedNow = [&flags, stoppedBefore] {
+        return !stoppedBefore && flags.StopRequested;
+    };
+    const auto exitingNow = [&flags, exitingBefore] {
+        return !exitingBefore && flags.ExitUnderWay;
+    };
+    // A STOP frees the window at once, yet drops no alarm: a mail it breaks off before the
+    // server took it goes on beside. The exit's mail has its own wait.
+    const auto besideWhenAbandoned = [stoppedNow, exitingNow] {
+        return stoppedNow() && !exitingNow();
     };
     emit mailSendingShown(true);
-    const bool delivered = m_mailer.send(subject, body, abandonWhen);
+    const bool delivered = m_mailer.send(
+        subject, body, [stoppedNow, exitingNow] { return stoppedNow() || exitingNow(); },
+        besideWhenAbandoned);
     emit mailSendingShown(m_mailer.sending());
     return delivered;
 }
@@ -83,16 +94,22 @@ bool AlarmNotification::sendMail(const QString& subject, const QString& body) {
 // in) it goes beside the work, which neither waits for it nor has its STOP taken. Otherwise it
 // is work that starts, and that nobody waits for: like every start it clears STOP, so a STOP
 // left from an earlier run does not keep one pressed during this mail from ending it.
-void AlarmNotification::sendTickMail(const QString& body) {
+void AlarmNotification::sendTickMail(const QString& body,
+                                     const std::function<void(bool delivered)>& settled) {
     if (m_app.runGate.refusesStart()) {
         emit mailSendingShown(true);
-        m_mailer.sendBeside(m_app.alarm.AlarmSubject, body,
-                            [this] { emit mailSendingShown(m_mailer.sending()); });
+        m_mailer.sendBeside(m_app.alarm.AlarmSubject, body, [this, settled](bool delivered) {
+            emit mailSendingShown(m_mailer.sending());
+            if (settled)
+                settled(delivered);
+        });
         return;
     }
     const base::ScheduledWork unattended(m_app.flags);
     m_app.flags.StopRequested = false;
-    sendMail(m_app.alarm.AlarmSubject, body);
+    const bool delivered = sendMail(m_app.alarm.AlarmSubject, body);
+    if (settled)
+        settled(delivered);
 }
 
 // The alarm's body, with what a reader must know of a capped alarm: a silence after its last
@@ -168,9 +185,12 @@ void AlarmNotification::listPayrollFaults() {
 
 void AlarmNotification::startCappedAlarm() {
     m_app.alarm.AlarmMailCount = 1;
+    ++m_cappedAlarm;
+    m_cappedMailsDelivered = 0;
     progress(u"Sending Email Alarm Notification No"_s +
              QString::number(m_app.alarm.AlarmMailCount));
-    sendMail(m_app.alarm.AlarmSubject, cappedAlarmBody());
+    if (sendMail(m_app.alarm.AlarmSubject, cappedAlarmBody()))
+        ++m_cappedMailsDelivered;
     m_app.alarm.AlarmResendTicks = 0;
     m_resendCountedTo = platform::Clock::nowUtc();
     m_tmrEmailSend.start();
@@ -192,13 +212,27 @@ void AlarmNotification::tmrEmailSend_Timer() {
     ++alarm.AlarmMailCount;
     progress(u"Resending Email Notification No"_s + QString::number(alarm.AlarmMailCount));
     alarm.AlarmSubject = resendSubject(alarm.AlarmMailCount - 1);
+    const bool last = alarm.AlarmMailCount >= CappedMailLimit;
     if (m_app.settings.EmailNotificationEnabled)
-        sendTickMail(cappedAlarmBody());
-    if (alarm.AlarmMailCount >= CappedMailLimit) {
+        sendTickMail(cappedAlarmBody(), [this, last, of = m_cappedAlarm](bool delivered) {
+            cappedMailSettled(of, delivered, last);
+        });
+    else if (last)
+        cappedMailSettled(m_cappedAlarm, false, last);
+    if (last)
         disableMails();
+}
+
+// The mails are said disabled only where some went out: an alarm none of whose mails went out
+// was never mailed, and each of its mails has said why.
+void AlarmNotification::cappedMailSettled(quint64 alarm, bool delivered, bool last) {
+    if (alarm != m_cappedAlarm)
+        return;
+    if (delivered)
+        ++m_cappedMailsDelivered;
+    if (last && m_cappedMailsDelivered > 0)
         progress(u"Emailed Alarm Notifications have been disabled for "_s +
                  QString::number(m_app.settings.EmailReArmSeconds) + u" seconds"_s);
-    }
 }
 
 void AlarmNotification::disableMails() {

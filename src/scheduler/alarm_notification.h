@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -80,7 +82,9 @@ signals:
     void acknowledgeShown(bool shown);
 
 private:
-    void sendTickMail(const QString& body);
+    // `settled` learns whether the mail was delivered, once that is known.
+    void sendTickMail(const QString& body, const std::function<void(bool delivered)>& settled = {});
+    void cappedMailSettled(quint64 alarm, bool delivered, bool last);
     QString cappedAlarmBody() const;
     void listPayrollFaults();
     void startCappedAlarm();
@@ -100,6 +104,10 @@ private:
     QDateTime m_resendCountedTo;
     QDateTime m_reArmCountedTo;
     ClockWatchdog m_watchdog;
+    // Which capped alarm is under way (a mail settling beside after a newer one started counts
+    // for nothing), and how many of its mails were delivered.
+    quint64 m_cappedAlarm = 0;
+    qint32 m_cappedMailsDelivered = 0;
 };
 
 } // namespace kl::scheduler

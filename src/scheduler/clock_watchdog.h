@@ -34,16 +34,22 @@ public:
         QDateTime nowUtc;
     };
     // The lines of the clocks (and the link) to name at this look, the link first, then the
-    // clocks from the last in the table to the first, each saying how long it has been silent.
+    // clocks from the last in the table to the first, each saying how long it has been silent,
+    // or that it answered but refused or failed the commands, or was sent none.
     // A clock set back starts the watch again (and brings an answer noted after the new time
     // back to it).
     QStringList look(const Look& at, std::vector<model::ClockRecord>& clocks,
                      model::ExtDbSettingsRecord& link);
 
 private:
+    // Where a silence since `lastHeard` is counted from: it, or the count's start.
+    QDateTime countedFrom(const QDateTime& lastHeard) const;
     // True when the silence counted from `lastHeard` (or from the count's start) has reached a
     // further stretch since the last look.
     bool due(const QDateTime& lastHeard, const Look& at) const;
+    // "silent for 12 minutes: last answer at 08:01 05/03/2022", or why the commands it answered
+    // failed, or that it was not asked.
+    QString clockState(const model::ClockRecord& clock, const QDateTime& nowUtc) const;
     // "silent for 12 minutes: last answer at 08:01 05/03/2022".
     QString silence(const QDateTime& lastHeard, const QDateTime& nowUtc, const QString& heard,
                     const QString& notHeard) const;

@@ -164,6 +164,25 @@ SenderFault senderFault(const QString& text) {
     return SenderFault::None;
 }
 
+QString senderFaultText(const QString& text) {
+    switch (senderFault(text)) {
+    case SenderFault::None:
+        return {};
+    case SenderFault::Unreadable:
+        return u"the sender \""_s + text.trimmed() +
+               u"\" is no address: write an address alone (kl@example.com) or a name with the "
+               u"address in angle brackets (Name <kl@example.com>)"_s;
+    case SenderFault::BeyondAscii:
+        return u"the sender address \""_s + mailSenderOf(text).address +
+               u"\" holds a letter beyond ASCII, which plain SMTP cannot carry: write the "
+               u"address in ASCII letters (the name before it may hold any)"_s;
+    case SenderFault::TooLong:
+        return u"the sender address is longer than the %1 characters a mail server takes"_s.arg(
+            LongestSenderAddress);
+    }
+    return {};
+}
+
 MailSender mailSenderOf(const QString& text) {
     return parseMailSender(text).value_or(MailSender{{}, text.trimmed()});
 }

@@ -31,6 +31,10 @@ enum class SenderFault { None, Unreadable, BeyondAscii, TooLong };
 // None also for an empty text: the mail then goes out from the null sender.
 SenderFault senderFault(const QString& text);
 
+// Why no mail can go out from the sender `text`, in words for the user that say how to mend it;
+// empty when it can.
+QString senderFaultText(const QString& text);
+
 // The sender a mail goes out with: `text` read as above, or else taken whole as the address.
 // Used only for a text senderFault() passes.
 MailSender mailSenderOf(const QString& text);

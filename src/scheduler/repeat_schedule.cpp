@@ -2,6 +2,7 @@
 
 #include "comms/dashboard_neighbours.h"
 #include "platform/clock.h"
+#include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/repeat_sequences.h"
 #include "settings/last_run_file.h"
@@ -57,6 +58,7 @@ void RepeatSchedule::tmrSystem_Timer() {
     }
     const bool notifying = m_app.settings.EmailNotificationEnabled;
     m_view.alarmIconVisible = notifying && (!m_app.alarm.AlarmActive || m_flashPhase);
+    m_view.alarmMailFault = alarmMailFault(m_app.settings);
     stepResyncPause(now);
     if (m_app.settings.RepeatEnabled) {
         stepIntervals(now);

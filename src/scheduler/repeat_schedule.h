@@ -39,6 +39,8 @@ struct RepeatScheduleView {
     bool repeatLabelVisible = false;
     QString repeatLabelCaption;
     bool alarmIconVisible = false;
+    // Why no alarm mail can go out as the settings stand (alarm_mailer.h); empty when they can.
+    QString alarmMailFault;
 
     bool operator==(const RepeatScheduleView&) const = default;
 };

@@ -42,26 +42,6 @@ QString refusal(const QString& after, const SmtpReply& reply) {
     return text;
 }
 
-// Why no mail goes out from `from`, in the failure's words; empty when it can. A text that is
-// no address is never handed to the server whole, where its parameters would be read too.
-QString senderFaultText(const QString& from) {
-    switch (senderFault(from)) {
-    case SenderFault::None:
-        return {};
-    case SenderFault::Unreadable:
-        return u"the sender \""_s + from.trimmed() +
-               u"\" is no address (an address alone, or a name with the address in angle "
-               u"brackets)"_s;
-    case SenderFault::BeyondAscii:
-        return u"the sender address \""_s + mailSenderOf(from).address +
-               u"\" holds a letter beyond ASCII, which plain SMTP cannot carry"_s;
-    case SenderFault::TooLong:
-        return u"the sender address is longer than the %1 characters a mail server takes"_s.arg(
-            LongestSenderAddress);
-    }
-    return {};
-}
-
 } // namespace
 
 SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {}
@@ -72,6 +52,8 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         outcome.failure = u"the sender address holds a control character"_s;
         return outcome;
     }
+    // A text that is no address is never handed to the server whole, where its parameters
+    // would be read too.
     if (const QString fault = senderFaultText(mail.from); !fault.isEmpty()) {
         outcome.failure = fault;
         return outcome;
@@ -104,6 +86,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
     m_reader.clear();
     m_lost = false;
     m_abandoning = std::make_unique<platform::AbandonableWait>(std::move(abandonWhen));
+    bool textSent = false;
     if (connectToServer(mail, outcome)) {
         const std::optional<platform::net::IpAddress> local = m_channel.localAddress();
         const QString hostName = QSysInfo::machineHostName();
@@ -114,6 +97,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         if (greeted && step(helo, AnyPositive, outcome) &&
             step(u"MAIL FROM:<"_s + mailSenderOf(mail.from).address + u'>', AnyPositive, outcome) &&
             sendRecipients(recipients, outcome) && step(u"DATA"_s, StartMailInput, outcome)) {
+            textSent = true;
             sendData(mail, to, copies, hostName);
             outcome.delivered =
                 awaitReply(u"the mail's text"_s, Completed, outcome.failure) == Step::Taken;
@@ -126,6 +110,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         }
     }
     m_channel.close();
+    outcome.abandonedUntaken = !outcome.delivered && !textSent && m_abandoning->abandoned();
     m_abandoning.reset();
     return outcome;
 }

@@ -21,6 +21,9 @@ struct SmtpOutcome {
     QString failure;
     // Recipients left out or refused by the server, one line each.
     QStringList notes;
+    // The exchange was abandoned before the end of the mail's text went out: the server holds
+    // nothing of it, so it may be sent again whole without going twice.
+    bool abandonedUntaken = false;
 };
 
 // The client side of one SMTP exchange at a time over a socket of its own. Each step waits

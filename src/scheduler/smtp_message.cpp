@@ -75,8 +75,9 @@ QByteArray smtpMessageText(const SmtpMessage& mail, const QString& to, const QSt
     const bool plain = std::all_of(body.begin(), body.end(), plainLine);
     const MailSender sender = mailSenderOf(mail.from);
     QByteArrayList lines{"FROM: " + fromHeaderValue(sender)};
-    if (!to.isEmpty())
-        lines << "TO: " + to.toLatin1();
+    // Without a primary recipient the copies stay copies and the To header names an empty
+    // group: spam filters count a missing To header against a mail.
+    lines << "TO: " + (to.isEmpty() ? QByteArray("undisclosed-recipients:;") : to.toLatin1());
     for (const QString& copy : copies)
         lines << "CC: " + copy.toLatin1();
     lines << "SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1()

@@ -55,9 +55,9 @@ std::optional<NoticeFailure> checkSender(const QString& from) {
     case scheduler::SenderFault::Unreadable:
         break;
     case scheduler::SenderFault::BeyondAscii:
-        return NoticeFailure{u"From email address has a letter beyond ASCII, which the mail "
-                             u"server cannot be sent: write the address in ASCII letters (the "
-                             u"name before it may hold any)!"_s,
+        return NoticeFailure{u"From email address has a letter beyond ASCII, which plain SMTP "
+                             u"cannot carry to the mail server: write the address in ASCII "
+                             u"letters (the name before it may hold any)!"_s,
                              focus};
     case scheduler::SenderFault::TooLong:
         return NoticeFailure{u"From email address is longer than the %1 characters a mail "

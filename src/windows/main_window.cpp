@@ -145,7 +145,7 @@ void MainWindow::attachRepeatSchedule(const scheduler::RepeatSchedule& schedule)
         m_lblRepeatEnabled->adjustSize();
         m_lblRepeatEnabled->setVisible(m_dashboard && m_dashboard->repeatView() &&
                                        view.repeatLabelVisible);
-        m_imgNotificationManager->setVisible(view.alarmIconVisible);
+        showAlarmMailStatus(view.alarmIconVisible, view.alarmMailFault);
     });
 }
 

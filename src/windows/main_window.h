@@ -95,6 +95,7 @@ private:
     bool canGoBackTo(qint32 entry) const;
     void goBackTo(qint32 entry);
     void showLamps();
+    void showAlarmMailStatus(bool bellVisible, const QString& fault);
     void showStatusIcons();
     void showRepeatMode();
     void placeStatusFrame();
@@ -137,6 +138,7 @@ private:
     QLabel* m_picRepeat = nullptr;
     QLabel* m_lblRepeatEnabled = nullptr;
     QLabel* m_imgNotificationManager = nullptr;
+    QLabel* m_imgNotificationWarning = nullptr;
     QLabel* m_footerTime = nullptr;
     // The footer's panels of the dashboard's keys.
     QLabel* m_settingsKey = nullptr;

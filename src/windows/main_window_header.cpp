@@ -45,6 +45,7 @@ constexpr int LeastNameLetters = 3;
 constexpr int HeaderGap = 120;
 
 const QString PathWarningTooltip = u"Export path is not valid!"_s;
+const QString NotificationManagerTooltip = u"Event Notification Manager Enabled"_s;
 
 QLabel* makeImage(QWidget* parent, const QString& name, const QPixmap& picture, int leftTwips,
                   int topTwips) {
@@ -199,15 +200,28 @@ QList<QWidget*> MainWindow::buildAlarmGroup() {
     }
     m_imgNotificationManager =
         makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
-    m_imgNotificationManager->setToolTip(u"Event Notification Settings (Email/SNMP/SMS)"_s);
+    m_imgNotificationManager->setToolTip(NotificationManagerTooltip);
     m_imgNotificationManager->hide();
+    // Laid over the bell's corner while no alarm mail can go out, saying why in its tip.
+    m_imgNotificationWarning =
+        makeImage(m_picTopNav, u"imgNotificationWarning"_s, warningPicture(), 5100, 60);
+    m_imgNotificationWarning->hide();
     m_cmdARAEmail = new QPushButton(scheduler::AcknowledgeAlarmCaption, m_picTopNav);
     m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
     m_cmdARAEmail->move(pixelsFromTwips(4500), pixelsFromTwips(660));
     m_cmdARAEmail->resize(m_cmdARAEmail->sizeHint());
     m_cmdARAEmail->hide();
-    group << m_imgNotificationManager << m_cmdARAEmail;
+    group << m_imgNotificationManager << m_imgNotificationWarning << m_cmdARAEmail;
     return group;
+}
+
+// The bell stands while the mails are on; while none can go out, a warning over it and both
+// their tips say why, until the setting is mended.
+void MainWindow::showAlarmMailStatus(bool bellVisible, const QString& fault) {
+    m_imgNotificationManager->setVisible(bellVisible);
+    m_imgNotificationManager->setToolTip(fault.isEmpty() ? NotificationManagerTooltip : fault);
+    m_imgNotificationWarning->setToolTip(fault);
+    m_imgNotificationWarning->setVisible(!fault.isEmpty());
 }
 
 // From left to right: the export path icon with its warning, the cloud (or database) with

@@ -64,14 +64,25 @@ TEST_F(MailDialogue, OnlyThePrimaryRecipientGivesOneRcptAndATOHeader) {
     EXPECT_TRUE(auditLog().contains("Alarm mail \"Alarm\" sent to 127.0.0.1"));
 }
 
-TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndNoTO) {
-    app.settings.EmailToEnabled[0] = false;
+// Without a primary recipient, disabled or left empty, the copies stay copies and the To
+// header names an empty group: a mail without one is counted against by spam filters.
+TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndAToOfNobody) {
     app.settings.EmailTo[2] = "b@x";
     app.settings.EmailToEnabled[2] = true;
     app.settings.EmailTo[4] = "d@x";
     app.settings.EmailToEnabled[4] = true;
-    EXPECT_TRUE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(sentLines(), dialogue("alarm@site", {"b@x", "d@x"}, {"CC: b@x", "CC: d@x"}, {"x"}));
+    const std::function<void()> noPrimary[] = {[this] { app.settings.EmailToEnabled[0] = false; },
+                                               [this] {
+                                                   app.settings.EmailTo[0] = " ";
+                                               }};
+    for (const auto& leaveOut : noPrimary) {
+        recorder.lines.clear();
+        leaveOut();
+        EXPECT_TRUE(mailer.send("Alarm", "x"));
+        EXPECT_EQ(sentLines(),
+                  dialogue("alarm@site", {"b@x", "d@x"},
+                           {"TO: undisclosed-recipients:;", "CC: b@x", "CC: d@x"}, {"x"}));
+    }
 }
 
 TEST_F(MailDialogue, AddressesAreTrimmedEverywhere) {

@@ -6,6 +6,7 @@
 
 #include "../cloud/cloud_sim.h"
 #include "../devices/face_terminal/face_terminal_sim.h"
+#include "../devices/r7/r7_clock_sim.h"
 #include "../devices/zk/vf_series_sim.h"
 #include "scheduler/payroll_alarm_fixture.h"
 #include "settings/scrambler.h"
@@ -81,6 +82,32 @@ TEST_F(FamilyAlarm, ClocksThatDoNotAnswerAreMailedWithEveryRun) {
         expectNamed(mailedLines("Clock=1.3(Dock)")[mail], "Clock=1.3(Dock)", "refused");
         expectNamed(mailedLines("Clock=1.4(Lobby)")[mail], "Clock=1.4(Lobby)", "refused");
     }
+}
+
+// An R7 clock that answers every request but refuses the program's login is not silent: the
+// watchdog's mail names it with the refusal.
+TEST_F(FamilyAlarm, TheWatchdogNamesAClockRefusingItsLoginByTheRefusal) {
+    R7ClockSim r7;
+    ASSERT_TRUE(r7.start(QJsonObject{{"user", "admin"}, {"password", "not the stored one"}}))
+        << r7.failure().toStdString();
+    alarmMethod = "2";
+    ASSERT_TRUE(startSchedule(
+        "{}", 0, {familyClock(model::DeviceFamily::R7, "Dock", "127.0.0.1", r7.port())}));
+    alarm.subArmWatchDog();
+
+    for (int run = 0; run < 11; ++run)
+        ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !sink.mails().isEmpty(); }, GenerousWaitMs))
+        << auditLog().toStdString();
+    const QStringList named = mailedLines("Clock=1.2(Dock)")[0];
+    ASSERT_EQ(named.size(), 1) << sink.mails()[0].toStdString();
+    EXPECT_TRUE(named[0].startsWith("Clock=1.2(Dock) answering, but refusing or failing commands, "
+                                    "for 11 minutes: no command carried out since the watchdog "
+                                    "started at 12:59 05/03/2022; the last at 13:1"))
+        << named[0].toStdString();
+    EXPECT_TRUE(named[0].contains(" 05/03/2022: Forbidden, credentials mismatch: check the web "
+                                  "user name and password"))
+        << named[0].toStdString();
 }
 
 // The repeat schedule over one cloud clock, downloading with clear (command 7) from the

@@ -26,7 +26,7 @@ protected:
                        const QList<TestClock>& moreClocks = {}, const QStringList& moreData = {}) {
         const QStringList data{"RepeatOptions=7",
                                "RepeatMin=1",
-                               "EmailNotificationMethod=0",
+                               "EmailNotificationMethod=" + alarmMethod,
                                "EmailServerName=127.0.0.1",
                                "EmailServerPort=" + QString::number(sink.port()),
                                "EmailFrom=alarm@site",
@@ -66,6 +66,8 @@ protected:
 
     SmtpSink sink;
     qsizetype runs = 0;
+    // The alarm mode the schedule starts in: Immediate Mode unless a test sets another.
+    QString alarmMethod = "0";
 };
 
 } // namespace kl::test

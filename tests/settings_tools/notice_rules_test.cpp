@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "From email address has a formating problem!", "txtEmailFromAdress"},
         NoticeCase{"SenderAddressBeyondAscii",
                    [](NoticeForm& f) { f.from = "Zeiterfassung Süd <kl@süd.test>"; },
-                   "From email address has a letter beyond ASCII, which the mail server cannot be "
-                   "sent: write the address in ASCII letters (the name before it may hold any)!",
+                   "From email address has a letter beyond ASCII, which plain SMTP cannot carry to "
+                   "the mail server: write the address in ASCII letters (the name before it may "
+                   "hold any)!",
                    "txtEmailFromAdress"},
         NoticeCase{"SenderAddressLongerThanAServerTakes",
                    [](NoticeForm& f) { f.from = QString(250, 'k') + "@site"; },

@@ -15,8 +15,11 @@
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_schedule.h"
 #include "settings/running_version.h"
 #include "state/app_context.h"
+#include "support/recording_neighbours.h"
 #include "windows/frmInvisible.h"
 #include "windows/main_window.h"
 
@@ -236,6 +239,38 @@ TEST_F(MainWindowTest, MailPicturesAndTheAcknowledgeButtonFollowTheAlarm) {
     EXPECT_FALSE(app.alarm.AlarmActive);
     EXPECT_FALSE(acknowledge->isVisible());
     EXPECT_FALSE(image("picMailDisabled")->isVisible());
+}
+
+// While no alarm mail can go out from the stored sender, the alarm icon says so in words that
+// stay, tick after tick, until the setting is mended.
+TEST_F(MainWindowTest, TheAlarmIconSaysWhileNoAlarmMailCanGoOut) {
+    NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer(app);
+    kl::scheduler::AlarmNotification alarm(app, mailer, runLog);
+    kl::test::NoSequences sequences;
+    kl::test::RecordingNeighbours neighbours;
+    kl::scheduler::RepeatSchedule schedule(app, sequences, neighbours, alarm);
+    window.attachRepeatSchedule(schedule);
+    window.show();
+    app.settings.EmailNotificationEnabled = true;
+    app.settings.EmailFrom = QString::fromUtf8("Uhr Nord <kl@b\u00fcro.test>");
+    QLabel* warning = image("imgNotificationWarning");
+    ASSERT_NE(warning, nullptr);
+    const QString said = QString::fromUtf8(
+        "No alarm mail can be sent: the sender address \"kl@b\u00fcro.test\" holds a letter "
+        "beyond ASCII");
+    for (int tick = 0; tick < 3; ++tick) {
+        schedule.tmrSystem_Timer();
+        EXPECT_TRUE(image("imgNotificationManager")->isVisible());
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_TRUE(warning->toolTip().startsWith(said)) << warning->toolTip().toStdString();
+        EXPECT_EQ(image("imgNotificationManager")->toolTip(), warning->toolTip());
+    }
+
+    app.settings.EmailFrom = "Uhr Nord <kl@buero.test>";
+    schedule.tmrSystem_Timer();
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(image("imgNotificationManager")->toolTip(), "Event Notification Manager Enabled");
 }
 
 } // namespace

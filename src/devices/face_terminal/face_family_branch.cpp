@@ -62,6 +62,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& s
     else if (!outcome.carriedOut && (!call.unansweredReason.isEmpty() || call.answered))
         outcome.reason = unexplainedFailureText(call);
     outcome.unanswered = !outcome.carriedOut && !call.answered && !call.unansweredReason.isEmpty();
+    outcome.refused = !outcome.carriedOut && call.answered && call.unansweredReason.isEmpty();
     return outcome;
 }
 

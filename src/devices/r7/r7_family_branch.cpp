@@ -283,6 +283,7 @@ void R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode comman
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
         outcome.unanswered = !call.answered && (silent || !call.unansweredReason.isEmpty());
+        outcome.refused = call.answered && call.unansweredReason.isEmpty();
         outcome.reason = !silent ? withLoginAdvice(call.resultText, call.status)
                          : !call.unansweredReason.isEmpty() ? call.unansweredReason
                                                             : u"Timed Out"_s;

@@ -163,8 +163,9 @@ TEST_F(FrmEventNoticeSettingsTest, ASenderTheMailCannotGoOutFromIsRefusedAndSaid
         QString box;
     } cases[] = {
         {u"Zeiterfassung S\u00fcd <kl@s\u00fcd.test>"_s,
-         "Save: From email address has a letter beyond ASCII, which the mail server cannot be "
-         "sent: write the address in ASCII letters (the name before it may hold any)!"},
+         "Save: From email address has a letter beyond ASCII, which plain SMTP cannot carry to "
+         "the mail server: write the address in ASCII letters (the name before it may hold "
+         "any)!"},
         {"Ops <" + QString(250, 'k') + "@site>",
          "Save: From email address is longer than the 254 characters a mail server takes!"},
         {"alarm@site SIZE=1", "Save: From email address has a formating problem!"},
