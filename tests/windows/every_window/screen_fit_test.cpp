@@ -2,7 +2,7 @@
 // display scale (CTest runs this walk on an 800x600 screen at scale 1 and 1.25, on 1024x768 at
 // scale 1.5 and on 1920x1080 at scale 1.5, see CMakeLists.txt): each control is on the screen, or
 // scrolling the window's page brings it there, and the header's name of each open window tells
-// it.
+// it; the setup wizard's Next shows without a scroll and Return presses it.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -154,8 +154,6 @@ TEST_F(ScreenFitTest, EveryControlOfEveryWindowIsOnTheScreenOrScrollsThere) {
     }
 }
 
-} // namespace
-
 // On the smallest screens as their display scale draws them, the setup wizard shows Next
 // without a scroll, and a person at the keyboard goes through it with Return: from where the
 // wizard puts the focus, and from an answer chosen.
@@ -193,3 +191,5 @@ TEST_F(ScreenFitTest, TheWizardsNextShowsAndReturnPressesIt) {
     pressReturn();
     EXPECT_EQ(wizard->wizardStep(), 2);
 }
+
+} // namespace
