@@ -6,12 +6,7 @@
 // /usr/bin/time -v build/tests/cloud/cloud_download_bench --benchmark_filter='List/750000'
 // (its maximum resident set is the larger of the program's and the simulator's; the
 // program's own during the download is the counter peak_rss_mb). Command 7's bound: a list of
-// 24 MB (286,000 clockings) under 150 MB, one of 63 MB (750,000) under 300 MB, each downloaded
-// in a process of its own (scripts/bench runs them so). A list that follows another download in
-// the same process starts from what that one left: the C library keeps the freed reply in the
-// heap of the worker thread that received it (malloc_trim gives back no such heap's top), and
-// whether the next transfer's thread takes that heap again is a matter of timing; 750,000 after
-// 286,000 peaked at 308 to 315 MB in the runs measured.
+// 24 MB (286,000 clockings) under 150 MB, one of 63 MB (750,000) under 300 MB.
 #include <benchmark/benchmark.h>
 
 #include <utility>
