@@ -15,6 +15,7 @@
 #include "device_common/records_alike.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
+#include "platform/heap_tuning.h"
 
 namespace kl::cloud {
 
@@ -186,10 +187,14 @@ public:
 
 private:
     // The lines are saved or never will be once the acknowledgement goes: only the names are
-    // kept for it, so the list is not held whole beside its acknowledgement and the echo.
+    // kept for it, so the list is not held whole beside its acknowledgement and the echo. The
+    // C library would keep the pages of the hundreds of thousands of lines freed here, and take
+    // fresh ones for the acknowledgement and the echo: a list of 750,000 peaked at 272 to 293 MB
+    // so, at 245 to 248 MB with them given back.
     void forgetLines() {
         for (ListedClocking& clocking : m_list)
             clocking.line = QByteArray();
+        platform::giveBackFreedHeap();
     }
 
     CloudCall& m_call;

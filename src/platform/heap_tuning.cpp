@@ -23,4 +23,8 @@ void tuneHeap() {
     ::mallopt(M_TRIM_THRESHOLD, KeptFreeTop);
 }
 
+void giveBackFreedHeap() {
+    ::malloc_trim(0);
+}
+
 } // namespace kl::platform

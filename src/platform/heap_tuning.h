@@ -8,4 +8,9 @@ namespace kl::platform {
 // already touched instead of having fresh ones mapped and faulted in one at a time.
 void tuneHeap();
 
+// Gives the pages the heap holds free back to the system, as after a cloud list's hundreds of
+// thousands of lines are freed at once: they would otherwise stay with the program beside
+// what it allocates next, which takes fresh pages.
+void giveBackFreedHeap();
+
 } // namespace kl::platform

@@ -193,4 +193,9 @@ QString userText(uid_t uid) {
     return QStringLiteral("uid %1").arg(uid);
 }
 
+QString shellQuoted(const QString& path) {
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
 } // namespace kl::platform

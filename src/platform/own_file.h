@@ -73,4 +73,8 @@ FileClaim claimOwnFile(const QString& from, const QString& to, QString& failure)
 // names no user.
 QString userText(uid_t uid);
 
+// `path` as one word of a shell command a person may copy: in single quotes, each quote in it
+// closed, escaped and opened again.
+QString shellQuoted(const QString& path);
+
 } // namespace kl::platform

@@ -135,11 +135,6 @@ bool isFolderOfThisUser(const struct stat& state) {
     return S_ISDIR(state.st_mode) && state.st_uid == ::geteuid();
 }
 
-QString shellQuoted(const QString& path) {
-    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QLatin1String("'\\''")) +
-           QLatin1Char('\'');
-}
-
 // Whether the folder at `path` carries an access list beyond its mode, whose entries the
 // group bits of the mode then stand for all together.
 bool hasAccessList(const QString& path) {

@@ -179,7 +179,8 @@ std::string readLockFilesWithProcessesHidden(const QString& device, const QStrin
 // One whose writer neither lets in is passed over, as is one whose group the lock folder gave
 // every file: a lock alone never lets someone the device keeps out block it. The words say the
 // process cannot be read, how to let the program read it, and by which right the file is
-// honoured or that none was seen; never that the holder may not open the port.
+// honoured or that none was seen, and how to remove it should no program use the port; never
+// that the holder may not open the port.
 TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
     const test::NamedSleeper setgidHelper("cu",
                                           test::SleeperIds{Caller, Caller, Caller, DeviceGroup});
@@ -205,7 +206,9 @@ TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
     } cases[] = {
         {"naming the writer's setgid helper, written with the device's group", DeviceGroup, Caller,
          DeviceGroup, false, setgidHelper, true,
-         QString("%1, who left it, wrote it with the group %2, which may open <device>")
+         QString("%1, who left it, wrote it with the group %2, which may open <device>; this "
+                 "program cannot verify that lock, as the user database gives %1 no right to open "
+                 "<device>, so it may be stale")
              .arg(userText(Caller), deviceGroup)},
         {"naming the writer's process, written with the writer's own group", DeviceGroup, Caller,
          Caller, false, setgidHelper, false,
@@ -241,8 +244,9 @@ TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
 
             const QString said =
                 c.holds ? QString("process %1 (its entry in /proc cannot be read: %2) through its "
-                                  "lock file %3, honoured as %4")
-                              .arg(pid, howToSee, lockFile, words)
+                                  "lock file %3, honoured as %4; if no program run by %5 uses the "
+                                  "port, remove the lock file with: sudo rm -- '%3'")
+                              .arg(pid, howToSee, lockFile, words, userText(c.writer))
                         : QString("\nthe lock file %1 is passed over: it names process %2, whose "
                                   "entry in /proc this program cannot read, so it cannot tell "
                                   "whether that process may open %3, and %4; %5")
@@ -251,6 +255,63 @@ TEST(SerialPortHolders, AProcessHiddenFromTheProgramIsSaidAsSuch) {
                                                        hidepid),
                       said.toStdString());
         }
+    }
+}
+
+// A lock file honoured only by the group it was written with may be stale: a user since removed
+// from the device's group, or one who gave the file that group some other way, may have left it,
+// holding no process id or one /proc hides. It is said as a lock this program cannot verify, with
+// whose it is, the file and a command that removes it, quoted for the shell whatever the lock
+// folder is called.
+TEST(SerialPortHolders, AStaleLockIsSaidAsOneTheProgramCannotVerify) {
+    const test::NamedSleeper formerMembersProcess("cu", Caller);
+    ASSERT_TRUE(formerMembersProcess.ready());
+    const QString cannotVerify =
+        QString("honoured as %1, who left it, wrote it with the group gid %2, which may open "
+                "<device>; this program cannot verify that lock, as the user database gives %1 no "
+                "right to open <device>, so it may be stale; if no program run by %1 uses the "
+                "port, remove the lock file with: sudo ")
+            .arg(userText(Caller))
+            .arg(DeviceGroup);
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString holder;
+    } cases[] = {
+        {"holding no process id", "minicom\n",
+         "a process whose id cannot be read from its lock file <lock>, "},
+        {"naming a process /proc hides", QByteArray::number(formerMembersProcess.pid()) + "\n",
+         QString("process %1 (its entry in /proc cannot be read: where /proc is mounted with "
+                 "hidepid, its gid= option naming a group of %2 lets this program read it) through "
+                 "its lock file <lock>, ")
+             .arg(formerMembersProcess.pid())
+             .arg(userText(SomeoneElse))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ExeOwner | QFile::ReadOther |
+                                                             QFile::ExeOther));
+        const QString lockFolder = folder.filePath("the clocks' locks");
+        ASSERT_TRUE(QDir().mkdir(lockFolder));
+        const QString device = makeDevice(QDir(folder.path()), 0, DeviceGroup, 0660, "");
+        const QString lockFile = lockFolder + "/LCK..ttyKL0";
+        QFile file(lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), Caller, DeviceGroup), 0);
+
+        const QString said = QString::fromStdString(
+            readLockFilesWithProcessesHidden(device, lockFolder, SomeoneElse, "hidepid=2"));
+        const QString command = "rm -- '" + folder.path() + "/the clocks'\\'' locks/LCK..ttyKL0'";
+        EXPECT_EQ(said.toStdString(), QString(c.holder + cannotVerify + command)
+                                          .replace("<device>", device)
+                                          .replace("<lock>", lockFile)
+                                          .toStdString());
+        EXPECT_EQ(QProcess::execute("sh", {"-c", command}), 0);
+        EXPECT_FALSE(QFile::exists(lockFile));
     }
 }
 

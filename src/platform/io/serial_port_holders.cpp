@@ -167,6 +167,19 @@ QString hiddenProcessPassedOver(const LockWriter& writer, qint64 pid, const QStr
     return why + u"; "_s + howToSeeHiddenProcesses();
 }
 
+// By which right the lock file's writer could hold the port.
+enum class WriterRight {
+    None,
+    // The user database lets them open the device (root among them).
+    UserDatabase,
+    // The process the lock file names opens files as them, and the device lets it in.
+    Process,
+    // Only the group they wrote the lock file with lets them in: what a setgid helper writes,
+    // and what a user the group has since lost, or who gave the file the group some other way,
+    // may have left.
+    LockFileGroup,
+};
+
 // Whether the lock file's writer could hold the port: root, a user the device lets in (by its
 // ACL, its mode and the groups the user database gives them), or the process the lock file
 // names when it opens files as the writer and the device lets it in (a `cu` run setuid or
@@ -174,35 +187,37 @@ QString hiddenProcessPassedOver(const LockWriter& writer, qint64 pid, const QStr
 // is no title to the port: any user could name a process of their own and keep the port from
 // everyone. Where the process cannot be read (/proc hides it, or its id is not written yet), the
 // group the writer made the lock file with stands in for the groups it took up (a setgid helper's,
-// or newgrp's); where /proc hides it, `honouredAs` says by which right the file is honoured, or
-// `why` that none could be seen.
-bool couldHoldThePort(const LockWriter& writer, qint64 pid, const QString& devicePath, QString& why,
-                      QString& honouredAs) {
-    const std::optional<FileOpener> process = openerOfProcess(pid);
-    const bool hidden = !process && pid > 0 && pid != ::getpid() && processLives(pid);
+// or newgrp's).
+WriterRight rightToThePort(const LockWriter& writer, const std::optional<FileOpener>& process,
+                           const QString& devicePath) {
     FileOpener byUserDatabase = openerOfUser(writer.user);
-    if (mayReadAndWrite(byUserDatabase, devicePath)) {
-        if (hidden)
-            honouredAs = u"the user database lets %1, who left it, open %2"_s.arg(
-                userText(writer.user), devicePath);
-        return true;
-    }
+    if (mayReadAndWrite(byUserDatabase, devicePath))
+        return WriterRight::UserDatabase;
     if (process && process->user == writer.user && mayReadAndWrite(*process, devicePath))
-        return true;
+        return WriterRight::Process;
     if (!process && writer.groupTheirs) {
-        FileOpener withLockFileGroup = std::move(byUserDatabase);
-        withLockFileGroup.groups.push_back(writer.group);
-        if (mayReadAndWrite(withLockFileGroup, devicePath)) {
-            if (hidden)
-                honouredAs =
-                    u"%1, who left it, wrote it with the group %2, which may open %3"_s.arg(
-                        userText(writer.user), groupText(writer.group), devicePath);
-            return true;
-        }
+        byUserDatabase.groups.push_back(writer.group);
+        if (mayReadAndWrite(byUserDatabase, devicePath))
+            return WriterRight::LockFileGroup;
     }
-    why = hidden ? hiddenProcessPassedOver(writer, pid, devicePath)
-                 : u"%1 left it, who may not open %2"_s.arg(userText(writer.user), devicePath);
-    return false;
+    return WriterRight::None;
+}
+
+// By which right a lock file whose process cannot be read is honoured, and what clears it
+// should no program use the port: the program cannot tell a live holder from a stale file. One
+// honoured only by its group is said as a lock this program cannot verify.
+QString unverifiedHolderWords(const LockWriter& writer, WriterRight right, const QString& path,
+                              const QString& devicePath) {
+    const QString who = userText(writer.user);
+    QString words =
+        right == WriterRight::LockFileGroup
+            ? u", honoured as %1, who left it, wrote it with the group %2, which may open %3; "
+              "this program cannot verify that lock, as the user database gives %1 no right to "
+              "open %3, so it may be stale"_s.arg(who, groupText(writer.group), devicePath)
+            : u", honoured as the user database lets %1, who left it, open %2"_s.arg(who,
+                                                                                     devicePath);
+    return words + u"; if no program run by %1 uses the port, remove the lock file with: "
+                   "sudo rm -- %2"_s.arg(who, shellQuoted(path));
 }
 
 // Who the lock file at `path` says holds the port; empty, with `why` when it is passed over,
@@ -213,11 +228,18 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
     if (!readLockFile(path, text, file, why))
         return {};
     const qint64 pid = processIdIn(text);
-    QString honouredAs;
-    if (!couldHoldThePort(writerOf(file, path), pid, devicePath, why, honouredAs))
+    const LockWriter writer = writerOf(file, path);
+    const std::optional<FileOpener> process = openerOfProcess(pid);
+    const bool hidden = !process && pid > 0 && pid != ::getpid() && processLives(pid);
+    const WriterRight right = rightToThePort(writer, process, devicePath);
+    if (right == WriterRight::None) {
+        why = hidden ? hiddenProcessPassedOver(writer, pid, devicePath)
+                     : u"%1 left it, who may not open %2"_s.arg(userText(writer.user), devicePath);
         return {};
+    }
     if (pid < 0)
-        return u"a process whose id cannot be read from its lock file %1"_s.arg(path);
+        return u"a process whose id cannot be read from its lock file "_s + path +
+               unverifiedHolderWords(writer, right, path, devicePath);
     if (pid == ::getpid())
         return {};
     if (pid == 0 || !processLives(pid)) {
@@ -225,8 +247,8 @@ QString holderByLockFile(const QString& path, const QString& devicePath, QString
         return {};
     }
     QString holder = processText(pid) + u" through its lock file "_s + path;
-    if (!honouredAs.isEmpty())
-        holder += u", honoured as "_s + honouredAs;
+    if (hidden)
+        holder += unverifiedHolderWords(writer, right, path, devicePath);
     return holder;
 }
 

@@ -13,8 +13,11 @@ inline constexpr QLatin1StringView DefaultSerialLockFolder{"/var/lock"};
 struct LockFileReading {
     // Which other program holds the port: "process <pid> (<name>) through its lock file
     // <path>", the name where /proc tells it, as its owner chose it; where /proc hides the
-    // process, said so, with how to let this program read it, and by which right of its writer
-    // the file is honoured. Empty when nothing holds the port so.
+    // process, said so, with how to let this program read it. Where the process cannot be read
+    // (hidden, or no id in the file), by which right of its writer the file is honoured (a lock
+    // honoured by its group alone said as one this program cannot verify, which may be stale)
+    // and the command that removes it should no program of its writer's use the port. Empty
+    // when nothing holds the port so.
     QString holder;
     // The lock files passed over, one text each naming the file and why.
     QStringList passedOver;

@@ -1,10 +1,12 @@
 #include "windows/wizard/frmWizard.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +100,8 @@ void frmWizard::buildControls() {
     m_cmdSetupNext = new QPushButton(u"Next"_s, frameMain);
     m_cmdSetupNext->setObjectName(u"cmdSetupNext"_s);
     subDrawButton(m_cmdSetupNext, u"StdGreenButton"_s);
+    m_cmdSetupBack->setAutoDefault(true);
+    m_cmdSetupNext->setAutoDefault(true);
     auto* strip = new QHBoxLayout(frameMain);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(heading, 1);
@@ -114,6 +118,9 @@ void frmWizard::buildControls() {
     bigFont.setBold(true);
     m_lblBigSetupText->setFont(bigFont);
     m_lblBigSetupText->setAlignment(Qt::AlignCenter);
+    // A question in the large font would make the window wider than a small screen, and push
+    // Next, at the top strip's right end, out of sight.
+    m_lblBigSetupText->setWordWrap(true);
     m_frmQuestion = new QWidget(m_frameCentre);
     m_frmQuestion->setObjectName(u"frmQuestion"_s);
     m_frmQuestion->setMinimumWidth(420);
@@ -168,6 +175,7 @@ void frmWizard::buildControls() {
     m_cmdTestAPI = new QPushButton(u"Test API"_s, m_frmQuestion);
     m_cmdTestAPI->setObjectName(u"cmdTestAPI"_s);
     subDrawButton(m_cmdTestAPI, u"StdButton"_s);
+    m_cmdTestAPI->setAutoDefault(true);
     answerLayout->addWidget(m_cmdTestAPI, 0, Qt::AlignRight);
     m_txtNewClockName = lineEdit(u"txtNewClockName"_s);
     m_txtNewClockIPaddress = lineEdit(u"txtNewClockIPaddress"_s);
@@ -275,6 +283,23 @@ void frmWizard::cmdSetupNext_Click() {
         return;
     m_step = transition.step;
     subKestrelinkSetup();
+}
+
+void frmWizard::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && m_cmdSetupNext->isVisible() && m_cmdSetupNext->isEnabled()) {
+        m_cmdSetupNext->click();
+        return;
+    }
+    SettingsWindow::keyPressEvent(event);
+}
+
+void frmWizard::showEvent(QShowEvent* event) {
+    SettingsWindow::showEvent(event);
+    const QWidget* focus = QApplication::focusWidget();
+    if ((!focus || !isAncestorOf(focus)) && m_cmdSetupNext->isEnabled())
+        m_cmdSetupNext->setFocus(Qt::OtherFocusReason);
 }
 
 void frmWizard::cmdSetupBack_Click() {

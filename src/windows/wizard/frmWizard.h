@@ -56,6 +56,12 @@ public:
 
     int helpTopic() const override { return app::HtmlHelpContexts::frmWizard; }
 
+protected:
+    // Return presses Next, as in a dialog: a push button that has the focus takes it itself.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The keyboard starts on Next when the focus is elsewhere as the wizard shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildControls();
     QRadioButton* addOption(QButtonGroup* group, const QString& name, int id,

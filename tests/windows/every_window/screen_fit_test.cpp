@@ -2,11 +2,14 @@
 // display scale (CTest runs this walk on an 800x600 screen at scale 1 and 1.25, on 1024x768 at
 // scale 1.5 and on 1920x1080 at scale 1.5, see CMakeLists.txt): each control is on the screen, or
 // scrolling the window's page brings it there, and the header's name of each open window tells
-// it.
+// it; the setup wizard's Next shows without a scroll and Return presses it.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -14,12 +17,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include "windows/every_window/every_window_fixture.h"
+#include "windows/wizard/frmWizard.h"
 
 namespace {
 
+using namespace std::string_literals;
 using kl::test::EveryWindowFixture;
 
 QString rectText(const QRect& rect) {
@@ -146,6 +152,44 @@ TEST_F(ScreenFitTest, EveryControlOfEveryWindowIsOnTheScreenOrScrollsThere) {
             app.openForms.subFormUnloaded();
         hub->show();
     }
+}
+
+// On the smallest screens as their display scale draws them, the setup wizard shows Next
+// without a scroll, and a person at the keyboard goes through it with Return: from where the
+// wizard puts the focus, and from an answer chosen.
+TEST_F(ScreenFitTest, TheWizardsNextShowsAndReturnPressesIt) {
+    QWidget* dashboard = open(windows().front());
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    const auto wizardEntry = std::find_if(windows().begin(), windows().end(),
+                                          [](const Window& w) { return w.name == "frmWizard"s; });
+    ASSERT_NE(wizardEntry, windows().end());
+    auto* wizard = qobject_cast<kl::windows::wizard::frmWizard*>(wizardEntry->open(*this));
+    ASSERT_NE(wizard, nullptr);
+    mainWindow->addChildWindow(wizard);
+    dashboard->hide();
+    wizard->show();
+    settle();
+    const QWidget* view = pageOf(wizard)->viewport();
+    const auto* next = wizard->findChild<QWidget*>("cmdSetupNext");
+    EXPECT_TRUE(QRect(view->mapToGlobal(QPoint(0, 0)), view->size())
+                    .contains(QRect(next->mapToGlobal(QPoint(0, 0)), next->size())))
+        << rectText(QRect(next->mapTo(view, QPoint(0, 0)), next->size())).toStdString()
+        << " in a view of " << view->width() << "x" << view->height();
+
+    const auto pressReturn = [] {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+    };
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 1);
+    auto* no = wizard->findChild<QAbstractButton*>("optAutoDLSUpdate(1)");
+    no->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(no, Qt::Key_Space);
+    ASSERT_TRUE(no->isChecked());
+    pressReturn();
+    EXPECT_EQ(wizard->wizardStep(), 2);
 }
 
 } // namespace
