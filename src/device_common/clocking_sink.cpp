@@ -389,6 +389,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         result.written = saved.saved;
         result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();
         result.refusedBy = saved.refusedBy;
+        result.inAlternates = saved.inAlternates;
         result.archived = saved.archived;
         result.archiveFailure = saved.archiveFailure;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
