@@ -405,7 +405,8 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
     QString path;
     QString failure;
     if (!m_store.rejectFilePath(path, failure) || !unit.append(path, keptOut.records(), failure)) {
-        result.failure = u"Failed to save clockings to file! "_s + failure;
+        result.failure =
+            u"Failed to save clockings to file! "_s + m_store.namingOwnHolder(path, failure);
         return false;
     }
     return true;

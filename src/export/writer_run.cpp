@@ -7,6 +7,7 @@
 #include "export/clocking_save.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
+#include "export/rejected_lines.h"
 #include "platform/program_folder.h"
 
 namespace kl::exporting {
@@ -76,6 +77,7 @@ bool WriterRun::appendRecords(const QString& path) {
         }
         return true;
     }
+    failure = heldByDatabaseWorkerText(m_app.RejectFileHeldByDatabaseWorker, path, failure);
     // The user knows the file they configured, not the alternate it moved on to: a folder that
     // takes no file (a read-only share) refuses both. A unit that takes no file at all (an
     // earlier save's journal waits) says why itself.
