@@ -10,13 +10,12 @@ namespace kl::exporting {
 
 namespace {
 
-// Why the system refuses to open the existing file at `path` for writing, asked a second time
-// when it refuses the first, as a save meets every refused open: a refusal the system makes once
-// (an I/O error it recovers from) sends no line to a numbered alternate. Empty when either try
-// opens it.
-QString refusalOnSecondTry(const QString& path) {
-    const QString refusal = platform::openRefusal(path);
-    return refusal.isEmpty() ? refusal : platform::openRefusal(path);
+// Whether the file at `path` is in use (platform::isFileInUse), asked a second time when the
+// first says it is, as a save meets every refused open: an open the system refuses once (an I/O
+// error it recovers from) sends no line to a numbered alternate, while another program's lock
+// holds for both.
+bool inUseOnSecondTry(const QString& path) {
+    return platform::isFileInUse(path) && platform::isFileInUse(path);
 }
 
 } // namespace
@@ -48,16 +47,14 @@ FreeNameResult firstFreeName(const QString& folder,
         name = formName(counter);
         path = destinationPath(folder, name);
         const bool held = heldHere && heldHere(path);
-        if (counter == 0 && refusals != nullptr && !held)
-            refusals->plain = refusalOnSecondTry(path);
-        const bool refused = counter == 0 && refusals != nullptr && !refusals->plain.isEmpty();
-        if (!held && (refused || platform::isFileInUse(path))) {
+        if (!held && inUseOnSecondTry(path)) {
             if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
             // Held by another program (no refusal then) or refused by the system: a folder that
             // refuses every open is said by its last refusal.
-            if (counter > 0 && refusals != nullptr)
-                refusals->lastAlternate = platform::openRefusal(path);
+            if (refusals != nullptr)
+                (counter == 0 ? refusals->plain : refusals->lastAlternate) =
+                    platform::openRefusal(path);
             continue;
         }
         if (!mustBeNew || !QFileInfo::exists(path))

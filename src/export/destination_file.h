@@ -36,7 +36,7 @@ enum class FreeNameResult {
 // What the system said when it refused to open the files a search for a free name met (empty
 // where it opened them, or where another program held them).
 struct OpenRefusals {
-    // The plain name's file, refused on its second try too: it counts as in use then.
+    // The plain name's file.
     QString plain;
     // The last numbered alternate the system refused.
     QString lastAlternate;
@@ -45,9 +45,9 @@ struct OpenRefusals {
 // The first name for `counter` 0, 1, 2 ... up to the bound whose file in `folder` is not in
 // use (and, with `mustBeNew`, does not exist yet), in `name` and `path`. With
 // `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing. A
-// file `heldHere` names is the caller's own save's, locked by it, and not in use. With
-// `refusals`, the plain name's file counts as in use too when the system refuses to open it
-// on the second try too, and the reasons the system gave are kept there.
+// file `heldHere` names is the caller's own save's, locked by it, and not in use. A file the
+// system refuses to open for writing counts as in use, when it refuses the second try too; with
+// `refusals`, the reasons it gave are kept there.
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,

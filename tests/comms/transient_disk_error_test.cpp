@@ -307,18 +307,23 @@ TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayrol
     EXPECT_EQ(archiveLines("Alternate1").size(), 5);
 }
 
-// An open of the first slot's archive file refused once (an I/O error), then refused on every
-// try: once, the open is tried again and both archive folders get their copy; always, only that
-// folder lacks it, and only its file is named, with the reason the system gave last.
+// An open of the first slot's archive file refused once (an I/O error): the look whether another
+// program holds it, or the save's own open. Then every open refused. Once, the open is tried
+// again and both archive folders get their copy; always, only that folder lacks it, and only its
+// file is named, with the reason the system gave last.
 TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
     addSecondSlot();
     const QString primary = "*/Archive/Primary/Transactions_*";
-    for (const bool always : {false, true}) {
-        SCOPED_TRACE(always ? "every open refused" : "one open refused");
+    const struct {
+        bool always;
+        const char* skip;
+    } cases[] = {{false, "0"}, {false, "1"}, {true, "0"}};
+    for (const auto& [always, skip] : cases) {
+        SCOPED_TRACE(always ? std::string("every open refused")
+                            : "open " + std::string(skip) + " refused once");
         ASSERT_NO_FATAL_FAILURE(resetSite());
-        // The first open is the look whether another program holds the file, the second the
-        // save's own.
-        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"}, {"KL_FLUSH_FAULT_SKIP", "1"}};
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"},
+                                     {"KL_FLUSH_FAULT_SKIP", skip}};
         if (!always)
             fault.insert("KL_FLUSH_FAULT_ONCE", "1");
         EXPECT_EQ(runProgram(primary, fault),
@@ -327,6 +332,9 @@ TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
         EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
         EXPECT_EQ(archiveLines("Alternate1").size(), 2);
         EXPECT_EQ(archiveLines("Primary").size(), always ? 0 : 2);
+        // The archive file the folder's name gives, not a numbered alternate of it.
+        EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList({"Transactions*"}).size(),
+                  always ? 0 : 1);
         if (always) {
             const QRegularExpression named(
                 "Cannot open [^:]*/Archive/Primary/"
@@ -341,17 +349,23 @@ TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
 }
 
 // The open of the payroll file refused (the file not in use), on a clock whose clockings are all
-// fit for the payroll. Refused once, the second try opens it and the run is a clean one. Refused
-// every time (the second try said, by its reason), the lines go to its numbered alternate, which a
-// program that reads the payroll file alone does not see: the run ends with the code for clockings
-// kept out of the payroll file, and standard error and the run log name the file, why and the
-// alternate.
+// fit for the payroll. Refused once (the first look whether it can be opened, or the second), the
+// second try opens it and the run is a clean one. Refused every time (the second try said, by its
+// reason), the lines go to its numbered alternate, which a program that reads the payroll file
+// alone does not see: the run ends with the code for clockings kept out of the payroll file, and
+// standard error and the run log name the file, why and the alternate.
 TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidAsKeptOutOfThePayrollFile) {
-    for (const bool always : {false, true}) {
-        SCOPED_TRACE(always ? "every open refused" : "one open refused");
+    const struct {
+        bool always;
+        const char* skip;
+    } cases[] = {{false, "0"}, {false, "1"}, {true, "0"}};
+    for (const auto& [always, skip] : cases) {
+        SCOPED_TRACE(always ? std::string("every open refused")
+                            : "open " + std::string(skip) + " refused once");
         ASSERT_NO_FATAL_FAILURE(resetSite());
         ASSERT_NO_FATAL_FAILURE(clockHolds({"08:00:00", "08:01:00"}));
-        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"}};
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"},
+                                     {"KL_FLUSH_FAULT_SKIP", skip}};
         if (!always)
             fault.insert("KL_FLUSH_FAULT_ONCE", "1");
         EXPECT_EQ(runProgram(PayrollFile, fault),
