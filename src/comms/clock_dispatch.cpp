@@ -218,6 +218,7 @@ void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts&
     m_app.run.ClockingsKeptAside += counts.keptAside;
     m_app.run.ClockingsLeftOnDevice += counts.leftOnDevice;
     model::addRefusals(m_app.run.PayrollFileRefusals, counts.refusedBy);
+    model::addAlternates(m_app.run.PayrollFilesInAlternates, counts.inAlternates);
     QStringList kept;
     if (counts.keptAside > 0)
         kept << keptAsideText(counts.keptAside);

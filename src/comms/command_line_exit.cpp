@@ -78,6 +78,9 @@ int finishedRunExitCode(const RunFiles& files) {
     // all: the calling program hears of it by the same code.
     for (const model::DestinationRefusal& refusal : files.payrollFileRefusals())
         sayOnStandardError(device_common::refusedByText(refusal));
+    // Lines in a file that no payroll import reads are as far from the payroll.
+    for (const model::AlternateDestination& alternate : files.payrollFilesInAlternates())
+        sayOnStandardError(exporting::inAlternateText(alternate));
     // Records left on a clock are no task for the payroll: they are removed at the clock. The
     // run still says a person must look, by the same code.
     const qsizetype leftOnDevice = files.clockingsLeftOnDevice();
@@ -85,7 +88,8 @@ int finishedRunExitCode(const RunFiles& files) {
         sayOnStandardError(device_common::leftOnDeviceText(leftOnDevice, files.keptAsidePath()));
     // The start said on standard error what a save journal keeps from the payroll.
     const bool clockingsKeptOut = keptAside > 0 || !files.payrollFileRefusals().isEmpty() ||
-                                  leftOnDevice > 0 || !files.saveJournalFaults().isEmpty();
+                                  !files.payrollFilesInAlternates().isEmpty() || leftOnDevice > 0 ||
+                                  !files.saveJournalFaults().isEmpty();
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
     // Each clock that failed, and why, and what the user must read though the command went on,

@@ -54,8 +54,9 @@ inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
      QLatin1StringView("the first word is no keyword: nothing ran")},
     {CommandLineExit::ClockingsKeptAside,
      QLatin1StringView("the run went through, but clockings are kept out of the payroll files "
-                       "(in Rejected_Transactions.txt, left on a clock, or in a save journal "
-                       "the start kept or set aside): a person must look at them")},
+                       "(in Rejected_Transactions.txt, left on a clock, in a numbered alternate "
+                       "of a payroll file the system refused to open, or in a save journal the "
+                       "start kept or set aside): a person must look at them")},
 };
 
 // Writes "kestrelink: " and `text` as one line on standard error.
@@ -73,8 +74,9 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 // The exit code of a run that went through: RunFilesIncomplete with every write failure of
 // the run files said on standard error, else CommandFailed when the command failed on a
 // clock, else ClockingsKeptAside when a download kept clockings out of a payroll file (out of
-// all of them, or out of one while the others took them) or left records on a clock that no
-// clear can take, else Done. Clockings kept aside and records left on a clock are said on
+// all of them, out of one while the others took them, or in a numbered alternate of one the
+// system refused to open) or left records on a clock that no clear can take, else Done.
+// Clockings kept aside, lines in a numbered alternate and records left on a clock are said on
 // standard error, each in its own words, whenever the files are whole; each clock that did not
 // carry the command out is named there with its reason, whole files or not.
 int finishedRunExitCode(const RunFiles& files);

@@ -247,6 +247,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.ClockingsKeptAside = 0;
     run.ClockingsLeftOnDevice = 0;
     run.PayrollFileRefusals.clear();
+    run.PayrollFilesInAlternates.clear();
     run.ClockingsLeftOutInRun = 0;
 }
 

@@ -20,6 +20,10 @@ bool ProgramClockingStore::rejectFilePath(QString& path, QString& failure) {
     return exporting::rejectedTransactionsPath(m_app.settings, path, failure);
 }
 
+QString ProgramClockingStore::namingOwnHolder(const QString& path, const QString& failure) {
+    return exporting::heldByDatabaseWorkerText(m_app.RejectFileHeldByDatabaseWorker, path, failure);
+}
+
 bool ProgramClockingStore::trapped(const QString& procedure, const std::function<bool()>& write) {
     return exporting::runTrapped(m_app, procedure, write);
 }

@@ -19,6 +19,7 @@ public:
                                        platform::AppendTransaction& unit, bool archive,
                                        const exporting::AfterExport& afterExport) override;
     bool rejectFilePath(QString& path, QString& failure) override;
+    QString namingOwnHolder(const QString& path, const QString& failure) override;
     bool trapped(const QString& procedure, const std::function<bool()>& write) override;
 
 private:

@@ -338,6 +338,10 @@ const QList<model::DestinationRefusal>& RunFiles::payrollFileRefusals() const {
     return m_app.run.PayrollFileRefusals;
 }
 
+const QList<model::AlternateDestination>& RunFiles::payrollFilesInAlternates() const {
+    return m_app.run.PayrollFilesInAlternates;
+}
+
 const QStringList& RunFiles::saveJournalFaults() const {
     return m_app.SaveJournalFaults;
 }

@@ -121,6 +121,8 @@ public:
     // The clockings of this run's downloads that a payroll file refused while the others took
     // them, file by file.
     const QList<model::DestinationRefusal>& payrollFileRefusals() const;
+    // The payroll files of this run's downloads whose lines went to a numbered alternate.
+    const QList<model::AlternateDestination>& payrollFilesInAlternates() const;
     // What the start found of save journals that keep clockings from the payroll
     // (AppContext::SaveJournalFaults).
     const QStringList& saveJournalFaults() const;

@@ -327,6 +327,7 @@ void Driver::count(const SinkResult& result) {
     m_report.saved += result.written;
     m_report.rejected += result.rejected;
     model::addRefusals(m_report.refusedBy, result.refusedBy);
+    model::addAlternates(m_report.inAlternates, result.inAlternates);
     m_report.repeated += result.repeated;
     m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;

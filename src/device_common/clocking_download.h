@@ -196,6 +196,8 @@ struct DownloadReport {
     qsizetype rejected = 0;
     // Of the saved, those a payroll file refused while another took them, by file.
     QList<model::DestinationRefusal> refusedBy;
+    // Payroll files the system refused to open, whose lines went to a numbered alternate.
+    QList<model::AlternateDestination> inAlternates;
     // Records left out as an earlier download saved them to the payroll files, and as it kept
     // them in the reject file: each once, however often the device served it.
     qsizetype repeated = 0;

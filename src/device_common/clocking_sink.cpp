@@ -389,6 +389,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         result.written = saved.saved;
         result.rejected = qsizetype(text.lines().size()) - saved.saved + keptOut.lineCount();
         result.refusedBy = saved.refusedBy;
+        result.inAlternates = saved.inAlternates;
         result.archived = saved.archived;
         result.archiveFailure = saved.archiveFailure;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
@@ -404,7 +405,8 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
     QString path;
     QString failure;
     if (!m_store.rejectFilePath(path, failure) || !unit.append(path, keptOut.records(), failure)) {
-        result.failure = u"Failed to save clockings to file! "_s + failure;
+        result.failure =
+            u"Failed to save clockings to file! "_s + m_store.namingOwnHolder(path, failure);
         return false;
     }
     return true;

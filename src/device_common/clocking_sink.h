@@ -80,6 +80,8 @@ struct SinkResult {
     qsizetype rejected = 0;
     // Of the written, those an export file refused while another took them, by file.
     QList<model::DestinationRefusal> refusedBy;
+    // Export files the system refused to open, whose lines went to a numbered alternate.
+    QList<model::AlternateDestination> inAlternates;
     // Records left out as an earlier download (the pending record) saved them, met for the
     // first time in this download; and those of them that went to the reject file then, not to
     // the payroll files. A download's counts count each record once.

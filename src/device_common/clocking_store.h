@@ -30,6 +30,9 @@ public:
                                                const exporting::AfterExport& afterExport) = 0;
     // The reject file's path; false, with the reason, when the settings give it no folder.
     virtual bool rejectFilePath(QString& path, QString& failure) = 0;
+    // `failure`, why an append to `path` was refused, naming the part of the program that
+    // holds the file where one does (exporting::heldByDatabaseWorkerText).
+    virtual QString namingOwnHolder(const QString& path, const QString& failure) = 0;
     // Runs `write`; a library exception (memory running out for a huge backlog) is reported as
     // a run-time failure of `procedure` and answers false.
     virtual bool trapped(const QString& procedure, const std::function<bool()>& write) = 0;

@@ -43,7 +43,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
                                                .keptAside = report.rejected,
                                                .savedBefore = report.repeated,
                                                .keptAsideBefore = report.repeatedAside,
-                                               .refusedBy = report.refusedBy};
+                                               .refusedBy = report.refusedBy,
+                                               .inAlternates = report.inAlternates};
     QStringList reasons;
     if (report.ending == Ending::Stopped) {
         reasons << DownloadStopped;

@@ -81,11 +81,18 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
                   refusals.kept,
                   qsizetype(text.lines().size() - refusals.reachedNone.size()),
                   refusals.byDestination,
+                  refusals.inAlternates,
                   {},
                   archiveFailure};
         return true;
     });
     return result;
+}
+
+QString inAlternateText(const model::AlternateDestination& alternate) {
+    return QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a program that "
+                          "reads %1 alone does not see")
+        .arg(alternate.configured, alternate.refusal, alternate.alternate);
 }
 
 QString clockingCountText(qsizetype count) {

@@ -31,6 +31,8 @@ struct ClockingSaveResult {
     qsizetype saved = 0;
     // Of the saved, those an export file refused while another took them, by file.
     QList<model::DestinationRefusal> refusedBy{};
+    // Payroll files the system refused to open, whose lines went to a numbered alternate.
+    QList<model::AlternateDestination> inAlternates{};
     // Why they were not exported: the file and the system's reason (empty when not known).
     QString failure{};
     // Why the archive copies were not written, when they were not: the file and the system's
@@ -48,6 +50,10 @@ QString downloadCompleteText(qsizetype saved);
 // The result line's note of clockings kept in Rejected_Transactions.txt instead of the export;
 // nothing when there were none.
 QString rejectedClockingsNote(qsizetype rejected);
+
+// The words of a payroll file whose lines went to a numbered alternate of it: the file, why and
+// the alternate.
+QString inAlternateText(const model::AlternateDestination& alternate);
 
 // Adds to a save's unit once the export files are written, before the sync, knowing the lines
 // of the text (by index) that every export file refused: they reached no payroll file. False,

@@ -8,7 +8,17 @@
 
 namespace kl::exporting {
 
-namespace {} // namespace
+namespace {
+
+// Whether the file at `path` is in use (platform::isFileInUse), asked a second time when the
+// first says it is, as a save meets every refused open: an open the system refuses once (an I/O
+// error it recovers from) sends no line to a numbered alternate, while another program's lock
+// holds for both.
+bool inUseOnSecondTry(const QString& path) {
+    return platform::isFileInUse(path) && platform::isFileInUse(path);
+}
+
+} // namespace
 
 void reportLockout(base::LogWriter& log, const std::function<void(const QString& line)>& progress) {
     log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
@@ -32,17 +42,19 @@ FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
                              const std::function<bool(const QString& path)>& heldHere,
-                             QString* plainRefused) {
+                             OpenRefusals* refusals) {
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
         const bool held = heldHere && heldHere(path);
-        if (counter == 0 && plainRefused != nullptr && !held)
-            *plainRefused = platform::openRefusal(path);
-        const bool refused = counter == 0 && plainRefused != nullptr && !plainRefused->isEmpty();
-        if (!held && (refused || platform::isFileInUse(path))) {
+        if (!held && inUseOnSecondTry(path)) {
             if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
+            // Held by another program (no refusal then) or refused by the system: a folder that
+            // refuses every open is said by its last refusal.
+            if (refusals != nullptr)
+                (counter == 0 ? refusals->plain : refusals->lastAlternate) =
+                    platform::openRefusal(path);
             continue;
         }
         if (!mustBeNew || !QFileInfo::exists(path))
@@ -55,10 +67,9 @@ FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path,
                             const std::function<bool(const QString& path)>& heldHere,
-                            QString* plainRefused) {
-    const FreeNameResult result =
-        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path,
-                      heldHere, plainRefused);
+                            OpenRefusals* refusals) {
+    const FreeNameResult result = firstFreeName(
+        folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path, heldHere, refusals);
     if (result == FreeNameResult::LockedOut)
         reportLockout(
             app.log, [&app](const QString& line) { state::subShowProgressInfo(app, line, false); });

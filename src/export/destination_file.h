@@ -33,17 +33,26 @@ enum class FreeNameResult {
     Exhausted,
 };
 
+// What the system said when it refused to open the files a search for a free name met (empty
+// where it opened them, or where another program held them).
+struct OpenRefusals {
+    // The plain name's file.
+    QString plain;
+    // The last numbered alternate the system refused.
+    QString lastAlternate;
+};
+
 // The first name for `counter` 0, 1, 2 ... up to the bound whose file in `folder` is not in
 // use (and, with `mustBeNew`, does not exist yet), in `name` and `path`. With
 // `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing. A
-// file `heldHere` names is the caller's own save's, locked by it, and not in use. With
-// `plainRefused`, the system's reason for refusing to open the plain name's file, which is then
-// in use too (empty when it did not refuse it).
+// file `heldHere` names is the caller's own save's, locked by it, and not in use. A file the
+// system refuses to open for writing counts as in use, when it refuses the second try too; with
+// `refusals`, the reasons it gave are kept there.
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
                              const std::function<bool(const QString& path)>& heldHere = {},
-                             QString* plainRefused = nullptr);
+                             OpenRefusals* refusals = nullptr);
 
 // Says that a file in use stopped a writer under LockoutEnabled: in the audit log, and as the
 // progress line "Transaction file already in use!".
@@ -53,11 +62,11 @@ void reportLockout(base::LogWriter& log, const std::function<void(const QString&
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer
 // with LockoutEnabled on, else moves on to the next counter. With `mustBeNew` an existing file
 // also moves on (without lockout), for formats that must not append to an earlier file.
-// `plainRefused` as for firstFreeName.
+// `refusals` as for firstFreeName.
 FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path,
                             const std::function<bool(const QString& path)>& heldHere = {},
-                            QString* plainRefused = nullptr);
+                            OpenRefusals* refusals = nullptr);
 
 } // namespace kl::exporting

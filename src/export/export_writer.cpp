@@ -35,7 +35,7 @@ public:
     bool run();
     ExportRefusals refusals() const {
         return {m_rejected.lineCount(), m_rejected.refusedByEvery(m_destinations),
-                m_rejected.refusedWhereAnotherTook(m_destinations)};
+                m_rejected.refusedWhereAnotherTook(m_destinations), m_inAlternates};
     }
 
 private:
@@ -50,6 +50,7 @@ private:
     RejectedLines m_rejected;
     // The queue and the slots written.
     int m_destinations = 0;
+    QList<model::AlternateDestination> m_inAlternates;
 };
 
 bool ExportRun::run() {
@@ -152,7 +153,11 @@ bool ExportRun::writeSlot(int slot) {
         m_body += adpTrailerRecord(written);
         m_body += "\r\n";
     }
-    return appendRecords(path);
+    if (!appendRecords(path))
+        return false;
+    if (refusedIntoAlternate())
+        m_inAlternates << *refusedIntoAlternate();
+    return true;
 }
 
 } // namespace

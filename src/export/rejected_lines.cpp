@@ -20,6 +20,16 @@ bool rejectedTransactionsPath(const model::SettingsRecord& settings, QString& pa
     return true;
 }
 
+QString heldByDatabaseWorkerText(const QString& heldByWorker, const QString& path,
+                                 const QString& failure) {
+    if (heldByWorker.isEmpty() || path != heldByWorker ||
+        !failure.contains(QStringLiteral("in use")))
+        return failure;
+    return failure + QStringLiteral(" by this program's own database worker, which holds it until "
+                                    "it can remove its work file (the load's notice says why and "
+                                    "what to do)");
+}
+
 RejectedLines::RejectedLines(std::size_t lineCount, const QDateTime& at)
     : m_stamp(at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1()),
       m_refusals(lineCount, 0) {}

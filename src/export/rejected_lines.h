@@ -27,6 +27,13 @@ inline const QString RejectedTransactionsFile = QStringLiteral("Rejected_Transac
 bool rejectedTransactionsPath(const model::SettingsRecord& settings, QString& path,
                               QString& failure);
 
+// `failure`, why an append to the file at `path` was refused, naming this program's own database
+// worker where it is the one that holds the file (`heldByWorker`,
+// AppContext::RejectFileHeldByDatabaseWorker): a person who reads "in use" looks for another
+// program.
+QString heldByDatabaseWorkerText(const QString& heldByWorker, const QString& path,
+                                 const QString& failure);
+
 // The refused lines of one writer call, as the records of the reject file.
 class RejectedLines {
 public:

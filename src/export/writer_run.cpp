@@ -4,8 +4,10 @@
 #include <QFileInfo>
 
 #include "export/archive_writer.h"
+#include "export/clocking_save.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
+#include "export/rejected_lines.h"
 #include "platform/program_folder.h"
 
 namespace kl::exporting {
@@ -33,18 +35,24 @@ bool WriterRun::chooseFile(const QString& folder,
             configured = destinationPath(folder, formed);
         return formed;
     };
-    QString plainRefused;
+    OpenRefusals refusals;
     switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
-                         heldByThisSave, &plainRefused)) {
+                         heldByThisSave, &refusals)) {
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
+        if (!refusals.lastAlternate.isEmpty())
+            return fail({base::ErrorNumber::PathFileAccess,
+                         QStringLiteral("Cannot open %1 nor any of its numbered alternates: %2")
+                             .arg(configured, refusals.lastAlternate)});
         return fail({base::ErrorNumber::PathFileAccess,
                      QStringLiteral("Every numbered alternate of %1 is in use").arg(configured)});
     case FreeNameResult::Found:
         break;
     }
-    m_alternate = path == configured ? Alternate{} : Alternate{path, configured, plainRefused};
+    m_alternate = path == configured
+                      ? model::AlternateDestination{}
+                      : model::AlternateDestination{configured, path, refusals.plain};
     return true;
 }
 
@@ -58,21 +66,22 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
+    m_refusedIntoAlternate.reset();
     if (m_unit.append(path, m_body.take(), failure)) {
         // A file another program holds is passed over as the site set it up to be; one the
         // system refuses is a fault the run says, since a program that reads that file alone
         // misses the lines.
-        if (path == m_alternate.path && !m_alternate.refusal.isEmpty())
-            m_app.reporter.subLogNotice(
-                QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a "
-                               "program that reads %1 alone does not see")
-                    .arg(m_alternate.configured, m_alternate.refusal, path));
+        if (path == m_alternate.alternate && !m_alternate.refusal.isEmpty()) {
+            m_refusedIntoAlternate = m_alternate;
+            m_app.reporter.subLogNotice(inAlternateText(m_alternate));
+        }
         return true;
     }
+    failure = heldByDatabaseWorkerText(m_app.RejectFileHeldByDatabaseWorker, path, failure);
     // The user knows the file they configured, not the alternate it moved on to: a folder that
     // takes no file (a read-only share) refuses both. A unit that takes no file at all (an
     // earlier save's journal waits) says why itself.
-    if (path == m_alternate.path && !m_unit.changesNothing())
+    if (path == m_alternate.alternate && !m_unit.changesNothing())
         failure = QStringLiteral("Cannot write %1: it is in use or cannot be opened for "
                                  "writing, and neither can its alternate (%2)")
                       .arg(m_alternate.configured, failure);

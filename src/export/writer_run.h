@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include <QString>
 
 #include "export/export_writer.h"
 #include "export/line_layout.h"
+#include "model/download_verdict.h"
 #include "platform/append_transaction.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
@@ -42,6 +44,12 @@ protected:
     void beginRecords(QLatin1StringView firstLine, const QString& path);
     // Appends the records to `path` within the unit; a failure is reported.
     bool appendRecords(const QString& path);
+    // The file the system refused to open, when the last appendRecords put its lines in a
+    // numbered alternate of it; none when they went where the settings say, or to an alternate
+    // only because another program held the file, as the site set it up to be.
+    const std::optional<model::AlternateDestination>& refusedIntoAlternate() const {
+        return m_refusedIntoAlternate;
+    }
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
     // Keeps the words of a failure reported elsewhere for the caller's result.
@@ -56,18 +64,13 @@ protected:
     platform::EventTurns m_turns;
 
 private:
-    // The numbered alternate the last chooseFile took in place of the file the user
-    // configured, for a failure to name that file; empty when it took the configured one.
-    struct Alternate {
-        QString path;
-        QString configured;
-        // Why the system refused the configured file; empty when another program holds it.
-        QString refusal;
-    };
-
     QString m_procedure;
     QString m_failure;
-    Alternate m_alternate;
+    // The numbered alternate the last chooseFile took in place of the file the user
+    // configured, for a failure to name that file; empty when it took the configured one. Its
+    // refusal is empty when another program held the configured file.
+    model::AlternateDestination m_alternate;
+    std::optional<model::AlternateDestination> m_refusedIntoAlternate;
 };
 
 // The module every writer reports its run-time failures under.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -133,8 +134,8 @@ bool WorkFileEnd::keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLin
     if (!lines.empty()) {
         const QString path =
             settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile);
-        m_unit = std::make_unique<platform::AppendTransaction>(
-            rejectJournal(m_app, exporting::RejectedTransactionsFile));
+        m_unit = std::make_unique<platform::AppendTransaction>(journalNotingOncePerChange());
+        m_notesBefore = std::exchange(m_notesNow, {});
         m_setAsideNotice = m_unit->setAsideNotice();
         const bool workFileThere = QFile::exists(workFilePath());
         if ((workFileThere && !m_unit->settleWith(workFilePath(), failure)) ||
@@ -143,9 +144,27 @@ bool WorkFileEnd::keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLin
             m_unit.reset();
             return false;
         }
+        // The unit's lock stays on the reject file until the work file goes: a save that meets
+        // it there names the worker.
+        m_app.RejectFileHeldByDatabaseWorker = path;
     }
     m_removalWaits = true;
     return removeWorkFileAgain(failure);
+}
+
+WorkFileEnd::~WorkFileEnd() {
+    if (m_unit)
+        m_app.RejectFileHeldByDatabaseWorker.clear();
+}
+
+platform::AppendJournal WorkFileEnd::journalNotingOncePerChange() {
+    platform::AppendJournal journal = rejectJournal(m_app, exporting::RejectedTransactionsFile);
+    journal.leftAlone = [this, note = std::move(journal.leftAlone)](const QString& text) {
+        m_notesNow << text;
+        if (!m_notesBefore.contains(text))
+            note(text);
+    };
+    return journal;
 }
 
 bool WorkFileEnd::removeWorkFileAgain(QString& failure) {
@@ -157,6 +176,7 @@ bool WorkFileEnd::removeWorkFileAgain(QString& failure) {
     if (m_unit)
         m_unit->finish();
     m_unit.reset();
+    m_app.RejectFileHeldByDatabaseWorker.clear();
     return true;
 }
 

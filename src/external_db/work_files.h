@@ -47,6 +47,9 @@ platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fil
 class WorkFileEnd {
 public:
     explicit WorkFileEnd(state::AppContext& app) : m_app(app) {}
+    ~WorkFileEnd();
+    WorkFileEnd(const WorkFileEnd&) = delete;
+    WorkFileEnd& operator=(const WorkFileEnd&) = delete;
 
     // Keeps `lines` and removes the work file. False with `failure` set when the lines could
     // not be kept (nothing kept, the work file stays: the cycle comes back to it) or the work
@@ -61,10 +64,17 @@ public:
     const QString& setAsideNotice() const { return m_setAsideNotice; }
 
 private:
+    // The reject file's journal, whose notes of what its replay left alone reach the worker's
+    // audit log once for each change: while a journal waits, every tick's unit meets it again.
+    platform::AppendJournal journalNotingOncePerChange();
+
     state::AppContext& m_app;
     std::unique_ptr<platform::AppendTransaction> m_unit;
     bool m_removalWaits = false;
     QString m_setAsideNotice;
+    // The notes the last unit's replay made, which the next one's do not repeat.
+    QStringList m_notesBefore;
+    QStringList m_notesNow;
 };
 
 } // namespace kl::external_db

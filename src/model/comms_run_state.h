@@ -67,6 +67,9 @@ struct CommsRunState {
     // The clockings this run's downloads saved in some payroll files that another refused,
     // file by file; also in Rejected_Transactions.txt.
     QList<DestinationRefusal> PayrollFileRefusals;
+    // The payroll files this run's downloads could not open, whose lines went to a numbered
+    // alternate that a program reading the payroll file alone does not see.
+    QList<AlternateDestination> PayrollFilesInAlternates;
     // The clockings this run's downloads left out because a clock's pending record holds them
     // as saved before, for the run's summary.
     qsizetype ClockingsLeftOutInRun = 0;

@@ -30,6 +30,27 @@ inline void addRefusals(QList<DestinationRefusal>& into, const QList<Destination
     }
 }
 
+// A payroll file the system refused to open, whose lines went to a numbered alternate of it
+// instead: a program that reads the payroll file alone does not see them.
+struct AlternateDestination {
+    // The file the settings name, with its folder, and the alternate that took its lines.
+    QString configured;
+    QString alternate;
+    // The system's reason for refusing the configured file.
+    QString refusal;
+
+    bool operator==(const AlternateDestination&) const = default;
+};
+
+// Adds those of `more` that `into` lacks, in the order they were first met.
+inline void addAlternates(QList<AlternateDestination>& into,
+                          const QList<AlternateDestination>& more) {
+    for (const AlternateDestination& alternate : more) {
+        if (!into.contains(alternate))
+            into.append(alternate);
+    }
+}
+
 // What one clocking download did with the records its device served.
 struct ClockingCounts {
     // New records whose lines reached at least one payroll file.
@@ -43,6 +64,8 @@ struct ClockingCounts {
     // Of the saved, those a payroll destination refused (kept in the reject file for it) while
     // another took them, by destination.
     QList<DestinationRefusal> refusedBy{};
+    // Payroll files whose saved lines went to a numbered alternate instead.
+    QList<AlternateDestination> inAlternates{};
     // Records the device still holds that no clear can take, which the family says in words of
     // its own (not among the kept aside): the run counts them among the clockings it kept out
     // of the payroll file.

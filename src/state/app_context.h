@@ -147,6 +147,11 @@ struct AppContext {
     // notices too; a command-line run ends as one that kept clockings out of the payroll.
     QStringList SaveJournalFaults;
 
+    // The reject file the database worker's load holds while its work file's removal waits (its
+    // refused lines are kept, not yet taken as done); empty when it holds none. Apart from the
+    // worker's settings, which a settings load replaces.
+    QString RejectFileHeldByDatabaseWorker;
+
     // The folder of the user guide every window's help action opens a page of.
     QString HelpFilePath;
     // Set while the dashboard loads when it wrote the first-run settings file; start-up

@@ -307,18 +307,23 @@ TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayrol
     EXPECT_EQ(archiveLines("Alternate1").size(), 5);
 }
 
-// An open of the first slot's archive file refused once (an I/O error), then refused on every
-// try: once, the open is tried again and both archive folders get their copy; always, only that
-// folder lacks it, and only its file is named.
+// An open of the first slot's archive file refused once (an I/O error): the look whether another
+// program holds it, or the save's own open. Then every open refused. Once, the open is tried
+// again and both archive folders get their copy; always, only that folder lacks it, and only its
+// file is named, with the reason the system gave last.
 TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
     addSecondSlot();
     const QString primary = "*/Archive/Primary/Transactions_*";
-    for (const bool always : {false, true}) {
-        SCOPED_TRACE(always ? "every open refused" : "one open refused");
+    const struct {
+        bool always;
+        const char* skip;
+    } cases[] = {{false, "0"}, {false, "1"}, {true, "0"}};
+    for (const auto& [always, skip] : cases) {
+        SCOPED_TRACE(always ? std::string("every open refused")
+                            : "open " + std::string(skip) + " refused once");
         ASSERT_NO_FATAL_FAILURE(resetSite());
-        // The first open is the look whether another program holds the file, the second the
-        // save's own.
-        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"}, {"KL_FLUSH_FAULT_SKIP", "1"}};
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"},
+                                     {"KL_FLUSH_FAULT_SKIP", skip}};
         if (!always)
             fault.insert("KL_FLUSH_FAULT_ONCE", "1");
         EXPECT_EQ(runProgram(primary, fault),
@@ -327,27 +332,53 @@ TEST_F(TransientDiskErrorTest, ARefusedOpenOfAnArchiveFileCostsNoOtherFolder) {
         EXPECT_EQ(dataLines("Transactions.txt").size(), 2);
         EXPECT_EQ(archiveLines("Alternate1").size(), 2);
         EXPECT_EQ(archiveLines("Primary").size(), always ? 0 : 2);
+        // The archive file the folder's name gives, not a numbered alternate of it.
+        EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList({"Transactions*"}).size(),
+                  always ? 0 : 1);
         if (always) {
-            const QRegularExpression named("/Archive/Primary/Transactions_[0-9]+\\.txt");
+            const QRegularExpression named(
+                "Cannot open [^:]*/Archive/Primary/"
+                "Transactions_[0-9]+\\.txt[^:]*: No space left on device");
             for (const QString& place : failureReasonPlaces()) {
                 EXPECT_TRUE(place.contains(named)) << place.toStdString();
                 EXPECT_FALSE(place.contains("Alternate1")) << place.toStdString();
+                EXPECT_FALSE(place.contains("is in use")) << place.toStdString();
             }
         }
     }
 }
 
-// The open of the payroll file refused by an I/O error (the file not in use): the lines go to
-// its numbered alternate, and the run says so in its run log, with the file, why and the
-// alternate.
-TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidWithTheFileAndWhy) {
-    runProgram(PayrollFile, {{"KL_FLUSH_FAULT_CALL", "open"}, {"KL_FLUSH_FAULT_ONCE", "1"}});
-    EXPECT_EQ(dataLines("Transactions1.txt").size(), 2) << stderrText.toStdString();
-    const QString said = "Cannot open " + folder.filePath("Data/Transactions.txt") +
-                         ": Input/output error. The lines went to " +
-                         folder.filePath("Data/Transactions1.txt");
-    EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(said))
-        << data("ERROR.TXT").toStdString();
+// The open of the payroll file refused (the file not in use), on a clock whose clockings are all
+// fit for the payroll. Refused once (the first look whether it can be opened, or the second), the
+// second try opens it and the run is a clean one. Refused every time (the second try said, by its
+// reason), the lines go to its numbered alternate, which a program that reads the payroll file
+// alone does not see: the run ends with the code for clockings kept out of the payroll file, and
+// standard error and the run log name the file, why and the alternate.
+TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidAsKeptOutOfThePayrollFile) {
+    const struct {
+        bool always;
+        const char* skip;
+    } cases[] = {{false, "0"}, {false, "1"}, {true, "0"}};
+    for (const auto& [always, skip] : cases) {
+        SCOPED_TRACE(always ? std::string("every open refused")
+                            : "open " + std::string(skip) + " refused once");
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        ASSERT_NO_FATAL_FAILURE(clockHolds({"08:00:00", "08:01:00"}));
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "open"},
+                                     {"KL_FLUSH_FAULT_SKIP", skip}};
+        if (!always)
+            fault.insert("KL_FLUSH_FAULT_ONCE", "1");
+        EXPECT_EQ(runProgram(PayrollFile, fault),
+                  always ? comms::CommandLineExit::ClockingsKeptAside : Done)
+            << stderrText.toStdString();
+        EXPECT_EQ(dataLines("Transactions.txt").size(), always ? 0 : 2);
+        EXPECT_EQ(dataLines("Transactions1.txt").size(), always ? 2 : 0);
+        const QString said = "Cannot open " + folder.filePath("Data/Transactions.txt") +
+                             ": No space left on device. The lines went to " +
+                             folder.filePath("Data/Transactions1.txt");
+        for (const QString& place : failureReasonPlaces())
+            EXPECT_EQ(place.count(said), always ? 1 : 0) << place.toStdString();
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "external_db_test_database.h"
 #include "platform/append_journal.h"
 #include "platform/append_transaction.h"
+#include "rejects_database.h"
 #include "state/app_context.h"
 #include "support/immutable_file.h"
 #include "support/temp_program_folder.h"
@@ -30,6 +31,7 @@ namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::refusedQueueLines;
 
 class LoadClockings : public test::EngineDatabase {};
 
@@ -308,14 +310,6 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
     }
 }
 
-// Queue lines of cards no employee has: each one refused, a line of the reject file each.
-QByteArray refusedQueueLines(int count) {
-    QByteArray lines;
-    for (int n = 0; n < count; ++n)
-        lines += "0001.0001,I,9" + QByteArray::number(100 + n) + ",05/03/2024,08:31:00,,,,,\r\n";
-    return lines;
-}
-
 // How many of those lines the file holds, and how many of them more than once.
 std::pair<int, int> refusedLinesIn(const QByteArray& file, int count) {
     int held = 0;
@@ -328,30 +322,7 @@ std::pair<int, int> refusedLinesIn(const QByteArray& file, int count) {
     return {held, twice};
 }
 
-class LoadClockingsOfRejects : public LoadClockings {
-protected:
-    void SetUp() override {
-        LoadClockings::SetUp();
-        m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
-        ASSERT_TRUE(QDir().mkpath(m_folder.filePath(u"Data"_s)));
-        setCounters(1);
-    }
-    void TearDown() override { test::setImmutable(workFilePath(), false); }
-    QString rejectFile() const { return m_folder.filePath(u"Data/Rejected_Transactions.txt"_s); }
-    QString journalFile() const {
-        return m_folder.filePath(u"Rejected_Transactions.txt.journal"_s);
-    }
-    void steps(int count) {
-        for (int i = 0; i < count; ++i)
-            m_worker->loadClockings().subLoadClockingsStateMachine();
-    }
-    // Steps the machine until the queue file is its work file.
-    void stepUntilTheWorkFileIsTaken() {
-        for (int i = 0; i < 20 && !QFile::exists(workFilePath()); ++i)
-            m_worker->loadClockings().subLoadClockingsStateMachine();
-        ASSERT_TRUE(QFile::exists(workFilePath()));
-    }
-};
+class LoadClockingsOfRejects : public test::RejectsDatabase {};
 
 // The work file cannot be removed for a while once its refused lines are kept (immutable, as a
 // backup tool may leave it): it is not read again meanwhile, its removal is tried again at each

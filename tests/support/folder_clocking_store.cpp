@@ -69,6 +69,12 @@ bool FolderClockingStore::rejectFilePath(QString& path, QString& failure) {
     return true;
 }
 
+// No part of a test's program holds the folder's files.
+QString FolderClockingStore::namingOwnHolder(const QString& path, const QString& failure) {
+    Q_UNUSED(path);
+    return failure;
+}
+
 bool FolderClockingStore::trapped(const QString& procedure, const std::function<bool()>& write) {
     try {
         return write();
