@@ -115,9 +115,25 @@ QByteArray ClearHistory::ruleEndedLine(const QDateTime& at, qint64 linesRead) {
     return line;
 }
 
-qint64 ClearHistory::readBeforeTheRuleEnded() const {
+ClearHistory::RuleEndedReads ClearHistory::ruleEndedReads() const {
     const qsizetype ended = lastRuleEnded();
-    return ended < 0 ? 0 : m_events[std::size_t(ended)].linesRead;
+    if (ended < 0)
+        return {};
+    const Event& latest = m_events[std::size_t(ended)];
+    const Event& first = m_events[std::size_t(firstRuleEndedUpTo(ended))];
+    return {latest.linesRead, first.linesRead, first.seconds};
+}
+
+qsizetype ClearHistory::firstRuleEndedUpTo(qsizetype last) const {
+    qsizetype first = last;
+    for (qsizetype at = last - 1; at >= 0; --at) {
+        const Event& event = m_events[std::size_t(at)];
+        if (event.kind == Kind::Listed || (event.kind == Kind::RuleEnded && event.linesRead == 0))
+            break;
+        if (event.kind == Kind::RuleEnded)
+            first = at;
+    }
+    return first;
 }
 
 qsizetype ClearHistory::lastRuleEnded() const {
@@ -230,9 +246,12 @@ std::vector<bool> ClearHistory::needed(const std::vector<bool>& days) const {
             break;
         }
     }
-    // The next download of a clock the rule ended reads on from the latest of its ends.
-    if (const qsizetype ended = lastRuleEnded(); ended >= 0)
+    // The next download of a clock the rule ended reads on from the latest of its ends, at the
+    // pace the first of their row sets.
+    if (const qsizetype ended = lastRuleEnded(); ended >= 0) {
         kept[std::size_t(ended)] = true;
+        kept[std::size_t(firstRuleEndedUpTo(ended))] = true;
+    }
     return kept;
 }
 

@@ -22,7 +22,8 @@ namespace kl::device_common {
 // one takes such a line, which has no blank, for the empty identity, which no record has, and
 // so changes nothing.) Beside them, "\@<seconds>:ruleended:<lines>" when the end rule ended a
 // download of a clock that lets go of nothing before the end of its list, after it read <lines>
-// lines of that list: the next download of the clock reads further (readBeforeTheRuleEnded).
+// lines of that list (0 where what it read gave no cause to read further): the next download of
+// the clock reads further (ruleEndedReads).
 class ClearHistory {
 public:
     // Adds the event `line` holds; false, adding nothing, when it is no event line.
@@ -36,9 +37,15 @@ public:
     static QByteArray undoneLine(qint64 clearedAt);
     static QByteArray ruleEndedLine(const QDateTime& at, qint64 linesRead);
 
-    // The lines the latest download the end rule ended read, unless a later download listed the
-    // clock whole; 0 when there is none.
-    qint64 readBeforeTheRuleEnded() const;
+    // How far the downloads the end rule ended since the latest whole listing read: the latest
+    // (0 when there is none, or it noted 0), and the first of those that noted lines since the
+    // latest that noted 0, with its time in seconds (that of the latest when there is none).
+    struct RuleEndedReads {
+        qint64 latest = 0;
+        qint64 first = 0;
+        qint64 firstAt = 0;
+    };
+    RuleEndedReads ruleEndedReads() const;
 
     // The latest event of the clock's clears says that the clock holds what a download served:
     // a download that serves more need not say it again until a clear is acknowledged.
@@ -90,6 +97,8 @@ private:
     qsizetype lastHeldBy(qint64 day) const;
     // The latest rule's end after the latest whole listing; -1 when there is none.
     qsizetype lastRuleEnded() const;
+    // The first of the rule's ends that noted lines in a row of them up to `last`.
+    qsizetype firstRuleEndedUpTo(qsizetype last) const;
     // The first acknowledged clear after `after` that was not undone, on `day` or later; -1
     // when there is none.
     qsizetype firstClearedAfter(qsizetype after, qint64 day) const;

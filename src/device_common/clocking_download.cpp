@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include "command_run/run_session.h"
 #include "device_common/download_verdict.h"
@@ -41,6 +42,13 @@ private:
     bool countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure);
     // The end rule, on the counts so far: why it ends the download, empty while it does not.
     QString endRuleReason(bool& passableByTheNext) const;
+    // The download ends as the end rule ends it, for `failure`, with what it read: the lines
+    // read, and what the source tells of them, where the device lets go of nothing before its
+    // end of list.
+    QString ruleEnded(const QString& failure, bool passableByTheNext);
+    // The device kept serving past the download's deadline or the records one download takes:
+    // it ends as the end rule ends it, said with what it read.
+    Ending keptServing(const QString& failure);
     // A clearing download of a device that lets go of nothing before its end of list, ended by
     // the rule, is noted in the pending record with the lines it read, for the next to read
     // further.
@@ -101,8 +109,8 @@ DownloadReport Driver::run() {
     else {
         m_report.listReached = true;
         if (m_source.clearsAfterLastBlock())
-            m_mayRead = std::min(FurtherEachDownload * m_sink.readBeforeTheRuleEnded(),
-                                 ClockingSink::MaxRecords);
+            m_mayRead = readsBeforeTheRule(m_sink.ruleEndedReads(),
+                                           m_sink.recordNow().toSecsSinceEpoch());
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
@@ -157,9 +165,13 @@ Ending Driver::takeBlocks() {
             return Ending::Stopped;
         QString failure;
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
-            return fail(failure, Stage::Ceiling);
+            return keptServing(failure);
         FetchedBlock block;
         const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
+        if (fetched == Fetched::KeptServing) {
+            m_linesRead += block.heldBack;
+            return keptServing(failure);
+        }
         if (fetched == Fetched::Failed) {
             // What STOP broke off is no failure of the device's.
             if (m_session.stopped())
@@ -253,14 +265,23 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     failure = endRuleReason(passableByTheNext);
     if (failure.isEmpty())
         return true;
+    failure = ruleEnded(failure, passableByTheNext);
+    return false;
+}
+
+QString Driver::ruleEnded(const QString& failure, bool passableByTheNext) {
     m_ruleEnded = true;
     m_endsHereAgain = !passableByTheNext;
-    if (m_source.clearsAfterLastBlock()) {
-        failure += u"; the download read %1 clocking lines"_s.arg(m_linesRead);
-        if (const QString note = m_source.endNote(); !note.isEmpty())
-            failure += u"; "_s + note;
-    }
-    return false;
+    if (!m_source.clearsAfterLastBlock())
+        return failure;
+    QString words = failure + u"; the download read %1 clocking lines"_s.arg(m_linesRead);
+    if (const QString note = m_source.endNote(); !note.isEmpty())
+        words += u"; "_s + note;
+    return words;
+}
+
+Ending Driver::keptServing(const QString& failure) {
+    return fail(ruleEnded(failure, false), Stage::Ceiling);
 }
 
 QString Driver::endRuleReason(bool& passableByTheNext) const {
@@ -291,9 +312,21 @@ QString Driver::endRuleReason(bool& passableByTheNext) const {
 void Driver::noteRuleEnded() {
     if (!m_ruleEnded || !m_source.clearsAfterLastBlock() || !m_options.clears)
         return;
-    if (m_sink.noteRuleEnded(m_linesRead).isEmpty())
-        m_report.nextDownloadReads =
-            std::min(FurtherEachDownload * m_linesRead, ClockingSink::MaxRecords);
+    ClearHistory::RuleEndedReads reads = m_sink.ruleEndedReads();
+    // A download the deadline ended short of what the one before read keeps that one's note.
+    const qint64 noted =
+        m_source.copiesSeen() == CopiesSeen::Close ? std::max(m_linesRead, reads.latest) : 0;
+    const qint64 now = m_sink.recordNow().toSecsSinceEpoch();
+    // This download begins a row of downloads so ended, or goes on with the one before.
+    if (noted == 0 || reads.latest == 0)
+        reads = {.latest = noted, .first = noted, .firstAt = now};
+    reads.latest = noted;
+    if (!m_sink.noteRuleEnded(noted).isEmpty())
+        return;
+    m_report.nextDownloadReads = readsBeforeTheRule(reads, now);
+    if (noted > 0 && m_report.nextDownloadReads <
+                         std::min(FurtherEachDownload * noted, ClockingSink::MaxRecords))
+        m_report.readerPaceSince = QDateTime::fromSecsSinceEpoch(reads.firstAt, QTimeZone::utc());
 }
 
 void Driver::markEndDue() {
@@ -371,6 +404,12 @@ void Driver::logRepeated() const {
 }
 
 } // namespace
+
+qint64 readsBeforeTheRule(const ClearHistory::RuleEndedReads& reads, qint64 now) {
+    const qint64 sinceFirst = std::max<qint64>(0, now - reads.firstAt);
+    const qint64 atReadersPace = FurtherEachDownload * reads.first + ReaderLinesASecond * sinceFirst;
+    return std::min({FurtherEachDownload * reads.latest, atReadersPace, ClockingSink::MaxRecords});
+}
 
 DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options) {
