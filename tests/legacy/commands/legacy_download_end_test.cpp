@@ -59,6 +59,9 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
         QString knobs;
         qint64 mostRequests;
         QString told;
+        // Its copies come close behind their equals, as a clock's own may: its next download
+        // reads further. The same 50 lines in every block are the clock going round them.
+        bool readsFurther = true;
     } cases[] = {
         {"a new line every block",
          QString(R"("clockingsPerBlock": 1, "newClockingEvery": 1, "clockings": [%1])")
@@ -85,7 +88,8 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
              .arg(numberedClockings(50)),
          kl::device_common::MaxFruitlessBlocksInARow + 10,
          "the device kept answering with what it served before: 1000 blocks in a row brought "
-         "fewer new clockings than they repeated"},
+         "fewer new clockings than they repeated",
+         false},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
@@ -123,14 +127,19 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             // The rule's words say how far the download read. Every download of such a clock
             // that does not clear ends so, which they are followed by; a clearing one says where
             // the clockings it saved are, and that the clock's next download reads twice as far
-            // before the rule may end it; the alarm list has it all.
+            // before the rule may end it where its copies came close, or that every download
+            // ends so; the alarm list has it all.
             const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
             ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-            const QString tail = command == WithClear
-                                     ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " +
-                                           kl::device_common::readsFurtherText(
-                                               kl::device_common::FurtherEachDownload * lines)
-                                     : "; " + kl::device_common::RuleEndsEveryDownload;
+            const QString every =
+                command == WithClear && c.readsFurther
+                    ? kl::device_common::readsFurtherText(kl::device_common::FurtherEachDownload *
+                                                          lines)
+                    : kl::device_common::RuleEndsEveryDownload;
+            const QString tail =
+                command == WithClear
+                    ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " + every
+                    : "; " + every;
             EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             ASSERT_TRUE(outcome.download);
             EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
@@ -197,7 +206,9 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
     EXPECT_EQ(clockLines().last(),
               "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
               "in a row brought fewer new clockings than they repeated; the download read 300000 "
-              "clocking lines: Terminated Download");
+              "clocking lines; 299940 clocking lines came again more often than a clock holds "
+              "one, more than 4 other lines behind the last of their equals (the clock going "
+              "round its list?): Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     EXPECT_EQ(exportedCount(), 20);
     const QString exported = exportedText();
@@ -222,6 +233,8 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
         QString told;
         // The download saved a clocking before the rule ended it.
         bool saves = true;
+        // Its copies come close behind their equals: a clearing download's next reads further.
+        bool readsFurther = false;
     } cases[] = {
         {"empty blocks",
          QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)), fruitless,
@@ -229,7 +242,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
         {"the same line in every block",
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "clockings": [%1])")
              .arg(numberedClockings(1)),
-         fruitless},
+         fruitless, true, true},
         {"999 empty blocks before each line",
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
                     "clockings": [%1])")
@@ -265,12 +278,12 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
             // The rule's words say how far the download read (and what waits behind a row of one
             // line). A clearing download adds where the clockings it saved are, and that the
             // clock's next download reads twice as far before the rule may end it, where it read
-            // any line; any other, that every download of the clock ends so.
+            // one line in a row; any other, that every download of the clock ends so.
             const auto [readWords, lines] = kl::test::linesReadIn(outcome.reason);
             const QString stay = command == WithClear && c.saves
                                      ? "; " + kl::device_common::SavedStayOnClockUnreached
                                      : QString();
-            const QString every = command == WithClear && lines > 0
+            const QString every = command == WithClear && c.readsFurther
                                       ? kl::device_common::readsFurtherText(
                                             kl::device_common::FurtherEachDownload * lines)
                                       : kl::device_common::RuleEndsEveryDownload;

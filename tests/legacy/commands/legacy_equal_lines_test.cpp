@@ -12,6 +12,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
+#include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 
@@ -32,6 +33,26 @@ QString clockingsRecorded(int copies, int count, int firstCard = 10000) {
 }
 
 constexpr kl::model::CommandCode WithClear = 7;
+
+// A clock downloaded every quarter of an hour.
+constexpr qint64 QuarterHour = 15 * 60;
+
+// How far the words of a download the rule ended say the clock's next download reads, were it
+// `seconds` from now: the lines they name, and as many more for each of those seconds as they say
+// readers' pace adds. 0 where they say none reads further.
+qint64 promisedIn(const QString& reason, qint64 seconds) {
+    const QRegularExpressionMatch words =
+        QRegularExpression("its next download reads (\\d+) clocking lines before this rule may "
+                           "end it(, and (\\d+) more for each second from now)?")
+            .match(reason);
+    if (!words.hasMatch())
+        return 0;
+    return words.captured(1).toLongLong() + words.captured(3).toLongLong() * seconds;
+}
+
+// What every download the rule ended says, whatever comes of the next.
+const QString CheckTheClock =
+    QStringLiteral("check the clock, which does not send its list as a clock should");
 
 // A legacy clock, against the simulator, whose list holds equal lines: what each download
 // exported, and whether the clock still holds anything after it.
@@ -207,8 +228,8 @@ TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownl
 // reader, one badge 5,000 times in a row and then 500 clockings, at two lines a block; two
 // readers interleaving their badges five times each, for 500 pairs, at a line a block. A
 // download the rule ends says how far it read, what waits behind a row of one line, and that the
-// next reads further: within three downloads every clocking is in the export as often as the
-// clock held it, and the clock is emptied.
+// next reads further: downloaded every quarter of an hour, within three downloads every clocking
+// is in the export as often as the clock held it, and the clock is emptied.
 TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateverItsCopies) {
     QStringList interleaved;
     for (int pair = 0; pair < 500; ++pair) {
@@ -254,6 +275,8 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
         qint64 promised = 0;
         for (int download = 1; download <= 3 && !outcome.carriedOut; ++download) {
             SCOPED_TRACE(download);
+            if (download > 1)
+                pinned.advance(std::chrono::seconds(QuarterHour));
             outcome = run(WithClear);
             if (outcome.carriedOut)
                 break;
@@ -262,9 +285,9 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
             const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
             ASSERT_GT(lines, 0) << outcome.reason.toStdString();
             EXPECT_GE(lines, promised);
-            promised = kl::device_common::FurtherEachDownload * lines;
-            EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsFurtherText(promised)))
-                << outcome.reason.toStdString();
+            promised = promisedIn(outcome.reason, QuarterHour);
+            EXPECT_GT(promised, lines) << outcome.reason.toStdString();
+            EXPECT_TRUE(outcome.reason.endsWith(CheckTheClock)) << outcome.reason.toStdString();
             if (download == 1 && !c.waits.isEmpty()) {
                 EXPECT_TRUE(QRegularExpression(c.waits).match(outcome.reason).hasMatch())
                     << outcome.reason.toStdString();
@@ -278,30 +301,86 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
     }
 }
 
-// A clock going round a list of ten without ending it, downloaded and cleared run after run:
-// each run ends by the rule, says how far it read and that the clock's next download reads twice
-// as far before the rule may end it, and puts it on the alarm list; each later run reads as far as
-// promised and still ends, saving nothing more.
-TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
-    startClock(1, numberedClockings(10), R"("neverEnds": true,)");
+// A clock going round its list without ending it, downloaded and cleared every quarter of an
+// hour: a list of ten at a line a block, a list of 1,000 at two. Each run ends by the rule, says
+// how far it read, that the clock goes round its list and that every download ends so (check the
+// clock), and puts it on the alarm list; no run reads further than the first.
+TEST_F(LegacyEqualLinesTest, AListGoingRoundCostsEveryRunWhatTheFirstDid) {
+    const struct {
+        const char* name;
+        int clockings;
+        int perBlock;
+    } cases[] = {
+        {"ten at a line a block", 10, 1},
+        {"1,000 at two lines a block", 1'000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(c.perBlock, numberedClockings(c.clockings), R"("neverEnds": true,)");
+        qint64 first = 0;
+        for (int runNumber = 1; runNumber <= 5; ++runNumber) {
+            SCOPED_TRACE(runNumber);
+            pinned.advance(std::chrono::seconds(QuarterHour));
+            const qsizetype before = received().size();
+            const kl::model::CommandOutcome outcome = run(WithClear);
+
+            EXPECT_FALSE(outcome.carriedOut);
+            const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+            ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+            first = runNumber == 1 ? lines : first;
+            EXPECT_LE(lines, first);
+            EXPECT_LE(received().size() - before, first / c.perBlock + 10);
+            EXPECT_TRUE(outcome.reason.contains("(the clock going round its list?)"))
+                << outcome.reason.toStdString();
+            EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached +
+                                                "; " + kl::device_common::RuleEndsEveryDownload))
+                << outcome.reason.toStdString();
+            ASSERT_TRUE(outcome.download);
+            EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
+            ASSERT_TRUE(outcome.download->counts);
+            EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? c.clockings : 0);
+        }
+        expectExported(c.clockings, [](const QString&) { return 1; });
+        sim.stop();
+    }
+}
+
+// A clock that serves one line for ever, which no download tells from a card left on a reader,
+// two lines a block, downloaded and cleared every minute: each run reads as far as the one before
+// said, and says how far the next reads, which is never further than twice the first read and
+// the lines readers could have added since at the pace it states; ten runs on, no run has read
+// more than that, and each said to check the clock and put it on the alarm list.
+TEST_F(LegacyEqualLinesTest, OneLineForEverCostsEveryRunNoMoreThanReadersCouldAdd) {
+    constexpr qint64 Minute = 60;
+    const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
+    const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(2));
+    startClock(2, numberedClockings(1),
+               QString(R"("replies": {"DLC": [%1], "NBR": [%1]},)").arg(forEver));
+    qint64 first = 0;
     qint64 promised = 0;
-    for (int runNumber = 1; runNumber <= 3; ++runNumber) {
+    for (int runNumber = 1; runNumber <= 10; ++runNumber) {
         SCOPED_TRACE(runNumber);
+        if (runNumber > 1)
+            pinned.advance(std::chrono::seconds(Minute));
+        const qsizetype before = received().size();
         const kl::model::CommandOutcome outcome = run(WithClear);
 
         EXPECT_FALSE(outcome.carriedOut);
         const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
         ASSERT_GT(lines, 0) << outcome.reason.toStdString();
+        first = runNumber == 1 ? lines : first;
+        // As far as promised, and no further than a batch of the clock's answers beyond it.
         EXPECT_GE(lines, promised);
-        promised = kl::device_common::FurtherEachDownload * lines;
-        EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
-                                            kl::device_common::readsFurtherText(promised)))
-            << outcome.reason.toStdString();
+        EXPECT_LE(lines, std::max(first, promised) + 2 * kl::legacy::link::DownloadBatchLines);
+        EXPECT_LE(received().size() - before, lines / 2 + 10);
+        promised = promisedIn(outcome.reason, Minute);
+        const qint64 readersCouldAdd = kl::device_common::FurtherEachDownload * first +
+                                       kl::device_common::ReaderLinesASecond * runNumber * Minute;
+        EXPECT_GT(promised, 0) << outcome.reason.toStdString();
+        EXPECT_LE(promised, readersCouldAdd) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.endsWith(CheckTheClock)) << outcome.reason.toStdString();
         ASSERT_TRUE(outcome.download);
         EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
-        ASSERT_TRUE(outcome.download->counts);
-        EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? 10 : 0);
-        expectExported(10, [](const QString&) { return 1; });
     }
 }
 
