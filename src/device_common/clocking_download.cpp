@@ -73,6 +73,11 @@ private:
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
     qint64 m_broughtInFruitlessRow = 0;
+    // For the rule's words, the answers in a row that brought no record new to the download, and
+    // fewer than they served copies of records met before (held back as the device's own too):
+    // at least the rule's row, which counts what the source held as the device's own as brought.
+    qint64 m_noneNewInARow = 0;
+    qint64 m_littleNewInARow = 0;
     // What the download could not use, and the new records it saved to the payroll files
     // (FreeUnusablePerDownload).
     qint64 m_unusable = 0;
@@ -109,8 +114,8 @@ DownloadReport Driver::run() {
     else {
         m_report.listReached = true;
         if (m_source.clearsAfterLastBlock())
-            m_mayRead = readsBeforeTheRule(m_sink.ruleEndedReads(),
-                                           m_sink.recordNow().toSecsSinceEpoch());
+            m_mayRead =
+                readsBeforeTheRule(m_sink.ruleEndedReads(), m_sink.recordNow().toSecsSinceEpoch());
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
@@ -261,6 +266,11 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
         bringsLittle(brought, sorted.servedAgain + block.heldBack + block.heldGoingOn);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    const qsizetype copies =
+        sorted.servedAgain + block.heldEqual + block.heldGoingOn + block.heldBack;
+    m_noneNewInARow = met == 0 ? m_noneNewInARow + block.answers : block.answersWithoutNewAtEnd;
+    m_littleNewInARow = bringsLittle(met, copies) ? m_littleNewInARow + block.answers
+                                                  : block.answersBringingLittleAtEnd;
     bool passableByTheNext = false;
     failure = endRuleReason(passableByTheNext);
     if (failure.isEmpty())
@@ -291,10 +301,10 @@ QString Driver::endRuleReason(bool& passableByTheNext) const {
         return {};
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         return u"the device kept answering without new clockings: %1 blocks in a row brought "
-               u"none"_s.arg(m_fruitlessInARow);
+               u"none"_s.arg(m_noneNewInARow);
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         return u"the device kept answering with what it served before: %1 blocks in a row "
-               u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
+               u"brought fewer new clockings than they repeated"_s.arg(m_littleNewInARow);
     if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
         // Without what it kept aside, the next download's allowance may take it past here.
         passableByTheNext = m_unusable - m_report.rejected <= FreeUnusablePerDownload;
@@ -407,7 +417,8 @@ void Driver::logRepeated() const {
 
 qint64 readsBeforeTheRule(const ClearHistory::RuleEndedReads& reads, qint64 now) {
     const qint64 sinceFirst = std::max<qint64>(0, now - reads.firstAt);
-    const qint64 atReadersPace = FurtherEachDownload * reads.first + ReaderLinesASecond * sinceFirst;
+    const qint64 atReadersPace =
+        FurtherEachDownload * reads.first + ReaderLinesASecond * sinceFirst;
     return std::min({FurtherEachDownload * reads.latest, atReadersPace, ClockingSink::MaxRecords});
 }
 

@@ -61,6 +61,12 @@ struct FetchedBlock {
     qsizetype heldEqual = 0;
     qsizetype heldGoingOn = 0;
     qsizetype heldBack = 0;
+    // Of `answers`, those at the block's end that brought no record new to the download, and
+    // those that brought fewer than they served copies of one met before, for the end rule's
+    // words: a source that gathers several answers into a block, the first of which bring new
+    // records, tells them (a block of one answer tells itself).
+    qint32 answersWithoutNewAtEnd = 0;
+    qint32 answersBringingLittleAtEnd = 0;
 };
 
 // A download ends by what its blocks bring: a block that brings no record the download had not

@@ -93,6 +93,21 @@ CopyStanding standingOf(const std::vector<PlacedLine>& places, qsizetype at, qsi
     return copyStanding(placed.place, placed.firstRun, at < goingOn, placed.ownBeforeRun);
 }
 
+// The replies in a row at a batch's end that hold true to something, as they come.
+class ReplyRow {
+public:
+    void follow(bool holds) {
+        m_before = m_row;
+        m_row = holds ? m_row + 1 : 0;
+    }
+    // The row at the batch's end, or before its latest reply, split off the batch.
+    qint32 atEnd(bool withoutLatest) const { return withoutLatest ? m_before : m_row; }
+
+private:
+    qint32 m_row = 0;
+    qint32 m_before = 0;
+};
+
 // The lines of a reply with their places, as they came.
 struct PlacedReply {
     QStringList lines;
@@ -203,6 +218,10 @@ private:
         // begins.
         qint64 ownBeforeRun = 0;
         qsizetype lastRunFrom = 0;
+        // The replies at the batch's end that brought no line new to the download, or fewer
+        // than copies, before the latest reply and with it.
+        ReplyRow withoutNew;
+        ReplyRow bringingLittle;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             // A reply's lines are all marked before any is placed, so that the places' table
             // is read for all of them at once rather than waited on line by line.
@@ -233,6 +252,8 @@ private:
             for (std::size_t at = first; at < places.size(); ++at)
                 owned += places[at].place == 1 ||
                          standingOf(places, qsizetype(at), goingOn) == CopyStanding::Own;
+            withoutNew.follow(fresh == 0);
+            bringingLittle.follow(device_common::bringsLittle(fresh, lines.size() - fresh));
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
             m_lines.session.reporter.downloadAdvanced(m_freshLines, 0);
@@ -249,12 +270,17 @@ private:
         }
         m_ended = batch.kind == ClockingBatch::Kind::End;
         block.answers = batch.replies;
-        if (!m_ended && batch.littleFrom > 0 && batch.replies > 1) {
+        const bool splitOff = !m_ended && batch.littleFrom > 0 && batch.replies > 1;
+        if (splitOff) {
             m_littleReply = PlacedReply{batch.lines.sliced(batch.littleFrom),
                                         {places.begin() + batch.littleFrom, places.end()}};
             batch.lines.resize(batch.littleFrom);
             --block.answers;
         }
+        // A reply that ended its batch without a whole line is none the callback followed.
+        const bool lastFollowed = !splitOff || !m_littleReply->lines.isEmpty();
+        block.answersWithoutNewAtEnd = withoutNew.atEnd(splitOff && lastFollowed);
+        block.answersBringingLittleAtEnd = bringingLittle.atEnd(splitOff && lastFollowed);
         return identify(std::move(batch.lines), places, block, failure);
     }
 

@@ -414,7 +414,9 @@ TEST_F(LegacyEqualLinesTest, AListMostlyKeptAsideIsReadWholeByTheNextDownloadAsP
 // A clock that serves one line for ever, from its first answer or after a thousand lines of its
 // own, a line or two a block: the copies behind the line's first keep no download going, which
 // ends uncleared once a thousand answers in a row brought nothing new, within the answers its
-// lines took, as many again for the copies a batch may take as the clock's own, and those.
+// lines took, as many again for the copies a batch may take as the clock's own, and those. Its
+// words count what the clock served, in this download and the next, which reads further: the
+// blocks in a row that brought no new clocking, the lines read, and the line's row.
 TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
     const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
     const struct {
@@ -427,6 +429,9 @@ TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
         {"after 1,000 lines, 1 line a block", 1'000, 1},
         {"after 1,000 lines, 2 lines a block", 1'000, 2},
     };
+    const QRegularExpression words(
+        "^the device kept answering without new clockings: (\\d+) blocks in a row brought none; "
+        "the download read (\\d+) clocking lines; one clocking line came (\\d+) times in a row ");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(c.perBlock));
@@ -436,17 +441,31 @@ TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
                                .arg(c.lines / c.perBlock - 1)
                                .arg(forEver);
         startClock(c.perBlock, numberedClockings(std::max(c.lines, 1)), replies);
-        const qsizetype before = received().size();
-        const kl::model::CommandOutcome outcome = run(WithClear);
+        for (int download = 1; download <= 2; ++download) {
+            SCOPED_TRACE(download);
+            const qsizetype before = received().size();
+            const kl::model::CommandOutcome outcome = run(WithClear);
 
-        const QStringList requests = received().mid(before);
-        EXPECT_FALSE(outcome.carriedOut);
-        EXPECT_TRUE(outcome.reason.startsWith("the device kept answering without new clockings: "
-                                              "1000 blocks in a row brought none"))
-            << outcome.reason.toStdString();
-        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
-        EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
-                                       kl::device_common::MaxFruitlessBlocksInARow + 10);
+            const QStringList requests = received().mid(before);
+            EXPECT_FALSE(outcome.carriedOut);
+            EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+            if (download == 1) {
+                EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
+                                               kl::device_common::MaxFruitlessBlocksInARow + 10);
+            }
+            const QRegularExpressionMatch said = words.match(outcome.reason);
+            ASSERT_TRUE(said.hasMatch()) << outcome.reason.toStdString();
+            // Every request of the download brought a block; the clock's own lines took the
+            // first of them (the next download's first block holds the first of them, as the
+            // clock serves the line for ever from its second answer on then), the line for ever
+            // the rest, the first of its copies new to the download.
+            const qint64 blocks = requests.filter(QRegularExpression(" (DLC|NBR) ")).size();
+            const qint64 ownBlocks = c.lines == 0 ? 0 : (download == 1 ? c.lines / c.perBlock : 1);
+            const qint64 rowBlocks = blocks - ownBlocks;
+            EXPECT_EQ(said.captured(1).toLongLong(), rowBlocks - 1);
+            EXPECT_EQ(said.captured(2).toLongLong(), blocks * c.perBlock);
+            EXPECT_EQ(said.captured(3).toLongLong(), rowBlocks * c.perBlock);
+        }
         sim.stop();
     }
 }
