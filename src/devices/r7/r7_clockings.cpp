@@ -266,16 +266,16 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype, QString& failure) {
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
         const device_common::IdentityKey& key = m_pageKeys[std::size_t(at)];
-        device_common::SinkRecord& record = block.records.emplaceBack(
-            device_common::SinkRecord{.identity = clocking.Identity,
-             .line = r7ClockingLine(m_clockAddress, clocking,
-                                    m_call.services.settings.R7LegacyJobCostingEnabled),
-             .rejectReason = clocking.RejectReason,
-             .formerIdentity = clocking.FormerIdentity,
-             .name = {},
-             .leftOnDevice = unnamed,
-             .earlierIdentity = clocking.EarlierIdentity,
-             .key = key});
+        device_common::SinkRecord& record = block.records.emplaceBack(device_common::SinkRecord{
+            .identity = clocking.Identity,
+            .line = r7ClockingLine(m_clockAddress, clocking,
+                                   m_call.services.settings.R7LegacyJobCostingEnabled),
+            .rejectReason = clocking.RejectReason,
+            .formerIdentity = clocking.FormerIdentity,
+            .name = {},
+            .leftOnDevice = unnamed,
+            .earlierIdentity = clocking.EarlierIdentity,
+            .key = key});
         if (at < qsizetype(m_headCopies.size())) {
             // A copy the clock counts, as the first of its like went in the page before.
             device_common::PageEdgeCopies::placeAside(record, m_headCopies[std::size_t(at)],
@@ -289,9 +289,10 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype, QString& failure) {
 }
 
 bool R7Source::onlyHandedOver() const {
-    return m_headCopies.empty() &&
-           std::all_of(m_pageKeys.begin(), m_pageKeys.end(),
-                       [&](const device_common::IdentityKey& key) { return m_handed.contains(key); });
+    return m_headCopies.empty() && std::all_of(m_pageKeys.begin(), m_pageKeys.end(),
+                                               [&](const device_common::IdentityKey& key) {
+                                                   return m_handed.contains(key);
+                                               });
 }
 
 // A clearing download asks for the first page it has not read past, since every clear that is
@@ -320,7 +321,12 @@ Fetched R7Source::readNextPage(QString& failure) {
     m_pageKeys.clear();
     for (const R7Clocking& clocking : std::as_const(m_page))
         m_pageKeys.push_back(device_common::identityKey(clocking.Identity));
-    m_headCopies = m_edges.atHead(m_pageKeys, m_reportedCount - m_served);
+    // A clocking no clear can name is listed again whatever was deleted: none is a copy.
+    const auto named = std::find_if(m_page.cbegin(), m_page.cend(), [](const R7Clocking& clocking) {
+        return clocking.DeleteName.isEmpty();
+    });
+    m_headCopies = m_edges.atHead(
+        m_pageKeys, std::min<qint64>(m_reportedCount - m_served, named - m_page.cbegin()));
     m_edges.turn(m_pageKeys);
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
     return m_page.isEmpty() ? Fetched::EndOfList : Fetched::Block;

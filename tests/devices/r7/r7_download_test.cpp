@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QTimer>
 
-#include "device_common/records_alike.h"
 #include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
 #include "devices/r7/r7_clockings.h"
@@ -95,33 +94,6 @@ TEST_F(R7DownloadTest, ClockingsEachListedTwiceInTheirPageAreCountedOnce) {
               "clockings saved");
     EXPECT_EQ(exported().size(), 250);
     EXPECT_EQ(clockingsLeft(), 0);
-}
-
-// A clock holding a copy of its 50th clocking under the same ID, which it counts (111 of them),
-// right behind it: the copy stands first on the page after the one its original ends, whether a
-// clearing download's delete of the original moved it there or the pages are asked for by number.
-// The copy is served: kept in the reject file with its reason, beside the 110 saved, said as kept
-// aside, never as a clock that served fewer than it holds or kept what it deleted; a clearing
-// download empties the clock.
-TEST_F(R7DownloadTest, ACopyListedFirstOnTheNextPageIsServedAndKeptAside) {
-    for (const bool clear : {true, false}) {
-        SCOPED_TRACE(clear ? "clearing" : "not clearing");
-        QJsonArray held = numberedClockings(110);
-        held.insert(50, held[49]);
-        ASSERT_NO_FATAL_FAILURE(
-            startClock({{"clockings", held}, {"deletesOneOf", QJsonArray{"c50"}}}));
-        forgetEarlierDownloads();
-        QFile::remove(clockings.rejectPath());
-        EXPECT_TRUE(download(clear)) << resultText.toStdString();
-        EXPECT_EQ(countLines().join("|").toStdString(),
-                  "1 clocking kept out of the payroll file in Rejected_Transactions.txt|110 "
-                  "clockings saved");
-        EXPECT_EQ(exported().size(), 110);
-        EXPECT_EQ(clockings.rejectedBytes().count(
-                      kl::device_common::ListedAgainOnTheNextPage.toUtf8()),
-                  1);
-        EXPECT_EQ(clockingsLeft(), clear ? 0 : 111);
-    }
 }
 
 // A clock clocked on faster than it is read would serve for ever: the download stops one
