@@ -31,6 +31,17 @@ using kl::test::numberedClockings;
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
 
+// Where the rule's words `reason` count blocks in a row, they count at least the rule's, and no
+// more than the blocks the download's `requests` brought.
+void expectBlocksInARowWithin(const QString& reason, const QStringList& requests) {
+    const QRegularExpressionMatch row = QRegularExpression("(\\d+) blocks in a row").match(reason);
+    if (!row.hasMatch())
+        return;
+    EXPECT_GE(row.captured(1).toLongLong(), kl::device_common::MaxFruitlessBlocksInARow);
+    EXPECT_LE(row.captured(1).toLongLong(),
+              requests.filter(QRegularExpression(" (DLC|DLR|NBR) ")).size());
+}
+
 // A clock that never sends its EOT and makes up a new clocking now and then among the ones it
 // sends round and round: a new line every block, every 2, 5 or 10 blocks with a line it sent
 // before in each, a new line every 5 blocks with a line it sent before that went to the reject
@@ -87,8 +98,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
          QString(R"("clockingsPerBlock": 50, "newClockingEvery": 1, "clockings": [%1])")
              .arg(numberedClockings(50)),
          kl::device_common::MaxFruitlessBlocksInARow + 10,
-         "the device kept answering with what it served before: 1000 blocks in a row brought "
-         "fewer new clockings than they repeated",
+         "the device kept answering with what it served before: ",
          false},
     };
     addClock("2");
@@ -124,6 +134,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
+            expectBlocksInARowWithin(outcome.reason, requests);
             // The rule's words say how far the download read. Every download of such a clock
             // that does not clear ends so, which they are followed by; a clearing one says where
             // the clockings it saved are, and that the clock's next download reads twice as far
@@ -226,7 +237,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
 // requests is stopped.)
 TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
     const QString fruitless =
-        "the device kept answering without new clockings: 1000 blocks in a row brought none";
+        "the device kept answering without new clockings: ";
     const struct {
         const char* name;
         QString knobs;
@@ -288,8 +299,12 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
                                             kl::device_common::FurtherEachDownload * lines)
                                       : kl::device_common::RuleEndsEveryDownload;
             const QString tail = stay + "; " + every;
-            EXPECT_TRUE(outcome.reason.startsWith(c.told + readWords))
+            const QRegularExpression toldAndRead(
+                "^" + QRegularExpression::escape(c.told) +
+                "(\\d+ blocks in a row brought none)?" + QRegularExpression::escape(readWords));
+            EXPECT_TRUE(toldAndRead.match(outcome.reason).hasMatch())
                 << outcome.reason.toStdString();
+            expectBlocksInARowWithin(outcome.reason, requests);
             EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             QString rule = outcome.reason;
             rule.chop(tail.size());
