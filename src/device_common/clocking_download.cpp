@@ -53,6 +53,8 @@ private:
     // the rule, is noted in the pending record with the lines it read, for the next to read
     // further.
     void noteRuleEnded();
+    // What the note says the next download reads on from, after the note before `notedBefore`.
+    qint64 readFurtherFrom(qint64 notedBefore) const;
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -323,9 +325,7 @@ void Driver::noteRuleEnded() {
     if (!m_ruleEnded || !m_source.clearsAfterLastBlock() || !m_options.clears)
         return;
     ClearHistory::RuleEndedReads reads = m_sink.ruleEndedReads();
-    // A download the deadline ended short of what the one before read keeps that one's note.
-    const qint64 noted =
-        m_source.copiesSeen() == CopiesSeen::Close ? std::max(m_linesRead, reads.latest) : 0;
+    const qint64 noted = readFurtherFrom(reads.latest);
     const qint64 now = m_sink.recordNow().toSecsSinceEpoch();
     // This download begins a row of downloads so ended, or goes on with the one before.
     if (noted == 0 || reads.latest == 0)
@@ -337,6 +337,22 @@ void Driver::noteRuleEnded() {
     if (noted > 0 && m_report.nextDownloadReads <
                          std::min(FurtherEachDownload * noted, ClockingSink::MaxRecords))
         m_report.readerPaceSince = QDateTime::fromSecsSinceEpoch(reads.firstAt, QTimeZone::utc());
+}
+
+// A download that met copies as readers make them has the next read on from how far it read,
+// or from the note before where its deadline ended it short of that; one that met no copies at
+// all (ended early by its deadline, say) keeps the note before; one that saw the device go round
+// what it served gives no cause to read further.
+qint64 Driver::readFurtherFrom(qint64 notedBefore) const {
+    switch (m_source.copiesSeen()) {
+    case CopiesSeen::Close:
+        return std::max(m_linesRead, notedBefore);
+    case CopiesSeen::None:
+        return notedBefore;
+    case CopiesSeen::GoingRound:
+        break;
+    }
+    return 0;
 }
 
 void Driver::markEndDue() {

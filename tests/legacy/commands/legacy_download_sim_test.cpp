@@ -288,6 +288,33 @@ TEST_F(LegacyBranchTest, ADownloadEndsAtItsSessionsDeadline) {
     EXPECT_FALSE(QFile::exists(clockings.exportPath()));
 }
 
+// A clock serving one line for ever, whose first download the rule ends after a row of it (its
+// next reads twice as far), and whose next download its deadline ends at its second block, before
+// it met any copy: that download keeps the first one's note, and says that the next reads as far
+// as the first promised.
+TEST_F(LegacyBranchTest, ADownloadItsDeadlineEndsEarlyKeepsTheNoteBeforeIt) {
+    ASSERT_TRUE(startSim(EndlessDownload));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    const kl::model::CommandOutcome first = run(7);
+    const qint64 promised =
+        kl::device_common::FurtherEachDownload * kl::test::linesReadIn(first.reason).second;
+    ASSERT_TRUE(first.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+        << first.reason.toStdString();
+
+    kl::test::FakeRunSession& download = session(kl::model::Command::DownloadWithClear);
+    moveClockTo(download->deadline);
+    anHourPerReply();
+    const kl::model::CommandOutcome ended = run(download);
+
+    EXPECT_TRUE(ended.reason.startsWith(
+        "Clock Kept Sending Without Ending The Transfer (past its time limit); the download read "
+        "1 clocking lines; "))
+        << ended.reason.toStdString();
+    EXPECT_TRUE(ended.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+        << ended.reason.toStdString();
+}
+
 // A clock whose time-out reads 0 gets the deadline of a one-second time-out, not one at the
 // session's start: its download, a second a reply, completes.
 TEST_F(LegacyBranchTest, AClockWithATimeOutOfNoSecondsStillCompletesItsDownload) {
