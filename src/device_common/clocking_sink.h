@@ -193,7 +193,9 @@ public:
     // How far the clock's downloads that the end rule ended read, as its pending record notes
     // them (ClearHistory::ruleEndedReads); none for a download that does not clear, which keeps
     // no pending record.
-    ClearHistory::RuleEndedReads ruleEndedReads() const { return m_earlier.clears().ruleEndedReads(); }
+    ClearHistory::RuleEndedReads ruleEndedReads() const {
+        return m_earlier.clears().ruleEndedReads();
+    }
     // The end rule ended this download after it read `linesRead` lines (0 where what it read
     // gives no cause to read further): the clock's pending record notes it, for the clock's next
     // download to read as far. When it cannot be noted,

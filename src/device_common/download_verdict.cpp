@@ -123,8 +123,8 @@ QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since)
            u"now: as far as readers could have added to its list since its downloads first ended "
            u"so, at %3 UTC, and a list that ends is read whole in time: check the clock, which "
            u"does not send its list as a clock should"_s.arg(nextDownloadReads)
-        .arg(ReaderLinesASecond)
-        .arg(since.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+               .arg(ReaderLinesASecond)
+               .arg(since.toString(u"yyyy-MM-dd HH:mm:ss"_s));
 }
 
 QString archiveCopyMissingText(const DownloadReport& report) {

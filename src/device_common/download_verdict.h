@@ -48,8 +48,8 @@ QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since)
 
 // The words that follow the reason of the download `report` tells of, for what it left on the
 // device and for an end the rule makes of every download: SavedStayOnClock or
-// SavedStayOnClockUnreached, then readsFurtherText, readsAtReadersPaceText or RuleEndsEveryDownload, each where it
-// holds; empty for none.
+// SavedStayOnClockUnreached, then readsFurtherText, readsAtReadersPaceText or
+// RuleEndsEveryDownload, each where it holds; empty for none.
 QString leftOnClockText(const DownloadReport& report);
 
 // The command's verdict on the download `report` tells of, with every count: one verdict and

@@ -34,8 +34,8 @@ std::vector<quint32> PageEdgeCopies::atHead(const std::vector<IdentityKey>& page
     // page listed again from its start is the device keeping it.
     const auto previous = qsizetype(m_previous.size());
     qsizetype copies = std::min({previous - 1, qsizetype(page.size()), qsizetype(room)});
-    while (copies > 0 && !std::equal(page.begin(), page.begin() + copies,
-                                     m_previous.end() - copies, m_previous.end()))
+    while (copies > 0 && !std::equal(page.begin(), page.begin() + copies, m_previous.end() - copies,
+                                     m_previous.end()))
         --copies;
     std::vector<quint32> places;
     for (qsizetype at = 0; at < copies; ++at) {

@@ -98,8 +98,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
          QString(R"("clockingsPerBlock": 50, "newClockingEvery": 1, "clockings": [%1])")
              .arg(numberedClockings(50)),
          kl::device_common::MaxFruitlessBlocksInARow + 10,
-         "the device kept answering with what it served before: ",
-         false},
+         "the device kept answering with what it served before: ", false},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
@@ -142,11 +141,10 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             // ends so; the alarm list has it all.
             const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
             ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-            const QString every =
-                command == WithClear && c.readsFurther
-                    ? kl::device_common::readsFurtherText(kl::device_common::FurtherEachDownload *
-                                                          lines)
-                    : kl::device_common::RuleEndsEveryDownload;
+            const QString every = command == WithClear && c.readsFurther
+                                      ? kl::device_common::readsFurtherText(
+                                            kl::device_common::FurtherEachDownload * lines)
+                                      : kl::device_common::RuleEndsEveryDownload;
             const QString tail =
                 command == WithClear
                     ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " + every
@@ -236,8 +234,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
 // logs and run files stay within a line or so a request. (A download still going after 3,000
 // requests is stopped.)
 TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
-    const QString fruitless =
-        "the device kept answering without new clockings: ";
+    const QString fruitless = "the device kept answering without new clockings: ";
     const struct {
         const char* name;
         QString knobs;
@@ -299,9 +296,9 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
                                             kl::device_common::FurtherEachDownload * lines)
                                       : kl::device_common::RuleEndsEveryDownload;
             const QString tail = stay + "; " + every;
-            const QRegularExpression toldAndRead(
-                "^" + QRegularExpression::escape(c.told) +
-                "(\\d+ blocks in a row brought none)?" + QRegularExpression::escape(readWords));
+            const QRegularExpression toldAndRead("^" + QRegularExpression::escape(c.told) +
+                                                 "(\\d+ blocks in a row brought none)?" +
+                                                 QRegularExpression::escape(readWords));
             EXPECT_TRUE(toldAndRead.match(outcome.reason).hasMatch())
                 << outcome.reason.toStdString();
             expectBlocksInARowWithin(outcome.reason, requests);
