@@ -119,6 +119,28 @@ protected:
         EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
     }
 
+    // What a clearing download the rule ended said, how far it read and the requests it took.
+    struct RuleEnded {
+        kl::model::CommandOutcome outcome;
+        qint64 lines = 0;
+        qsizetype requests = 0;
+    };
+    // A clearing download `wait` after the one before, which the rule ends as the alarm list's
+    // payroll fault.
+    RuleEnded runEndedByTheRule(std::chrono::seconds wait) {
+        pinned.advance(wait);
+        const qsizetype before = received().size();
+        RuleEnded ended{.outcome = run(WithClear)};
+        ended.requests = received().size() - before;
+        ended.lines = kl::test::linesReadIn(ended.outcome.reason).second;
+        EXPECT_FALSE(ended.outcome.carriedOut);
+        EXPECT_GT(ended.lines, 0) << ended.outcome.reason.toStdString();
+        EXPECT_TRUE(ended.outcome.download &&
+                    ended.outcome.download->payrollFault == ended.outcome.reason)
+            << ended.outcome.reason.toStdString();
+        return ended;
+    }
+
 private:
     int m_replies = 0;
     int m_stopAt = 0;
@@ -320,25 +342,19 @@ TEST_F(LegacyEqualLinesTest, AListGoingRoundCostsEveryRunWhatTheFirstDid) {
         qint64 first = 0;
         for (int runNumber = 1; runNumber <= 5; ++runNumber) {
             SCOPED_TRACE(runNumber);
-            pinned.advance(std::chrono::seconds(QuarterHour));
-            const qsizetype before = received().size();
-            const kl::model::CommandOutcome outcome = run(WithClear);
+            const RuleEnded ended = runEndedByTheRule(std::chrono::seconds(QuarterHour));
+            const QString& reason = ended.outcome.reason;
 
-            EXPECT_FALSE(outcome.carriedOut);
-            const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
-            ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-            first = runNumber == 1 ? lines : first;
-            EXPECT_LE(lines, first);
-            EXPECT_LE(received().size() - before, first / c.perBlock + 10);
-            EXPECT_TRUE(outcome.reason.contains("(the clock going round its list?)"))
-                << outcome.reason.toStdString();
-            EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached +
-                                                "; " + kl::device_common::RuleEndsEveryDownload))
-                << outcome.reason.toStdString();
-            ASSERT_TRUE(outcome.download);
-            EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
-            ASSERT_TRUE(outcome.download->counts);
-            EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? c.clockings : 0);
+            first = runNumber == 1 ? ended.lines : first;
+            EXPECT_LE(ended.lines, first);
+            EXPECT_LE(ended.requests, first / c.perBlock + 10);
+            EXPECT_TRUE(reason.contains("(the clock going round its list?)"))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
+                                        kl::device_common::RuleEndsEveryDownload))
+                << reason.toStdString();
+            ASSERT_TRUE(ended.outcome.download && ended.outcome.download->counts);
+            EXPECT_EQ(ended.outcome.download->counts->saved, runNumber == 1 ? c.clockings : 0);
         }
         expectExported(c.clockings, [](const QString&) { return 1; });
         sim.stop();
@@ -360,27 +376,21 @@ TEST_F(LegacyEqualLinesTest, OneLineForEverCostsEveryRunNoMoreThanReadersCouldAd
     qint64 promised = 0;
     for (int runNumber = 1; runNumber <= 10; ++runNumber) {
         SCOPED_TRACE(runNumber);
-        if (runNumber > 1)
-            pinned.advance(std::chrono::seconds(Minute));
-        const qsizetype before = received().size();
-        const kl::model::CommandOutcome outcome = run(WithClear);
+        const RuleEnded ended = runEndedByTheRule(std::chrono::seconds(runNumber > 1 ? Minute : 0));
+        const QString& reason = ended.outcome.reason;
 
-        EXPECT_FALSE(outcome.carriedOut);
-        const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
-        ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-        first = runNumber == 1 ? lines : first;
+        first = runNumber == 1 ? ended.lines : first;
         // As far as promised, and no further than a batch of the clock's answers beyond it.
-        EXPECT_GE(lines, promised);
-        EXPECT_LE(lines, std::max(first, promised) + 2 * kl::legacy::link::DownloadBatchLines);
-        EXPECT_LE(received().size() - before, lines / 2 + 10);
-        promised = promisedIn(outcome.reason, Minute);
+        EXPECT_GE(ended.lines, promised);
+        EXPECT_LE(ended.lines,
+                  std::max(first, promised) + 2 * kl::legacy::link::DownloadBatchLines);
+        EXPECT_LE(ended.requests, ended.lines / 2 + 10);
+        promised = promisedIn(reason, Minute);
         const qint64 readersCouldAdd = kl::device_common::FurtherEachDownload * first +
                                        kl::device_common::ReaderLinesASecond * runNumber * Minute;
-        EXPECT_GT(promised, 0) << outcome.reason.toStdString();
-        EXPECT_LE(promised, readersCouldAdd) << outcome.reason.toStdString();
-        EXPECT_TRUE(outcome.reason.endsWith(CheckTheClock)) << outcome.reason.toStdString();
-        ASSERT_TRUE(outcome.download);
-        EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
+        EXPECT_GT(promised, 0) << reason.toStdString();
+        EXPECT_LE(promised, readersCouldAdd) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith(CheckTheClock)) << reason.toStdString();
     }
 }
 
