@@ -110,7 +110,7 @@ struct FetchedBlock {
 // is noted in its pending record with the lines the download read (records served and those
 // the source held back), and the device's next download reads FurtherEachDownload times as far,
 // up to the records one download takes (ClockingSink::MaxRecords), before the rule may end it:
-// a list that ends is read whole within a few downloads, whatever its copies. It reads further
+// a list that ends is read whole in time, whatever its copies. It reads further
 // only where the download met copies close behind their equals (CopiesSeen::Close); a device
 // going round what it served, or serving no copies at all, gives no cause, and its next download
 // reads as far as the first. Nor does reading further outrun the readers that could have made

@@ -113,7 +113,7 @@ QString leftOnClockText(const DownloadReport& report) {
 QString readsFurtherText(qint64 nextDownloadReads) {
     return u"the clock lets go of nothing before the end of its list, so its next download reads "
            u"%1 clocking lines before this rule may end it, further than this one, and a list "
-           u"that ends is read whole within a few downloads: check the clock, which does not send "
+           u"that ends is read whole in time: check the clock, which does not send "
            u"its list as a clock should"_s.arg(nextDownloadReads);
 }
 

@@ -149,7 +149,8 @@ public:
     bool clearsAfterLastBlock() const override { return true; }
     // The clock sends everything it holds before its EOT.
     bool listingComplete() const override { return true; }
-    // A run of one line longer than a clock's equal lines: what waits behind it.
+    // A run of one line longer than a clock's equal lines (what waits behind it), and copies
+    // going round.
     QString endNote() const override {
         QStringList notes;
         if (m_runs.longestRun() > EqualLinesAClockHolds)
@@ -159,7 +160,7 @@ public:
                          .arg(m_runs.linesAfterLongestRun());
         if (m_runs.copiesGoingRound() > 0)
             notes << u"%1 clocking lines came again more often than a clock holds one, more than "
-                     u"%2 other lines behind the last of their equals (the clock going round its "
+                     u"%2 lines behind the last of their equals (the clock going round its "
                      u"list?)"_s.arg(m_runs.copiesGoingRound())
                          .arg(CloseLinesApart);
         return notes.join(u"; "_s);

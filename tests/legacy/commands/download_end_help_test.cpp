@@ -70,7 +70,8 @@ TEST(DownloadEndHelp, TheNumbersThePageGivesAreTheRulesOwn) {
          kl::legacy::commands::CloseLinesApart},
         {R"(no further than (\w[\w,]*) times what the first)", FurtherEachDownload},
         {R"(and (\w[\w,]*) more lines for each\s+second since)", ReaderLinesASecond},
-        {R"(more\s+than (\w[\w,]*) other lines between)", kl::legacy::commands::CloseLinesApart},
+        {R"(more than (\w[\w,]*)\s+lines behind the one before)",
+         kl::legacy::commands::CloseLinesApart},
     };
     const QString page = helpPage();
     for (const auto& promise : promises) {

@@ -216,7 +216,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
               "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
               "in a row brought fewer new clockings than they repeated; the download read 300000 "
               "clocking lines; 299940 clocking lines came again more often than a clock holds "
-              "one, more than 4 other lines behind the last of their equals (the clock going "
+              "one, more than 4 lines behind the last of their equals (the clock going "
               "round its list?): Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     EXPECT_EQ(exportedCount(), 20);
