@@ -270,10 +270,11 @@ struct DownloadReport {
     // says it (DownloadOptions::clearSaysWhereSavedAre).
     bool savedLeftOnDevice = false;
     // The end rule ended the download of a device that lets go of nothing before its end of
-    // list (BlockSource::clearsAfterLastBlock): the next download meets what this one saved as
-    // saved before, which widens no allowance, and so gets no further by itself; only the
-    // further reading noted for it (nextDownloadReads) takes it past here. Not set where what
-    // this one kept aside, which counts neither way in the next either, is enough for the next
+    // list (BlockSource::clearsAfterLastBlock), or the device kept serving past the download's
+    // deadline or the records one download takes, which end it so: the next download meets what
+    // this one saved as saved before, which widens no allowance, and so gets no further by itself;
+    // only the further reading noted for it (nextDownloadReads) takes it past here. Not set where
+    // what this one kept aside, which counts neither way in the next either, is enough for the next
     // to pass here.
     bool ruleEndsEveryDownload = false;
     // The lines the download read, as the end rule counts them: the records the device served
