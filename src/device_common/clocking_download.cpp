@@ -331,7 +331,7 @@ void Driver::noteRuleEnded() {
     if (noted == 0 || reads.latest == 0)
         reads = {.latest = noted, .first = noted, .firstAt = now};
     reads.latest = noted;
-    if (!m_sink.noteRuleEnded(noted).isEmpty())
+    if (!m_sink.noteRuleEnded(reads).isEmpty())
         return;
     m_report.nextDownloadReads = readsBeforeTheRule(reads, now);
     if (noted > 0 && m_report.nextDownloadReads <

@@ -196,11 +196,11 @@ public:
     ClearHistory::RuleEndedReads ruleEndedReads() const {
         return m_earlier.clears().ruleEndedReads();
     }
-    // The end rule ended this download after it read `linesRead` lines (0 where what it read
-    // gives no cause to read further): the clock's pending record notes it, for the clock's next
-    // download to read as far. When it cannot be noted,
-    // the answer says why, as the audit log does; else it is empty.
-    QString noteRuleEnded(qint64 linesRead);
+    // The end rule ended this download: the clock's pending record notes `reads` (its latest 0
+    // where what the download read gives no cause to read further), for the clock's next download
+    // to read as far. When it cannot be noted, the answer says why, as the audit log does; else it
+    // is empty.
+    QString noteRuleEnded(const ClearHistory::RuleEndedReads& reads);
     // The time the pending record's new lines take: this computer's clock, or the latest time
     // the record holds while the clock reads earlier, so that the record's times never run back
     // and no day counts from a time the clock read wrong; but never a time years ahead of the

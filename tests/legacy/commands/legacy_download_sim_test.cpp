@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QTimer>
 
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
+#include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 #include "support/test_seed.h"
@@ -313,6 +315,35 @@ TEST_F(LegacyBranchTest, ADownloadItsDeadlineEndsEarlyKeepsTheNoteBeforeIt) {
         << ended.reason.toStdString();
     EXPECT_TRUE(ended.reason.endsWith(kl::device_common::readsFurtherText(promised)))
         << ended.reason.toStdString();
+}
+
+// A clock serving one line for ever, whose pending record the version before noted, a quarter of
+// an hour ago, after a download of 512,000 lines: the next download reads no further than
+// readers could have added since that note, 2 lines a second, and says how far the one after it
+// reads, as this version counts it.
+TEST_F(LegacyBranchTest, ANoteTheVersionBeforeWroteTakesTheNextNoFurtherThanReadersCouldAdd) {
+    ASSERT_TRUE(startSim(EndlessDownload));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    run(7);
+    const QString record = kl::device_common::PendingRecord(clockTable[0]).path();
+    const qint64 notedAt = kl::platform::Clock::nowUtc().toSecsSinceEpoch() - 900;
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\\@" + QByteArray::number(notedAt) + ":ruleended:512000\n");
+    file.close();
+
+    const qsizetype before = received().size();
+    const kl::model::CommandOutcome outcome = run(7);
+
+    const qint64 readersCouldAdd = kl::device_common::ReaderLinesASecond * 900;
+    const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+    EXPECT_GE(lines, readersCouldAdd);
+    EXPECT_LE(lines, readersCouldAdd + kl::legacy::link::DownloadBatchLines);
+    EXPECT_LE(received().size() - before, lines + 10);
+    EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsAtReadersPaceText(
+        readersCouldAdd, QDateTime::fromSecsSinceEpoch(notedAt, QTimeZone::utc()))))
+        << outcome.reason.toStdString();
 }
 
 // A clock whose time-out reads 0 gets the deadline of a one-second time-out, not one at the
