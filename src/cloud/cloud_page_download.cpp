@@ -197,6 +197,8 @@ public:
     const device_common::LeftOnDevice& left() const { return m_left; }
 
 private:
+    // Places the page's copies at its head (m_edges) among their like.
+    void placeCopiesAtTheHead(QList<device_common::SinkRecord>& records);
     // Ends the download on what this side told in a note.
     bool failed(QString& failure) {
         failure = m_call.result;
@@ -217,7 +219,28 @@ private:
     qint64 m_pending = 0;
     qsizetype m_largestPage = 0;
     device_common::IdentityKeySet m_served;
+    // The timestamps at the head of a page that the page before ended with, each a clocking the
+    // service counts (device_common::PageEdgeCopies): served, and kept aside.
+    device_common::PageEdgeCopies m_edges;
 };
+
+void PageSource::placeCopiesAtTheHead(QList<device_common::SinkRecord>& records) {
+    std::vector<device_common::IdentityKey> keys;
+    keys.reserve(std::size_t(records.size()));
+    for (const device_common::SinkRecord& record : std::as_const(records))
+        keys.push_back(device_common::identityKey(record.identity));
+    // A timestamp without a "TimeStampID" is listed again whatever was acknowledged: none is a
+    // copy.
+    const auto named =
+        std::find_if(records.cbegin(), records.cend(),
+                     [](const device_common::SinkRecord& record) { return record.name.isEmpty(); });
+    const std::vector<quint32> places = m_edges.atHead(
+        keys, std::min<qint64>(m_pending - m_served.size(), named - records.cbegin()));
+    m_edges.turn(keys);
+    for (std::size_t at = 0; at < places.size(); ++at)
+        device_common::PageEdgeCopies::placeAside(records[qsizetype(at)], places[at],
+                                                  device_common::ListedAgainOnTheNextPage);
+}
 
 Fetched PageSource::fetch(FetchedBlock& block, qsizetype, QString& failure) {
     if (!readTimeStamps(m_call, m_servedClock, m_page)) {
@@ -249,6 +272,7 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype, QString& failure) {
             m_unnamed.insert(device_common::identityKey(record.identity));
     }
     m_names.markOtherContents(block.records);
+    placeCopiesAtTheHead(block.records);
     device_common::RecordsAlike alike;
     for (SinkRecord& record : block.records) {
         if (!record.name.isEmpty())

@@ -39,18 +39,31 @@ bool eventTime(QByteArrayView line, QByteArrayView mark, qint64& seconds) {
     return valid;
 }
 
-// The time and the lines read of the rule's end `line` notes; false when it notes none.
-bool ruleEndedEvent(QByteArrayView line, qint64& seconds, qint64& linesRead) {
+// Whether `text` is a whole number written as the record writes one: digits, a minus before
+// them at most.
+bool isNumber(QByteArrayView text) {
+    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
+    return !digits.isEmpty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The time of the rule's end `line` notes, and what it read; false when it notes none. The
+// lines read stand alone in the form the version before wrote, which holds no first download of
+// its row: it then counts as that first, of no lines.
+bool ruleEndedEvent(QByteArrayView line, qint64& seconds, ClearHistory::RuleEndedReads& reads) {
     const qsizetype mark = line.indexOf(RuleEndedMark);
-    if (mark < 0)
+    if (mark < 0 || !eventTime(line.first(mark + RuleEndedMark.size()), RuleEndedMark, seconds))
         return false;
-    const QByteArrayView lines = line.sliced(mark + RuleEndedMark.size());
-    if (lines.isEmpty() ||
-        !std::all_of(lines.begin(), lines.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const QList<QByteArray> numbers =
+        line.sliced(mark + RuleEndedMark.size()).toByteArray().split(':');
+    if ((numbers.size() != 1 && numbers.size() != 3) ||
+        !std::all_of(numbers.begin(), numbers.end(), isNumber) || numbers[0].startsWith('-') ||
+        (numbers.size() == 3 && numbers[1].startsWith('-')))
         return false;
-    bool valid = false;
-    linesRead = lines.toLongLong(&valid);
-    return valid && eventTime(line.first(mark + RuleEndedMark.size()), RuleEndedMark, seconds);
+    reads.latest = numbers[0].toLongLong();
+    reads.first = numbers.size() == 3 ? numbers[1].toLongLong() : 0;
+    reads.firstAt = numbers.size() == 3 ? numbers[2].toLongLong() : seconds;
+    return true;
 }
 
 } // namespace
@@ -61,11 +74,11 @@ bool ClearHistory::isEvent(QByteArrayView line) {
 
 bool ClearHistory::read(QByteArrayView line) {
     qint64 ruleEndedAt = 0;
-    qint64 linesRead = 0;
-    if (ruleEndedEvent(line, ruleEndedAt, linesRead)) {
+    RuleEndedReads reads;
+    if (ruleEndedEvent(line, ruleEndedAt, reads)) {
         m_events.push_back(
             {ruleEndedAt, ruleEndedAt < 0 ? 0 : ruleEndedAt / SecondsADay, Kind::RuleEnded});
-        m_events.back().linesRead = linesRead;
+        m_events.back().reads = reads;
         return true;
     }
     static constexpr std::array<std::pair<QByteArrayView, Kind>, 4> Marks = {{
@@ -109,15 +122,17 @@ QByteArray ClearHistory::undoneLine(qint64 clearedAt) {
     return eventLine(clearedAt, UndoneMark);
 }
 
-QByteArray ClearHistory::ruleEndedLine(const QDateTime& at, qint64 linesRead) {
+QByteArray ClearHistory::ruleEndedLine(const QDateTime& at, const RuleEndedReads& reads) {
     QByteArray line = eventLine(at.toSecsSinceEpoch(), RuleEndedMark);
-    line.insert(line.size() - 1, QByteArray::number(linesRead));
+    line.insert(line.size() - 1, QByteArray::number(reads.latest) + ':' +
+                                     QByteArray::number(reads.first) + ':' +
+                                     QByteArray::number(reads.firstAt));
     return line;
 }
 
-qint64 ClearHistory::readBeforeTheRuleEnded() const {
+ClearHistory::RuleEndedReads ClearHistory::ruleEndedReads() const {
     const qsizetype ended = lastRuleEnded();
-    return ended < 0 ? 0 : m_events[std::size_t(ended)].linesRead;
+    return ended < 0 ? RuleEndedReads{} : m_events[std::size_t(ended)].reads;
 }
 
 qsizetype ClearHistory::lastRuleEnded() const {

@@ -20,9 +20,13 @@ namespace kl::device_common {
 // the clock holds. A refused or unanswered clear, or a download that ended before its clear,
 // adds nothing: the clock still holds what it served. (The reader of the format before this
 // one takes such a line, which has no blank, for the empty identity, which no record has, and
-// so changes nothing.) Beside them, "\@<seconds>:ruleended:<lines>" when the end rule ended a
-// download of a clock that lets go of nothing before the end of its list, after it read <lines>
-// lines of that list: the next download of the clock reads further (readBeforeTheRuleEnded).
+// so changes nothing.) Beside them, "\@<seconds>:ruleended:<lines>:<first>:<firstSeconds>" when
+// the end rule ended a download of a clock that lets go of nothing before the end of its list,
+// after it read <lines> lines of that list (0 where what it read gave no cause to read further),
+// the first download of the row of them having read <first> lines at <firstSeconds>: the next
+// download of the clock reads further (ruleEndedReads). The version before wrote
+// "\@<seconds>:ruleended:<lines>", which holds no first, and reads the line of this form as no
+// event, which leaves the next download reading no further than the first.
 class ClearHistory {
 public:
     // Adds the event `line` holds; false, adding nothing, when it is no event line.
@@ -34,11 +38,19 @@ public:
     static QByteArray clearedLine(const QDateTime& at);
     static QByteArray listedLine(const QDateTime& at);
     static QByteArray undoneLine(qint64 clearedAt);
-    static QByteArray ruleEndedLine(const QDateTime& at, qint64 linesRead);
+    // How far the downloads the end rule ended read: the latest, and the first of the row of them
+    // the latest goes on, with its time in seconds.
+    struct RuleEndedReads {
+        qint64 latest = 0;
+        qint64 first = 0;
+        qint64 firstAt = 0;
+    };
+    static QByteArray ruleEndedLine(const QDateTime& at, const RuleEndedReads& reads);
 
-    // The lines the latest download the end rule ended read, unless a later download listed the
-    // clock whole; 0 when there is none.
-    qint64 readBeforeTheRuleEnded() const;
+    // What the latest download the end rule ended noted, unless a later download listed the clock
+    // whole; all 0 when there is none. A note the version before wrote counts as the first of its
+    // row, of no lines.
+    RuleEndedReads ruleEndedReads() const;
 
     // The latest event of the clock's clears says that the clock holds what a download served:
     // a download that serves more need not say it again until a clear is acknowledged.
@@ -82,8 +94,8 @@ private:
         bool undone = false;
         // A clear whose download listed everything the clock held.
         bool listedWhole = false;
-        // The lines a download the end rule ended read.
-        qint64 linesRead = 0;
+        // What a download the end rule ended noted.
+        RuleEndedReads reads = {};
         bool counts() const { return kind == Kind::Cleared && !undone; }
     };
     // The latest held event of `day` or before; -1 when there is none.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include "command_run/run_session.h"
 #include "device_common/download_verdict.h"
@@ -41,10 +42,19 @@ private:
     bool countBlock(const FetchedBlock& block, const SinkResult& sorted, QString& failure);
     // The end rule, on the counts so far: why it ends the download, empty while it does not.
     QString endRuleReason(bool& passableByTheNext) const;
+    // The download ends as the end rule ends it, for `failure`, with what it read: the lines
+    // read, and what the source tells of them, where the device lets go of nothing before its
+    // end of list.
+    QString ruleEnded(const QString& failure, bool passableByTheNext);
+    // The device kept serving past the download's deadline or the records one download takes:
+    // it ends as the end rule ends it, said with what it read.
+    Ending keptServing(const QString& failure);
     // A clearing download of a device that lets go of nothing before its end of list, ended by
     // the rule, is noted in the pending record with the lines it read, for the next to read
     // further.
     void noteRuleEnded();
+    // What the note says the next download reads on from, after the note before `notedBefore`.
+    qint64 readFurtherFrom(qint64 notedBefore) const;
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -65,6 +75,11 @@ private:
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
     qint64 m_broughtInFruitlessRow = 0;
+    // For the rule's words, the answers in a row that brought no record new to the download, and
+    // fewer than they served copies of records met before (held back as the device's own too):
+    // at least the rule's row, which counts what the source held as the device's own as brought.
+    qint64 m_noneNewInARow = 0;
+    qint64 m_littleNewInARow = 0;
     // What the download could not use, and the new records it saved to the payroll files
     // (FreeUnusablePerDownload).
     qint64 m_unusable = 0;
@@ -101,8 +116,8 @@ DownloadReport Driver::run() {
     else {
         m_report.listReached = true;
         if (m_source.clearsAfterLastBlock())
-            m_mayRead = std::min(FurtherEachDownload * m_sink.readBeforeTheRuleEnded(),
-                                 ClockingSink::MaxRecords);
+            m_mayRead =
+                readsBeforeTheRule(m_sink.ruleEndedReads(), m_sink.recordNow().toSecsSinceEpoch());
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
@@ -157,9 +172,13 @@ Ending Driver::takeBlocks() {
             return Ending::Stopped;
         QString failure;
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
-            return fail(failure, Stage::Ceiling);
+            return keptServing(failure);
         FetchedBlock block;
         const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
+        if (fetched == Fetched::KeptServing) {
+            m_linesRead += block.heldBack;
+            return keptServing(failure);
+        }
         if (fetched == Fetched::Failed) {
             // What STOP broke off is no failure of the device's.
             if (m_session.stopped())
@@ -249,18 +268,32 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
         bringsLittle(brought, sorted.servedAgain + block.heldBack + block.heldGoingOn);
     m_fruitlessInARow = fruitless ? m_fruitlessInARow + block.answers : 0;
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
+    const qsizetype copies =
+        sorted.servedAgain + block.heldEqual + block.heldGoingOn + block.heldBack;
+    m_noneNewInARow = met == 0 ? m_noneNewInARow + block.answers : block.answersWithoutNewAtEnd;
+    m_littleNewInARow = bringsLittle(met, copies) ? m_littleNewInARow + block.answers
+                                                  : block.answersBringingLittleAtEnd;
     bool passableByTheNext = false;
     failure = endRuleReason(passableByTheNext);
     if (failure.isEmpty())
         return true;
+    failure = ruleEnded(failure, passableByTheNext);
+    return false;
+}
+
+QString Driver::ruleEnded(const QString& failure, bool passableByTheNext) {
     m_ruleEnded = true;
     m_endsHereAgain = !passableByTheNext;
-    if (m_source.clearsAfterLastBlock()) {
-        failure += u"; the download read %1 clocking lines"_s.arg(m_linesRead);
-        if (const QString note = m_source.endNote(); !note.isEmpty())
-            failure += u"; "_s + note;
-    }
-    return false;
+    if (!m_source.clearsAfterLastBlock())
+        return failure;
+    QString words = failure + u"; the download read %1 clocking lines"_s.arg(m_linesRead);
+    if (const QString note = m_source.endNote(); !note.isEmpty())
+        words += u"; "_s + note;
+    return words;
+}
+
+Ending Driver::keptServing(const QString& failure) {
+    return fail(ruleEnded(failure, false), Stage::Ceiling);
 }
 
 QString Driver::endRuleReason(bool& passableByTheNext) const {
@@ -270,10 +303,10 @@ QString Driver::endRuleReason(bool& passableByTheNext) const {
         return {};
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow && m_broughtInFruitlessRow == 0)
         return u"the device kept answering without new clockings: %1 blocks in a row brought "
-               u"none"_s.arg(m_fruitlessInARow);
+               u"none"_s.arg(m_noneNewInARow);
     if (m_fruitlessInARow >= MaxFruitlessBlocksInARow)
         return u"the device kept answering with what it served before: %1 blocks in a row "
-               u"brought fewer new clockings than they repeated"_s.arg(m_fruitlessInARow);
+               u"brought fewer new clockings than they repeated"_s.arg(m_littleNewInARow);
     if (m_unusable > FreeUnusablePerDownload + m_usable / UsablePerUnusable) {
         // Without what it kept aside, the next download's allowance may take it past here.
         passableByTheNext = m_unusable - m_report.rejected <= FreeUnusablePerDownload;
@@ -291,9 +324,35 @@ QString Driver::endRuleReason(bool& passableByTheNext) const {
 void Driver::noteRuleEnded() {
     if (!m_ruleEnded || !m_source.clearsAfterLastBlock() || !m_options.clears)
         return;
-    if (m_sink.noteRuleEnded(m_linesRead).isEmpty())
-        m_report.nextDownloadReads =
-            std::min(FurtherEachDownload * m_linesRead, ClockingSink::MaxRecords);
+    ClearHistory::RuleEndedReads reads = m_sink.ruleEndedReads();
+    const qint64 noted = readFurtherFrom(reads.latest);
+    const qint64 now = m_sink.recordNow().toSecsSinceEpoch();
+    // This download begins a row of downloads so ended, or goes on with the one before.
+    if (noted == 0 || reads.latest == 0)
+        reads = {.latest = noted, .first = noted, .firstAt = now};
+    reads.latest = noted;
+    if (!m_sink.noteRuleEnded(reads).isEmpty())
+        return;
+    m_report.nextDownloadReads = readsBeforeTheRule(reads, now);
+    if (noted > 0 && m_report.nextDownloadReads <
+                         std::min(FurtherEachDownload * noted, ClockingSink::MaxRecords))
+        m_report.readerPaceSince = QDateTime::fromSecsSinceEpoch(reads.firstAt, QTimeZone::utc());
+}
+
+// A download that met copies as readers make them has the next read on from how far it read,
+// or from the note before where its deadline ended it short of that; one that met no copies at
+// all (ended early by its deadline, say) keeps the note before; one that saw the device go round
+// what it served gives no cause to read further.
+qint64 Driver::readFurtherFrom(qint64 notedBefore) const {
+    switch (m_source.copiesSeen()) {
+    case CopiesSeen::Close:
+        return std::max(m_linesRead, notedBefore);
+    case CopiesSeen::None:
+        return notedBefore;
+    case CopiesSeen::GoingRound:
+        break;
+    }
+    return 0;
 }
 
 void Driver::markEndDue() {
@@ -372,6 +431,13 @@ void Driver::logRepeated() const {
 }
 
 } // namespace
+
+qint64 readsBeforeTheRule(const ClearHistory::RuleEndedReads& reads, qint64 now) {
+    const qint64 sinceFirst = std::max<qint64>(0, now - reads.firstAt);
+    const qint64 atReadersPace =
+        FurtherEachDownload * reads.first + ReaderLinesASecond * sinceFirst;
+    return std::min({FurtherEachDownload * reads.latest, atReadersPace, ClockingSink::MaxRecords});
+}
 
 DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options) {

@@ -26,7 +26,18 @@ enum class Fetched {
     EndOfList,
     // The device's answer tells nothing; the reason is given.
     Failed,
+    // The device kept serving past the download's deadline or past the records its transfer
+    // takes, without ending its list; the reason is given. The download ends as the end rule
+    // ends it. The block counts, as held back, the lines the transfer read that no block carried.
+    KeptServing,
 };
+
+// What the copies among the lines a download read tell of the device: lines come more often
+// than a clock records one (past a clock's own equal lines) either close behind the previous of
+// their equals (a row of one line: a card left on a reader; a few lines alternating: readers
+// interleaving), which a clock's own list holds, or with many other lines between, which is the
+// device going round what it served.
+enum class CopiesSeen { None, Close, GoingRound };
 
 // One block as a device handed it over.
 struct FetchedBlock {
@@ -50,6 +61,12 @@ struct FetchedBlock {
     qsizetype heldEqual = 0;
     qsizetype heldGoingOn = 0;
     qsizetype heldBack = 0;
+    // Of `answers`, those at the block's end that brought no record new to the download, and
+    // those that brought fewer than they served copies of one met before, for the end rule's
+    // words: a source that gathers several answers into a block, the first of which bring new
+    // records, tells them (a block of one answer tells itself).
+    qint32 answersWithoutNewAtEnd = 0;
+    qint32 answersBringingLittleAtEnd = 0;
 };
 
 // A download ends by what its blocks bring: a block that brings no record the download had not
@@ -93,14 +110,24 @@ struct FetchedBlock {
 // is noted in its pending record with the lines the download read (records served and those
 // the source held back), and the device's next download reads FurtherEachDownload times as far,
 // up to the records one download takes (ClockingSink::MaxRecords), before the rule may end it:
-// a list that ends is read whole within a few downloads, whatever its copies, while one that
-// never ends is still ended on every run, each reading further than the last.
+// a list that ends is read whole in time, whatever its copies. It reads further
+// only where the download met copies close behind their equals (CopiesSeen::Close); a device
+// going round what it served, or serving no copies at all, gives no cause, and its next download
+// reads as far as the first. Nor does reading further outrun the readers that could have made
+// such copies: past twice what the first of the downloads so ended read, a download reads on by
+// ReaderLinesASecond for each second since that first (readsBeforeTheRule), so a device that
+// never ends costs each run no more than readers could have added to a list meanwhile.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
 constexpr qint64 FreeUnusablePerDownload = 1'000;
 constexpr qint64 UsablePerUnusable = 2;
 constexpr qint64 FurtherEachDownload = 2;
+constexpr qint64 ReaderLinesASecond = 2;
+
+// The lines a download reads before the end rule may end it, after the downloads the rule ended
+// read `reads`, at `now` (seconds since 1970).
+qint64 readsBeforeTheRule(const ClearHistory::RuleEndedReads& reads, qint64 now);
 
 // Whether answers that brought `met` records new to the download and served `repeated` again
 // are fruitless.
@@ -153,6 +180,9 @@ public:
     // What the source tells, beside the lines read, of what it read where the end rule ended
     // the download (a row of one line that waits before the rest, say); empty for nothing.
     virtual QString endNote() const { return {}; }
+    // What the copies among the lines read so far tell (CopiesSeen), for how far the next
+    // download reads where the end rule ended this one.
+    virtual CopiesSeen copiesSeen() const { return CopiesSeen::None; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -242,10 +272,11 @@ struct DownloadReport {
     // says it (DownloadOptions::clearSaysWhereSavedAre).
     bool savedLeftOnDevice = false;
     // The end rule ended the download of a device that lets go of nothing before its end of
-    // list (BlockSource::clearsAfterLastBlock): the next download meets what this one saved as
-    // saved before, which widens no allowance, and so gets no further by itself; only the
-    // further reading noted for it (nextDownloadReads) takes it past here. Not set where what
-    // this one kept aside, which counts neither way in the next either, is enough for the next
+    // list (BlockSource::clearsAfterLastBlock), or the device kept serving past the download's
+    // deadline or the records one download takes, which end it so: the next download meets what
+    // this one saved as saved before, which widens no allowance, and so gets no further by itself;
+    // only the further reading noted for it (nextDownloadReads) takes it past here. Not set where
+    // what this one kept aside, which counts neither way in the next either, is enough for the next
     // to pass here.
     bool ruleEndsEveryDownload = false;
     // The lines the download read, as the end rule counts them: the records the device served
@@ -255,6 +286,9 @@ struct DownloadReport {
     // download reads before the rule may end it (FurtherEachDownload), as noted in the pending
     // record; 0 where nothing was noted.
     qint64 nextDownloadReads = 0;
+    // Where readers' pace holds that (ReaderLinesASecond): the time from which it counts, the
+    // next download reading that many more lines for each second from now; invalid otherwise.
+    QDateTime readerPaceSince;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

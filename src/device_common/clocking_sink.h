@@ -192,14 +192,22 @@ public:
     // download met count from it (ClearHistory). When it cannot be noted (the days then count
     // from a later clear), the answer says why, as the audit log does; else it is empty.
     QString noteCleared();
-    // The lines the clock's latest download that the end rule ended read, as its pending record
-    // notes them (ClearHistory::readBeforeTheRuleEnded); 0 for none, or for a download that does
-    // not clear, which keeps no pending record.
-    qint64 readBeforeTheRuleEnded() const { return m_earlier.clears().readBeforeTheRuleEnded(); }
-    // The end rule ended this download after it read `linesRead` lines: the clock's pending
-    // record notes it, so that the clock's next download reads further. When it cannot be noted,
-    // the answer says why, as the audit log does; else it is empty.
-    QString noteRuleEnded(qint64 linesRead);
+    // How far the clock's downloads that the end rule ended read, as its pending record notes
+    // them (ClearHistory::ruleEndedReads); none for a download that does not clear, which keeps
+    // no pending record.
+    ClearHistory::RuleEndedReads ruleEndedReads() const {
+        return m_earlier.clears().ruleEndedReads();
+    }
+    // The end rule ended this download: the clock's pending record notes `reads` (its latest 0
+    // where what the download read gives no cause to read further), for the clock's next download
+    // to read as far. When it cannot be noted, the answer says why, as the audit log does; else it
+    // is empty.
+    QString noteRuleEnded(const ClearHistory::RuleEndedReads& reads);
+    // The time the pending record's new lines take: this computer's clock, or the latest time
+    // the record holds while the clock reads earlier, so that the record's times never run back
+    // and no day counts from a time the clock read wrong; but never a time years ahead of the
+    // clock, which no clock reading wrong for a while stamped.
+    QDateTime recordNow() const;
 
 private:
     // Where the records of a block stand.
@@ -234,11 +242,6 @@ private:
     };
     // `keys` are those of the block's identities, each made once for the block.
     Sorted sort(const QList<SinkRecord>& block, const std::vector<IdentityKey>& keys);
-    // The time the pending record's new lines take: this computer's clock, or the latest time
-    // the record holds while the clock reads earlier, so that the record's times never run back
-    // and no day counts from a time the clock read wrong; but never a time years ahead of the
-    // clock, which no clock reading wrong for a while stamped.
-    QDateTime recordNow() const;
     // Says that the record holds a time years ahead of this computer's clock, which keeps it
     // from forgetting anything.
     void sayStampedFarAhead(const QDateTime& now) const;

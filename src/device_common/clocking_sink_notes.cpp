@@ -80,9 +80,9 @@ QString ClockingSink::noteCleared() {
     return unnoted;
 }
 
-QString ClockingSink::noteRuleEnded(qint64 linesRead) {
+QString ClockingSink::noteRuleEnded(const ClearHistory::RuleEndedReads& reads) {
     QString failure;
-    if (!m_options.clears || appendToRecord(ClearHistory::ruleEndedLine(recordNow(), linesRead),
+    if (!m_options.clears || appendToRecord(ClearHistory::ruleEndedLine(recordNow(), reads),
                                             failure, Flush::WithTheSaves))
         return {};
     const QString unnoted =

@@ -100,7 +100,11 @@ QString leftOnClockText(const DownloadReport& report) {
     QStringList words;
     if (report.savedLeftOnDevice)
         words << (report.ruleEndsEveryDownload ? SavedStayOnClockUnreached : SavedStayOnClock);
-    if (report.ruleEndsEveryDownload)
+    if (!report.ruleEndsEveryDownload)
+        return words.join(u"; "_s);
+    if (report.readerPaceSince.isValid() && report.nextDownloadReads > 0)
+        words << readsAtReadersPaceText(report.nextDownloadReads, report.readerPaceSince);
+    else
         words << (report.nextDownloadReads > report.linesRead
                       ? readsFurtherText(report.nextDownloadReads)
                       : RuleEndsEveryDownload);
@@ -110,8 +114,18 @@ QString leftOnClockText(const DownloadReport& report) {
 QString readsFurtherText(qint64 nextDownloadReads) {
     return u"the clock lets go of nothing before the end of its list, so its next download reads "
            u"%1 clocking lines before this rule may end it, further than this one, and a list "
-           u"that ends is read whole within a few downloads: check the clock, which does not send "
+           u"that ends is read whole in time: check the clock, which does not send "
            u"its list as a clock should"_s.arg(nextDownloadReads);
+}
+
+QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since) {
+    return u"the clock lets go of nothing before the end of its list, so its next download reads "
+           u"%1 clocking lines before this rule may end it, and %2 more for each second from "
+           u"now: as far as readers could have added to its list since its downloads first ended "
+           u"so, at %3 UTC, and a list that ends is read whole in time: check the clock, which "
+           u"does not send its list as a clock should"_s.arg(nextDownloadReads)
+               .arg(ReaderLinesASecond)
+               .arg(since.toString(u"yyyy-MM-dd HH:mm:ss"_s));
 }
 
 QString archiveCopyMissingText(const DownloadReport& report) {

@@ -41,11 +41,15 @@ inline const QString RuleEndsEveryDownload =
 // "the clock lets go of nothing before the end of its list, so its next download reads <lines>
 // lines before this rule may end it ...".
 QString readsFurtherText(qint64 nextDownloadReads);
+// In its place where readers' pace holds how far that is (DownloadReport::readerPaceSince):
+// "... reads <lines> clocking lines before this rule may end it, and 2 more for each second from
+// now ...".
+QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since);
 
 // The words that follow the reason of the download `report` tells of, for what it left on the
 // device and for an end the rule makes of every download: SavedStayOnClock or
-// SavedStayOnClockUnreached, then readsFurtherText or RuleEndsEveryDownload, each where it
-// holds; empty for none.
+// SavedStayOnClockUnreached, then readsFurtherText, readsAtReadersPaceText or
+// RuleEndsEveryDownload, each where it holds; empty for none.
 QString leftOnClockText(const DownloadReport& report);
 
 // The command's verdict on the download `report` tells of, with every count: one verdict and

@@ -2,6 +2,7 @@
 // then acknowledged.
 #include "cloud_clocking_fixture.h"
 #include "device_common/download_verdict.h"
+#include "device_common/records_alike.h"
 
 namespace {
 
@@ -218,6 +219,34 @@ TEST_F(CloudClockingTransfer, TimeStampsEachListedTwiceInTheirPageAreCountedOnce
     result.clear();
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     expectEachLineExportedOnce(250);
+}
+
+// A service holding a copy of its 50th timestamp right behind it, under its TimeStampID, which
+// it counts (111 clockings), 50 a page: acknowledging the first page leaves the copy first on
+// the next. The copy is served: kept in the reject file with its reason beside the 110 saved,
+// said as kept aside, never as a service that served fewer than it holds or did not let go of
+// what it acknowledged; the service is emptied, and the next run finds nothing.
+TEST_F(CloudClockingTransfer, ACopyListedFirstOnTheNextPageIsServedAndKeptAside) {
+    kl::test::CloudSim caseSim;
+    runAgainst(caseSim,
+               uR"({"generateTimeStamps": 110, "pageSize": 50, "copyBehind": {"TS50": 1}})"_s,
+               u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud);
+
+    ASSERT_TRUE(ran.download && ran.download->counts);
+    EXPECT_TRUE(ran.download->carriedOut) << ran.download->reason.toStdString();
+    EXPECT_EQ(
+        kl::device_common::clockingCountLines(*ran.download->counts).join(u" | "_s).toStdString(),
+        "1 clocking kept out of the payroll file in Rejected_Transactions.txt | 110 clockings "
+        "saved");
+    expectEachLineExportedOnce(110);
+    EXPECT_EQ(QString::fromUtf8(dataFile(u"Rejected_Transactions.txt"_s))
+                  .count(kl::device_common::ListedAgainOnTheNextPage),
+              1);
+    EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+
+    result.clear();
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    expectEachLineExportedOnce(110);
 }
 
 // A list of ten names that gives one of them twice, the second time of another card, holds ten

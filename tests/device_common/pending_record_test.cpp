@@ -235,31 +235,48 @@ TEST_F(PendingRecordRewriteTest, NothingIsForgottenWhileTheClockReadsEarlierThan
     }
 }
 
-// How far the downloads the end rule ended read: the latest note counts, is no identity, stays
-// through a rewrite that forgets an identity, and goes with a whole listing after it.
+// How far the downloads the end rule ended read: the latest note counts, with the first of its
+// row and its time, is no identity, stays through a rewrite that forgets an identity, and goes
+// with a whole listing after it. A note the version before wrote, of the lines alone, counts as
+// the first of its row, of no lines, at its own time.
 TEST_F(PendingRecordRewriteTest, HowFarARuleEndedDownloadReadIsKeptUntilAWholeListing) {
     const QDateTime now = platform::Clock::nowUtc();
     const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
     const PendingRecord pending(clock);
+    const qint64 firstAt = now.addSecs(-180).toSecsSinceEpoch();
     QByteArray record = clearedLongAgo();
     PendingRecord::appendLine(record, u"forgotten"_s, PendingRecord::savedStamp(now.addDays(-60)));
-    record += ClearHistory::ruleEndedLine(now.addSecs(-120), 4'217) +
-              ClearHistory::ruleEndedLine(now.addSecs(-60), 8'434);
+    record += ClearHistory::ruleEndedLine(now.addSecs(-180), {4'217, 4'217, firstAt}) +
+              ClearHistory::ruleEndedLine(now.addSecs(-60), {8'434, 4'217, firstAt});
     folder.writeFile(name, record);
+    const auto expectNoted = [&](const PendingIdentities& noted, qint64 latest, qint64 first,
+                                 qint64 at) {
+        const ClearHistory::RuleEndedReads reads = noted.clears().ruleEndedReads();
+        EXPECT_EQ(reads.latest, latest);
+        EXPECT_EQ(reads.first, first);
+        EXPECT_EQ(reads.firstAt, at);
+    };
     PendingIdentities loaded;
     QString failure;
     ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
-    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 8'434);
+    expectNoted(loaded, 8'434, 4'217, firstAt);
     EXPECT_EQ(loaded.size(), 1);
 
     ASSERT_TRUE(pending.forgetUnmet(loaded, now, failure)) << failure.toStdString();
     ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
     ASSERT_FALSE(loaded.contains(u"forgotten"_s));
-    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 8'434);
+    expectNoted(loaded, 8'434, 4'217, firstAt);
+
+    const qint64 earlierAt = now.addSecs(-30).toSecsSinceEpoch();
+    folder.writeFile(name, folder.readFile(name) + "\\@" + QByteArray::number(earlierAt) +
+                               ":ruleended:9000\n");
+    ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
+    expectNoted(loaded, 9'000, 0, earlierAt);
+    EXPECT_EQ(loaded.size(), 0);
 
     folder.writeFile(name, folder.readFile(name) + ClearHistory::listedLine(now));
     ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
-    EXPECT_EQ(loaded.clears().readBeforeTheRuleEnded(), 0);
+    expectNoted(loaded, 0, 0, 0);
 }
 
 // A record of 20 MB of empty lines around a few identities costs memory for its identities

@@ -191,6 +191,10 @@ private:
     // The page fetched last, whose IDs its delete names, and the keys of its identities.
     QList<R7Clocking> m_page;
     std::vector<device_common::IdentityKey> m_pageKeys;
+    // The places of the clockings at the head of the page that the page before listed too, each
+    // a clocking the clock counts (device_common::PageEdgeCopies).
+    device_common::PageEdgeCopies m_edges;
+    std::vector<quint32> m_headCopies;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more clockings than that keeps serving whatever is
     // taken. Each clocking counts once however often the pages list it (a copy in its page kept
@@ -262,25 +266,33 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype, QString& failure) {
         if (unnamed)
             m_unnamedMet.insert(clocking.Identity);
         const device_common::IdentityKey& key = m_pageKeys[std::size_t(at)];
+        device_common::SinkRecord& record = block.records.emplaceBack(device_common::SinkRecord{
+            .identity = clocking.Identity,
+            .line = r7ClockingLine(m_clockAddress, clocking,
+                                   m_call.services.settings.R7LegacyJobCostingEnabled),
+            .rejectReason = clocking.RejectReason,
+            .formerIdentity = clocking.FormerIdentity,
+            .name = {},
+            .leftOnDevice = unnamed,
+            .earlierIdentity = clocking.EarlierIdentity,
+            .key = key});
+        if (at < qsizetype(m_headCopies.size())) {
+            // A copy the clock counts, as the first of its like went in the page before.
+            device_common::PageEdgeCopies::placeAside(record, m_headCopies[std::size_t(at)],
+                                                      device_common::ListedAgainOnTheNextPage);
+            m_served += m_handed.insert(device_common::identityKey(record.identity));
+            continue;
+        }
         m_served += m_handed.insert(key) && clocking.PlaceInPage == 1;
-        block.records.append(
-            {.identity = clocking.Identity,
-             .line = r7ClockingLine(m_clockAddress, clocking,
-                                    m_call.services.settings.R7LegacyJobCostingEnabled),
-             .rejectReason = clocking.RejectReason,
-             .formerIdentity = clocking.FormerIdentity,
-             .name = {},
-             .leftOnDevice = unnamed,
-             .earlierIdentity = clocking.EarlierIdentity,
-             .key = key});
     }
     return Fetched::Block;
 }
 
 bool R7Source::onlyHandedOver() const {
-    return std::all_of(
-        m_pageKeys.begin(), m_pageKeys.end(),
-        [&](const device_common::IdentityKey& key) { return m_handed.contains(key); });
+    return m_headCopies.empty() && std::all_of(m_pageKeys.begin(), m_pageKeys.end(),
+                                               [&](const device_common::IdentityKey& key) {
+                                                   return m_handed.contains(key);
+                                               });
 }
 
 // A clearing download asks for the first page it has not read past, since every clear that is
@@ -309,6 +321,13 @@ Fetched R7Source::readNextPage(QString& failure) {
     m_pageKeys.clear();
     for (const R7Clocking& clocking : std::as_const(m_page))
         m_pageKeys.push_back(device_common::identityKey(clocking.Identity));
+    // A clocking no clear can name is listed again whatever was deleted: none is a copy.
+    const auto named = std::find_if(m_page.cbegin(), m_page.cend(), [](const R7Clocking& clocking) {
+        return clocking.DeleteName.isEmpty();
+    });
+    m_headCopies = m_edges.atHead(
+        m_pageKeys, std::min<qint64>(m_reportedCount - m_served, named - m_page.cbegin()));
+    m_edges.turn(m_pageKeys);
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
     return m_page.isEmpty() ? Fetched::EndOfList : Fetched::Block;
 }

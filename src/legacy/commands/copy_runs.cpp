@@ -30,4 +30,19 @@ bool CopyRuns::inFirstRun(const device_common::IdentityKey& key, quint32 place) 
     return m_inFirstRun;
 }
 
+void CopyRuns::countCopy(quint32 place, quint32 since) {
+    if (place <= EqualLinesAClockHolds)
+        return;
+    if (since <= CloseLinesApart)
+        ++m_close;
+    else
+        ++m_goingRound;
+}
+
+device_common::CopiesSeen CopyRuns::copiesSeen() const {
+    if (m_goingRound > 0)
+        return device_common::CopiesSeen::GoingRound;
+    return m_close > 0 ? device_common::CopiesSeen::Close : device_common::CopiesSeen::None;
+}
+
 } // namespace kl::legacy::commands

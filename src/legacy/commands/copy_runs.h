@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "device_common/clocking_download.h"
 #include "device_common/record_identity.h"
 
 namespace kl::legacy::commands {
@@ -29,6 +30,11 @@ enum class CopyStanding {
 // batch). A copy in a first run otherwise is going on; any other copy is beyond.
 CopyStanding copyStanding(quint32 place, bool firstRun, bool runEnded, qint64 ownBeforeRun);
 
+// Readers interleaving their badges bring each line back within a few lines of the previous of
+// its equals; a line that comes back further behind, more often than a clock records one, is the
+// clock going round what it sent.
+constexpr quint32 CloseLinesApart = 4;
+
 // Follows the lines of a download as they come: whether each stands in its first run, and the
 // longest run of one line met, with how many lines came after it, for the words of a download
 // the rule ended.
@@ -40,6 +46,15 @@ public:
     // the last of them.
     qint64 longestRun() const { return m_longest; }
     qint64 linesAfterLongestRun() const { return m_lines - m_longestEnd; }
+    // The lines followed so far.
+    qint64 lines() const { return m_lines; }
+    // Counts a line at `place` among its equals, `since` lines behind the previous of them.
+    void countCopy(quint32 place, quint32 since);
+    // What the copies past a clock's own equal lines tell: close behind their equals, or some
+    // going round.
+    device_common::CopiesSeen copiesSeen() const;
+    // The copies past a clock's own equal lines that came far behind the previous of theirs.
+    qint64 copiesGoingRound() const { return m_goingRound; }
 
 private:
     device_common::IdentityKey m_lastKey;
@@ -48,6 +63,8 @@ private:
     qint64 m_run = 0;
     qint64 m_longest = 0;
     qint64 m_longestEnd = 0;
+    qint64 m_close = 0;
+    qint64 m_goingRound = 0;
 };
 
 } // namespace kl::legacy::commands

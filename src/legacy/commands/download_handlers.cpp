@@ -197,7 +197,7 @@ ReplyReading takeBlock(legacy::link::IncomingTransfer& transfer, ReplyReading re
         return reading;
     }
     return failDownload(transfer, std::move(reading),
-                        u"Clock Kept Sending Without Ending The Transfer ("_s + why + u")"_s);
+                        KeptSendingWithoutEnding + u" ("_s + why + u")"_s);
 }
 
 // A download without clear that took many blocks was slow: the clearing download keeps the

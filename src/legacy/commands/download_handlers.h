@@ -34,6 +34,11 @@ inline QString whyNoClockingLine(QStringView line) {
 // its carriage return among them), which no clocking holds and no payroll line may carry.
 QString whyClockingLineKeptAside(QStringView line, const ClockingLineMarks& marks);
 
+// How the download's failure begins when the clock kept sending past the transfer's bounds (its
+// deadline, the records one download takes) without its EOT.
+inline const QString KeptSendingWithoutEnding =
+    QStringLiteral("Clock Kept Sending Without Ending The Transfer");
+
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They take the whole lines of each block the clock sends into
 // the transfer, for the exchange to gather into batches (what follows the last line end waits

@@ -93,6 +93,21 @@ CopyStanding standingOf(const std::vector<PlacedLine>& places, qsizetype at, qsi
     return copyStanding(placed.place, placed.firstRun, at < goingOn, placed.ownBeforeRun);
 }
 
+// The replies in a row at a batch's end that hold true to something, as they come.
+class ReplyRow {
+public:
+    void follow(bool holds) {
+        m_before = m_row;
+        m_row = holds ? m_row + 1 : 0;
+    }
+    // The row at the batch's end, or before its latest reply, split off the batch.
+    qint32 atEnd(bool withoutLatest) const { return withoutLatest ? m_before : m_row; }
+
+private:
+    qint32 m_row = 0;
+    qint32 m_before = 0;
+};
+
 // The lines of a reply with their places, as they came.
 struct PlacedReply {
     QStringList lines;
@@ -123,7 +138,7 @@ public:
     // no line at all, is Nothing until the EOT.
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         if (!m_ended && !fetchFromClock(block, failure))
-            return Fetched::Failed;
+            return m_keptSending ? Fetched::KeptServing : Fetched::Failed;
         if (m_ended && !takeHeld(block, failure))
             return Fetched::Failed;
         block.last = m_ended && m_held.isEmpty();
@@ -134,14 +149,25 @@ public:
     bool clearsAfterLastBlock() const override { return true; }
     // The clock sends everything it holds before its EOT.
     bool listingComplete() const override { return true; }
-    // A run of one line longer than a clock's equal lines: what waits behind it.
+    // A run of one line longer than a clock's equal lines (what waits behind it), and copies
+    // going round.
     QString endNote() const override {
-        if (m_runs.longestRun() <= EqualLinesAClockHolds)
-            return {};
-        return u"one clocking line came %1 times in a row (a card left on a reader?), and %2 "
-               u"other lines followed it as far as the download read"_s.arg(m_runs.longestRun())
-                   .arg(m_runs.linesAfterLongestRun());
+        QStringList notes;
+        if (m_runs.longestRun() > EqualLinesAClockHolds)
+            notes << u"one clocking line came %1 times in a row (a card left on a reader?), and "
+                     u"%2 other lines followed it as far as the download read"_s
+                         .arg(m_runs.longestRun())
+                         .arg(m_runs.linesAfterLongestRun());
+        if (m_runs.copiesGoingRound() > 0)
+            notes << u"%1 clocking lines came again more often than a clock holds one, more than "
+                     u"%2 lines behind the last of their equals (the clock going round its "
+                     u"list?)"_s.arg(m_runs.copiesGoingRound())
+                         .arg(CloseLinesApart);
+        return notes.join(u"; "_s);
     }
+    device_common::CopiesSeen copiesSeen() const override { return m_runs.copiesSeen(); }
+    // The transfer ended as the clock kept sending past its bounds: the exchange said so.
+    bool keptSending() const { return m_keptSending; }
     void blockDone(qint32, const FetchedBlock&, const SinkResult& result) override {
         m_saved.written += result.written;
         m_saved.rejected += result.rejected;
@@ -193,6 +219,10 @@ private:
         // begins.
         qint64 ownBeforeRun = 0;
         qsizetype lastRunFrom = 0;
+        // The replies at the batch's end that brought no line new to the download, or fewer
+        // than copies, before the latest reply and with it.
+        ReplyRow withoutNew;
+        ReplyRow bringingLittle;
         ClockingBatch batch = m_exchange.nextBatch([&](const QStringList& lines) {
             // A reply's lines are all marked before any is placed, so that the places' table
             // is read for all of them at once rather than waited on line by line.
@@ -204,7 +234,10 @@ private:
             qsizetype fresh = 0;
             for (std::size_t at = first; at < places.size(); ++at) {
                 PlacedLine& placed = places[at];
-                placed.place = m_places.placeOf(placed.marked.key);
+                quint32 since = 0;
+                placed.place =
+                    m_places.placeOf(placed.marked.key, quint32(m_runs.lines() + 1), since);
+                m_runs.countCopy(placed.place, since);
                 placed.firstRun = m_runs.inFirstRun(placed.marked.key, placed.place);
                 fresh += placed.place == 1;
                 if (placed.place == 1)
@@ -220,6 +253,8 @@ private:
             for (std::size_t at = first; at < places.size(); ++at)
                 owned += places[at].place == 1 ||
                          standingOf(places, qsizetype(at), goingOn) == CopyStanding::Own;
+            withoutNew.follow(fresh == 0);
+            bringingLittle.follow(device_common::bringsLittle(fresh, lines.size() - fresh));
             // A batch takes many of the clock's blocks: the progress follows each block.
             m_freshLines += fresh;
             m_lines.session.reporter.downloadAdvanced(m_freshLines, 0);
@@ -227,16 +262,26 @@ private:
         });
         if (batch.brokenOff()) {
             failure = batch.failure;
+            // What the transfer read is read, though no block carries it.
+            m_keptSending = batch.kind == ClockingBatch::Kind::Failed &&
+                            failure.startsWith(KeptSendingWithoutEnding);
+            if (m_keptSending)
+                block.heldBack = qsizetype(places.size());
             return false;
         }
         m_ended = batch.kind == ClockingBatch::Kind::End;
         block.answers = batch.replies;
-        if (!m_ended && batch.littleFrom > 0 && batch.replies > 1) {
+        const bool splitOff = !m_ended && batch.littleFrom > 0 && batch.replies > 1;
+        if (splitOff) {
             m_littleReply = PlacedReply{batch.lines.sliced(batch.littleFrom),
                                         {places.begin() + batch.littleFrom, places.end()}};
             batch.lines.resize(batch.littleFrom);
             --block.answers;
         }
+        // A reply that ended its batch without a whole line is none the callback followed.
+        const bool lastFollowed = !splitOff || !m_littleReply->lines.isEmpty();
+        block.answersWithoutNewAtEnd = withoutNew.atEnd(splitOff && lastFollowed);
+        block.answersBringingLittleAtEnd = bringingLittle.atEnd(splitOff && lastFollowed);
         return identify(std::move(batch.lines), places, block, failure);
     }
 
@@ -299,6 +344,8 @@ private:
     bool m_clears;
     // The clock's EOT ended its transfer.
     bool m_ended = false;
+    // The clock kept sending past the transfer's bounds, which ended it.
+    bool m_keptSending = false;
     LinePlaces m_places;
     CopyRuns m_runs;
     HeldRepeats m_held;
@@ -344,7 +391,7 @@ model::CommandOutcome downloadLegacyClockings(device_common::ClockingStore& cloc
     if (report.failed(device_common::DownloadReport::Stage::Opening) ||
         report.failed(device_common::DownloadReport::Stage::Saving))
         lines.show(unsavedText(report, clears));
-    else if (report.failed(device_common::DownloadReport::Stage::Ceiling))
+    else if (report.failed(device_common::DownloadReport::Stage::Ceiling) && !source.keptSending())
         lines.show(u"  "_s + report.failure + u": Terminated Download"_s);
     if (!verdict.carriedOut) {
         // What the clock refused in its own words goes before the download's, and where the
@@ -353,7 +400,8 @@ model::CommandOutcome downloadLegacyClockings(device_common::ClockingStore& cloc
         outcome.carriedOut = false;
         if (outcome.reason.isEmpty() ||
             report.ending != device_common::DownloadReport::Ending::Failed ||
-            report.failed(device_common::DownloadReport::Stage::Clearing))
+            report.failed(device_common::DownloadReport::Stage::Clearing) ||
+            report.failed(device_common::DownloadReport::Stage::Ceiling))
             outcome.reason = verdict.reason;
         else if (const QString left = device_common::leftOnClockText(report); !left.isEmpty())
             outcome.reason += u"; "_s + left;

@@ -23,11 +23,18 @@ inline LinePlaces::Slot& LinePlaces::slotOf(quint64 high, quint32 low) {
 }
 
 quint32 LinePlaces::placeOf(const device_common::IdentityKey& key) {
+    quint32 since = 0;
+    return placeOf(key, 0, since);
+}
+
+quint32 LinePlaces::placeOf(const device_common::IdentityKey& key, quint32 line, quint32& since) {
     if (5 * (m_used + 1) > 4 * qsizetype(m_slots.size()))
         grow();
     Slot& slot = slotOf(key.high, quint32(key.low));
     if (slot.count == 0)
         ++m_used;
+    since = slot.count == 0 ? 0 : line - slot.lastLine;
+    slot.lastLine = line;
     return ++slot.count;
 }
 

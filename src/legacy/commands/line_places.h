@@ -20,6 +20,9 @@ public:
     // The place of the line whose key is `key` among the equal lines of the download so far,
     // itself counted: 1 for a line the download did not send before.
     quint32 placeOf(const device_common::IdentityKey& key);
+    // The same for the download's line number `line`, with how many lines before it the
+    // previous of its equals came in `since` (0 for the first of them).
+    quint32 placeOf(const device_common::IdentityKey& key, quint32 line, quint32& since);
     // Starts reading the slot of `key` into the processor's cache, for a placeOf to come: the
     // table spans megabytes, and a slot read cold costs more than the rest of a placing.
     void prefetch(const device_common::IdentityKey& key) const {
@@ -33,6 +36,7 @@ private:
         quint64 high = 0;
         quint32 low = 0;
         quint32 count = 0;
+        quint32 lastLine = 0;
     };
     struct SlotRules {
         static bool isFree(const Slot& slot) { return slot.count == 0; }

@@ -1,8 +1,12 @@
 // An R7 clock that answers every DELETE and deletes nothing, clocked on between downloads: each
 // download reaches the pages behind those it keeps, so every clocking reaches payroll once, and
-// none says that the clock was cleared.
+// none says that the clock was cleared. A clock that lists a copy of a clocking first on the next
+// page is not one that kept what it deleted.
+
+#include <QFile>
 
 #include "device_common/clocking_download.h"
+#include "device_common/records_alike.h"
 #include "devices/r7/r7_download_fixture.h"
 
 namespace {
@@ -27,6 +31,33 @@ TEST_F(R7DownloadTest, AClockKeepingWhatItAcknowledgedGivesItsLaterPagesAndIsNev
         EXPECT_EQ(done.verdict->payrollFault.toStdString(),
                   kl::device_common::KeptWhatItCleared.toStdString());
         expectEachOnce(exported(), 120 + 10 * run);
+    }
+}
+
+// A clock holding a copy of its 50th clocking under the same ID, which it counts (111 of them),
+// right behind it: the copy stands first on the page after the one its original ends, whether a
+// clearing download's delete of the original moved it there or the pages are asked for by number.
+// The copy is served: kept in the reject file with its reason, beside the 110 saved, said as kept
+// aside, never as a clock that served fewer than it holds or kept what it deleted; a clearing
+// download empties the clock.
+TEST_F(R7DownloadTest, ACopyListedFirstOnTheNextPageIsServedAndKeptAside) {
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "clearing" : "not clearing");
+        QJsonArray held = kl::test::numberedClockings(110);
+        held.insert(50, held[49]);
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"clockings", held}, {"deletesOneOf", QJsonArray{"c50"}}}));
+        forgetEarlierDownloads();
+        QFile::remove(clockings.rejectPath());
+        EXPECT_TRUE(download(clear)) << resultText.toStdString();
+        EXPECT_EQ(countLines().join("|").toStdString(),
+                  "1 clocking kept out of the payroll file in Rejected_Transactions.txt|110 "
+                  "clockings saved");
+        EXPECT_EQ(exported().size(), 110);
+        EXPECT_EQ(
+            clockings.rejectedBytes().count(kl::device_common::ListedAgainOnTheNextPage.toUtf8()),
+            1);
+        EXPECT_EQ(clockingsLeft(), clear ? 0 : 111);
     }
 }
 

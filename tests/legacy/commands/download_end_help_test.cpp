@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "device_common/clocking_download.h"
+#include "legacy/commands/copy_runs.h"
 #include "legacy/commands/line_places.h"
 
 namespace {
@@ -61,8 +62,16 @@ TEST(DownloadEndHelp, TheNumbersThePageGivesAreTheRulesOwn) {
          kl::legacy::commands::EqualLinesAClockHolds},
         {R"(a line sent more than (\w[\w,]*) times counts against it)",
          kl::legacy::commands::EqualLinesAClockHolds},
-        {R"(next download reads (\w[\w,]*) times as far)", FurtherEachDownload},
+        {R"(next download reads (\w[\w,]*)\s+times as far)", FurtherEachDownload},
         {R"(up to the (\w[\w,]*) lines one download takes)", ClockingSink::MaxRecords},
+        {R"(lines that came more than (\w[\w,]*) times each)",
+         kl::legacy::commands::EqualLinesAClockHolds},
+        {R"(each within (\w[\w,]*) lines of the\s+one before)",
+         kl::legacy::commands::CloseLinesApart},
+        {R"(no further than (\w[\w,]*) times what the first)", FurtherEachDownload},
+        {R"(and (\w[\w,]*) more lines for each\s+second since)", ReaderLinesASecond},
+        {R"(more than (\w[\w,]*)\s+lines behind the one before)",
+         kl::legacy::commands::CloseLinesApart},
     };
     const QString page = helpPage();
     for (const auto& promise : promises) {

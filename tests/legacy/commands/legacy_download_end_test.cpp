@@ -31,6 +31,17 @@ using kl::test::numberedClockings;
 constexpr kl::model::CommandCode NoClear = 6;
 constexpr kl::model::CommandCode WithClear = 7;
 
+// Where the rule's words `reason` count blocks in a row, they count at least the rule's, and no
+// more than the blocks the download's `requests` brought.
+void expectBlocksInARowWithin(const QString& reason, const QStringList& requests) {
+    const QRegularExpressionMatch row = QRegularExpression("(\\d+) blocks in a row").match(reason);
+    if (!row.hasMatch())
+        return;
+    EXPECT_GE(row.captured(1).toLongLong(), kl::device_common::MaxFruitlessBlocksInARow);
+    EXPECT_LE(row.captured(1).toLongLong(),
+              requests.filter(QRegularExpression(" (DLC|DLR|NBR) ")).size());
+}
+
 // A clock that never sends its EOT and makes up a new clocking now and then among the ones it
 // sends round and round: a new line every block, every 2, 5 or 10 blocks with a line it sent
 // before in each, a new line every 5 blocks with a line it sent before that went to the reject
@@ -59,6 +70,9 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
         QString knobs;
         qint64 mostRequests;
         QString told;
+        // Its copies come close behind their equals, as a clock's own may: its next download
+        // reads further. The same 50 lines in every block are the clock going round them.
+        bool readsFurther = true;
     } cases[] = {
         {"a new line every block",
          QString(R"("clockingsPerBlock": 1, "newClockingEvery": 1, "clockings": [%1])")
@@ -84,8 +98,7 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
          QString(R"("clockingsPerBlock": 50, "newClockingEvery": 1, "clockings": [%1])")
              .arg(numberedClockings(50)),
          kl::device_common::MaxFruitlessBlocksInARow + 10,
-         "the device kept answering with what it served before: 1000 blocks in a row brought "
-         "fewer new clockings than they repeated"},
+         "the device kept answering with what it served before: ", false},
     };
     addClock("2");
     services.settings.RepeatEnabled = true;
@@ -120,17 +133,22 @@ TEST_F(LegacyBranchTest, AClockBringingLittleNewAmongWhatItSentEndsItsDownloadBy
             EXPECT_TRUE(outcome.reason.startsWith(c.told)) << outcome.reason.toStdString();
             EXPECT_EQ(clockLines().filter(c.told).size(), 1)
                 << clockLines().filter(c.told).join('\n').toStdString();
+            expectBlocksInARowWithin(outcome.reason, requests);
             // The rule's words say how far the download read. Every download of such a clock
             // that does not clear ends so, which they are followed by; a clearing one says where
             // the clockings it saved are, and that the clock's next download reads twice as far
-            // before the rule may end it; the alarm list has it all.
+            // before the rule may end it where its copies came close, or that every download
+            // ends so; the alarm list has it all.
             const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
             ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-            const QString tail = command == WithClear
-                                     ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " +
-                                           kl::device_common::readsFurtherText(
-                                               kl::device_common::FurtherEachDownload * lines)
-                                     : "; " + kl::device_common::RuleEndsEveryDownload;
+            const QString every = command == WithClear && c.readsFurther
+                                      ? kl::device_common::readsFurtherText(
+                                            kl::device_common::FurtherEachDownload * lines)
+                                      : kl::device_common::RuleEndsEveryDownload;
+            const QString tail =
+                command == WithClear
+                    ? "; " + kl::device_common::SavedStayOnClockUnreached + "; " + every
+                    : "; " + every;
             EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             ASSERT_TRUE(outcome.download);
             EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
@@ -197,7 +215,9 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
     EXPECT_EQ(clockLines().last(),
               "Clock # 1.2 -   the device kept answering with what it served before: 1000 blocks "
               "in a row brought fewer new clockings than they repeated; the download read 300000 "
-              "clocking lines: Terminated Download");
+              "clocking lines; 299940 clocking lines came again more often than a clock holds "
+              "one, more than 4 lines behind the last of their equals (the clock going "
+              "round its list?): Terminated Download");
     EXPECT_LE(received().filter(" NBR ").size(), 1'002);
     EXPECT_EQ(exportedCount(), 20);
     const QString exported = exportedText();
@@ -214,14 +234,15 @@ TEST_F(LegacyBranchTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) 
 // logs and run files stay within a line or so a request. (A download still going after 3,000
 // requests is stopped.)
 TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownloadSoon) {
-    const QString fruitless =
-        "the device kept answering without new clockings: 1000 blocks in a row brought none";
+    const QString fruitless = "the device kept answering without new clockings: ";
     const struct {
         const char* name;
         QString knobs;
         QString told;
         // The download saved a clocking before the rule ended it.
         bool saves = true;
+        // Its copies come close behind their equals: a clearing download's next reads further.
+        bool readsFurther = false;
     } cases[] = {
         {"empty blocks",
          QString(R"("emptyBlocks": true, "clockings": [%1])").arg(numberedClockings(20)), fruitless,
@@ -229,7 +250,7 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
         {"the same line in every block",
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "clockings": [%1])")
              .arg(numberedClockings(1)),
-         fruitless},
+         fruitless, true, true},
         {"999 empty blocks before each line",
          QString(R"("clockingsPerBlock": 1, "neverEnds": true, "emptyBlocksBefore": 999,
                     "clockings": [%1])")
@@ -265,18 +286,22 @@ TEST_F(LegacyBranchTest, AClockThatKeepsAnsweringWithoutNewClockingsEndsItsDownl
             // The rule's words say how far the download read (and what waits behind a row of one
             // line). A clearing download adds where the clockings it saved are, and that the
             // clock's next download reads twice as far before the rule may end it, where it read
-            // any line; any other, that every download of the clock ends so.
+            // one line in a row; any other, that every download of the clock ends so.
             const auto [readWords, lines] = kl::test::linesReadIn(outcome.reason);
             const QString stay = command == WithClear && c.saves
                                      ? "; " + kl::device_common::SavedStayOnClockUnreached
                                      : QString();
-            const QString every = command == WithClear && lines > 0
+            const QString every = command == WithClear && c.readsFurther
                                       ? kl::device_common::readsFurtherText(
                                             kl::device_common::FurtherEachDownload * lines)
                                       : kl::device_common::RuleEndsEveryDownload;
             const QString tail = stay + "; " + every;
-            EXPECT_TRUE(outcome.reason.startsWith(c.told + readWords))
+            const QRegularExpression toldAndRead("^" + QRegularExpression::escape(c.told) +
+                                                 "(\\d+ blocks in a row brought none)?" +
+                                                 QRegularExpression::escape(readWords));
+            EXPECT_TRUE(toldAndRead.match(outcome.reason).hasMatch())
                 << outcome.reason.toStdString();
+            expectBlocksInARowWithin(outcome.reason, requests);
             EXPECT_TRUE(outcome.reason.endsWith(tail)) << outcome.reason.toStdString();
             QString rule = outcome.reason;
             rule.chop(tail.size());

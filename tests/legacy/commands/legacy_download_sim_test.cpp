@@ -4,14 +4,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QTimer>
 
+#include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
+#include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 #include "support/test_seed.h"
@@ -225,16 +230,32 @@ TEST_F(LegacyBranchTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsA
 // A clock that never ends its download, repeating its second clocking: the run stops at the
 // time bound (an hour per second of the clock's five-second time-out; here each reply seems to
 // take an hour, the daylight-saving request's included), asks no end transaction, exports the
-// two clockings it sent (its repeat ended their batch) and fails.
+// two clockings it sent (its repeat ended their batch) and fails, as the end rule ends a download:
+// how far it read, the row of one line, that the clock's next download reads further, and to
+// check the clock, for the alarm list too. The next run, ended so again, says as much.
 TEST_F(LegacyBranchTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
     ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
     services.flags.UnattendedMode = true;
     anHourPerReply();
-    const kl::model::CommandOutcome outcome = run(7);
+    const QRegularExpression stopped("^the device kept serving clockings: stopped at the time "
+                                     "limit after \\d+; the download read \\d+ clocking lines; "
+                                     "one clocking line came \\d+ times in a row ");
+    qint64 promised = 0;
+    kl::model::CommandOutcome outcome;
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        SCOPED_TRACE(runNumber);
+        outcome = run(7);
 
-    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   the device kept serving clockings: stopped at "
-                                   "the time limit after 2: Terminated Download");
+        EXPECT_TRUE(stopped.match(outcome.reason).hasMatch()) << outcome.reason.toStdString();
+        const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+        promised = std::max(promised, kl::device_common::FurtherEachDownload * lines);
+        EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+            << outcome.reason.toStdString();
+        ASSERT_TRUE(outcome.download);
+        EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
+        EXPECT_EQ(clockLines().filter("stopped at the time limit").size(), 1);
+    }
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
     EXPECT_EQ(clockings.exportedLines(),
               (QStringList{"0001.0002,I,1001,20/09/2024,08:00:00,,,,,,",
@@ -260,9 +281,69 @@ TEST_F(LegacyBranchTest, ADownloadEndsAtItsSessionsDeadline) {
               (QStringList{"Clock # 1.2 -   Received Block 1",
                            "Clock # 1.2 -   Received Block 2  " + why + ": Terminated Download"}));
     EXPECT_FALSE(outcome.carriedOut);
-    EXPECT_EQ(outcome.reason, why);
+    // Said as the end rule says it: how far the download read, and to check the clock.
+    EXPECT_TRUE(outcome.reason.startsWith(why + "; the download read 1 clocking lines; "))
+        << outcome.reason.toStdString();
+    EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::RuleEndsEveryDownload))
+        << outcome.reason.toStdString();
     EXPECT_EQ(received(), (QStringList{"0001.0002 DLC ", "0001.0002 NBR "}));
     EXPECT_FALSE(QFile::exists(clockings.exportPath()));
+}
+
+// A clock serving one line for ever, whose first download the rule ends after a row of it (its
+// next reads twice as far), and whose next download its deadline ends at its second block, before
+// it met any copy: that download keeps the first one's note, and says that the next reads as far
+// as the first promised.
+TEST_F(LegacyBranchTest, ADownloadItsDeadlineEndsEarlyKeepsTheNoteBeforeIt) {
+    ASSERT_TRUE(startSim(EndlessDownload));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    const kl::model::CommandOutcome first = run(7);
+    const qint64 promised =
+        kl::device_common::FurtherEachDownload * kl::test::linesReadIn(first.reason).second;
+    ASSERT_TRUE(first.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+        << first.reason.toStdString();
+
+    kl::test::FakeRunSession& download = session(kl::model::Command::DownloadWithClear);
+    moveClockTo(download->deadline);
+    anHourPerReply();
+    const kl::model::CommandOutcome ended = run(download);
+
+    EXPECT_TRUE(ended.reason.startsWith(
+        "Clock Kept Sending Without Ending The Transfer (past its time limit); the download read "
+        "1 clocking lines; "))
+        << ended.reason.toStdString();
+    EXPECT_TRUE(ended.reason.endsWith(kl::device_common::readsFurtherText(promised)))
+        << ended.reason.toStdString();
+}
+
+// A clock serving one line for ever, whose pending record the version before noted, a quarter of
+// an hour ago, after a download of 512,000 lines: the next download reads no further than
+// readers could have added since that note, 2 lines a second, and says how far the one after it
+// reads, as this version counts it.
+TEST_F(LegacyBranchTest, ANoteTheVersionBeforeWroteTakesTheNextNoFurtherThanReadersCouldAdd) {
+    ASSERT_TRUE(startSim(EndlessDownload));
+    addClock("2");
+    services.settings.RepeatEnabled = true;
+    run(7);
+    const QString record = kl::device_common::PendingRecord(clockTable[0]).path();
+    const qint64 notedAt = kl::platform::Clock::nowUtc().toSecsSinceEpoch() - 900;
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\\@" + QByteArray::number(notedAt) + ":ruleended:512000\n");
+    file.close();
+
+    const qsizetype before = received().size();
+    const kl::model::CommandOutcome outcome = run(7);
+
+    const qint64 readersCouldAdd = kl::device_common::ReaderLinesASecond * 900;
+    const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
+    EXPECT_GE(lines, readersCouldAdd);
+    EXPECT_LE(lines, readersCouldAdd + kl::legacy::link::DownloadBatchLines);
+    EXPECT_LE(received().size() - before, lines + 10);
+    EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsAtReadersPaceText(
+        readersCouldAdd, QDateTime::fromSecsSinceEpoch(notedAt, QTimeZone::utc()))))
+        << outcome.reason.toStdString();
 }
 
 // A clock whose time-out reads 0 gets the deadline of a one-second time-out, not one at the

@@ -12,6 +12,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/pending_record.h"
+#include "legacy/link/transfer_bounds.h"
 #include "legacy_branch_fixture.h"
 #include "numbered_clockings.h"
 
@@ -32,6 +33,26 @@ QString clockingsRecorded(int copies, int count, int firstCard = 10000) {
 }
 
 constexpr kl::model::CommandCode WithClear = 7;
+
+// A clock downloaded every quarter of an hour.
+constexpr qint64 QuarterHour = 15 * 60;
+
+// How far the words of a download the rule ended say the clock's next download reads, were it
+// `seconds` from now: the lines they name, and as many more for each of those seconds as they say
+// readers' pace adds. 0 where they say none reads further.
+qint64 promisedIn(const QString& reason, qint64 seconds) {
+    const QRegularExpressionMatch words =
+        QRegularExpression("its next download reads (\\d+) clocking lines before this rule may "
+                           "end it(, and (\\d+) more for each second from now)?")
+            .match(reason);
+    if (!words.hasMatch())
+        return 0;
+    return words.captured(1).toLongLong() + words.captured(3).toLongLong() * seconds;
+}
+
+// What every download the rule ended says, whatever comes of the next.
+const QString CheckTheClock =
+    QStringLiteral("check the clock, which does not send its list as a clock should");
 
 // A legacy clock, against the simulator, whose list holds equal lines: what each download
 // exported, and whether the clock still holds anything after it.
@@ -96,6 +117,28 @@ protected:
         const qsizetype before = received().size();
         EXPECT_TRUE(run(WithClear).carriedOut);
         EXPECT_TRUE(received().mid(before).filter(" NBR ").isEmpty());
+    }
+
+    // What a clearing download the rule ended said, how far it read and the requests it took.
+    struct RuleEnded {
+        kl::model::CommandOutcome outcome;
+        qint64 lines = 0;
+        qsizetype requests = 0;
+    };
+    // A clearing download `wait` after the one before, which the rule ends as the alarm list's
+    // payroll fault.
+    RuleEnded runEndedByTheRule(std::chrono::seconds wait) {
+        pinned.advance(wait);
+        const qsizetype before = received().size();
+        RuleEnded ended{.outcome = run(WithClear)};
+        ended.requests = received().size() - before;
+        ended.lines = kl::test::linesReadIn(ended.outcome.reason).second;
+        EXPECT_FALSE(ended.outcome.carriedOut);
+        EXPECT_GT(ended.lines, 0) << ended.outcome.reason.toStdString();
+        EXPECT_TRUE(ended.outcome.download &&
+                    ended.outcome.download->payrollFault == ended.outcome.reason)
+            << ended.outcome.reason.toStdString();
+        return ended;
     }
 
 private:
@@ -207,8 +250,8 @@ TEST_F(LegacyEqualLinesTest, ClockingsHeldFourOrFiveTimesAreReadWholeAfterADownl
 // reader, one badge 5,000 times in a row and then 500 clockings, at two lines a block; two
 // readers interleaving their badges five times each, for 500 pairs, at a line a block. A
 // download the rule ends says how far it read, what waits behind a row of one line, and that the
-// next reads further: within three downloads every clocking is in the export as often as the
-// clock held it, and the clock is emptied.
+// next reads further: downloaded every quarter of an hour, within three downloads every clocking
+// is in the export as often as the clock held it, and the clock is emptied.
 TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateverItsCopies) {
     QStringList interleaved;
     for (int pair = 0; pair < 500; ++pair) {
@@ -254,6 +297,8 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
         qint64 promised = 0;
         for (int download = 1; download <= 3 && !outcome.carriedOut; ++download) {
             SCOPED_TRACE(download);
+            if (download > 1)
+                pinned.advance(std::chrono::seconds(QuarterHour));
             outcome = run(WithClear);
             if (outcome.carriedOut)
                 break;
@@ -262,9 +307,9 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
             const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
             ASSERT_GT(lines, 0) << outcome.reason.toStdString();
             EXPECT_GE(lines, promised);
-            promised = kl::device_common::FurtherEachDownload * lines;
-            EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsFurtherText(promised)))
-                << outcome.reason.toStdString();
+            promised = promisedIn(outcome.reason, QuarterHour);
+            EXPECT_GT(promised, lines) << outcome.reason.toStdString();
+            EXPECT_TRUE(outcome.reason.endsWith(CheckTheClock)) << outcome.reason.toStdString();
             if (download == 1 && !c.waits.isEmpty()) {
                 EXPECT_TRUE(QRegularExpression(c.waits).match(outcome.reason).hasMatch())
                     << outcome.reason.toStdString();
@@ -278,30 +323,74 @@ TEST_F(LegacyEqualLinesTest, AListThatEndsIsReadWholeWithinThreeDownloadsWhateve
     }
 }
 
-// A clock going round a list of ten without ending it, downloaded and cleared run after run:
-// each run ends by the rule, says how far it read and that the clock's next download reads twice
-// as far before the rule may end it, and puts it on the alarm list; each later run reads as far as
-// promised and still ends, saving nothing more.
-TEST_F(LegacyEqualLinesTest, AClockTheRuleEndsEveryTimeIsSaidSoOnEveryRun) {
-    startClock(1, numberedClockings(10), R"("neverEnds": true,)");
-    qint64 promised = 0;
-    for (int runNumber = 1; runNumber <= 3; ++runNumber) {
-        SCOPED_TRACE(runNumber);
-        const kl::model::CommandOutcome outcome = run(WithClear);
+// A clock going round its list without ending it, downloaded and cleared every quarter of an
+// hour: a list of ten at a line a block, a list of 1,000 at two. Each run ends by the rule, says
+// how far it read, that the clock goes round its list and that every download ends so (check the
+// clock), and puts it on the alarm list; no run reads further than the first.
+TEST_F(LegacyEqualLinesTest, AListGoingRoundCostsEveryRunWhatTheFirstDid) {
+    const struct {
+        const char* name;
+        int clockings;
+        int perBlock;
+    } cases[] = {
+        {"ten at a line a block", 10, 1},
+        {"1,000 at two lines a block", 1'000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startClock(c.perBlock, numberedClockings(c.clockings), R"("neverEnds": true,)");
+        qint64 first = 0;
+        for (int runNumber = 1; runNumber <= 5; ++runNumber) {
+            SCOPED_TRACE(runNumber);
+            const RuleEnded ended = runEndedByTheRule(std::chrono::seconds(QuarterHour));
+            const QString& reason = ended.outcome.reason;
 
-        EXPECT_FALSE(outcome.carriedOut);
-        const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
-        ASSERT_GT(lines, 0) << outcome.reason.toStdString();
-        EXPECT_GE(lines, promised);
-        promised = kl::device_common::FurtherEachDownload * lines;
-        EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
-                                            kl::device_common::readsFurtherText(promised)))
-            << outcome.reason.toStdString();
-        ASSERT_TRUE(outcome.download);
-        EXPECT_EQ(outcome.download->payrollFault, outcome.reason);
-        ASSERT_TRUE(outcome.download->counts);
-        EXPECT_EQ(outcome.download->counts->saved, runNumber == 1 ? 10 : 0);
-        expectExported(10, [](const QString&) { return 1; });
+            first = runNumber == 1 ? ended.lines : first;
+            EXPECT_LE(ended.lines, first);
+            EXPECT_LE(ended.requests, first / c.perBlock + 10);
+            EXPECT_TRUE(reason.contains("(the clock going round its list?)"))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.endsWith(kl::device_common::SavedStayOnClockUnreached + "; " +
+                                        kl::device_common::RuleEndsEveryDownload))
+                << reason.toStdString();
+            ASSERT_TRUE(ended.outcome.download && ended.outcome.download->counts);
+            EXPECT_EQ(ended.outcome.download->counts->saved, runNumber == 1 ? c.clockings : 0);
+        }
+        expectExported(c.clockings, [](const QString&) { return 1; });
+        sim.stop();
+    }
+}
+
+// A clock that serves one line for ever, which no download tells from a card left on a reader,
+// two lines a block, downloaded and cleared every minute: each run reads as far as the one before
+// said, and says how far the next reads, which is never further than twice the first read and
+// the lines readers could have added since at the pace it states; ten runs on, no run has read
+// more than that, and each said to check the clock and put it on the alarm list.
+TEST_F(LegacyEqualLinesTest, OneLineForEverCostsEveryRunNoMoreThanReadersCouldAdd) {
+    constexpr qint64 Minute = 60;
+    const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
+    const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(2));
+    startClock(2, numberedClockings(1),
+               QString(R"("replies": {"DLC": [%1], "NBR": [%1]},)").arg(forEver));
+    qint64 first = 0;
+    qint64 promised = 0;
+    for (int runNumber = 1; runNumber <= 10; ++runNumber) {
+        SCOPED_TRACE(runNumber);
+        const RuleEnded ended = runEndedByTheRule(std::chrono::seconds(runNumber > 1 ? Minute : 0));
+        const QString& reason = ended.outcome.reason;
+
+        first = runNumber == 1 ? ended.lines : first;
+        // As far as promised, and no further than a batch of the clock's answers beyond it.
+        EXPECT_GE(ended.lines, promised);
+        EXPECT_LE(ended.lines,
+                  std::max(first, promised) + 2 * kl::legacy::link::DownloadBatchLines);
+        EXPECT_LE(ended.requests, ended.lines / 2 + 10);
+        promised = promisedIn(reason, Minute);
+        const qint64 readersCouldAdd = kl::device_common::FurtherEachDownload * first +
+                                       kl::device_common::ReaderLinesASecond * runNumber * Minute;
+        EXPECT_GT(promised, 0) << reason.toStdString();
+        EXPECT_LE(promised, readersCouldAdd) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith(CheckTheClock)) << reason.toStdString();
     }
 }
 
@@ -335,7 +424,9 @@ TEST_F(LegacyEqualLinesTest, AListMostlyKeptAsideIsReadWholeByTheNextDownloadAsP
 // A clock that serves one line for ever, from its first answer or after a thousand lines of its
 // own, a line or two a block: the copies behind the line's first keep no download going, which
 // ends uncleared once a thousand answers in a row brought nothing new, within the answers its
-// lines took, as many again for the copies a batch may take as the clock's own, and those.
+// lines took, as many again for the copies a batch may take as the clock's own, and those. Its
+// words count what the clock served, in this download and the next, which reads further: the
+// blocks in a row that brought no new clocking, the lines read, and the line's row.
 TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
     const QString line = R"(0001.0002,I,99999,20/09/2024,08:00:00,,,,,,\r\n)";
     const struct {
@@ -348,6 +439,9 @@ TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
         {"after 1,000 lines, 1 line a block", 1'000, 1},
         {"after 1,000 lines, 2 lines a block", 1'000, 2},
     };
+    const QRegularExpression words(
+        "^the device kept answering without new clockings: (\\d+) blocks in a row brought none; "
+        "the download read (\\d+) clocking lines; one clocking line came (\\d+) times in a row ");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString forEver = QString(R"({"payload": "%1"})").arg(line.repeated(c.perBlock));
@@ -357,17 +451,31 @@ TEST_F(LegacyEqualLinesTest, AClockServingOneLineForEverEndsItsDownloadSoon) {
                                .arg(c.lines / c.perBlock - 1)
                                .arg(forEver);
         startClock(c.perBlock, numberedClockings(std::max(c.lines, 1)), replies);
-        const qsizetype before = received().size();
-        const kl::model::CommandOutcome outcome = run(WithClear);
+        for (int download = 1; download <= 2; ++download) {
+            SCOPED_TRACE(download);
+            const qsizetype before = received().size();
+            const kl::model::CommandOutcome outcome = run(WithClear);
 
-        const QStringList requests = received().mid(before);
-        EXPECT_FALSE(outcome.carriedOut);
-        EXPECT_TRUE(outcome.reason.startsWith("the device kept answering without new clockings: "
-                                              "1000 blocks in a row brought none"))
-            << outcome.reason.toStdString();
-        EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
-        EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
-                                       kl::device_common::MaxFruitlessBlocksInARow + 10);
+            const QStringList requests = received().mid(before);
+            EXPECT_FALSE(outcome.carriedOut);
+            EXPECT_TRUE(requests.filter(" ETP ").isEmpty());
+            if (download == 1) {
+                EXPECT_LE(requests.size(), (2 * c.lines + 3) / c.perBlock +
+                                               kl::device_common::MaxFruitlessBlocksInARow + 10);
+            }
+            const QRegularExpressionMatch said = words.match(outcome.reason);
+            ASSERT_TRUE(said.hasMatch()) << outcome.reason.toStdString();
+            // Every request of the download brought a block; the clock's own lines took the
+            // first of them (the next download's first block holds the first of them, as the
+            // clock serves the line for ever from its second answer on then), the line for ever
+            // the rest, the first of its copies new to the download.
+            const qint64 blocks = requests.filter(QRegularExpression(" (DLC|NBR) ")).size();
+            const qint64 ownBlocks = c.lines == 0 ? 0 : (download == 1 ? c.lines / c.perBlock : 1);
+            const qint64 rowBlocks = blocks - ownBlocks;
+            EXPECT_EQ(said.captured(1).toLongLong(), rowBlocks - 1);
+            EXPECT_EQ(said.captured(2).toLongLong(), blocks * c.perBlock);
+            EXPECT_EQ(said.captured(3).toLongLong(), rowBlocks * c.perBlock);
+        }
         sim.stop();
     }
 }

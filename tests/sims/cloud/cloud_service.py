@@ -82,6 +82,9 @@ class Service:
         # Insertion-ordered: the unprocessed clockings in the order the service lists them.
         self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
         self.next_stamp = len(stamps) + 1
+        # The copies held right behind a clocking under its name, each one clocking more.
+        self.copies_behind = {str(key): int(n)
+                              for key, n in scenario.get("copyBehind", {}).items()}
         v1_stamps = list(scenario.get("v1TimeStamps", []))
         first = len(v1_stamps) + 1
         v1_stamps += [generated_v1_timestamp(n) for n in
@@ -105,7 +108,7 @@ class Service:
         self.write_state()
 
     def write_state(self):
-        state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
+        state = {"unprocessedCount": self.held(),
                  "processedCount": len(self.processed), "uploaded": self.uploaded,
                  "jobs": self.jobs, "updatedJobs": self.updated_jobs,
                  "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees,
@@ -115,12 +118,18 @@ class Service:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
 
+    def held(self):
+        """The unprocessed clockings held, each copy behind one counted."""
+        return (len(self.unprocessed) + len(self.v1_unprocessed) +
+                sum(self.copies_behind.values()))
+
     def shown(self, listing, request):
         """The unprocessed clockings of `listing` that list request `request` (from 0) gives."""
         scripted = self.scenario.get("listings", [])
         names = scripted[request] if request < len(scripted) else None
         if names is None:
-            return list(listing.items())
+            return [item for key, stamp in listing.items()
+                    for item in [(key, stamp)] * (1 + self.copies_behind.get(str(key), 0))]
         names = set(str(name) for name in names)
         return [(key, stamp) for key, stamp in listing.items() if str(key) in names]
 
@@ -144,6 +153,9 @@ class Service:
     def mark_processed(self, key, listing):
         if self.scenario.get("ignoreAcks") or key not in listing:
             return None
+        if self.copies_behind.get(str(key), 0) > 0:
+            self.copies_behind[str(key)] -= 1
+            return listing[key]
         stamp = listing.pop(key)
         self.processed[key] = stamp
         return stamp
@@ -332,7 +344,7 @@ class Service:
             if "statusReply" in self.scenario:
                 return 200, self.scenario["statusReply"]
             with self.lock:
-                held = len(self.unprocessed) + len(self.v1_unprocessed)
+                held = self.held()
                 if self.scenario.get("statusCountsListing"):
                     held = sum(len(self.shown(listing, self.list_requests))
                                for listing in (self.unprocessed, self.v1_unprocessed))

@@ -55,6 +55,10 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           clocking lists right after it a second clocking of the same name, the
                           clocking with these members changed (a service that numbers two
                           clockings alike); acknowledging the name marks both processed
+  copyBehind              {"<TimeStampID or Id>": n}: the service holds n copies of the
+                          clocking right behind it, alike in every field, each one clocking
+                          more that it counts and lists where it stands; acknowledging the name
+                          marks one of them processed at a time, the clocking itself last
   editAfterListing        {"<TimeStampID or Id>": {members}}: once a list request has given the
                           clocking, the service holds it with these members changed (a
                           supervisor corrects it), so later list requests give it edited

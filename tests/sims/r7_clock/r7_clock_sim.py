@@ -23,6 +23,9 @@ The scenario file (JSON, --scenario) sets the clock up:
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
+  "deletesOneOf"       [IDs]: a clear naming one of these deletes only the first clocking held
+                       under it (a clock that holds a copy of a clocking under the same ID as a
+                       clocking of its own, counts it, and lists it where it stands)
   "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
                        "r2", ...): a clock that is clocked on faster than it is read
   "clockedOnAtPoll"    every GET /API/Poll first adds that many new clockings (IDs "p1",

@@ -52,6 +52,7 @@ class Clock:
         self.image = b"" if scenario.get("image") else None
         self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
         self.repeat_in_page = scenario.get("repeatInPage", {})
+        self.deletes_one_of = set(scenario.get("deletesOneOf", []))
         self.refill = int(scenario.get("refill", 0))
         self.refilled = 0
         self.clocked_on_at_poll = int(scenario.get("clockedOnAtPoll", 0))
@@ -89,7 +90,11 @@ class Clock:
             self.keys_of[clocking_id(clocking)].append(key)
 
     def delete(self, clocking_id):
-        for key in self.keys_of.pop(clocking_id, []):
+        keys = self.keys_of.pop(clocking_id, [])
+        if clocking_id in self.deletes_one_of and len(keys) > 1:
+            self.keys_of[clocking_id] = keys[1:]
+            keys = keys[:1]
+        for key in keys:
             self.texts.pop(id(self.clockings[key]), None)
             del self.clockings[key]
 
