@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <QtEndian>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,7 +40,6 @@ bool isUnsafeByte(uchar c) {
 // one step of vector code.
 using ByteBlock = uchar __attribute__((vector_size(16)));
 constexpr qsizetype BlockBytes = sizeof(ByteBlock);
-constexpr ByteBlock ByteIndexes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 ByteBlock loadBlock(const char* from) {
     ByteBlock block;
@@ -69,6 +66,20 @@ bool anyByteSet(ByteBlock block) {
     quint64 halves[2];
     std::memcpy(halves, &block, sizeof halves);
     return (halves[0] | halves[1]) != 0;
+}
+
+// A bit for each byte of `set`, a comparison's result: bit n set when byte n is all ones.
+quint32 bitsOf(ByteBlock set) {
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &set, sizeof bytes);
+    return quint32(_mm_movemask_epi8(bytes));
+#else
+    quint32 bits = 0;
+    for (int at = 0; at < BlockBytes; ++at)
+        bits |= quint32(set[at] & 1) << at;
+    return bits;
+#endif
 }
 
 // One pass over a line's bytes, a block at a time: where each field after the first starts
@@ -103,16 +114,9 @@ private:
     // Takes the block that starts at `start` of the line, its commas from byte `firstNew` on.
     void take(ByteBlock block, qsizetype start, qsizetype firstNew) {
         m_unsafe |= unsafeBytes(block);
-        const ByteBlock commas =
-            ByteBlock(block == ',') & ByteBlock(ByteIndexes >= uchar(firstNew));
-        quint64 halves[2];
-        std::memcpy(halves, &commas, sizeof halves);
-        for (qsizetype half = 0; half < 2; ++half) {
-            // The top bit of each byte that was a comma, and of no other.
-            quint64 found = qFromLittleEndian(halves[half]) & 0x8080808080808080;
-            for (; found != 0; found &= found - 1)
-                mark(start + half * 8 + std::countr_zero(found) / 8 + 1);
-        }
+        for (quint32 commas = bitsOf(ByteBlock(block == ',')) >> firstNew << firstNew; commas != 0;
+             commas &= commas - 1)
+            mark(start + std::countr_zero(commas) + 1);
     }
     void mark(qsizetype fieldStart) {
         if (m_commas < m_room)
