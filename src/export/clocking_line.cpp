@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QtEndian>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
@@ -38,7 +40,6 @@ bool isUnsafeByte(uchar c) {
 // one step of vector code.
 using ByteBlock = uchar __attribute__((vector_size(16)));
 constexpr qsizetype BlockBytes = sizeof(ByteBlock);
-constexpr ByteBlock ByteIndexes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 ByteBlock loadBlock(const char* from) {
     ByteBlock block;
@@ -65,6 +66,20 @@ bool anyByteSet(ByteBlock block) {
     quint64 halves[2];
     std::memcpy(halves, &block, sizeof halves);
     return (halves[0] | halves[1]) != 0;
+}
+
+// A bit for each byte of `set`, a comparison's result: bit n set when byte n is all ones.
+quint32 bitsOf(ByteBlock set) {
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &set, sizeof bytes);
+    return quint32(_mm_movemask_epi8(bytes));
+#else
+    quint32 bits = 0;
+    for (int at = 0; at < BlockBytes; ++at)
+        bits |= quint32(set[at] & 1) << at;
+    return bits;
+#endif
 }
 
 // One pass over a line's bytes, a block at a time: where each field after the first starts
@@ -99,16 +114,9 @@ private:
     // Takes the block that starts at `start` of the line, its commas from byte `firstNew` on.
     void take(ByteBlock block, qsizetype start, qsizetype firstNew) {
         m_unsafe |= unsafeBytes(block);
-        const ByteBlock commas =
-            ByteBlock(block == ',') & ByteBlock(ByteIndexes >= uchar(firstNew));
-        quint64 halves[2];
-        std::memcpy(halves, &commas, sizeof halves);
-        for (qsizetype half = 0; half < 2; ++half) {
-            // The top bit of each byte that was a comma, and of no other.
-            quint64 found = qFromLittleEndian(halves[half]) & 0x8080808080808080;
-            for (; found != 0; found &= found - 1)
-                mark(start + half * 8 + std::countr_zero(found) / 8 + 1);
-        }
+        for (quint32 commas = bitsOf(ByteBlock(block == ',')) >> firstNew << firstNew; commas != 0;
+             commas &= commas - 1)
+            mark(start + std::countr_zero(commas) + 1);
     }
     void mark(qsizetype fieldStart) {
         if (m_commas < m_room)
@@ -122,25 +130,34 @@ private:
     ByteBlock m_unsafe = {};
 };
 
-// Eight UTF-16 units of a text looked at together, and the same narrowed to bytes.
-using UnitBlock = char16_t __attribute__((vector_size(16)));
-using NarrowBlock = uchar __attribute__((vector_size(8)));
-constexpr qsizetype BlockUnits = sizeof(UnitBlock) / sizeof(char16_t);
-
-// Writes the low bytes of the BlockUnits units at `units` to `out`, and adds the units to
-// `allUnits`.
-void narrowBlock(const char16_t* units, char* out, UnitBlock& allUnits) {
-    UnitBlock block;
-    std::memcpy(&block, units, sizeof block);
-    allUnits |= block;
-    const NarrowBlock narrow = __builtin_convertvector(block, NarrowBlock);
-    std::memcpy(out, &narrow, sizeof narrow);
-}
-
-bool anyUnitAbove0xFF(UnitBlock units) {
-    quint64 halves[2];
-    std::memcpy(halves, &units, sizeof halves);
-    return ((halves[0] | halves[1]) & 0xFF00FF00FF00FF00) != 0;
+// Writes a byte for each unit of `units` to `out`: the unit's own value when it is at most 0xFF,
+// some other byte when it is not. True when a unit was above 0xFF.
+bool narrowToBytes(const char16_t* units, qsizetype length, char* out) {
+#if defined(__SSE2__)
+    if (length >= 16) {
+        // Sixteen units a step, packed with saturation, the last step ending with the text over
+        // units narrowed already.
+        __m128i allUnits = _mm_setzero_si128();
+        const auto step = [&](qsizetype at) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+            const __m128i second =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + 8));
+            allUnits = _mm_or_si128(allUnits, _mm_or_si128(first, second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(first, second));
+        };
+        for (qsizetype at = 0; at + 16 < length; at += 16)
+            step(at);
+        step(length - 16);
+        const __m128i highBytes = _mm_and_si128(allUnits, _mm_set1_epi16(short(0xFF00)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) != 0xFFFF;
+    }
+#endif
+    char16_t allUnits = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        out[i] = char(units[i]);
+        allUnits |= units[i];
+    }
+    return allUnits > 0xFF;
 }
 
 // Where the line at `start` ends: at the next CR that a LF follows (a lone CR stays inside the
@@ -246,23 +263,8 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
 }
 
 void ClockingText::putInCodePage(QStringView text, char* out) {
-    // Narrowed a block at a time, the last block ending with the text over units narrowed
-    // already; only a text with a unit outside the code page is looked at again.
-    const char16_t* const units = text.utf16();
-    const qsizetype length = text.size();
-    UnitBlock allUnits = {};
-    if (length < BlockUnits) {
-        for (qsizetype i = 0; i < length; ++i) {
-            out[i] = char(units[i]);
-            allUnits[0] |= units[i];
-        }
-    } else {
-        for (qsizetype i = 0; i < length; i += BlockUnits) {
-            const qsizetype from = std::min(i, length - BlockUnits);
-            narrowBlock(units + from, out + from, allUnits);
-        }
-    }
-    if (anyUnitAbove0xFF(allUnits))
+    // Only a text with a unit outside the code page is looked at again.
+    if (narrowToBytes(text.utf16(), text.size(), out))
         substituteUncarried(text, out);
 }
 

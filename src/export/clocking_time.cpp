@@ -159,7 +159,7 @@ TimeReading judged(const int (&parts)[3], int halfOfDay, bool wholeSecond, TimeT
 
 } // namespace
 
-ClockingDate readDateText(QByteArrayView text) {
+ClockingDate readAnyDateText(QByteArrayView text) {
     ClockingDate date;
     if (readDayFirstDate(text, date))
         return date;

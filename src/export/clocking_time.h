@@ -14,10 +14,29 @@ struct ClockingDate {
     int day = 0;
 };
 
+// readDateText for every text but a clocks' own date in the first 28 days of a month.
+ClockingDate readAnyDateText(QByteArrayView text);
+
 // Field 4 read as a date: the clocks' day-first "d/m/yyyy" at once, any other form the program
 // reads as a date ("2024-3-5") by the general reader; not valid for text that is no date, such
 // as 31/02/2024.
-ClockingDate readDateText(QByteArrayView text);
+inline ClockingDate readDateText(QByteArrayView text) {
+    // Nearly every clocking's date has the clocks' own form, "dd/mm/yyyy", read here at once;
+    // every month of every year but 0 has its first 28 days.
+    const auto digit = [&text](qsizetype at) {
+        return uint(text[at]) - '0';
+    };
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digit(0) <= 9 && digit(1) <= 9 &&
+        digit(3) <= 9 && digit(4) <= 9 && digit(6) <= 9 && digit(7) <= 9 && digit(8) <= 9 &&
+        digit(9) <= 9) {
+        const int day = int(digit(0) * 10 + digit(1));
+        const int month = int(digit(3) * 10 + digit(4));
+        const int year = int(digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9));
+        if (year != 0 && month >= 1 && month <= 12 && day >= 1 && day <= 28)
+            return {true, year, month, day};
+    }
+    return readAnyDateText(text);
+}
 
 // A time of day as hour, minute and second numbers.
 struct ClockingTime {

@@ -49,9 +49,19 @@ quint32 crc32cByTables(quint32 crc, const char* next, qsizetype left) {
 
 #if defined(__x86_64__)
 // SSE 4.2's crc32 instruction computes this very CRC, eight bytes at a time: every save's bytes
-// pass through it, so the check costs a small part of what writing them costs.
+// pass through it, so the check costs a small part of what writing them costs. Four words a
+// turn of the loop, the remainder kept 64 bits wide between them, leave the loop's own counting
+// a small part of the work.
 __attribute__((target("sse4.2"))) quint32 crc32cByInstruction(quint32 crc, const char* next,
                                                               qsizetype left) {
+    quint64 wide = crc;
+    for (; left >= 32; left -= 32, next += 32) {
+        wide = __builtin_ia32_crc32di(wide, qFromUnaligned<quint64>(next));
+        wide = __builtin_ia32_crc32di(wide, qFromUnaligned<quint64>(next + 8));
+        wide = __builtin_ia32_crc32di(wide, qFromUnaligned<quint64>(next + 16));
+        wide = __builtin_ia32_crc32di(wide, qFromUnaligned<quint64>(next + 24));
+    }
+    crc = quint32(wide);
     for (; left >= 8; left -= 8, next += 8)
         crc = quint32(__builtin_ia32_crc32di(crc, qFromUnaligned<quint64>(next)));
     for (; left > 0; --left, ++next)
