@@ -368,7 +368,8 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
                 pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
                 pendingLines(block, sorted.renewed, sorted.renewedAside, now);
             return pending.isEmpty() ||
-                   unit.append(m_pending.path(), pending, failure, platform::PrivateFileMode);
+                   unit.append(m_pending.path(), pending, failure,
+                               platform::FileRole::PendingRecord, platform::PrivateFileMode);
         };
         const exporting::RejectedLines keptOut =
             keptOutRecords(block, sorted.fresh, m_rejectDestination);
@@ -403,7 +404,8 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
                            const exporting::RejectedLines& keptOut, SinkResult& result) const {
     QString path;
     QString failure;
-    if (!m_store.rejectFilePath(path, failure) || !unit.append(path, keptOut.records(), failure)) {
+    if (!m_store.rejectFilePath(path, failure) ||
+        !unit.append(path, keptOut.records(), failure, platform::FileRole::Reject)) {
         result.failure = u"Failed to save clockings to file! "_s + failure;
         return false;
     }

@@ -85,7 +85,7 @@ bool ExportRun::keepRejectedLines() {
         return fail({base::ErrorNumber::PathNotFound, failure});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
-    return appendRecords(path);
+    return appendRecords(path, platform::FileRole::Reject);
 }
 
 bool ExportRun::writeQueue() {
@@ -106,7 +106,8 @@ bool ExportRun::writeQueue() {
     beginRecords({}, path);
     qsizetype written = 0;
     layOut(queueLine, nullptr, path, context, written);
-    return appendRecords(path);
+    // The database's worker takes its clockings from the queue as a payroll from its file.
+    return appendRecords(path, platform::FileRole::Payroll);
 }
 
 bool ExportRun::writeSlot(int slot) {
@@ -152,7 +153,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += adpTrailerRecord(written);
         m_body += "\r\n";
     }
-    return appendRecords(path);
+    return appendRecords(path, platform::FileRole::Payroll);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/run_log_feed.h"
 #include "export/archive_writer.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
+#include "export/rejected_lines.h"
 #include "platform/program_folder.h"
+#include "settings/data_paths.h"
 
 namespace kl::exporting {
 
@@ -56,9 +59,9 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
     m_body += "\r\n";
 }
 
-bool WriterRun::appendRecords(const QString& path) {
+bool WriterRun::appendRecords(const QString& path, platform::FileRole role) {
     QString failure;
-    if (m_unit.append(path, m_body.take(), failure)) {
+    if (m_unit.append(path, m_body.take(), failure, role)) {
         // A file another program holds is passed over as the site set it up to be; one the
         // system refuses is a fault the run says, since a program that reads that file alone
         // misses the lines.
@@ -85,6 +88,39 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
                                   failure.description);
     return false;
 }
+
+namespace {
+
+// What a file that an earlier version's save journal noted without its role is, from what the
+// save knows of it, never from its folder alone: a file of an archive folder (`archiveFolderOf`
+// names it), the data folder's reject file, a clock's pending record, the run log or the cloud's
+// copy of what it served; any other file a save writes is a payroll file (an export slot's
+// file, or the database's queue).
+std::function<platform::FileRole(const QString& file)>
+roleOfUnnotedFile(const model::SettingsRecord& settings,
+                  std::function<QString(const QString& file)> archiveFolderOf) {
+    const auto cleaned = [](const QString& path) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    return [archiveFolderOf = std::move(archiveFolderOf), cleaned,
+            rejectFile = cleaned(settings::dataFilePath(settings, RejectedTransactionsFile)),
+            runLog = cleaned(settings::dataFilePath(settings, QString(base::FinishedRunLogName)))](
+               const QString& file) {
+        const QString name = QFileInfo(file).fileName();
+        if (!archiveFolderOf(file).isEmpty())
+            return platform::FileRole::Archive;
+        if (cleaned(file) == rejectFile)
+            return platform::FileRole::Reject;
+        if (QDir::match(QStringLiteral("PendingClockings_*.txt"), name))
+            return platform::FileRole::PendingRecord;
+        if (cleaned(file) == runLog ||
+            QDir::match(QStringLiteral("TransactionsFromCloud*.txt"), name))
+            return platform::FileRole::Other;
+        return platform::FileRole::Payroll;
+    };
+}
+
+} // namespace
 
 platform::AppendJournal saveJournal(state::AppContext& app) {
     platform::AppendJournal journal = saveJournal(app.settings, app.log);
@@ -113,8 +149,11 @@ platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base:
                                                   : QString();
     };
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log),
-            droppableGroup};
+            platform::filesInFolders(folders),
+            leftAloneToAuditLog(log),
+            leftAloneToAuditLog(log),
+            droppableGroup,
+            roleOfUnnotedFile(settings, droppableGroup)};
 }
 
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {

@@ -40,8 +40,8 @@ protected:
     // Starts the records of a destination: `firstLine` and CR LF when the file at `path` does
     // not exist yet (and the format has a first line).
     void beginRecords(QLatin1StringView firstLine, const QString& path);
-    // Appends the records to `path` within the unit; a failure is reported.
-    bool appendRecords(const QString& path);
+    // Appends the records to `path`, a file of `role`, within the unit; a failure is reported.
+    bool appendRecords(const QString& path, platform::FileRole role);
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
     // Keeps the words of a failure reported elsewhere for the caller's result.

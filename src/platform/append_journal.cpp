@@ -1,6 +1,7 @@
 #include "platform/append_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,16 @@
 namespace kl::platform {
 
 namespace {
+
+struct RoleWord {
+    FileRole role;
+    QByteArrayView word;
+};
+constexpr std::array<RoleWord, 5> RoleWords{{{FileRole::Payroll, "payroll"},
+                                             {FileRole::Reject, "reject"},
+                                             {FileRole::Archive, "archive"},
+                                             {FileRole::PendingRecord, "pending"},
+                                             {FileRole::Other, "other"}}};
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path).toPercentEncoding();
@@ -81,14 +92,25 @@ QByteArray checkedLine(const QByteArray& fields) {
     return fields + ' ' + CheckMark + recordCheck(fields) + '\n';
 }
 
-QByteArray journalLine(bool created, off_t size, const FileIdentity& identity,
-                       const QString& path) {
-    return checkedLine(
+QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path,
+                       FileRole role) {
+    QByteArray fields =
         QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
         QByteArray::number(quint64(identity.device)) + ' ' +
         QByteArray::number(quint64(identity.inode)) + ' ' + encodedPath(path) + ' ' +
         QByteArray::number(quint64(identity.owner)) + ' ' +
-        (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs)));
+        (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs));
+    if (const auto named = std::find_if(RoleWords.begin(), RoleWords.end(),
+                                        [&](const RoleWord& word) { return word.role == role; });
+        named != RoleWords.end())
+        fields += ' ' + named->word.toByteArray();
+    return checkedLine(fields);
+}
+
+FileRole roleNamed(QByteArrayView word) {
+    const auto named = std::find_if(RoleWords.begin(), RoleWords.end(),
+                                    [&](const RoleWord& known) { return known.word == word; });
+    return named == RoleWords.end() ? FileRole::Unnoted : named->role;
 }
 
 QByteArray creationLine(const QString& path) {

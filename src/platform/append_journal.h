@@ -38,10 +38,32 @@ QByteArray checkedLine(const QByteArray& fields);
 // The mark that begins a line's check; no field of a record holds it.
 inline constexpr char CheckMark = '#';
 
-// A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born>", the path
-// percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-".
-// Earlier versions noted files without their owner and birth.
-QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path);
+// What a file is to the site, as the writer that appends to it knows it: it decides what a user
+// is told to do with the lines a kept journal holds for the file.
+enum class FileRole {
+    // Not noted, as earlier versions noted no role: the writer's AppendJournal::roleOf tells.
+    Unnoted,
+    // A file the payroll takes its clockings from: an export file, the database's queue.
+    Payroll,
+    // Clockings kept out of the payroll, each with its reason: the reject file.
+    Reject,
+    // An archive copy, or the lines its archive folder refused: the payroll holds them.
+    Archive,
+    // A clock's record of what its downloads saved: this program's own.
+    PendingRecord,
+    // Another file that other programs read: the run log, a copy of what a service served.
+    Other,
+};
+
+// A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born> <role>", the path
+// percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-", the
+// role a word ("payroll", "reject", "archive", "pending", "other"). Earlier versions noted files
+// without their role, and before that without their owner and birth; a note without a role is
+// written so still.
+QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path,
+                       FileRole role = FileRole::Unnoted);
+// The role a note's word names; Unnoted for a word that names none.
+FileRole roleNamed(QByteArrayView word);
 // The note of a file about to be created, before it exists: "1 0 0 0 <path>".
 QByteArray creationLine(const QString& path);
 // A file that settles the unit: "S <device> <inode> <path>".

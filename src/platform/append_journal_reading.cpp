@@ -176,8 +176,8 @@ ReadJournal readJournal(const QByteArray& journal) {
     ReadJournal read;
     std::vector<JournalPart>& parts = read.parts;
     parts.emplace_back();
-    // The last note of each file, which tells whose it is and when it was created.
-    QHash<QByteArray, FileIdentity> identities;
+    // The last note of each file, which tells whose it is, when it was created and what it is.
+    QHash<QByteArray, Noted> notes;
     JournalReader reader(journal);
     std::optional<bool> checked;
     QByteArray written;
@@ -201,9 +201,10 @@ ReadJournal readJournal(const QByteArray& journal) {
         const QList<QByteArray> fields = line.split(' ');
         const auto appended = [&](qint64 count, QByteArray bytes) {
             Noted file = notedOf(line, fields, count);
-            if (const auto noted = identities.constFind(fileKey(fields));
-                noted != identities.cend())
-                file.identity = *noted;
+            if (const auto noted = notes.constFind(fileKey(fields)); noted != notes.cend()) {
+                file.identity = noted->identity;
+                file.role = noted->role;
+            }
             part.appends.push_back(
                 {std::move(file), std::move(bytes), reader.lineAt(), reader.at()});
         };
@@ -211,18 +212,23 @@ ReadJournal readJournal(const QByteArray& journal) {
         if (line == "C") {
             part.committed = true;
             parts.emplace_back();
-        } else if ((fields.size() == 5 || fields.size() == 7) &&
+        } else if ((fields.size() == 5 || fields.size() == 7 || fields.size() == 8) &&
                    (fields[0] == "0" || fields[0] == "1")) {
             Noted noted = notedOf(line, fields);
-            if (fields.size() == 7)
+            if (fields.size() >= 7)
                 readIdentity(line, fields[5], fields[6], noted);
+            // An undo notes the files it cuts without their role: the file is what it was.
+            if (fields.size() == 8)
+                noted.role = roleNamed(fields[7]);
+            else if (const auto earlier = notes.constFind(fileKey(fields)); earlier != notes.cend())
+                noted.role = earlier->role;
             // A file noted before it was created is noted again once opened, with what it
             // is: that second note holds.
             std::erase_if(part.files, [&](const Noted& earlier) {
                 return earlier.identity.inode == 0 && earlier.path == noted.path;
             });
             if (noted.impossible.isEmpty())
-                identities.insert(fileKey(fields), noted.identity);
+                notes.insert(fileKey(fields), noted);
             part.files.push_back(noted);
         } else if (fields.size() == 4 && fields[0] == "S") {
             Noted settler;

@@ -20,6 +20,8 @@ struct Noted {
     // Without a note of its owner and birth (an earlier version's journal), the file is its
     // writer's, whose journal this is: the owner is the journal's and the birth unknown.
     FileIdentity identity{0, 0, ::geteuid(), -1};
+    // What the file is to the site, as its note says; an earlier version noted none.
+    FileRole role = FileRole::Unnoted;
     // Why the record cannot say what it seems to, which only a damaged journal holds: a
     // position or number that is none. Empty when it can.
     QString impossible;

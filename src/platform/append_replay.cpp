@@ -2,6 +2,7 @@
 // each file completed or cut back when it is still the file the journal noted, the journal
 // kept while a file cannot be written now, and one that cannot be replayed whole set aside for
 // the user.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -328,14 +329,13 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     QString unsettled;
     // The first file that keeps the journal: an undo names no lines, since the clock was not
     // cleared of them and a later download brings them again.
-    const auto keepFirst = [&](const QString& path, const Redone& redone) {
+    const auto keepFirst = [&](const Noted* file, const Redone& redone) {
         if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
-            unsettled = path.isEmpty() ? cutOffLaterText(journal.path, redone.unsettled)
-                                       : heldText(journal, read, path, redone.unsettled);
+            unsettled = file ? heldText(journal, read, *file, redone.unsettled)
+                             : cutOffLaterText(journal.path, redone.unsettled);
     };
-    // The committed appends that did not go to their files, each "lines for <file>, which
-    // <why>", and the records that could not be read.
-    QStringList unwritten;
+    // The files whose committed appends did not go to them, each once.
+    std::vector<Unwritable> unwritable;
     const auto undoPart = [&](const JournalPart& part) {
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
             const Redone undone = undoAppends(journal, *noted, part.committed);
@@ -343,23 +343,21 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
                 say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
                                    "file was left alone")
                         .arg(journal.path, noted->path, undone.leftAlone));
-            keepFirst({}, undone);
+            keepFirst(nullptr, undone);
         }
     };
     CompletedFiles completed;
     std::vector<RecordRange> onDisk;
-    if (!read.damage.isEmpty())
-        unwritten << read.damage;
     for (const JournalPart& part : read.parts) {
         if (part.committed && (part.settlers.empty() || settled(part))) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
-                const QString left = QStringLiteral("%1 lines for %2, which %3")
-                                         .arg(committedLines(read, appended.file.path))
-                                         .arg(appended.file.path, redone.leftAlone);
-                if (!redone.leftAlone.isEmpty() && !unwritten.contains(left))
-                    unwritten << left;
-                keepFirst(appended.file.path, redone);
+                if (!redone.leftAlone.isEmpty() &&
+                    std::none_of(unwritable.begin(), unwritable.end(), [&](const Unwritable& u) {
+                        return u.file.path == appended.file.path;
+                    }))
+                    unwritable.push_back({appended.file, redone.leftAlone});
+                keepFirst(&appended.file, redone);
                 completed.note(appended.file.path, redone);
                 if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty())
                     onDisk.emplace_back(appended.recordStart, appended.recordEnd);
@@ -381,11 +379,11 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     }
     completed.sayTo(journal);
     removeLinesFiles(journal.path);
-    if (unwritten.isEmpty()) {
+    if (unwritable.empty() && read.damage.isEmpty()) {
         removeJournal(journal.path);
         return {};
     }
-    const JournalReplay replay = setAside(journal.path, unwritten);
+    const JournalReplay replay = setAside(journal, read, unwritable, read.damage);
     say(replay.notice);
     return replay;
 }

@@ -110,8 +110,8 @@ bool AppendTransaction::holds(const QString& path) const {
                        [&](const File& file) { return file.path == path && file.fd >= 0; });
 }
 
-bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::size_t& index,
-                                 QString& failure) {
+bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, FileRole role,
+                                 std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
         if (file.path != path || file.fd < 0)
@@ -130,7 +130,8 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
             failure = systemFailure(QStringLiteral("read the state of"), path);
             return false;
         }
-        m_notes += journalLine(false, state.st_size, file.identity, path);
+        file.role = role;
+        m_notes += journalLine(false, state.st_size, file.identity, path, role);
         file.noted = true;
         return true;
     }
@@ -165,7 +166,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         // Until the unit's sync nothing reaches the file, so the note of what it is can wait
         // for that sync: a crash before it finds the created file empty, which the note of
         // its creation is enough to remove.
-        m_notes += journalLine(created, state.st_size, identity, path);
+        m_notes += journalLine(created, state.st_size, identity, path, role);
         opened = true;
     }
     if (opened) {
@@ -174,6 +175,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         file.fd = fd;
         file.created = created;
         file.identity = identity;
+        file.role = role;
         file.noted = true;
         file.folderFlushed = !created;
         m_files.push_back(file);
@@ -187,11 +189,11 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
 }
 
 bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure,
-                               mode_t newFileMode) {
+                               FileRole role, mode_t newFileMode) {
     if (refuses(QStringLiteral("write ") + path, failure))
         return false;
     std::size_t index = 0;
-    if (!openFile(path, newFileMode, index, failure))
+    if (!openFile(path, newFileMode, role, index, failure))
         return false;
     struct stat state {};
     if (::fstat(m_files[index].fd, &state) != 0) {
@@ -222,7 +224,8 @@ bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
             continue;
         const File& file = m_files[append->file];
         if (!noted[append->file]) {
-            lines += journalLine(file.created, append->sizeBefore, file.identity, file.path);
+            lines +=
+                journalLine(file.created, append->sizeBefore, file.identity, file.path, file.role);
             noted[append->file] = true;
         }
         QByteArray bytes = append->bytes;

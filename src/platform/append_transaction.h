@@ -33,6 +33,9 @@ struct AppendJournal {
     // write, open or flush on the second try too (the archive folder of an archive copy), so that
     // the rest of the save goes on; empty for a file the save cannot go without.
     std::function<QString(const QString& file)> droppableGroup = {};
+    // What a file that an earlier version's journal noted without its role is, from what the
+    // writer knows of it; a payroll file where unset.
+    std::function<FileRole(const QString& file)> roleOf = {};
 };
 
 // The files directly inside one of `folders`.
@@ -85,11 +88,13 @@ public:
     AppendTransaction(const AppendTransaction&) = delete;
     AppendTransaction& operator=(const AppendTransaction&) = delete;
 
-    // Adds `bytes` to the unit's appends to `path`, creating the file when missing (with
-    // `newFileMode`, as openOwnFileToAppend takes it: PrivateFileMode for a file only the program
-    // reads); they reach the file at sync(). False with `failure` set when the file cannot be
-    // opened or its creation cannot be journalled.
-    bool append(const QString& path, QByteArray bytes, QString& failure, mode_t newFileMode = 0666);
+    // Adds `bytes` to the unit's appends to `path`, the file noted in the journal with its
+    // `role`, creating the file when missing (with `newFileMode`, as openOwnFileToAppend takes
+    // it: PrivateFileMode for a file only the program reads); they reach the file at sync().
+    // False with `failure` set when the file cannot be opened or its creation cannot be
+    // journalled.
+    bool append(const QString& path, QByteArray bytes, QString& failure,
+                FileRole role = FileRole::Unnoted, mode_t newFileMode = 0666);
     // The unit counts as done, also after a crash, once the file now at `path` has been
     // removed or replaced: a replay then keeps the appends. For a unit whose appends record
     // what a work file held, so that the work file's removal is the one moment the unit takes
@@ -152,6 +157,7 @@ private:
         int fd = -1;
         bool created = false;
         FileIdentity identity;
+        FileRole role = FileRole::Unnoted;
         // Noted in the journal for this unit.
         bool noted = false;
         // The folder holds the created file's name on the disk.
@@ -181,7 +187,8 @@ private:
     };
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
-    bool openFile(const QString& path, mode_t newFileMode, std::size_t& index, QString& failure);
+    bool openFile(const QString& path, mode_t newFileMode, FileRole role, std::size_t& index,
+                  QString& failure);
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
     // The journal lines of `appends` journalled already, with their files' notes, and the line
