@@ -144,8 +144,10 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                                  QStringLiteral("the file the journal noted"));
     }
     if (!damage.isEmpty())
-        wayOut << QStringLiteral("what follows the damage in it could not be read: look at it "
-                                 "there");
+        wayOut << QStringLiteral(
+            "what follows the damage could not be read: compare the lines it holds there for "
+            "each payroll file (after the line that names the file) with the file, or with what "
+            "the payroll took from it, and add those it lacks by hand");
     return {{},
             QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It was "
                            "set aside as %3, which keeps every line it held, and saves go on. %4. "
