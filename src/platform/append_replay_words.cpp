@@ -154,7 +154,9 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                            "Then delete %5%3")
                 .arg(journal.path, held.join(QStringLiteral("; ")), aside,
                      sentence(wayOut.join(QStringLiteral("; "))),
-                     givenNames.isEmpty() ? QString() : QStringLiteral("the lines files and "))};
+                     givenNames.isEmpty()     ? QString()
+                     : givenNames.size() == 1 ? QStringLiteral("the lines file and ")
+                                              : QStringLiteral("the lines files and "))};
 }
 
 void removeLinesFiles(const QString& journalPath) {
