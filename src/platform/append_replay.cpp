@@ -353,9 +353,10 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
                 if (!redone.leftAlone.isEmpty() &&
-                    std::none_of(unwritable.begin(), unwritable.end(), [&](const Unwritable& u) {
-                        return u.file.path == appended.file.path;
-                    }))
+                    std::none_of(unwritable.begin(), unwritable.end(),
+                                 [&](const Unwritable& earlier) {
+                                     return earlier.file.path == appended.file.path;
+                                 }))
                     unwritable.push_back({appended.file, redone.leftAlone});
                 keepFirst(&appended.file, redone);
                 completed.note(appended.file.path, redone);

@@ -169,6 +169,8 @@ void removeLinesFiles(const QString& journalPath) {
 
 QString heldText(const AppendJournal& journal, const ReadJournal& read, const Noted& file,
                  const QString& failure) {
+    // Those an earlier replay gave may be for a file complete now.
+    removeLinesFiles(journal.path);
     const QString kept = journal.path + QStringLiteral(".kept");
     const QString waiting =
         QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do the "
