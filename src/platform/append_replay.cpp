@@ -326,13 +326,22 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         return {refused, {}};
     }
     const ReadJournal read = readJournal(own.bytes);
-    QString unsettled;
-    // The first file that keeps the journal: an undo names no lines, since the clock was not
-    // cleared of them and a later download brings them again.
-    const auto keepFirst = [&](const Noted* file, const Redone& redone) {
-        if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
-            unsettled = file ? heldText(journal, read, *file, redone.unsettled)
-                             : cutOffLaterText(journal.path, redone.unsettled);
+    // What keeps the journal: an undo first met names no lines, since the clock was not cleared
+    // of them and a later download brings them again; else each file whose committed lines
+    // wait, once.
+    QString undoLeft;
+    std::vector<WaitingFile> waiting;
+    const auto keepWaiting = [&](const Noted* file, const Redone& redone) {
+        if (redone.unsettled.isEmpty())
+            return;
+        if (!file) {
+            if (undoLeft.isEmpty() && waiting.empty())
+                undoLeft = cutOffLaterText(journal.path, redone.unsettled);
+        } else if (std::none_of(waiting.begin(), waiting.end(), [&](const WaitingFile& earlier) {
+                       return earlier.file.path == file->path;
+                   })) {
+            waiting.push_back({*file, redone.unsettled});
+        }
     };
     // The files whose committed appends did not go to them, each once.
     std::vector<Unwritable> unwritable;
@@ -343,7 +352,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
                 say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
                                    "file was left alone")
                         .arg(journal.path, noted->path, undone.leftAlone));
-            keepFirst(nullptr, undone);
+            keepWaiting(nullptr, undone);
         }
     };
     CompletedFiles completed;
@@ -358,7 +367,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
                                      return earlier.file.path == appended.file.path;
                                  }))
                     unwritable.push_back({appended.file, redone.leftAlone});
-                keepFirst(&appended.file, redone);
+                keepWaiting(&appended.file, redone);
                 completed.note(appended.file.path, redone);
                 if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty())
                     onDisk.emplace_back(appended.recordStart, appended.recordEnd);
@@ -373,6 +382,9 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         undoPart(read.damagedPart);
     // What a later try may still write stays in the journal, which is set aside only once
     // nothing but what no try can write is left.
+    const QString unsettled = !undoLeft.isEmpty() ? undoLeft
+                              : waiting.empty()   ? QString()
+                                                  : heldText(journal, read, waiting);
     if (!unsettled.isEmpty()) {
         dropCompletedRecords(journal.path, own.bytes, onDisk);
         say(keptJournalText(journal.path, unsettled));

@@ -101,6 +101,25 @@ QString givenLinesText(const QString& journalPath, const ReadJournal& read, cons
         .arg(linesFile, lines, addingText(role, file.path, noted));
 }
 
+// `name`, or when a lines file of `given` has it (two files of one name in two folders),
+// `name` with a number; noted in `given`.
+QString distinctName(const QString& name, QStringList& given) {
+    QString distinct = name;
+    for (int copy = 2; given.contains(distinct); ++copy)
+        distinct = QStringLiteral("%1-%2").arg(name).arg(copy);
+    given << distinct;
+    return distinct;
+}
+
+// "the lines file and " or "the lines files and " before the journal to delete, for the lines
+// files of `given`; nothing for none.
+QString linesFilesText(const QStringList& given) {
+    if (given.isEmpty())
+        return {};
+    return given.size() == 1 ? QStringLiteral("the lines file and ")
+                             : QStringLiteral("the lines files and ");
+}
+
 // `text` as a sentence begins.
 QString sentence(QString text) {
     if (!text.isEmpty())
@@ -125,7 +144,6 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                 QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It "
                                "could not be set aside, so saves wait for it")
                     .arg(journal.path, held.join(QStringLiteral("; ")))};
-    // Two files of one name in two folders get a lines file each.
     QStringList givenNames;
     QStringList wayOut;
     for (const Unwritable& left : unwritable) {
@@ -134,13 +152,9 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
             wayOut << QStringLiteral("%1 is %2").arg(left.file.path, ownFileText(role));
             continue;
         }
-        const QString name = QFileInfo(left.file.path).fileName();
-        QString given = name;
-        for (int copy = 2; givenNames.contains(given); ++copy)
-            given = QStringLiteral("%1-%2").arg(name).arg(copy);
-        givenNames << given;
-        wayOut << givenLinesText(aside, read, left.file, given, role,
-                                 QStringLiteral("the lines for %1").arg(left.file.path),
+        wayOut << givenLinesText(aside, read, left.file,
+                                 distinctName(QFileInfo(left.file.path).fileName(), givenNames),
+                                 role, QStringLiteral("the lines for %1").arg(left.file.path),
                                  QStringLiteral("the file the journal noted"));
     }
     if (!damage.isEmpty())
@@ -153,10 +167,7 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                            "set aside as %3, which keeps every line it held, and saves go on. %4. "
                            "Then delete %5%3")
                 .arg(journal.path, held.join(QStringLiteral("; ")), aside,
-                     sentence(wayOut.join(QStringLiteral("; "))),
-                     givenNames.isEmpty()     ? QString()
-                     : givenNames.size() == 1 ? QStringLiteral("the lines file and ")
-                                              : QStringLiteral("the lines files and "))};
+                     sentence(wayOut.join(QStringLiteral("; "))), linesFilesText(givenNames))};
 }
 
 void removeLinesFiles(const QString& journalPath) {
@@ -167,30 +178,57 @@ void removeLinesFiles(const QString& journalPath) {
         folder.remove(name);
 }
 
-QString heldText(const AppendJournal& journal, const ReadJournal& read, const Noted& file,
-                 const QString& failure) {
+QString heldText(const AppendJournal& journal, const ReadJournal& read,
+                 const std::vector<WaitingFile>& waiting) {
     // Those an earlier replay gave may be for a file complete now.
     removeLinesFiles(journal.path);
     const QString kept = journal.path + QStringLiteral(".kept");
-    const QString waiting =
-        QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do the "
-                       "saves after it: once this program can write the file again, with its "
-                       "folder mounted, its permissions and flags letting this program's user "
-                       "write it, the next run completes it. If the file is gone for good, let "
-                       "the journal go by hand: rename it, so that no start replays it (mv "
-                       "\"%3\" \"%4\")")
-            .arg(failure)
-            .arg(committedBytes(read, file.path).count('\n'))
-            .arg(journal.path, kept);
-    const FileRole role = roleOf(journal, file);
-    if (!givesLines(role))
-        return waiting +
-               QStringLiteral(". The file is %1. Then delete %2)").arg(ownFileText(role), kept);
-    return waiting + QStringLiteral(". ") +
-           sentence(givenLinesText(journal.path, read, file, QFileInfo(file.path).fileName(), role,
-                                   QStringLiteral("those lines"),
-                                   QStringLiteral("the file taken away"))) +
-           QStringLiteral(". Then delete the lines file and %1)").arg(kept);
+    const WaitingFile& first = waiting.front();
+    const auto lineCount = [&](const WaitingFile& file) {
+        return committedBytes(read, file.file.path).count('\n');
+    };
+    QStringList others;
+    for (auto other = waiting.begin() + 1; other != waiting.end(); ++other)
+        others << QStringLiteral("%1 lines for %2 (%3)")
+                      .arg(lineCount(*other))
+                      .arg(other->file.path, other->failure);
+    const QString waits =
+        others.isEmpty()
+            ? QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
+                             "the saves after it: once this program can write the file again, "
+                             "with its folder mounted, its permissions and flags letting this "
+                             "program's user write it, the next run completes it. If the file is "
+                             "gone for good, let the journal go by hand: rename it, so that no "
+                             "start replays it (mv \"%3\" \"%4\")")
+                  .arg(first.failure, QString::number(lineCount(first)), journal.path, kept)
+            : QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, as do %3, "
+                             "and so do the saves after them: once this program can write those "
+                             "files again, with their folders mounted, their permissions and "
+                             "flags letting this program's user write them, the next run "
+                             "completes them. If they are all gone for good, let the journal go "
+                             "by hand: rename it, so that no start replays it (mv \"%4\" \"%5\"); "
+                             "while one is only away, let the journal wait for it")
+                  .arg(first.failure, QString::number(lineCount(first)),
+                       others.join(QStringLiteral(", ")), journal.path, kept);
+    QStringList givenNames;
+    QStringList wayOut;
+    for (const WaitingFile& file : waiting) {
+        const FileRole role = roleOf(journal, file.file);
+        if (!givesLines(role)) {
+            wayOut << (others.isEmpty()
+                           ? QStringLiteral("the file is %1").arg(ownFileText(role))
+                           : QStringLiteral("%1 is %2").arg(file.file.path, ownFileText(role)));
+            continue;
+        }
+        wayOut << givenLinesText(
+            journal.path, read, file.file,
+            distinctName(QFileInfo(file.file.path).fileName(), givenNames), role,
+            others.isEmpty() ? QStringLiteral("those lines")
+                             : QStringLiteral("the lines for %1").arg(file.file.path),
+            QStringLiteral("the file taken away"));
+    }
+    return waits + QStringLiteral(". ") + sentence(wayOut.join(QStringLiteral("; "))) +
+           QStringLiteral(". Then delete %1%2)").arg(linesFilesText(givenNames), kept);
 }
 
 QString cutOffLaterText(const QString& journalPath, const QString& failure) {

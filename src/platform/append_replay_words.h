@@ -19,6 +19,12 @@ struct Unwritable {
     QString why;
 };
 
+// A file whose committed lines cannot be written now, and why.
+struct WaitingFile {
+    Noted file;
+    QString failure;
+};
+
 // Sets aside the journal whose committed lines for the files `unwritable` did not go to them,
 // and which holds the damage `damage` (empty: none); what is to be said of it. The lines each
 // of those files lacks are given once, beside the journal, as for a kept journal.
@@ -27,8 +33,9 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
 // Removes the files of lines given for a journal that is gone now: they would be taken for
 // lines that wait.
 void removeLinesFiles(const QString& journalPath);
-// What the user must hear of a journal kept for `file`, which the replay could not write now:
-// what waits for it, and what to do, also when the file will not come back. The way out is safe
+// What the user must hear of a journal kept for the files `waiting` (at least one), which the
+// replay could not write now: what waits for each, and what to do, also when they will not come
+// back. The way out is safe
 // to follow word for word, whatever the file is to the site (its role, as the journal noted it
 // or the writer knows it, never by its folder): the lines of a payroll file, the reject file or
 // another file other programs read are given in a plain text file beside the journal, to be
@@ -36,8 +43,8 @@ void removeLinesFiles(const QString& journalPath);
 // the payroll, or to the file itself for the others; those of an archive copy or a pending
 // record go to no payroll file. Only committed lines wait: a part that did not take effect is
 // one the clock still holds.
-QString heldText(const AppendJournal& journal, const ReadJournal& read, const Noted& file,
-                 const QString& failure);
+QString heldText(const AppendJournal& journal, const ReadJournal& read,
+                 const std::vector<WaitingFile>& waiting);
 // The same for a file that holds part of a save that did not take effect, which the replay
 // could not cut off now.
 QString cutOffLaterText(const QString& journalPath, const QString& failure);

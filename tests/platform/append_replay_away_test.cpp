@@ -295,10 +295,10 @@ TEST_F(AppendReplayAwayTest, AWorkFileBackUnderAnotherDeviceNumberStillHoldsItsU
 
 // A unit that appended to a payroll file and to an archive copy in the same folder, then undid a
 // later append (which put a new journal in place of the first), killed before its end; at the
-// next start both files are away. The words each file gets are those of what the unit said it
-// is, through the undo too, not of its folder: the payroll file's lines are given beside the
-// journal, to be added to the payroll; the archive copy's are not, and its words ask for none.
-// A lines file given by an earlier replay goes once its file is complete.
+// next start both files are away, then the archive copy alone. The words each file gets are
+// those of what the unit said it is, through the undo too, not of its folder: the payroll file's
+// lines are given beside the journal, to be added to the payroll; the archive copy's are not, and
+// its words ask for none. A lines file given by an earlier replay goes once its file is complete.
 TEST_F(AppendReplayAwayTest, EachFilesWordsFollowWhatItIsThroughAnUndo) {
     m_folder.writeFile("Data/Pay.txt", "");
     m_folder.writeFile("Data/Copy.txt", "");
@@ -319,10 +319,14 @@ TEST_F(AppendReplayAwayTest, EachFilesWordsFollowWhatItIsThroughAnUndo) {
         ASSERT_TRUE(QFile::rename(data(name), m_folder.filePath(name)));
     const QString linesFile = m_folder.filePath("Unit-lines-for-Pay.txt");
 
-    const JournalReplay payrollAway = rollBackInterruptedAppends(journal());
-    EXPECT_TRUE(payrollAway.unsettled.contains(linesFile + " holds those lines") &&
-                payrollAway.unsettled.contains("add those it lacks by hand to the payroll"))
-        << payrollAway.unsettled.toStdString();
+    // Both wait: the words say what to do with the lines of each.
+    const JournalReplay bothAway = rollBackInterruptedAppends(journal());
+    EXPECT_TRUE(
+        bothAway.unsettled.contains(linesFile + " holds the lines for " + data("Pay.txt")) &&
+        bothAway.unsettled.contains("add those it lacks by hand to the payroll") &&
+        bothAway.unsettled.contains(data("Copy.txt") + " is an archive copy, not a "
+                                                       "payroll file: add none of its lines"))
+        << bothAway.unsettled.toStdString();
     EXPECT_EQ(m_folder.readFile("Unit-lines-for-Pay.txt"), "p1\r\n");
 
     ASSERT_TRUE(QFile::rename(m_folder.filePath("Pay.txt"), data("Pay.txt")));
