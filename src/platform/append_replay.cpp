@@ -2,7 +2,6 @@
 // each file completed or cut back when it is still the file the journal noted, the journal
 // kept while a file cannot be written now, and one that cannot be replayed whole set aside for
 // the user.
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -330,21 +329,17 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // of them and a later download brings them again; else each file whose committed lines
     // wait, once.
     QString undoLeft;
-    std::vector<WaitingFile> waiting;
+    std::vector<UnwrittenFile> waiting;
     const auto keepWaiting = [&](const Noted* file, const Redone& redone) {
         if (redone.unsettled.isEmpty())
             return;
-        if (!file) {
-            if (undoLeft.isEmpty() && waiting.empty())
-                undoLeft = cutOffLaterText(journal.path, redone.unsettled);
-        } else if (std::none_of(waiting.begin(), waiting.end(), [&](const WaitingFile& earlier) {
-                       return earlier.file.path == file->path;
-                   })) {
-            waiting.push_back({*file, redone.unsettled});
-        }
+        if (file)
+            addOnce(waiting, *file, redone.unsettled);
+        else if (undoLeft.isEmpty() && waiting.empty())
+            undoLeft = cutOffLaterText(journal.path, redone.unsettled);
     };
-    // The files whose committed appends did not go to them, each once.
-    std::vector<Unwritable> unwritable;
+    // The files whose committed appends no try can put in them, each once.
+    std::vector<UnwrittenFile> unwritable;
     const auto undoPart = [&](const JournalPart& part) {
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
             const Redone undone = undoAppends(journal, *noted, part.committed);
@@ -361,12 +356,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         if (part.committed && (part.settlers.empty() || settled(part))) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
-                if (!redone.leftAlone.isEmpty() &&
-                    std::none_of(unwritable.begin(), unwritable.end(),
-                                 [&](const Unwritable& earlier) {
-                                     return earlier.file.path == appended.file.path;
-                                 }))
-                    unwritable.push_back({appended.file, redone.leftAlone});
+                if (!redone.leftAlone.isEmpty())
+                    addOnce(unwritable, appended.file, redone.leftAlone);
                 keepWaiting(&appended.file, redone);
                 completed.note(appended.file.path, redone);
                 if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty())

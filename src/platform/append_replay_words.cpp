@@ -2,6 +2,8 @@
 // lines of each file it gives the user beside the journal for the way out.
 #include "platform/append_replay_words.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -130,11 +132,11 @@ QString sentence(QString text) {
 } // namespace
 
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<Unwritable>& unwritable, const QString& damage) {
+                       const std::vector<UnwrittenFile>& unwritable, const QString& damage) {
     QStringList held;
     if (!damage.isEmpty())
         held << damage;
-    for (const Unwritable& left : unwritable)
+    for (const UnwrittenFile& left : unwritable)
         held << QStringLiteral("%1 lines for %2, which %3")
                     .arg(committedBytes(read, left.file.path).count('\n'))
                     .arg(left.file.path, left.why);
@@ -146,7 +148,7 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                     .arg(journal.path, held.join(QStringLiteral("; ")))};
     QStringList givenNames;
     QStringList wayOut;
-    for (const Unwritable& left : unwritable) {
+    for (const UnwrittenFile& left : unwritable) {
         const FileRole role = roleOf(journal, left.file);
         if (!givesLines(role)) {
             wayOut << QStringLiteral("%1 is %2").arg(left.file.path, ownFileText(role));
@@ -170,6 +172,12 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                      sentence(wayOut.join(QStringLiteral("; "))), linesFilesText(givenNames))};
 }
 
+void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString& why) {
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const UnwrittenFile& earlier) { return earlier.file.path == file.path; }))
+        files.push_back({file, why});
+}
+
 void removeLinesFiles(const QString& journalPath) {
     const QFileInfo journal(journalPath);
     QDir folder = journal.dir();
@@ -179,19 +187,19 @@ void removeLinesFiles(const QString& journalPath) {
 }
 
 QString heldText(const AppendJournal& journal, const ReadJournal& read,
-                 const std::vector<WaitingFile>& waiting) {
+                 const std::vector<UnwrittenFile>& waiting) {
     // Those an earlier replay gave may be for a file complete now.
     removeLinesFiles(journal.path);
     const QString kept = journal.path + QStringLiteral(".kept");
-    const WaitingFile& first = waiting.front();
-    const auto lineCount = [&](const WaitingFile& file) {
+    const UnwrittenFile& first = waiting.front();
+    const auto lineCount = [&](const UnwrittenFile& file) {
         return committedBytes(read, file.file.path).count('\n');
     };
     QStringList others;
     for (auto other = waiting.begin() + 1; other != waiting.end(); ++other)
         others << QStringLiteral("%1 lines for %2 (%3)")
                       .arg(lineCount(*other))
-                      .arg(other->file.path, other->failure);
+                      .arg(other->file.path, other->why);
     const QString waits =
         others.isEmpty()
             ? QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
@@ -200,7 +208,7 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
                              "program's user write it, the next run completes it. If the file is "
                              "gone for good, let the journal go by hand: rename it, so that no "
                              "start replays it (mv \"%3\" \"%4\")")
-                  .arg(first.failure, QString::number(lineCount(first)), journal.path, kept)
+                  .arg(first.why, QString::number(lineCount(first)), journal.path, kept)
             : QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, as do %3, "
                              "and so do the saves after them: once this program can write those "
                              "files again, with their folders mounted, their permissions and "
@@ -208,11 +216,11 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
                              "completes them. If they are all gone for good, let the journal go "
                              "by hand: rename it, so that no start replays it (mv \"%4\" \"%5\"); "
                              "while one is only away, let the journal wait for it")
-                  .arg(first.failure, QString::number(lineCount(first)),
+                  .arg(first.why, QString::number(lineCount(first)),
                        others.join(QStringLiteral(", ")), journal.path, kept);
     QStringList givenNames;
     QStringList wayOut;
-    for (const WaitingFile& file : waiting) {
+    for (const UnwrittenFile& file : waiting) {
         const FileRole role = roleOf(journal, file.file);
         if (!givesLines(role)) {
             wayOut << (others.isEmpty()

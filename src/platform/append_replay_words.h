@@ -12,39 +12,34 @@
 // out of a kept or set-aside journal. Only the replay uses it.
 namespace kl::platform {
 
-// A file whose committed lines no try can put in it, and why (which a notice says after the
-// file: "which <why>").
-struct Unwritable {
+// A file whose committed lines did not go to it, and why: it cannot be written now, or (for a
+// set-aside journal) no try can put them in it.
+struct UnwrittenFile {
     Noted file;
     QString why;
 };
-
-// A file whose committed lines cannot be written now, and why.
-struct WaitingFile {
-    Noted file;
-    QString failure;
-};
+// Adds `file`, not written for `why`, to `files` unless they hold it already.
+void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString& why);
 
 // Sets aside the journal whose committed lines for the files `unwritable` did not go to them,
 // and which holds the damage `damage` (empty: none); what is to be said of it. The lines each
 // of those files lacks are given once, beside the journal, as for a kept journal.
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<Unwritable>& unwritable, const QString& damage);
+                       const std::vector<UnwrittenFile>& unwritable, const QString& damage);
 // Removes the files of lines given for a journal that is gone now: they would be taken for
 // lines that wait.
 void removeLinesFiles(const QString& journalPath);
 // What the user must hear of a journal kept for the files `waiting` (at least one), which the
 // replay could not write now: what waits for each, and what to do, also when they will not come
-// back. The way out is safe
-// to follow word for word, whatever the file is to the site (its role, as the journal noted it
-// or the writer knows it, never by its folder): the lines of a payroll file, the reject file or
-// another file other programs read are given in a plain text file beside the journal, to be
-// compared with the file taken away, which may hold some or all of them already, and added to
-// the payroll, or to the file itself for the others; those of an archive copy or a pending
-// record go to no payroll file. Only committed lines wait: a part that did not take effect is
-// one the clock still holds.
+// back. The way out is safe to follow word for word, whatever each file is to the site (its
+// role, as the journal noted it or the writer knows it, never by its folder): the lines of a
+// payroll file, the reject file or another file other programs read are given in a plain text
+// file beside the journal, to be compared with the file taken away, which may hold some or all
+// of them already, and added to the payroll, or to the file itself for the others; those of an
+// archive copy or a pending record go nowhere. Only committed lines wait: a part that did not
+// take effect is one the clock still holds.
 QString heldText(const AppendJournal& journal, const ReadJournal& read,
-                 const std::vector<WaitingFile>& waiting);
+                 const std::vector<UnwrittenFile>& waiting);
 // The same for a file that holds part of a save that did not take effect, which the replay
 // could not cut off now.
 QString cutOffLaterText(const QString& journalPath, const QString& failure);
