@@ -99,21 +99,24 @@ namespace {
 std::function<platform::FileRole(const QString& file)>
 roleOfUnnotedFile(const model::SettingsRecord& settings,
                   std::function<QString(const QString& file)> archiveFolderOf) {
-    const auto cleaned = [](const QString& path) {
-        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    };
-    return [archiveFolderOf = std::move(archiveFolderOf), cleaned,
-            rejectFile = cleaned(settings::dataFilePath(settings, RejectedTransactionsFile)),
-            runLog = cleaned(settings::dataFilePath(settings, QString(base::FinishedRunLogName)))](
+    return [archiveFolderOf = std::move(archiveFolderOf),
+            dataFolder =
+                QDir::cleanPath(QFileInfo(settings::strDataFolder(settings)).absoluteFilePath())](
                const QString& file) {
-        const QString name = QFileInfo(file).fileName();
+        const QFileInfo info(file);
+        const QString name = info.fileName();
+        // The data folder's files go by their name in any letter case, as the save finds them.
+        const auto dataFile = [&](const QString& dataName) {
+            return QDir::cleanPath(info.absolutePath()) == dataFolder &&
+                   name.compare(dataName, Qt::CaseInsensitive) == 0;
+        };
         if (!archiveFolderOf(file).isEmpty())
             return platform::FileRole::Archive;
-        if (cleaned(file) == rejectFile)
+        if (dataFile(RejectedTransactionsFile))
             return platform::FileRole::Reject;
         if (QDir::match(QStringLiteral("PendingClockings_*.txt"), name))
             return platform::FileRole::PendingRecord;
-        if (cleaned(file) == runLog ||
+        if (dataFile(QString(base::FinishedRunLogName)) ||
             QDir::match(QStringLiteral("TransactionsFromCloud*.txt"), name))
             return platform::FileRole::Other;
         return platform::FileRole::Payroll;
