@@ -245,7 +245,8 @@ QString cutOffLaterText(const QString& journalPath, const QString& failure) {
                                     "again, and saves wait for it. If the file is gone for good, "
                                     "let the journal go by hand: rename it, so that no start "
                                     "replays it (mv \"%1\" \"%1.kept\"); the save is made "
-                                    "again from where its lines came from)")
+                                    "again from where its lines came from. Then delete "
+                                    "%1.kept)")
                          .arg(journalPath);
 }
 
