@@ -160,17 +160,18 @@ private:
         bool flushed = true;
         // Where the journal holds what earlier units left to flush appended to it.
         std::vector<JournalledBytes> carried;
-        // A flush of it was refused: what was written to it may never reach the disk.
-        bool pagesLost = false;
+        // Why a flush of it was refused, when one was: what was written to it may never reach
+        // the disk then, so it is written again before the next flush.
+        QString flushRefusal;
     };
     struct Append {
         std::size_t file = 0;
-        off_t sizeBefore = 0;
-        qint64 length = 0;
-        // Held until written to the file; from then on only the journal holds them, from byte
-        // `journalOffset` of it, and they are read back from there when written again.
+        // Where they go in the file (its size before them), and, once journalled, where the
+        // journal holds them.
+        JournalledBytes place;
+        // Held until written to the file; from then on only the journal holds them, and they are
+        // read back from there, vouched for, when written again.
         QByteArray bytes;
-        qint64 journalOffset = 0;
         Stage stage = Stage::Buffered;
     };
     // A file an undo cuts back to `size`, or removes.
@@ -188,10 +189,8 @@ private:
     // that commits them, read back from the journal where the unit holds their bytes no more.
     // False when the journal cannot give them back.
     bool journalledLines(const std::vector<Append>& appends, QByteArray& lines) const;
-    // Where the journal holds the bytes of the written `append`.
-    static JournalledBytes placeOf(const Append& append);
     // After the journal was replaced whole by `journal`: where it now holds the bytes of each
-    // append written and of each piece earlier units left to flush.
+    // append journalled and of each piece earlier units left to flush, read from it.
     void relocateJournalled(const QByteArray& journal);
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
@@ -203,9 +202,11 @@ private:
     bool commitAndWrite(QString& failure);
     // Undoes the appends `undone` picks (by index), journal first (see the class).
     bool undo(const std::function<bool(std::size_t index)>& undone, QString& failure);
-    // Puts in place of the journal, on the disk, the earlier units' part and `unitPart`: with
-    // none of either, removes it.
-    bool replaceJournal(const QByteArray& unitPart, QString& failure);
+    // Puts in place of the journal, on the disk, the earlier units' part and `unitPart`, which
+    // `journal` then holds: with none of either, removes it.
+    bool replaceJournal(const QByteArray& unitPart, QByteArray& journal, QString& failure);
+    // Puts `journal` in place of the journal on the disk, whole.
+    bool putJournal(const QByteArray& journal, QString& failure);
     // Cuts the files of the undo the journal ends in and then closes it there; false while the
     // system refuses (the journal then keeps the undo for the next start).
     bool finishUndo(QString& failure);
@@ -218,6 +219,8 @@ private:
     // journal on the disk and then from the files.
     bool dropGroupAtEnd(std::size_t index, const QString& failure);
     QString groupOf(const QString& path) const;
+    // True when `group` was dropped from the unit.
+    bool wasDropped(const QString& group) const;
     // Flushes every file written to, while pending events keep running; false, with the first
     // failure, when one of them fails.
     bool flushFiles(QString& failure);
@@ -230,9 +233,12 @@ private:
     // Writes again what the unit and earlier units left to flush appended to the file at
     // `index`, from where it begins, reading it back from the journal.
     bool writeFileAgain(std::size_t index, QString& failure);
-    // Writes the bytes the journal holds at `piece` to the file at `index` again, at their place.
+    // Writes the bytes the journal holds at `piece` to the file at `index` again, at their place,
+    // once the journal vouches for them.
     bool writeAgainFromJournal(std::size_t index, const JournalledBytes& piece, int journalFd,
                                QString& failure);
+    // Opens the journal to read back what it holds.
+    int openJournalToRead(QString& failure);
     // The file at `index` as it is left to flush to a later unit, with where the journal holds
     // what was appended to it since its last flush.
     HeldFile leftToFlush(std::size_t index);

@@ -76,9 +76,9 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
         touched[append.file] = true;
         if (append.stage == Stage::Buffered)
             continue;
-        const auto [at, added] = cutTo.try_emplace(append.file, append.sizeBefore);
+        const auto [at, added] = cutTo.try_emplace(append.file, append.place.fileOffset);
         if (!added)
-            at->second = std::min(at->second, append.sizeBefore);
+            at->second = std::min(at->second, append.place.fileOffset);
     }
     std::vector<Cut> cuts;
     for (const auto& [file, size] : cutTo)
@@ -94,6 +94,7 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
             *same = {left.file, std::min(same->size, left.size), same->remove || left.remove};
     }
     bool journalled = true;
+    QByteArray journal;
     if (!cutTo.empty()) {
         QByteArray tail;
         for (const Cut& cut : cuts) {
@@ -102,12 +103,15 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
         }
         QByteArray keptLines;
         journalled = journalledLines(kept, keptLines) &&
-                     replaceJournal(m_settlers + keptLines + tail, failure);
+                     replaceJournal(m_settlers + keptLines + tail, journal, failure);
     }
-    // Not journalled, the unit stands as it was: only what reached no commit goes.
+    // Not journalled, the unit stands as it was: only what reached no commit goes. Journalled,
+    // the appends that stay are found in the journal that now stands.
     m_appends = journalled ? std::move(kept) : std::move(notBuffered);
-    if (journalled && !cutTo.empty())
+    if (journalled && !cutTo.empty()) {
+        relocateJournalled(journal);
         m_undoLeft = cuts;
+    }
     for (std::size_t index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
         // A created file left with nothing of the unit goes (the undo's cut removes one that
@@ -130,15 +134,14 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
     return true;
 }
 
-bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QString& failure) {
+bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QByteArray& journal,
+                                       QString& failure) {
+    journal.clear();
     if (m_unitStart == 0 && unitPart.isEmpty()) {
         removeJournal(m_journalSpec.path);
         m_journalSize = 0;
         return true;
     }
-    // Replaced whole, never cut and written again: at every instant the disk holds the journal
-    // before the undo or the one after it.
-    QByteArray journal;
     QFile current(m_journalSpec.path);
     if (m_unitStart > 0 && current.open(QIODevice::ReadOnly))
         journal = current.read(m_unitStart);
@@ -148,14 +151,21 @@ bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QString& fail
         return false;
     }
     journal += unitPart;
-    // A replacement the system refused once is tried once more, as every refused write is.
-    if (!replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure) &&
-        !replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure)) {
+    return putJournal(journal, failure);
+}
+
+bool AppendTransaction::putJournal(const QByteArray& journal, QString& failure) {
+    // Replaced whole, never cut and written again: at every instant the disk holds the journal
+    // before the undo or the one after it.
+    if (!triedTwice(
+            [&](QString& why) {
+                return replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, why);
+            },
+            failure)) {
         m_failedFile = m_journalSpec.path;
         return false;
     }
     m_journalSize = journal.size();
-    relocateJournalled(journal);
     return true;
 }
 
@@ -163,13 +173,17 @@ bool AppendTransaction::makeCuts(QString& failure) {
     std::vector<Cut> left;
     for (const Cut& cut : m_undoLeft) {
         const File& file = m_files[cut.file];
-        const bool cutOnce = cutOnDisk(file.path, file.identity, cut.size, cut.remove);
+        const auto cutBack = [&](QString& why) {
+            if (cutOnDisk(file.path, file.identity, cut.size, cut.remove))
+                return true;
+            why = systemFailure(cut.remove ? QStringLiteral("remove") : QStringLiteral("cut back"),
+                                file.path);
+            return false;
+        };
         // A file of a droppable group is one the system may refuse for good (a failing archive
         // disk): its group is said to lack the copy, and the save goes on.
-        if (!cutOnce && !cutOnDisk(file.path, file.identity, cut.size, cut.remove) &&
-            groupOf(file.path).isEmpty()) {
-            failure = systemFailure(
-                cut.remove ? QStringLiteral("remove") : QStringLiteral("cut back"), file.path);
+        if (QString why; !triedTwice(cutBack, why) && groupOf(file.path).isEmpty()) {
+            failure = why;
             m_failedFile = file.path;
             left.push_back(cut);
         }
@@ -194,8 +208,11 @@ bool AppendTransaction::finishUndo(QString& failure) {
         m_journalSize = 0;
         return true;
     }
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure) &&
-        !appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure)) {
+    if (!triedTwice(
+            [this](QString& why) {
+                return appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, why);
+            },
+            failure)) {
         m_failedFile = m_journalSpec.path;
         return false;
     }
@@ -203,13 +220,15 @@ bool AppendTransaction::finishUndo(QString& failure) {
     return true;
 }
 
+bool AppendTransaction::wasDropped(const QString& group) const {
+    return !group.isEmpty() &&
+           std::any_of(m_dropped.begin(), m_dropped.end(),
+                       [&](const DroppedGroup& dropped) { return dropped.group == group; });
+}
+
 bool AppendTransaction::dropFailedGroup(const QString& failure) {
     const QString group = groupOf(m_failedFile);
-    const auto droppedAlready = [&] {
-        return std::any_of(m_dropped.begin(), m_dropped.end(),
-                           [&](const DroppedGroup& dropped) { return dropped.group == group; });
-    };
-    if (group.isEmpty() || droppedAlready())
+    if (group.isEmpty() || wasDropped(group))
         return false;
     QString why;
     if (!undo(
@@ -271,12 +290,9 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
     kept += QByteArrayView(journal).sliced(from);
     for (const auto& [path, dropping] : files)
         kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
-    if (!replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why) &&
-        !replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why))
+    if (!putJournal(kept, why))
         return false;
-    m_journalSize = kept.size();
     m_unitStart -= droppedBeforeUnit;
-    relocateJournalled(kept);
     // The group's files leave the unit; the cuts are the undo the journal ends in now.
     for (const auto& [path, dropping] : files) {
         auto file = std::find_if(m_files.begin(), m_files.end(),
@@ -301,6 +317,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         file.carried.clear();
         std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
     }
+    relocateJournalled(kept);
     m_dropped.push_back({group, failure});
     finishUndo(why);
     return true;

@@ -175,15 +175,17 @@ struct RunnerResult {
     QString output;
 };
 
+// Runs the units appending "new\r\n" `times` over to each of `files`, `units` of them.
 RunnerResult runUnit(const QString& journalPath, const QStringList& files,
-                     const QMap<QString, QString>& fault) {
+                     const QMap<QString, QString>& fault, int times = 1, int units = 1) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
     for (auto it = fault.cbegin(); it != fault.cend(); ++it)
         environment.insert(it.key(), it.value());
     QProcess unit;
     unit.setProcessEnvironment(environment);
-    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n"});
+    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n",
+                                       QString::number(times), QString::number(units)});
     if (!unit.waitForFinished(test::GenerousWaitMs))
         return {};
     return {unit.exitCode(), unit.exitStatus() == QProcess::CrashExit,
@@ -304,6 +306,45 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
             }
         }
         EXPECT_GT(fault.value("KL_FLUSH_FAULT_KILL_AT").toInt(), 3);
+    }
+}
+
+// An archive folder dropped in a sync (its file's write refused twice) takes its record out of
+// the journal, which moves the payroll file's record; a flush of the payroll file refused once
+// after it is met by writing the bytes again from the journal that stands, for a unit alone and
+// for the last of a run of units left to flush, small and large: the payroll file holds each
+// unit's bytes once and nothing else, and the archive file none of them.
+TEST_F(AppendTransactionFlushTest, AFlushRefusedAfterAFolderWasDroppedWritesWhatTheJournalHolds) {
+    const QByteArray old = "old\r\n";
+    const struct {
+        const char* name;
+        int times;
+        int units;
+    } cases[] = {
+        {"one unit", 1, 1},
+        {"the last of three units", 1, 3},
+        {"the last of three large units", 250'000, 3},
+    };
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    const QString copy = m_folder.filePath("Archive/Copy.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(journalPath);
+        m_folder.writeFile("Data/Export.txt", old);
+        m_folder.writeFile("Archive/Copy.txt", old);
+        const RunnerResult run = runUnit(journalPath, {data("Export.txt"), copy},
+                                         {{"KL_FLUSH_FAULT_PATH", copy},
+                                          {"KL_FLUSH_FAULT_CALL", "write"},
+                                          {"KL_FLUSH_FAULT_ALSO", "flush:" + data("Export.txt")}},
+                                         c.times, c.units);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("dropped " + m_folder.filePath("Archive")))
+            << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(journalPath));
+        const QByteArray payroll = m_folder.readFile("Data/Export.txt");
+        EXPECT_TRUE(payroll == old + QByteArray("new\r\n").repeated(c.times * c.units))
+            << payroll.left(300).toStdString();
+        EXPECT_EQ(m_folder.readFile("Archive/Copy.txt"), old);
     }
 }
 

@@ -16,6 +16,10 @@
 // the call reaches the file: with the variables above, one call fails and the process dies at
 // a later one. A run that makes fewer calls than n ends as it would.
 //
+// KL_FLUSH_FAULT_ALSO=<call>:<pattern> fails, beside the fault above, the first call of <call>
+// ("write" or "flush") on a file whose path matches <pattern>, once, with EIO: a second file's
+// passing fault.
+//
 // It also plays what Linux does after a failed flush: the pages it could not write are taken
 // as clean, so a later flush succeeds without them unless they were written again. Such a
 // flush appends the file's path to the file KL_FLUSH_FAULT_LOST names: bytes a power cut would
@@ -119,6 +123,21 @@ void logPath(int fd, const char* logVariable) {
     ::close(out);
 }
 
+// Whether this call of `kind` on `fd` is the one KL_FLUSH_FAULT_ALSO fails; sets errno when it is.
+bool failsAlso(int fd, const char* kind) {
+    static std::atomic<bool> failed{false};
+    const char* also = std::getenv("KL_FLUSH_FAULT_ALSO");
+    const char* pattern = also != nullptr ? std::strchr(also, ':') : nullptr;
+    char path[PATH_MAX];
+    if (pattern == nullptr || failed.load() ||
+        std::strncmp(also, kind, size_t(pattern - also)) != 0 ||
+        std::strlen(kind) != size_t(pattern - also) || !pathOf(fd, path) ||
+        ::fnmatch(pattern + 1, path, 0) != 0 || failed.exchange(true))
+        return false;
+    errno = EIO;
+    return true;
+}
+
 // Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open").
 bool namesCall(const char* kind) {
     const char* call = std::getenv("KL_FLUSH_FAULT_CALL");
@@ -217,6 +236,8 @@ KL_OPENAT_STAND_IN(openat64)
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     static const auto library = real<ssize_t (*)(int, const void*, size_t)>("write");
     killWhenDue(fd);
+    if (failsAlso(fd, "write"))
+        return -1;
     struct stat state {};
     if (!matches(fd) || ::fstat(fd, &state) != 0)
         return library(fd, bytes, count);
@@ -244,12 +265,14 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
 extern "C" int fdatasync(int fd) {
     static const auto library = real<int (*)(int)>("fdatasync");
     killWhenDue(fd);
+    const bool failsOnce = failsAlso(fd, "flush");
     struct stat state {};
-    if (!matches(fd) || ::fstat(fd, &state) != 0)
+    if ((!failsOnce && !matches(fd)) || ::fstat(fd, &state) != 0)
         return library(fd);
     const std::lock_guard<std::mutex> locked(filesLock);
     Pages& pages = pagesOf(state, state.st_size);
-    if (fails(fd, false)) {
+    if (failsOnce || fails(fd, false)) {
+        errno = failsOnce ? EIO : errno;
         if (state.st_size > pages.flushed)
             pages.lost.push_back({pages.flushed, state.st_size});
         pages.flushed = state.st_size;
