@@ -125,6 +125,8 @@ QByteArray AppendRecord::text() const {
 }
 
 const QByteArray JournalCommitLine = checkedLine("C");
+const QByteArray JournalVersionLine = checkedLine("V 2");
+const QByteArray JournalUndoLine = checkedLine("U");
 
 QString systemFailure(const QString& what, const QString& path) {
     return QStringLiteral("Cannot %1 %2: %3")

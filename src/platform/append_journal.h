@@ -91,6 +91,12 @@ bool readVouched(int journalFd, const QString& journalPath, const QString& path,
 
 // "C": the records before it are committed, their appends the unit's from then on.
 extern const QByteArray JournalCommitLine;
+// "V 2", a journal's first line: its parts are this version's, where an undo is marked, so a part
+// without its commit is one the crash or a damage cut off before it.
+extern const QByteArray JournalVersionLine;
+// "U": the notes of the part it begins are the files an undo cuts back (or removes), not a unit's
+// files.
+extern const QByteArray JournalUndoLine;
 
 // "Cannot <what> <path>: " and the system's reason.
 QString systemFailure(const QString& what, const QString& path);

@@ -60,7 +60,7 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     // An undo the journal ends in is closed first: what follows it must not join it.
     if (!finishUndo(failure))
         return false;
-    const QByteArray added = m_notes + lines;
+    const QByteArray added = newJournalStart() + m_notes + lines;
     // Each try takes back what it added.
     bool journalled = false;
     runWhileEventsTurn([&] {
@@ -77,6 +77,10 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     m_journalSize += added.size();
     m_notes.clear();
     return true;
+}
+
+QByteArray AppendTransaction::newJournalStart() const {
+    return m_journalSize == 0 ? JournalVersionLine : QByteArray();
 }
 
 bool AppendTransaction::refuses(const QString& what, QString& failure) const {
@@ -372,7 +376,7 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     // An append at a time, its bytes written from where they wait, not copied; only the commit
     // line is flushed, and a crash before it leaves records the replay rolls back.
     const qint64 recordStart = m_journalSize;
-    QByteArray notes = m_notes;
+    QByteArray notes = newJournalStart() + m_notes;
     bool journalled = true;
     for (Append& append : m_appends) {
         if (!buffered(append))

@@ -183,6 +183,8 @@ private:
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, mode_t newFileMode, std::size_t& index, QString& failure);
+    // What a journal begins with, when the unit's next write creates it; else nothing.
+    QByteArray newJournalStart() const;
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
     // The journal lines of `appends` journalled already, with their files' notes, and the line

@@ -96,7 +96,7 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
     bool journalled = true;
     QByteArray journal;
     if (!cutTo.empty()) {
-        QByteArray tail;
+        QByteArray tail = JournalUndoLine;
         for (const Cut& cut : cuts) {
             const File& file = m_files[cut.file];
             tail += journalLine(cut.remove, cut.size, file.identity, file.path);
@@ -150,7 +150,7 @@ bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QByteArray& j
         failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
         return false;
     }
-    journal += unitPart;
+    journal += (m_unitStart == 0 ? JournalVersionLine : QByteArray()) + unitPart;
     return putJournal(journal, failure);
 }
 
@@ -288,6 +288,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         }
     }
     kept += QByteArrayView(journal).sliced(from);
+    kept += JournalUndoLine;
     for (const auto& [path, dropping] : files)
         kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
     if (!putJournal(kept, why))
