@@ -177,7 +177,8 @@ TEST_P(DroppedFolderTest, AFlushRefusedAfterAnArchiveFolderWasDroppedWritesOnlyT
         EXPECT_EQ(saved.size(), 2) << saved.join('\n').toStdString();
         expectEachOnce(saved);
         for (const QString& line : saved)
-            EXPECT_TRUE(line.contains(QRegularExpression("^[0-9A-Za-z ]*,[0-9/]+,[0-9:]+,")))
+            EXPECT_TRUE(line.contains(
+                QRegularExpression("^0001\\.0001,I,[0-9a-z]+,[0-9/]+,[0-9:]+,,,,,,$")))
                 << line.toStdString();
     };
     expectClockingsOnce();
