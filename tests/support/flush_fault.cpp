@@ -3,12 +3,13 @@
 // first with EIO (a disk that lost the pages), every later one with ENOSPC (a share whose quota
 // is said at the flush). KL_FLUSH_FAULT_CALL says which calls fail: "flush" (the default),
 // "write", which then writes nothing, or "open", the open of a file by a path that matches (a
-// file the disk will not give), which then opens nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n
-// such calls go through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one
-// call fails. KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or
-// not, a line each, so that a test can count a clean run's calls and fail one of them in the next.
-// With KL_FLUSH_FAULT_PARTIAL set, a write that fails first writes the front half of its bytes and
-// says so, and the error comes at the next write of the file (a disk that fills part-way).
+// file the disk will not give), which then opens nothing, or several of them joined by ','. With
+// KL_FLUSH_FAULT_SKIP=<n> the first n such calls go through and the faults begin at the next; with
+// KL_FLUSH_FAULT_ONCE set, only one call fails. KL_FLUSH_FAULT_CALLS names a file that gets the
+// path of every such call, failed or not, a line each, so that a test can count a clean run's calls
+// and fail one of them in the next. With KL_FLUSH_FAULT_PARTIAL set, a write that fails first
+// writes the front half of its bytes and says so, and the error comes at the next write of the file
+// (a disk that fills part-way).
 //
 // KL_FLUSH_FAULT_KILL_AT=<n> kills the process (SIGKILL, as a power cut or kill -9 stops it)
 // at the write or flush numbered n (from 0) of the files matching one of the patterns in
@@ -138,10 +139,18 @@ bool failsAlso(int fd, const char* kind) {
     return true;
 }
 
-// Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open").
+// Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open"); it may name
+// several, joined by ',' ("write,flush": a disk that refuses whatever is asked of it).
 bool namesCall(const char* kind) {
     const char* call = std::getenv("KL_FLUSH_FAULT_CALL");
-    return std::strcmp(call != nullptr ? call : "flush", kind) == 0;
+    if (call == nullptr)
+        return std::strcmp(kind, "flush") == 0;
+    const size_t length = std::strlen(kind);
+    for (const char* at = std::strstr(call, kind); at != nullptr; at = std::strstr(at + 1, kind)) {
+        if ((at == call || at[-1] == ',') && (at[length] == '\0' || at[length] == ','))
+            return true;
+    }
+    return false;
 }
 
 // Whether this call on a matching file, of the kind KL_FLUSH_FAULT_CALL names, fails (counted
