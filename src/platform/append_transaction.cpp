@@ -1,6 +1,7 @@
 // The order of a unit's journal writes, file writes and flushes is what keeps it whole through
-// a crash, so the unit reads in one file but for how its files are flushed (append_flush.cpp);
-// which journals are held is append_journals_held.cpp.
+// a crash: its appends and sync read here, how its files are flushed and written again in
+// append_flush.cpp, its undos in append_undo.cpp; which journals are held is
+// append_journals_held.cpp.
 #include "platform/append_transaction.h"
 
 #include <algorithm>

@@ -52,25 +52,32 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // appends to, whatever its size; the files themselves are flushed when the unit ends (finish()),
 // or, with finishLeavingFlush(), later, once for many units. The journal stands until then: it
 // is never cut back or written anew while a file may lack its bytes on the disk, only replaced
-// whole (see rollBack). A write or flush the system refuses is met by writing every append not
-// known to be on the disk again at its noted place and flushing it, once; only when that is
-// refused too does the unit fail (at its sync) or the journal stay for the next start (at its
-// end).
+// whole (see rollBack). Every open, write, flush, replacement and cut the system refuses is tried
+// once more (triedTwice), a second write putting every append not known to be on the disk again
+// at its noted place; only when that is refused too does the unit fail (at its sync) or the
+// journal stay for the next start (at its end). Bytes written again are read back from the
+// journal, and only once it vouches for them (readVouched): a unit keeps where the journal holds
+// its appends, found anew in the journal that stands whenever an undo replaced it, and the
+// record there must be the one written for that file and place, its check holding; else
+// nothing is written and the journal stays, which alone holds them whole.
 //
 // Each file is noted in the journal with its size before the unit (or that it did not exist,
 // on the disk before the file is created). rollBack() cuts the files back to those sizes and
 // removes the files the unit created; a unit the journal holds unfinished, or one whose
 // settling file (see settleWith) still stands, is rolled back the same way on a replay. A unit
 // destroyed unfinished rolls back. Every undo changes the journal before any file: the journal
-// that replaces it no longer commits the undone appends and ends instead in an uncommitted part
+// that replaces it no longer commits the undone appends and ends instead in an uncommitted part,
+// marked as an undo's (a journal begins with the version line that says its undos are marked),
 // noting each file to cut back or remove, which a replay carries out; only once the files are
-// cut on the disk does a commit line close that part. So a crash at any instant leaves either
+// cut on the disk does a commit line close that part. So a part of a unit's that lacks its
+// commit while its files hold what the unit wrote was committed and damaged since: the replay
+// sets it aside rather than roll it back. So a crash at any instant leaves either
 // the old journal with its files whole, or the new one with the undo to finish, and no start
 // ever waits for a file the program removed itself.
 //
-// A file of a droppable group (AppendJournal::droppableGroup) whose write or flush the system
-// refuses twice is dropped from the unit with every file of its group, in the same order, and
-// the rest of the unit goes on (dropped() names them).
+// A file of a droppable group (AppendJournal::droppableGroup) whose open, write or flush the
+// system refuses twice is dropped from the unit with every file of its group, in the same order,
+// and the rest of the unit goes on (dropped() names them; the group takes no append after it).
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
