@@ -134,7 +134,7 @@ bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
     const std::vector<platform::AppendTransaction::DroppedGroup>& dropped = unit.dropped();
     for (auto group = dropped.begin() + qsizetype(droppedBefore); group != dropped.end(); ++group)
         app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
-                                    base::ErrorNumber::PathFileAccess, group->failure);
+                                    base::ErrorNumber::PathFileAccess, group->text());
     return flushed && dropped.size() == droppedBefore;
 }
 

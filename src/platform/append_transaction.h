@@ -144,10 +144,14 @@ public:
     // the user (the file it is now, and why); empty when it set none aside. The unit goes on, but
     // the lines that journal alone held are in no file of the save.
     const QString& setAsideNotice() const { return m_setAsideNotice; }
-    // A group of files dropped from the unit, and the refusal that dropped it.
+    // A group of files dropped from the unit, the refusal that dropped it, and how many lines of
+    // the unit and of the earlier units it flushed the group's files lack for it.
     struct DroppedGroup {
         QString group;
         QString failure;
+        qsizetype lines = 0;
+        // "<failure>: <group> lacks the <lines> lines ..., which no later save adds to it".
+        QString text() const;
     };
     // The groups dropped so far, in the order they were.
     const std::vector<DroppedGroup>& dropped() const { return m_dropped; }
@@ -228,6 +232,9 @@ private:
     // journal on the disk and then from the files.
     bool dropGroupAtEnd(std::size_t index, const QString& failure);
     QString groupOf(const QString& path) const;
+    // The lines the appends `counted` picks (by index) hold, read back from the journal where
+    // the unit holds them no more.
+    qsizetype linesOf(const std::function<bool(std::size_t index)>& counted) const;
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
     // Flushes every file written to, while pending events keep running; false, with the first

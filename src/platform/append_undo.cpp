@@ -42,6 +42,13 @@ bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bo
 
 } // namespace
 
+QString AppendTransaction::DroppedGroup::text() const {
+    return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later save "
+                          "adds to it; the payroll files hold their clockings")
+        .arg(failure, group)
+        .arg(lines);
+}
+
 QString AppendTransaction::groupOf(const QString& path) const {
     return m_journalSpec.droppableGroup && path != m_journalSpec.path
                ? m_journalSpec.droppableGroup(path)
@@ -230,15 +237,42 @@ bool AppendTransaction::dropFailedGroup(const QString& failure) {
     const QString group = groupOf(m_failedFile);
     if (group.isEmpty() || wasDropped(group))
         return false;
+    const auto inGroup = [&](std::size_t index) {
+        return groupOf(m_files[m_appends[index].file].path) == group;
+    };
+    const qsizetype lines = linesOf(inGroup);
     QString why;
-    if (!undo(
-            [&](std::size_t index) {
-                return groupOf(m_files[m_appends[index].file].path) == group;
-            },
-            why))
+    if (!undo(inGroup, why))
         return false;
-    m_dropped.push_back({group, failure});
+    m_dropped.push_back({group, failure, lines});
     return true;
+}
+
+qsizetype AppendTransaction::linesOf(const std::function<bool(std::size_t index)>& counted) const {
+    qsizetype lines = 0;
+    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    for (std::size_t index = 0; index < m_appends.size(); ++index) {
+        const Append& append = m_appends[index];
+        if (!counted(index))
+            continue;
+        if (append.stage != Stage::Written) {
+            lines += append.bytes.count('\n');
+            continue;
+        }
+        const File& file = m_files[append.file];
+        QString unread;
+        readVouched(
+            journalFd, m_journalSpec.path, file.path, file.identity, append.place,
+            [&lines](QByteArrayView part, QString&) {
+                lines += part.count('\n');
+                return true;
+            },
+            unread);
+    }
+    if (journalFd >= 0)
+        ::close(journalFd);
+    return lines;
 }
 
 bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure) {
@@ -263,6 +297,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         bool created = false;
     };
     std::map<QString, Dropping> files;
+    qsizetype lines = 0;
     QByteArray kept;
     qsizetype from = 0;
     qint64 droppedBeforeUnit = 0;
@@ -273,6 +308,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
             const auto [at, added] = files.try_emplace(
                 appended.file.path, Dropping{appended.file.identity, appended.file.size, false});
             at->second.size = std::min(at->second.size, appended.file.size);
+            lines += appended.bytes.count('\n');
             kept += QByteArrayView(journal).sliced(from, appended.recordStart - from);
             from = appended.recordEnd;
             if (appended.recordEnd <= m_unitStart)
@@ -319,7 +355,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
     }
     relocateJournalled(kept);
-    m_dropped.push_back({group, failure});
+    m_dropped.push_back({group, failure, lines});
     finishUndo(why);
     return true;
 }

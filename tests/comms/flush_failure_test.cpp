@@ -163,7 +163,8 @@ TEST_F(FlushFailureTest, ALargeSaveWhoseFlushIsRefusedOnceIsWrittenAgain) {
 // record out of the journal, and then one flush of the payroll file refused: the lines written
 // again are those the journal holds for the payroll file, in a family that saves a download at
 // once and in one that saves it page by page. The payroll file holds each clocking once and
-// nothing else, and so it does after the clean run that follows.
+// nothing else, and so it does after the clean run that follows; the run names the folder with
+// the lines it lacks.
 class DroppedFolderTest : public FaultyDiskSite,
                           public ::testing::WithParamInterface<DeviceFamily> {};
 
@@ -183,6 +184,10 @@ TEST_P(DroppedFolderTest, AFlushRefusedAfterAnArchiveFolderWasDroppedWritesOnlyT
     };
     expectClockingsOnce();
     EXPECT_FALSE(journalKept());
+    // The folder is named with what it lacks.
+    EXPECT_TRUE(stderrText.contains(
+        QRegularExpression("/Archive/Primary lacks the [1-9][0-9]* line\\(s\\)")))
+        << stderrText.toStdString();
     EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
     expectClockingsOnce();
 }
