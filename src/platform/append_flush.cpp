@@ -15,12 +15,6 @@
 
 namespace kl::platform {
 
-bool AppendTransaction::flushFiles(QString& failure) {
-    bool flushed = true;
-    runWhileEventsTurn([&] { flushed = flushWrittenFiles(failure); });
-    return flushed;
-}
-
 bool AppendTransaction::flushWrittenFiles(QString& failure) {
     bool flushed = true;
     for (std::size_t index = 0; index < m_files.size(); ++index) {
@@ -64,9 +58,12 @@ bool AppendTransaction::writeFileAgain(std::size_t index, QString& failure) {
     }
     if (pieces.empty())
         return true;
-    const int journalFd = openJournalToRead(failure);
-    if (journalFd < 0)
+    const int journalFd = openToRead(m_journalSpec.path);
+    if (journalFd < 0) {
+        failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
+        m_failedFile = m_journalSpec.path;
         return false;
+    }
     const bool written =
         std::all_of(pieces.begin(), pieces.end(), [&](const JournalledBytes& piece) {
             return writeAgainFromJournal(index, piece, journalFd, failure);

@@ -191,6 +191,10 @@ bool triedTwice(const std::function<bool(QString& failure)>& attempt, QString& f
     return attempt(failure);
 }
 
+int openToRead(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 void removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) == 0)
         syncFolder(QFileInfo(path).absolutePath());

@@ -106,6 +106,8 @@ QString systemFailure(const QString& what, const QString& path);
 // with `failure` set as the second try left it when that is refused too.
 bool triedTwice(const std::function<bool(QString& failure)>& attempt, QString& failure);
 
+// Opens the file at `path`, not through a link, to read it; -1, errno set, when it cannot.
+int openToRead(const QString& path);
 // Removes the file and flushes its folder.
 void removeFile(const QString& path);
 // Removes the journal, on the disk.

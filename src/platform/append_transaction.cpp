@@ -227,22 +227,11 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     return true;
 }
 
-int AppendTransaction::openJournalToRead(QString& failure) {
-    const int fd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
-        m_failedFile = m_journalSpec.path;
-    }
-    return fd;
-}
-
 bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
                                         QByteArray& lines) const {
     lines.clear();
     QString failure;
-    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int journalFd = openToRead(m_journalSpec.path);
     std::vector<bool> noted(m_files.size(), false);
     bool read = true;
     for (auto append = appends.begin(); append != appends.end() && read; ++append) {

@@ -237,10 +237,7 @@ private:
     qsizetype linesOf(const std::function<bool(std::size_t index)>& counted) const;
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
-    // Flushes every file written to, while pending events keep running; false, with the first
-    // failure, when one of them fails.
-    bool flushFiles(QString& failure);
-    // The same, on the calling thread.
+    // Flushes every file written to; false, with the first failure, when one of them fails.
     bool flushWrittenFiles(QString& failure);
     // Flushes every file written to; when the system refuses, tries once more, writing again
     // what the unit and earlier units left to flush appended. False with `failure` set when the
@@ -253,8 +250,6 @@ private:
     // once the journal vouches for them.
     bool writeAgainFromJournal(std::size_t index, const JournalledBytes& piece, int journalFd,
                                QString& failure);
-    // Opens the journal to read back what it holds.
-    int openJournalToRead(QString& failure);
     // The file at `index` as it is left to flush to a later unit, with where the journal holds
     // what was appended to it since its last flush.
     HeldFile leftToFlush(std::size_t index);

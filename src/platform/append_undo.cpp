@@ -250,8 +250,7 @@ bool AppendTransaction::dropFailedGroup(const QString& failure) {
 
 qsizetype AppendTransaction::linesOf(const std::function<bool(std::size_t index)>& counted) const {
     qsizetype lines = 0;
-    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int journalFd = openToRead(m_journalSpec.path);
     for (std::size_t index = 0; index < m_appends.size(); ++index) {
         const Append& append = m_appends[index];
         if (!counted(index))
