@@ -1,12 +1,10 @@
 // The order of a unit's journal writes, file writes and flushes is what keeps it whole through
 // a crash: its appends and sync read here, how its files are flushed and written again in
-// append_flush.cpp, its undos in append_undo.cpp; which journals are held is
-// append_journals_held.cpp.
+// append_flush.cpp, its undos and the journals they write in append_undo.cpp; which journals
+// are held is append_journals_held.cpp.
 #include "platform/append_transaction.h"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,7 +15,6 @@
 #include <QFileInfo>
 
 #include "platform/append_journal.h"
-#include "platform/append_journal_reading.h"
 #include "platform/append_journals_held.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
@@ -225,71 +222,6 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     const JournalledBytes place{-1, sizeBefore, bytes.size(), 0};
     m_appends.push_back({index, place, std::move(bytes), Stage::Buffered});
     return true;
-}
-
-bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
-                                        QByteArray& lines) const {
-    lines.clear();
-    QString failure;
-    const int journalFd = openToRead(m_journalSpec.path);
-    std::vector<bool> noted(m_files.size(), false);
-    bool read = true;
-    for (auto append = appends.begin(); append != appends.end() && read; ++append) {
-        // Appends a flush put on the disk before the journal went need no journal.
-        if (append->stage == Stage::Buffered || append->place.recordStart < 0)
-            continue;
-        const File& file = m_files[append->file];
-        const JournalledBytes& place = append->place;
-        if (!noted[append->file]) {
-            lines += journalLine(file.created, place.fileOffset, file.identity, file.path);
-            noted[append->file] = true;
-        }
-        QByteArray bytes = append->bytes;
-        if (append->stage == Stage::Written) {
-            bytes.clear();
-            read = readVouched(
-                journalFd, m_journalSpec.path, file.path, file.identity, place,
-                [&bytes](QByteArrayView part, QString&) {
-                    bytes += part;
-                    return true;
-                },
-                failure);
-        }
-        lines += AppendRecord(place.fileOffset, file.identity.device, file.identity.inode,
-                              file.path, bytes)
-                     .text();
-    }
-    if (journalFd >= 0)
-        ::close(journalFd);
-    if (!lines.isEmpty())
-        lines += JournalCommitLine;
-    return read;
-}
-
-void AppendTransaction::relocateJournalled(const QByteArray& journal) {
-    // A place is found by the file (its path and number) and where the bytes go in it; one the
-    // new journal does not hold keeps its old place, which then vouches for nothing.
-    using FilePlace = std::tuple<QString, quint64, qint64>;
-    std::map<FilePlace, qint64> recordAt;
-    for (const JournalPart& part : readJournal(journal).parts) {
-        for (const Appended& appended : part.appends)
-            recordAt[{appended.file.path, quint64(appended.file.identity.inode),
-                      qint64(appended.file.size)}] = appended.recordStart;
-    }
-    const auto relocate = [&](const File& file, JournalledBytes& place) {
-        const auto found =
-            recordAt.find({file.path, quint64(file.identity.inode), qint64(place.fileOffset)});
-        if (place.recordStart >= 0 && found != recordAt.end())
-            place.recordStart = found->second;
-    };
-    for (Append& append : m_appends) {
-        if (append.stage != Stage::Buffered)
-            relocate(m_files[append.file], append.place);
-    }
-    for (File& file : m_files) {
-        for (JournalledBytes& piece : file.carried)
-            relocate(file, piece);
-    }
 }
 
 bool AppendTransaction::sync(QString& failure) {
