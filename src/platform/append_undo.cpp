@@ -390,7 +390,8 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         }
     }
     kept += QByteArrayView(journal).sliced(from);
-    kept += JournalUndoLine;
+    if (!files.empty())
+        kept += JournalUndoLine;
     for (const auto& [path, dropping] : files)
         kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
     if (!putJournal(kept, why))
