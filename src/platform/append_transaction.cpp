@@ -197,7 +197,7 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     if (refuses(QStringLiteral("write ") + path, failure))
         return false;
     // A group dropped from the unit takes nothing more: it is named as lacking the save.
-    if (wasDropped(groupOf(path)))
+    if (!m_dropped.empty() && wasDropped(groupOf(path)))
         return true;
     std::size_t index = 0;
     // A file of a droppable group that the system will not give on the second try either leaves
