@@ -45,8 +45,7 @@ bool appendToErrorFile(CloudCall& call, const QString& text, QString& failure) {
                      line.toLatin1(), failure, platform::FileRole::Other) ||
         !unit.sync(failure))
         return false; // the unit rolls back as it goes
-    unit.finish();
-    return true;
+    return unit.finish(failure);
 }
 
 // The upload body carries no key by which the service could know a batch it already holds, so

@@ -172,7 +172,7 @@ bool ClockingSink::flushSaved(QString& failure, QString& archiveFailure) {
     const bool flushed = unit.finish(failure);
     QStringList dropped;
     for (const platform::AppendTransaction::DroppedGroup& group : unit.dropped())
-        dropped << group.failure;
+        dropped << group.text();
     archiveFailure = dropped.join(u"; "_s);
     return flushed;
 }

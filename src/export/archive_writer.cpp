@@ -155,8 +155,7 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
         unit.rollBack();
         return false;
     }
-    unit.finish();
-    return true;
+    return finishUnit(app, unit, ArchiveProcedure);
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,

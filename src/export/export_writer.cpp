@@ -172,8 +172,7 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
     if (!writeExportFiles(app, text, unit, refusals, failure) ||
         !syncUnit(app, unit, Procedure, failure))
         return false;
-    unit.finish();
-    return true;
+    return finishUnit(app, unit, Procedure);
 }
 
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,

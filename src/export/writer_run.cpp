@@ -165,6 +165,21 @@ std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& lo
     };
 }
 
+bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+                const QString& procedure) {
+    const std::size_t droppedBefore = unit.dropped().size();
+    QString failure;
+    const bool flushed = unit.finish(failure);
+    if (!flushed)
+        app.reporter.subReportError(false, WriterModule, procedure, {},
+                                    base::ErrorNumber::PathFileAccess, failure);
+    const std::vector<platform::AppendTransaction::DroppedGroup>& dropped = unit.dropped();
+    for (auto group = dropped.begin() + qsizetype(droppedBefore); group != dropped.end(); ++group)
+        app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
+                                    base::ErrorNumber::PathFileAccess, group->text());
+    return flushed && dropped.size() == droppedBefore;
+}
+
 bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
               QString& failure) {
     if (unit.sync(failure))

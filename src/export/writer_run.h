@@ -101,5 +101,10 @@ std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& lo
 // rolls the unit back) and its words left in `failure`.
 bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
               QString& failure);
+// Ends the unit, its files put on the disk. False when one could not be (the journal keeps it
+// for the next save or start), or an archive folder was left out as its files were flushed: each
+// reported under `procedure`.
+bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+                const QString& procedure);
 
 } // namespace kl::exporting

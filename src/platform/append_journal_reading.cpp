@@ -212,6 +212,10 @@ ReadJournal readJournal(const QByteArray& journal) {
         if (line == "C") {
             part.committed = true;
             parts.emplace_back();
+        } else if (line == "V 2" && reader.lineAt() == 0) {
+            read.marksUndos = true;
+        } else if (line == "U") {
+            part.undo = true;
         } else if ((fields.size() == 5 || fields.size() == 7 || fields.size() == 8) &&
                    (fields[0] == "0" || fields[0] == "1")) {
             Noted noted = notedOf(line, fields);
@@ -239,6 +243,7 @@ ReadJournal readJournal(const QByteArray& journal) {
         } else if (fields.size() == (*checked ? 7 : 6) && fields[0] == "B") {
             // A line whose check holds says truly how many bytes follow it: bytes running on
             // past the journal's end were cut off there.
+            part.appending = true;
             QByteArray bytes;
             const bool counted = readNumber(fields[5], count) && count >= 0;
             if (counted && reader.nextBytes(count, bytes)) {
@@ -255,6 +260,7 @@ ReadJournal readJournal(const QByteArray& journal) {
             break;
         } else if (fields.size() == 6 && fields[0] == "A") {
             // Earlier versions wrote the bytes on the line itself, in base64.
+            part.appending = true;
             QByteArray bytes = QByteArray::fromBase64(fields[5]);
             const qsizetype size = bytes.size();
             appended(size, std::move(bytes));
@@ -263,6 +269,7 @@ ReadJournal readJournal(const QByteArray& journal) {
             break;
         }
     }
+    read.checksRecords = checked.value_or(false);
     // A line cut off at the journal's end holds no more of its check than was written.
     if (read.damage.isEmpty() && !cutInItsBytes && checked.value_or(true) &&
         !cutOffLine(reader.rest()))

@@ -43,10 +43,19 @@ struct JournalPart {
     std::vector<Noted> settlers;
     std::vector<Appended> appends;
     bool committed = false;
+    // The part notes the files an undo cuts back ("U").
+    bool undo = false;
+    // The part holds the line of an append, whole or cut off: the part of a unit, not an undo.
+    bool appending = false;
 };
 
 // A journal as far as it could be read.
 struct ReadJournal {
+    // The journal begins with its version line: every undo in it is marked.
+    bool marksUndos = false;
+    // Its records carry their checks: it was written by a version that writes a unit's files only
+    // once its part is committed.
+    bool checksRecords = false;
     // Every part read whole. A part the reading could not finish is not among them.
     std::vector<JournalPart> parts;
     // The records read before the damage of the part it is in, when the journal is damaged.

@@ -2,6 +2,7 @@
 // each file completed or cut back when it is still the file the journal noted, the journal
 // kept while a file cannot be written now, and one that cannot be replayed whole set aside for
 // the user.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,6 +151,57 @@ Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool writte
         return cutBack(noted);
     removeFile(noted.path);
     return {};
+}
+
+// Why the part, which lacks its commit line, must have been committed before the journal lost
+// it: a unit writes to its files only once its part is committed, and a file of the writer's that
+// its part notes holds more than it did before the unit, as the very file noted. Empty when
+// nothing shows it, as after a crash while the part was written, which rolls the part back. An
+// undo's part notes what an undo cuts back, which is longer than the note by its nature: in a
+// journal whose undos are not marked, only a part with an append is surely a unit's; and
+// versions before records were checked wrote a large unit's files before its commit.
+QString cutOffAfterItsCommit(const AppendJournal& journal, const ReadJournal& read,
+                             const JournalPart& part) {
+    if (part.committed || part.undo || !read.checksRecords || (!read.marksUndos && !part.appending))
+        return {};
+    for (const Noted& noted : part.files) {
+        struct stat state {};
+        FileIdentity now;
+        if (noted.impossible.isEmpty() && noted.identity.inode != 0 &&
+            journal.writesTo(noted.path) &&
+            ::lstat(QFile::encodeName(noted.path).constData(), &state) == 0 &&
+            S_ISREG(state.st_mode) && state.st_size > noted.size && identityAt(noted.path, now) &&
+            otherFileReason(noted, now).isEmpty())
+            return QStringLiteral("a save whose commit line is gone while %1 holds what the save "
+                                  "wrote to it (%2 bytes, %3 before the save): the journal is "
+                                  "damaged, and the save was left in the file")
+                .arg(noted.path)
+                .arg(qint64(state.st_size))
+                .arg(qint64(noted.size));
+    }
+    return {};
+}
+
+// The first committed part of the unit an earlier version was undoing when it stopped; the
+// number of parts when there is none. That version cut a unit's files back and removed those the
+// unit created before it took the unit's parts out of its journal, which does not mark its undos,
+// so a file a part created gone from a folder that stands shows the undo begun, of that part and
+// those after it. The clock was not cleared of what an undone save held: the undo is finished,
+// never waited for.
+std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
+    const auto removed = [](const Noted& noted) {
+        struct stat state {};
+        return noted.created && noted.identity.inode != 0 && noted.impossible.isEmpty() &&
+               ::lstat(QFile::encodeName(noted.path).constData(), &state) != 0 && errno == ENOENT &&
+               QFileInfo(noted.path).absoluteDir().exists();
+    };
+    std::size_t index = 0;
+    for (; !read.marksUndos && index < read.parts.size(); ++index) {
+        const std::vector<Noted>& files = read.parts[index].files;
+        if (std::any_of(files.begin(), files.end(), removed))
+            break;
+    }
+    return read.marksUndos ? read.parts.size() : index;
 }
 
 // True when `fd` holds `bytes` at `offset`.
@@ -352,8 +405,12 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     };
     CompletedFiles completed;
     std::vector<RecordRange> onDisk;
-    for (const JournalPart& part : read.parts) {
-        if (part.committed && (part.settlers.empty() || settled(part))) {
+    // The parts committed but for their lost commit line, each as why it must have been.
+    QStringList cutOff;
+    const std::size_t undoneFrom = undoneByAnEarlierVersion(read);
+    for (std::size_t index = 0; index < read.parts.size(); ++index) {
+        const JournalPart& part = read.parts[index];
+        if (part.committed && (part.settlers.empty() || settled(part)) && index < undoneFrom) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
                 if (!redone.leftAlone.isEmpty())
@@ -365,7 +422,12 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
             }
             continue;
         }
-        undoPart(part);
+        // A committed part damaged is set aside with the journal, never rolled back: the clock
+        // may be cleared of what it saved.
+        if (QString damage = cutOffAfterItsCommit(journal, read, part); !damage.isEmpty())
+            cutOff << damage;
+        else
+            undoPart(part);
     }
     // A damaged part whose settling file still stands took no effect, committed or not: the
     // files noted before its damage are rolled back as they would be were it read whole.
@@ -383,11 +445,11 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     }
     completed.sayTo(journal);
     removeLinesFiles(journal.path);
-    if (unwritable.empty() && read.damage.isEmpty()) {
+    if (unwritable.empty() && read.damage.isEmpty() && cutOff.isEmpty()) {
         removeJournal(journal.path);
         return {};
     }
-    const JournalReplay replay = setAside(journal, read, unwritable, read.damage);
+    const JournalReplay replay = setAside(journal, read, unwritable, cutOff);
     say(replay.notice);
     return replay;
 }

@@ -132,10 +132,11 @@ QString sentence(QString text) {
 } // namespace
 
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<UnwrittenFile>& unwritable, const QString& damage) {
+                       const std::vector<UnwrittenFile>& unwritable, const QStringList& cutOff) {
     QStringList held;
-    if (!damage.isEmpty())
-        held << damage;
+    if (!read.damage.isEmpty())
+        held << read.damage;
+    held << cutOff;
     for (const UnwrittenFile& left : unwritable)
         held << QStringLiteral("%1 lines for %2, which %3")
                     .arg(committedBytes(read, left.file.path).count('\n'))
@@ -159,11 +160,16 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
                                  role, QStringLiteral("the lines for %1").arg(left.file.path),
                                  QStringLiteral("the file the journal noted"));
     }
-    if (!damage.isEmpty())
+    if (!read.damage.isEmpty())
         wayOut << QStringLiteral(
             "what follows the damage could not be read: compare the lines it holds there for "
             "each payroll file (after the line that names the file) with the file, or with what "
             "the payroll took from it, and add those it lacks by hand");
+    if (!cutOff.isEmpty())
+        wayOut << QStringLiteral(
+            "a save whose commit line is gone is in its files, where it was left: compare the "
+            "lines it holds for each payroll file (after the line that names the file) with the "
+            "file, or with what the payroll took from it, and add those it lacks by hand");
     return {{},
             QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It was "
                            "set aside as %3, which keeps every line it held, and saves go on. %4. "

@@ -22,10 +22,11 @@ struct UnwrittenFile {
 void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString& why);
 
 // Sets aside the journal whose committed lines for the files `unwritable` did not go to them,
-// and which holds the damage `damage` (empty: none); what is to be said of it. The lines each
-// of those files lacks are given once, beside the journal, as for a kept journal.
+// which may hold damage (read's, and `cutOff`: why each part that lacks its commit line was
+// committed before it was lost); what is to be said of it. The lines each of those files lacks
+// are given once, beside the journal, as for a kept journal.
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<UnwrittenFile>& unwritable, const QString& damage);
+                       const std::vector<UnwrittenFile>& unwritable, const QStringList& cutOff);
 // Removes the files of lines given for a journal that is gone now: they would be taken for
 // lines that wait.
 void removeLinesFiles(const QString& journalPath);

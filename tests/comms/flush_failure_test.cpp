@@ -159,6 +159,42 @@ TEST_F(FlushFailureTest, ALargeSaveWhoseFlushIsRefusedOnceIsWrittenAgain) {
     EXPECT_GT(folder.readFile("Data/Transactions.txt").size(), 512 * 1024);
 }
 
+// The archive folder dropped in a save (its file's write refused on both tries), which takes its
+// record out of the journal, and then one flush of the payroll file refused: the lines written
+// again are those the journal holds for the payroll file, in a family that saves a download at
+// once and in one that saves it page by page. The payroll file holds each clocking once and
+// nothing else, and so it does after the clean run that follows; the run names the folder with
+// the lines it lacks.
+class DroppedFolderTest : public FaultyDiskSite,
+                          public ::testing::WithParamInterface<DeviceFamily> {};
+
+TEST_P(DroppedFolderTest, AFlushRefusedAfterAnArchiveFolderWasDroppedWritesOnlyThePayrollsLines) {
+    ASSERT_NO_FATAL_FAILURE(addClock(GetParam()));
+    runProgram("*/Archive/Primary/Transactions_*",
+               {{"KL_FLUSH_FAULT_CALL", "write"},
+                {"KL_FLUSH_FAULT_ALSO", "flush:*/Data/Transactions.txt"}});
+    const auto expectClockingsOnce = [this] {
+        const QStringList saved = dataLines("Transactions.txt");
+        EXPECT_EQ(saved.size(), 2) << saved.join('\n').toStdString();
+        expectEachOnce(saved);
+        for (const QString& line : saved)
+            EXPECT_TRUE(line.contains(
+                QRegularExpression("^0001\\.0001,I,[0-9a-z]+,[0-9/]+,[0-9:]+,,,,,,$")))
+                << line.toStdString();
+    };
+    expectClockingsOnce();
+    EXPECT_FALSE(journalKept());
+    // The folder is named with what it lacks.
+    EXPECT_TRUE(stderrText.contains(
+        QRegularExpression("/Archive/Primary lacks the [1-9][0-9]* line\\(s\\)")))
+        << stderrText.toStdString();
+    EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
+    expectClockingsOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndPageByPage, DroppedFolderTest,
+                         ::testing::Values(DeviceFamily::Legacy, DeviceFamily::R7));
+
 // The payroll file in every family; the reject file, the archive copy and the clock's pending
 // record of a save, which every family writes alike.
 INSTANTIATE_TEST_SUITE_P(

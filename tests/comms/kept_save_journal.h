@@ -41,7 +41,7 @@ struct SavedAppend {
 // The journal, in this version's form, of a save that committed `appends`, each file noted as it
 // stands now, which lacks them (a power cut took them).
 inline QByteArray savedJournal(const std::vector<SavedAppend>& appends) {
-    QByteArray journal;
+    QByteArray journal = platform::JournalVersionLine;
     for (const SavedAppend& append : appends) {
         const int fd = ::open(QFile::encodeName(append.path).constData(), O_RDONLY | O_CLOEXEC);
         platform::FileIdentity identity;

@@ -350,5 +350,55 @@ TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidWithTheFileAndWhy
         << data("ERROR.TXT").toStdString();
 }
 
+// A disk that refuses every write and flush from the first write of an archive file on, the
+// journal's and the reject file's too; then the disk comes back for a clean run. The same with
+// a kill at each of the calls after the first refusal (a power cut while the disk refused).
+// After every run the payroll file holds only the clock's lines, none twice, and after the
+// clean run every clocking once, with the archive holding none the payroll file lacks.
+TEST_F(TransientDiskErrorTest, ADiskRefusingFromTheFirstArchiveWriteOnWritesNoByteUnvouched) {
+    const QString everyFile = folder.path() + "/*";
+    const QString log = logs.filePath("every call.txt");
+    EXPECT_EQ(runProgram(everyFile, {{"KL_FLUSH_FAULT_CALL", "write,flush"},
+                                     {"KL_FLUSH_FAULT_SKIP", "1000000"},
+                                     {"KL_FLUSH_FAULT_CALLS", log}}),
+              comms::CommandLineExit::ClockingsKeptAside)
+        << stderrText.toStdString();
+    QFile callsFile(log);
+    ASSERT_TRUE(callsFile.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromLocal8Bit(callsFile.readAll()).split('\n');
+    const qsizetype firstArchiveCall =
+        calls.indexOf(QRegularExpression(".*/Archive/Primary/Transactions_.*"));
+    ASSERT_GE(firstArchiveCall, 0);
+    const auto expectOnlyTheClocksLines = [this] {
+        const QStringList payroll = dataLines("Transactions.txt");
+        expectEachOnce(payroll);
+        for (const QString& line : payroll)
+            EXPECT_TRUE(line.contains(
+                QRegularExpression("^0001\\.0001,I,100[01],02/03/2026,08:0[01]:00,,,,,,$")))
+                << line.toStdString();
+    };
+    // Far more calls than a run makes: a bound, not a count.
+    constexpr qsizetype MostCalls = 200;
+    bool killed = true;
+    for (qsizetype killAt = -1; (killAt < 0 || killed) && !HasFailure(); ++killAt) {
+        SCOPED_TRACE("killed at call " + std::to_string(killAt) + " after the first refusal");
+        ASSERT_LT(killAt, MostCalls);
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "write,flush"},
+                                     {"KL_FLUSH_FAULT_SKIP", QString::number(firstArchiveCall)}};
+        if (killAt >= 0)
+            fault.insert("KL_FLUSH_FAULT_KILL_AT", QString::number(firstArchiveCall + killAt));
+        runProgram(everyFile, fault);
+        killed = this->killed;
+        expectOnlyTheClocksLines();
+        const int exitCode = runProgram();
+        EXPECT_TRUE(exitCode == Done || exitCode == comms::CommandLineExit::ClockingsKeptAside)
+            << exitCode << stderrText.toStdString();
+        expectOnlyTheClocksLines();
+        expectPayrollOnceArchiveWithin(2, "Primary");
+        EXPECT_FALSE(journalKept());
+    }
+}
+
 } // namespace
 } // namespace kl::test
