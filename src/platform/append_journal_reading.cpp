@@ -1,14 +1,20 @@
 #include "platform/append_journal_reading.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
 #include <QList>
 
 #include "platform/append_transaction.h"
+#include "platform/own_file.h"
 
 namespace kl::platform {
 
@@ -274,6 +280,44 @@ ReadJournal readJournal(const QByteArray& journal) {
         parts.pop_back();
     }
     return read;
+}
+
+OwnJournal readOwnJournal(const QString& path) {
+    OwnJournal journal;
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
+            journal.untrusted = notOwnFileReason(path, state);
+        else if (errno != ENOENT)
+            journal.unreadable = systemFailure(QStringLiteral("open the save journal"), path);
+        return journal;
+    }
+    if (::fstat(fd, &state) != 0) {
+        journal.unreadable = systemFailure(QStringLiteral("read the save journal"), path);
+    } else {
+        journal.untrusted = notOwnFileReason(path, state);
+        if (journal.untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
+            journal.untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this "
+                                               "program writes")
+                                    .arg(path)
+                                    .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    }
+    QFile file;
+    if (journal.untrusted.isEmpty() && journal.unreadable.isEmpty() &&
+        file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        journal.bytes = file.readAll();
+        // What a failed read left out would look like a journal cut short.
+        if (file.error() == QFileDevice::NoError)
+            journal.read = true;
+        else
+            journal.unreadable =
+                QStringLiteral("Cannot read the save journal %1: %2").arg(path, file.errorString());
+    }
+    file.close();
+    ::close(fd);
+    return journal;
 }
 
 } // namespace kl::platform

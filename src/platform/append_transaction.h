@@ -23,7 +23,8 @@ namespace kl::platform {
 // device and inode, not a link, of the noted owner and created when the noted file was (a file
 // that took the name and number of a removed one differs in one or the other). A journal that
 // names anything else, written by someone else or left over from another set-up, changes
-// nothing.
+// nothing. Who hears that a replay completed the files of a journal an earlier save left hears
+// too of an archive folder a save went on without, which lacks its lines for good.
 struct AppendJournal {
     QString path;
     std::function<bool(const QString& file)> writesTo;
