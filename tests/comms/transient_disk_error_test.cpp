@@ -400,5 +400,39 @@ TEST_F(TransientDiskErrorTest, ADiskRefusingFromTheFirstArchiveWriteOnWritesNoBy
     }
 }
 
+// A disk over quota from a write of the save journal on: every later write of the journal is
+// refused, from each of its writes in turn, with two archive folders. Once the clean run after
+// it is done, the payroll file holds every clocking once and each archive folder holds none it
+// lacks, or the runs named the folder with the lines it lacks.
+TEST_F(TransientDiskErrorTest, AQuotaFromAJournalWriteOnLeavesEachArchiveWholeOrNamed) {
+    addSecondSlot();
+    const qsizetype writes = callsOfACleanRun("write", Journal);
+    ASSERT_GT(writes, 2);
+    for (qsizetype index = 0; index < writes && !HasFailure(); ++index) {
+        SCOPED_TRACE("journal writes refused from write " + std::to_string(index));
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        runProgram(Journal, {{"KL_FLUSH_FAULT_CALL", "write"},
+                             {"KL_FLUSH_FAULT_SKIP", QString::number(index)}});
+        QString said = stderrText + QString::fromLatin1(data("ERROR.TXT"));
+        const int exitCode = runProgram();
+        EXPECT_TRUE(exitCode == Done || exitCode == comms::CommandLineExit::ClockingsKeptAside)
+            << exitCode << stderrText.toStdString();
+        said += stderrText + QString::fromLatin1(data("ERROR.TXT"));
+        const QStringList payroll = dataLines("Transactions.txt");
+        EXPECT_EQ(payroll.size(), 2) << payroll.join('\n').toStdString();
+        expectEachOnce(payroll);
+        for (const QString archiveFolder : {"Primary", "Alternate1"}) {
+            const QStringList archive = archiveLines(archiveFolder);
+            expectEachOnce(archive);
+            const bool whole =
+                std::all_of(payroll.begin(), payroll.end(),
+                            [&](const QString& line) { return archive.contains(line); });
+            EXPECT_TRUE(whole || said.contains("/Archive/" + archiveFolder + " lacks"))
+                << archiveFolder.toStdString() << ": " << archive.join('\n').toStdString() << "\n"
+                << said.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace kl::test
