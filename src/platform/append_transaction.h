@@ -70,11 +70,11 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // that replaces it no longer commits the undone appends and ends instead in an uncommitted part,
 // marked as an undo's (a journal begins with the version line that says its undos are marked),
 // noting each file to cut back or remove, which a replay carries out; only once the files are
-// cut on the disk does a commit line close that part. So a part of a unit's that lacks its
-// commit while its files hold what the unit wrote was committed and damaged since: the replay
-// sets it aside rather than roll it back. So a crash at any instant leaves either
+// cut on the disk does a commit line close that part. So a crash at any instant leaves either
 // the old journal with its files whole, or the new one with the undo to finish, and no start
-// ever waits for a file the program removed itself.
+// ever waits for a file the program removed itself; and a part of a unit's that lacks its commit
+// while its files hold what the unit wrote was committed and damaged since: the replay sets it
+// aside rather than roll it back.
 //
 // A file of a droppable group (AppendJournal::droppableGroup) whose open, write or flush the
 // system refuses twice is dropped from the unit with every file of its group, in the same order,
