@@ -171,6 +171,23 @@ bool cutOffLine(QByteArrayView tail) {
            });
 }
 
+// True when `fields`, a note's or an append's line, name a file by the number an earlier line
+// gave another path; `paths` keeps the path of each number met. A journal without checks reads a
+// damaged path as well as a whole one, but notes a file and its appends under one path.
+bool namesAnotherPath(const QList<QByteArray>& fields, QHash<QByteArray, QByteArray>& paths) {
+    const QByteArray& kind = fields[0];
+    if (fields.size() < 5 || (kind != "0" && kind != "1" && kind != "B" && kind != "A") ||
+        fields[3] == "0")
+        return false;
+    const QByteArray number = fields[2] + ' ' + fields[3];
+    const auto known = paths.constFind(number);
+    if (known == paths.cend()) {
+        paths.insert(number, fields[4]);
+        return false;
+    }
+    return *known != fields[4];
+}
+
 } // namespace
 
 // A line that is none of the journal's ends the reading: what follows it could be bytes of an
@@ -184,6 +201,7 @@ ReadJournal readJournal(const QByteArray& journal) {
     parts.emplace_back();
     // The last note of each file, which tells whose it is and when it was created.
     QHash<QByteArray, FileIdentity> identities;
+    QHash<QByteArray, QByteArray> paths;
     JournalReader reader(journal);
     std::optional<bool> checked;
     QByteArray written;
@@ -205,6 +223,14 @@ ReadJournal readJournal(const QByteArray& journal) {
         }
         JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
+        if (!*checked && namesAnotherPath(fields, paths)) {
+            read.damage = QStringLiteral("a record at byte %1 (\"%2\") that names a file by the "
+                                         "number an earlier one gave another path: the journal "
+                                         "is damaged")
+                              .arg(reader.lineAt())
+                              .arg(shown(written));
+            break;
+        }
         const auto appended = [&](qint64 count, QByteArray bytes) {
             Noted file = notedOf(line, fields, count);
             if (const auto noted = identities.constFind(fileKey(fields));
