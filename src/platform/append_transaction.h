@@ -151,7 +151,11 @@ public:
         QString group;
         QString failure;
         qsizetype lines = 0;
-        // "<failure>: <group> lacks the <lines> lines ..., which no later save adds to it".
+        // Where the lines wait for a later save to add them (see append_lacking.h), and the size
+        // that had before them; empty when they could not be kept.
+        QString keptIn;
+        qint64 keptFrom = -1;
+        // "<failure>: <group> lacks the <lines> lines ...", and where they wait.
         QString text() const;
     };
     // The groups dropped so far, in the order they were.
@@ -233,9 +237,15 @@ private:
     // journal on the disk and then from the files.
     bool dropGroupAtEnd(std::size_t index, const QString& failure);
     QString groupOf(const QString& path) const;
-    // The lines the appends `counted` picks (by index) hold, read back from the journal where
-    // the unit holds them no more.
-    qsizetype linesOf(const std::function<bool(std::size_t index)>& counted) const;
+    // The bytes the appends `counted` picks (by index) hold, by file, read back from the journal
+    // where the unit holds them no more.
+    std::vector<LinesFor> bytesOf(const std::function<bool(std::size_t index)>& counted) const;
+    // Notes the group dropped from the unit for `failure`, keeping `lines` (by file) for a later
+    // save to add to its files.
+    void noteDropped(const QString& group, const QString& failure,
+                     const std::vector<LinesFor>& lines);
+    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks.
+    void keepForDropped(const QString& path, const QByteArray& bytes);
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
     // Flushes every file written to; false, with the first failure, when one of them fails.

@@ -164,7 +164,7 @@ TEST_F(FlushFailureTest, ALargeSaveWhoseFlushIsRefusedOnceIsWrittenAgain) {
 // again are those the journal holds for the payroll file, in a family that saves a download at
 // once and in one that saves it page by page. The payroll file holds each clocking once and
 // nothing else, and so it does after the clean run that follows; the run names the folder with
-// the lines it lacks.
+// the lines it lacks, which the clean run adds to it.
 class DroppedFolderTest : public FaultyDiskSite,
                           public ::testing::WithParamInterface<DeviceFamily> {};
 
@@ -190,6 +190,16 @@ TEST_P(DroppedFolderTest, AFlushRefusedAfterAnArchiveFolderWasDroppedWritesOnlyT
         << stderrText.toStdString();
     EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
     expectClockingsOnce();
+    // The clean run added to the folder the lines it lacked, each once.
+    QStringList archived;
+    const QMap<QString, QStringList> saved = savedLines();
+    for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+        if (file.key().startsWith("Archive/Primary/Transactions_"))
+            archived << file.value();
+    }
+    expectEachOnce(archived);
+    for (const QString& line : dataLines("Transactions.txt"))
+        EXPECT_TRUE(archived.contains(line)) << line.toStdString();
 }
 
 // A payroll file whose flush the disk refused keeps the save journal; at the next start the file

@@ -256,6 +256,7 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
         const QString second = m_folder.filePath(c.second);
         const auto begin = [&] {
             QFile::remove(journalPath);
+            QFile::remove(m_folder.filePath("Unit-archive-copies.waiting"));
             QFile::remove(second);
             m_folder.writeFile("Data/Export.txt", old);
             if (c.secondBefore)
