@@ -18,6 +18,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_lacking.h"
 #include "platform/append_replay_words.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
@@ -248,9 +249,9 @@ QString leftOutText(const AppendJournal& journal, const JournalPart& part) {
                     : QStringLiteral("%1 lacks the lines the save held for it").arg(noted.path));
     }
     return QStringLiteral("The save that the journal %1 kept went on without an archive folder "
-                          "the system refused: %2, which no later save adds; the payroll files "
-                          "hold their clockings")
-        .arg(journal.path, lacking.join(QStringLiteral("; ")));
+                          "the system refused: %2, which a later save adds only if they wait in "
+                          "%3; the payroll files hold their clockings")
+        .arg(journal.path, lacking.join(QStringLiteral("; ")), lackingPath(journal.path));
 }
 
 // True when `fd` holds `bytes` at `offset`.
