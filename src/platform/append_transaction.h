@@ -78,7 +78,9 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 //
 // A file of a droppable group (AppendJournal::droppableGroup) whose open, write or flush the
 // system refuses twice is dropped from the unit with every file of its group, in the same order,
-// and the rest of the unit goes on (dropped() names them; the group takes no append after it).
+// and the rest of the unit goes on (dropped() names them). The lines the group lacks, and those
+// appended to it after, wait beside the journal (append_lacking.h) until the first unit of a
+// later run adds them to their files; a roll-back of the whole unit takes them back.
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
