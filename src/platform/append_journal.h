@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -100,6 +101,8 @@ struct JournalledBytes {
     qint64 length = 0;
     quint32 crc = 0;
 };
+// Lines for the file at a path, in the order they were appended.
+using LinesFor = std::pair<QString, QByteArray>;
 // Reads back from the journal at `journalPath`, open at `journalFd`, the bytes `piece` holds for
 // the file at `path` (`identity`), and gives them to `take`, a bounded part at a time, only once
 // the journal is shown to hold them there: the record's line as it was written for that file and

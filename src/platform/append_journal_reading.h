@@ -9,7 +9,8 @@
 
 #include "platform/append_journal.h"
 
-// The reading of an append journal back into its units, for its replay.
+// The reading of an append journal back into its units, for its replay, and of the file that
+// holds it when it is this program's own.
 namespace kl::platform {
 
 // A file as a journal noted it.
@@ -71,5 +72,20 @@ struct ReadJournal {
 };
 
 ReadJournal readJournal(const QByteArray& journal);
+
+// The journal at a path, read to be replayed.
+struct OwnJournal {
+    // False when there is none, or it is someone else's, or it cannot be read.
+    bool read = false;
+    QByteArray bytes;
+    // Why it is not taken as this program's journal, which it left alone.
+    QString untrusted;
+    // Why it could not be read (the system refused it): it stays, unread, for a later try.
+    QString unreadable;
+};
+
+// Reads the journal at `path` when it is one to replay: only a journal this program wrote can
+// say what to cut back, and it writes them as plain files of its user with mode 0600.
+OwnJournal readOwnJournal(const QString& path);
 
 } // namespace kl::platform

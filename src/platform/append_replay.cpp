@@ -18,6 +18,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_lacking.h"
 #include "platform/append_replay_words.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
@@ -204,6 +205,55 @@ std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
     return read.marksUndos ? read.parts.size() : index;
 }
 
+// The lines the noted file holds past its noted size while it is still that file; none when it
+// holds no more, is another, or cannot be read.
+qsizetype linesPast(const Noted& noted) {
+    const int fd = openToRead(noted.path);
+    struct stat state {};
+    FileIdentity now;
+    qsizetype lines = 0;
+    if (fd >= 0 && ::fstat(fd, &state) == 0 && identityOf(fd, now) &&
+        otherFileReason(noted, now).isEmpty() && S_ISREG(state.st_mode)) {
+        QByteArray part;
+        for (off_t at = noted.size; at < state.st_size; at += part.size()) {
+            part.resize(qsizetype(std::min<off_t>(1024 * 1024, state.st_size - at)));
+            if (!readAllAt(fd, at, part))
+                break;
+            lines += part.count('\n');
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return lines;
+}
+
+// What the undo `part` leaves out of an archive folder, when it is the drop of a folder from a
+// save (every file it cuts back is of a droppable group) rather than the roll-back of a save the
+// clock still holds: the save went on without the folder, which lacks for good the lines it held
+// for it. Said before the cut, which may be done already. Empty for any other part.
+QString leftOutText(const AppendJournal& journal, const JournalPart& part) {
+    const auto ofAGroup = [&](const Noted& noted) {
+        return journal.droppableGroup && !journal.droppableGroup(noted.path).isEmpty();
+    };
+    if (!part.undo || part.files.empty() ||
+        !std::all_of(part.files.begin(), part.files.end(), ofAGroup))
+        return {};
+    QStringList lacking;
+    for (const Noted& noted : part.files) {
+        const qsizetype lines = part.committed ? 0 : linesPast(noted);
+        lacking
+            << (lines > 0
+                    ? QStringLiteral("%1 lacks the %2 line(s) the save held for it")
+                          .arg(noted.path)
+                          .arg(lines)
+                    : QStringLiteral("%1 lacks the lines the save held for it").arg(noted.path));
+    }
+    return QStringLiteral("The save that the journal %1 kept went on without an archive folder "
+                          "the system refused: %2, which a later save adds only if they wait in "
+                          "%3; the payroll files hold their clockings")
+        .arg(journal.path, lacking.join(QStringLiteral("; ")), lackingPath(journal.path));
+}
+
 // True when `fd` holds `bytes` at `offset`.
 bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
     QByteArray there(bytes.size(), Qt::Uninitialized);
@@ -256,57 +306,6 @@ Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
     }
     ::close(fd);
     return redone;
-}
-
-// The journal at a path, read to be replayed.
-struct OwnJournal {
-    // False when there is none, or it is someone else's, or it cannot be read.
-    bool read = false;
-    QByteArray bytes;
-    // Why it is not taken as this program's journal, which it left alone.
-    QString untrusted;
-    // Why it could not be read (the system refused it): it stays, unread, for a later try.
-    QString unreadable;
-};
-
-// Reads the journal at `path` when it is one to replay: only a journal this program wrote can
-// say what to cut back, and it writes them as plain files of its user with mode 0600.
-OwnJournal readOwnJournal(const QString& path) {
-    OwnJournal journal;
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat state {};
-    if (fd < 0) {
-        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
-            journal.untrusted = notOwnFileReason(path, state);
-        else if (errno != ENOENT)
-            journal.unreadable = systemFailure(QStringLiteral("open the save journal"), path);
-        return journal;
-    }
-    if (::fstat(fd, &state) != 0) {
-        journal.unreadable = systemFailure(QStringLiteral("read the save journal"), path);
-    } else {
-        journal.untrusted = notOwnFileReason(path, state);
-        if (journal.untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
-            journal.untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this "
-                                               "program writes")
-                                    .arg(path)
-                                    .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
-    }
-    QFile file;
-    if (journal.untrusted.isEmpty() && journal.unreadable.isEmpty() &&
-        file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
-        journal.bytes = file.readAll();
-        // What a failed read left out would look like a journal cut short.
-        if (file.error() == QFileDevice::NoError)
-            journal.read = true;
-        else
-            journal.unreadable =
-                QStringLiteral("Cannot read the save journal %1: %2").arg(path, file.errorString());
-    }
-    file.close();
-    ::close(fd);
-    return journal;
 }
 
 // The files a replay completed from the journal's committed appends, each once, for the note
@@ -393,6 +392,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     };
     // The files whose committed appends no try can put in them, each once.
     std::vector<UnwrittenFile> unwritable;
+    // What an undo left out of an archive folder, each once said.
+    QStringList leftOut;
     const auto undoPart = [&](const JournalPart& part) {
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
             const Redone undone = undoAppends(journal, *noted, part.committed);
@@ -410,6 +411,8 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     const std::size_t undoneFrom = undoneByAnEarlierVersion(read);
     for (std::size_t index = 0; index < read.parts.size(); ++index) {
         const JournalPart& part = read.parts[index];
+        if (QString text = leftOutText(journal, part); !text.isEmpty())
+            leftOut << text;
         if (part.committed && (part.settlers.empty() || settled(part)) && index < undoneFrom) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
@@ -433,6 +436,10 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // files noted before its damage are rolled back as they would be were it read whole.
     if (!read.damagedPart.settlers.empty() && !settled(read.damagedPart))
         undoPart(read.damagedPart);
+    for (const QString& text : std::as_const(leftOut)) {
+        if (journal.completed)
+            journal.completed(text);
+    }
     // What a later try may still write stays in the journal, which is set aside only once
     // nothing but what no try can write is left.
     const QString unsettled = !undoLeft.isEmpty() ? undoLeft

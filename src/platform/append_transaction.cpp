@@ -16,6 +16,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/append_journals_held.h"
+#include "platform/append_lacking.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/own_file.h"
@@ -32,6 +33,13 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         const JournalReplay replay = rollBackInterruptedAppends(m_journalSpec);
         m_unsettled = replay.unsettled;
         m_setAsideNotice = replay.notice;
+        // What a dropped group lacks goes to its files ahead of the unit's own lines, while no
+        // unit holds them open.
+        if (m_unsettled.isEmpty() && m_journalSpec.droppableGroup) {
+            if (const QString said = addLacking(m_journalSpec);
+                !said.isEmpty() && m_journalSpec.completed)
+                m_journalSpec.completed(said);
+        }
         return;
     }
     // The journal stands in for the flush of these files: this unit adds to it.
@@ -198,15 +206,18 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
                                FileRole role, mode_t newFileMode) {
     if (refuses(QStringLiteral("write ") + path, failure))
         return false;
-    // A group dropped from the unit takes nothing more: it is named as lacking the save.
-    if (!m_dropped.empty() && wasDropped(groupOf(path)))
+    // A group dropped from the unit takes nothing more: its lines wait for a later save.
+    if (!m_dropped.empty() && wasDropped(groupOf(path))) {
+        keepForDropped(path, bytes);
         return true;
+    }
     std::size_t index = 0;
     // A file of a droppable group that the system will not give on the second try either leaves
     // the unit with its group, as one whose write it refuses does.
     if (!openFile(path, newFileMode, role, index, failure)) {
         if (m_failedFile != path || !dropFailedGroup(failure))
             return false;
+        keepForDropped(path, bytes);
         failure.clear();
         return true;
     }

@@ -23,7 +23,8 @@ namespace kl::platform {
 // device and inode, not a link, of the noted owner and created when the noted file was (a file
 // that took the name and number of a removed one differs in one or the other). A journal that
 // names anything else, written by someone else or left over from another set-up, changes
-// nothing.
+// nothing. Who hears that a replay completed the files of a journal an earlier save left hears
+// too of an archive folder a save went on without, which lacks its lines for good.
 struct AppendJournal {
     QString path;
     std::function<bool(const QString& file)> writesTo;
@@ -72,15 +73,17 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // that replaces it no longer commits the undone appends and ends instead in an uncommitted part,
 // marked as an undo's (a journal begins with the version line that says its undos are marked),
 // noting each file to cut back or remove, which a replay carries out; only once the files are
-// cut on the disk does a commit line close that part. So a part of a unit's that lacks its
-// commit while its files hold what the unit wrote was committed and damaged since: the replay
-// sets it aside rather than roll it back. So a crash at any instant leaves either
+// cut on the disk does a commit line close that part. So a crash at any instant leaves either
 // the old journal with its files whole, or the new one with the undo to finish, and no start
-// ever waits for a file the program removed itself.
+// ever waits for a file the program removed itself; and a part of a unit's that lacks its commit
+// while its files hold what the unit wrote was committed and damaged since: the replay sets it
+// aside rather than roll it back.
 //
 // A file of a droppable group (AppendJournal::droppableGroup) whose open, write or flush the
 // system refuses twice is dropped from the unit with every file of its group, in the same order,
-// and the rest of the unit goes on (dropped() names them; the group takes no append after it).
+// and the rest of the unit goes on (dropped() names them). The lines the group lacks, and those
+// appended to it after, wait beside the journal (append_lacking.h) until the first unit of a
+// later run adds them to their files; a roll-back of the whole unit takes them back.
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
@@ -155,7 +158,11 @@ public:
         QString group;
         QString failure;
         qsizetype lines = 0;
-        // "<failure>: <group> lacks the <lines> lines ..., which no later save adds to it".
+        // Where the lines wait for a later save to add them (see append_lacking.h), and the size
+        // that had before them; empty when they could not be kept.
+        QString keptIn;
+        qint64 keptFrom = -1;
+        // "<failure>: <group> lacks the <lines> lines ...", and where they wait.
         QString text() const;
     };
     // The groups dropped so far, in the order they were.
@@ -239,9 +246,15 @@ private:
     // journal on the disk and then from the files.
     bool dropGroupAtEnd(std::size_t index, const QString& failure);
     QString groupOf(const QString& path) const;
-    // The lines the appends `counted` picks (by index) hold, read back from the journal where
-    // the unit holds them no more.
-    qsizetype linesOf(const std::function<bool(std::size_t index)>& counted) const;
+    // The bytes the appends `counted` picks (by index) hold, by file, read back from the journal
+    // where the unit holds them no more.
+    std::vector<LinesFor> bytesOf(const std::function<bool(std::size_t index)>& counted) const;
+    // Notes the group dropped from the unit for `failure`, keeping `lines` (by file) for a later
+    // save to add to its files.
+    void noteDropped(const QString& group, const QString& failure,
+                     const std::vector<LinesFor>& lines);
+    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks.
+    void keepForDropped(const QString& path, const QByteArray& bytes);
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
     // Flushes every file written to; false, with the first failure, when one of them fails.

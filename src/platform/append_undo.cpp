@@ -14,6 +14,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_lacking.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/own_file.h"
@@ -45,10 +46,17 @@ bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bo
 } // namespace
 
 QString AppendTransaction::DroppedGroup::text() const {
-    return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later save "
-                          "adds to it; the payroll files hold their clockings")
+    if (keptIn.isEmpty())
+        return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later "
+                              "save adds to it; the payroll files hold their clockings")
+            .arg(failure, group)
+            .arg(lines);
+    return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which wait in %4 "
+                          "until a later save adds them once the folder takes writes again; the "
+                          "payroll files hold their clockings")
         .arg(failure, group)
-        .arg(lines);
+        .arg(lines)
+        .arg(keptIn);
 }
 
 QString AppendTransaction::groupOf(const QString& path) const {
@@ -58,6 +66,15 @@ QString AppendTransaction::groupOf(const QString& path) const {
 }
 
 bool AppendTransaction::rollBack(std::size_t mark) {
+    // The whole save undone, the clock keeps what a dropped group lacks: none of it waits.
+    if (mark == 0) {
+        for (auto group = m_dropped.rbegin(); group != m_dropped.rend(); ++group) {
+            if (group->keptFrom >= 0)
+                takeBackLacking(m_journalSpec.path, group->keptFrom);
+            group->keptIn.clear();
+            group->keptFrom = -1;
+        }
+    }
     QString failure;
     return undo([mark](std::size_t index) { return index >= mark; }, failure);
 }
@@ -308,34 +325,65 @@ bool AppendTransaction::dropFailedGroup(const QString& failure) {
     const auto inGroup = [&](std::size_t index) {
         return groupOf(m_files[m_appends[index].file].path) == group;
     };
-    const qsizetype lines = linesOf(inGroup);
+    const std::vector<LinesFor> lines = bytesOf(inGroup);
     QString why;
     if (!undo(inGroup, why))
         return false;
-    m_dropped.push_back({group, failure, lines});
+    noteDropped(group, failure, lines);
     return true;
 }
 
-qsizetype AppendTransaction::linesOf(const std::function<bool(std::size_t index)>& counted) const {
-    qsizetype lines = 0;
+void AppendTransaction::noteDropped(const QString& group, const QString& failure,
+                                    const std::vector<LinesFor>& lines) {
+    DroppedGroup dropped;
+    dropped.group = group;
+    dropped.failure = failure;
+    for (const auto& [path, bytes] : lines)
+        dropped.lines += bytes.count('\n');
+    QString unkept;
+    if (!lines.empty() && (dropped.keptFrom = keepLacking(m_journalSpec.path, lines, unkept)) >= 0)
+        dropped.keptIn = lackingPath(m_journalSpec.path);
+    m_dropped.push_back(dropped);
+}
+
+void AppendTransaction::keepForDropped(const QString& path, const QByteArray& bytes) {
+    const QString group = groupOf(path);
+    const auto dropped = std::find_if(m_dropped.begin(), m_dropped.end(),
+                                      [&](const DroppedGroup& d) { return d.group == group; });
+    dropped->lines += bytes.count('\n');
+    QString unkept;
+    const qint64 before = keepLacking(m_journalSpec.path, {{path, bytes}}, unkept);
+    if (before < 0) {
+        dropped->keptIn.clear();
+        return;
+    }
+    if (dropped->keptFrom < 0) {
+        dropped->keptFrom = before;
+        dropped->keptIn = lackingPath(m_journalSpec.path);
+    }
+}
+
+std::vector<LinesFor>
+AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted) const {
+    std::vector<LinesFor> lines;
     const int journalFd = openToRead(m_journalSpec.path);
     for (std::size_t index = 0; index < m_appends.size(); ++index) {
         const Append& append = m_appends[index];
         if (!counted(index))
             continue;
-        if (append.stage != Stage::Written) {
-            lines += append.bytes.count('\n');
-            continue;
-        }
         const File& file = m_files[append.file];
+        QByteArray bytes = append.bytes;
         QString unread;
-        readVouched(
-            journalFd, m_journalSpec.path, file.path, file.identity, append.place,
-            [&lines](QByteArrayView part, QString&) {
-                lines += part.count('\n');
-                return true;
-            },
-            unread);
+        if (append.stage == Stage::Written &&
+            !readVouched(
+                journalFd, m_journalSpec.path, file.path, file.identity, append.place,
+                [&bytes](QByteArrayView part, QString&) {
+                    bytes += part;
+                    return true;
+                },
+                unread))
+            continue;
+        lines.emplace_back(file.path, std::move(bytes));
     }
     if (journalFd >= 0)
         ::close(journalFd);
@@ -364,7 +412,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         bool created = false;
     };
     std::map<QString, Dropping> files;
-    qsizetype lines = 0;
+    std::vector<LinesFor> lines;
     QByteArray kept;
     qsizetype from = 0;
     qint64 droppedBeforeUnit = 0;
@@ -375,7 +423,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
             const auto [at, added] = files.try_emplace(
                 appended.file.path, Dropping{appended.file.identity, appended.file.size, false});
             at->second.size = std::min(at->second.size, appended.file.size);
-            lines += appended.bytes.count('\n');
+            lines.emplace_back(appended.file.path, appended.bytes);
             kept += QByteArrayView(journal).sliced(from, appended.recordStart - from);
             from = appended.recordEnd;
             if (appended.recordEnd <= m_unitStart)
@@ -423,7 +471,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
     }
     relocateJournalled(kept);
-    m_dropped.push_back({group, failure, lines});
+    noteDropped(group, failure, lines);
     finishUndo(why);
     return true;
 }

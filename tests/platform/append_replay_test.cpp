@@ -387,5 +387,36 @@ TEST_F(AppendReplayTest, AnEarlierVersionsRollBackCutShortIsFinished) {
     }
 }
 
+// A journal the version before records were checked wrote, committed, of a save whose line a
+// power cut took from the export file, damaged in one byte of the file's path: in its note or in
+// its append's line. The damaged path names no file the save wrote, so it is never waited for:
+// the journal is set aside with its notice, and the export file left as it is.
+TEST_F(AppendReplayTest, ADamagedPathInAnEarlierVersionsJournalIsNeverWaitedFor) {
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    const QByteArray numbered = numberedPath(data("Export.txt"));
+    const QByteArray whole = "0 5 " + numbered + "\nB 5 " + numbered + " 3\nnew\nC\n";
+    const QByteArray path = QFile::encodeName(data("Export.txt")).toPercentEncoding();
+    for (const qsizetype line : {qsizetype(0), whole.indexOf("\nB ") + 1}) {
+        const qsizetype pathAt = whole.indexOf(path, line);
+        for (qsizetype at = pathAt; at < pathAt + path.size(); ++at) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " of the line at " + std::to_string(line));
+            forgetEarlierReplays();
+            m_folder.writeFile("Data/Export.txt", "old\r\n");
+            QByteArray damaged = whole;
+            damaged[at] = damagedByte(damaged[at]);
+            ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
+
+            const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+            EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+            EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+            EXPECT_EQ(setAsideJournals().size(), 1);
+            EXPECT_TRUE(replay.notice.contains("the journal is damaged"))
+                << replay.notice.toStdString();
+            EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace kl::platform

@@ -196,7 +196,8 @@ RunnerResult runUnit(const QString& journalPath, const QStringList& files,
 // one): the roll-back of a unit that created a file, and the drop of an archive file's folder
 // in the sync and at the unit's end. Whenever the kill lands, the start's replay leaves the
 // payroll file as it was or with the unit's bytes once, the archive file never with them twice,
-// and no journal behind that waits for a file; unkilled, the unit ends as it must.
+// and no journal behind that waits for a file; a dropped folder's copy short of a save that took
+// effect is named by the start that finds its journal; unkilled, the unit ends as it must.
 TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartCompletesOrUndoes) {
     const QByteArray old = "old\r\n";
     const QByteArray added = "old\r\nnew\r\n";
@@ -236,17 +237,26 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
          true},
     };
     const QString journalPath = m_folder.filePath("Unit.journal");
-    const AppendJournal replayed{
+    // What the replay says of a folder the save went on without.
+    QStringList leftOut;
+    AppendJournal replayed{
         journalPath, filesInFolders({m_folder.filePath("Data"), m_folder.filePath("Archive")}),
-        [this](const QString& note) {
-            m_notes << note;
+        [this](const QString& note) { m_notes << note; },
+        [&leftOut](const QString& note) {
+            if (note.contains(" lacks "))
+                leftOut << note;
         }};
+    replayed.droppableGroup = [this](const QString& file) {
+        return file.startsWith(m_folder.filePath("Archive/")) ? m_folder.filePath("Archive")
+                                                              : QString();
+    };
     // Far more calls than the unit makes: a bound, not a count.
     constexpr int MostCalls = 200;
     for (const auto& c : cases) {
         const QString second = m_folder.filePath(c.second);
         const auto begin = [&] {
             QFile::remove(journalPath);
+            QFile::remove(m_folder.filePath("Unit-archive-copies.waiting"));
             QFile::remove(second);
             m_folder.writeFile("Data/Export.txt", old);
             if (c.secondBefore)
@@ -285,6 +295,8 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
             const RunnerResult run = runUnit(journalPath, files, fault);
             killed = run.killed;
             m_notes.clear();
+            leftOut.clear();
+            const bool journalLeft = QFile::exists(journalPath);
             const JournalReplay replay = rollBackInterruptedAppends(replayed);
             EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
             EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
@@ -300,7 +312,13 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
                 EXPECT_TRUE(copy == before ||
                             (payroll == added && copy == (c.secondBefore ? added : "new\r\n")))
                     << copy.toStdString();
+                // A copy short of a save that took effect is named by the start that finds the
+                // journal, and only then.
+                const bool short_ = payroll == added && copy == before;
+                EXPECT_EQ(!leftOut.isEmpty(), short_ && journalLeft)
+                    << leftOut.join('\n').toStdString();
             } else {
+                EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join('\n').toStdString();
                 // All or nothing.
                 EXPECT_EQ(copy, payroll == added ? QByteArray("new\r\n") : QByteArray("-"));
             }
