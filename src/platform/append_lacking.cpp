@@ -1,8 +1,8 @@
 #include "platform/append_lacking.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include <sys/stat.h>
 
@@ -25,12 +25,23 @@ QString addingPath(const QString& journalPath) {
                                   QStringLiteral("-adding-archive-copies.journal"));
 }
 
-// True the first time this run asks for `path`.
-bool firstTryThisRun(const QString& path) {
-    static std::mutex lock;
-    static std::set<QString> tried;
-    const std::lock_guard held(lock);
-    return tried.insert(path).second;
+// When this process last tried to add the lines waiting at each path, or kept more there.
+std::mutex triesLock;
+std::map<QString, std::chrono::steady_clock::time_point> lastTries;
+
+// Notes a try at `path` now; true when none was made in the last minute: a folder that refused
+// a save a moment ago is not asked again at once, and one mended later is, at a later save of a
+// program that runs on.
+bool dueForATry(const QString& path) {
+    constexpr auto Pause = std::chrono::minutes(1);
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard held(triesLock);
+    const auto [last, first] = lastTries.try_emplace(path, now);
+    if (first)
+        return true;
+    const bool due = now - last->second >= Pause;
+    last->second = now;
+    return due;
 }
 
 qint64 sizeOf(const QString& path) {
@@ -60,6 +71,7 @@ QString lackingPath(const QString& journalPath) {
 qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& lines,
                    QString& failure) {
     const QString path = lackingPath(journalPath);
+    dueForATry(path);
     const qint64 before = sizeOf(path);
     QByteArray records = before == 0 ? JournalVersionLine : QByteArray();
     for (const auto& [file, bytes] : lines)
@@ -77,9 +89,7 @@ void takeBackLacking(const QString& journalPath, qint64 size) {
 QString addLacking(const AppendJournal& journal) {
     const QString path = lackingPath(journal.path);
     const QString adding = addingPath(journal.path);
-    // Tried at a run's first save only: a folder that refused a save a moment ago is not asked
-    // again at once.
-    if (!firstTryThisRun(path) || (!QFileInfo::exists(path) && !QFileInfo::exists(adding)))
+    if (!dueForATry(path) || (!QFileInfo::exists(path) && !QFileInfo::exists(adding)))
         return {};
     // A unit of its own, which its constructor replays first when a crash or a refused flush
     // left the last one's journal.
