@@ -102,8 +102,20 @@ QString addLacking(const AppendJournal& journal) {
             .arg(adding, failure);
     }
     const OwnJournal own = readOwnJournal(path);
+    const ReadJournal read = readJournal(own.bytes);
+    // Lines that cannot all be read are left for the user as they are, never let go in part.
+    const QString unread = !own.untrusted.isEmpty()    ? own.untrusted
+                           : !own.unreadable.isEmpty() ? own.unreadable
+                                                       : read.damage;
+    if (!unread.isEmpty()) {
+        unit.finish();
+        return QStringLiteral("Archive copies of earlier saves wait in %1, which cannot be read "
+                              "whole (%2): add the lines it holds for each file to that file by "
+                              "hand, then delete it")
+            .arg(path, unread);
+    }
     std::vector<LinesFor> lines;
-    for (const JournalPart& part : readJournal(own.bytes).parts) {
+    for (const JournalPart& part : read.parts) {
         for (const Appended& appended : part.appends) {
             if (part.committed)
                 lines.emplace_back(appended.file.path, appended.bytes);
@@ -132,8 +144,12 @@ QString addLacking(const AppendJournal& journal) {
                               "takes writes again, when a save adds them: %3")
             .arg(path, lackedText(lines), failure);
     }
-    unit.finish(failure);
-    return QStringLiteral("Added the archive copies that waited in %1: %2 no more")
+    if (!unit.finish(failure))
+        return QStringLiteral("Archive copies of earlier saves wait in %1 (%2) until the folder "
+                              "takes writes again, when a save adds them: %3")
+            .arg(adding, lackedText(lines), failure);
+    return QStringLiteral("Added to their archive files the copies of earlier saves that waited "
+                          "in %1 (%2 no more)")
         .arg(path, lackedText(lines));
 }
 
