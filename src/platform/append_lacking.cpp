@@ -1,8 +1,8 @@
 #include "platform/append_lacking.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include <sys/stat.h>
 
@@ -25,12 +25,23 @@ QString addingPath(const QString& journalPath) {
                                   QStringLiteral("-adding-archive-copies.journal"));
 }
 
-// True the first time this run asks for `path`.
-bool firstTryThisRun(const QString& path) {
-    static std::mutex lock;
-    static std::set<QString> tried;
-    const std::lock_guard held(lock);
-    return tried.insert(path).second;
+// When this process last tried to add the lines waiting at each path, or kept more there.
+std::mutex triesLock;
+std::map<QString, std::chrono::steady_clock::time_point> lastTries;
+
+// Notes a try at `path` now; true when none was made in the last minute: a folder that refused
+// a save a moment ago is not asked again at once, and one mended later is, at a later save of a
+// program that runs on.
+bool dueForATry(const QString& path) {
+    constexpr auto Pause = std::chrono::minutes(1);
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard held(triesLock);
+    const auto [last, first] = lastTries.try_emplace(path, now);
+    if (first)
+        return true;
+    const bool due = now - last->second >= Pause;
+    last->second = now;
+    return due;
 }
 
 qint64 sizeOf(const QString& path) {
@@ -60,6 +71,7 @@ QString lackingPath(const QString& journalPath) {
 qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& lines,
                    QString& failure) {
     const QString path = lackingPath(journalPath);
+    dueForATry(path);
     const qint64 before = sizeOf(path);
     QByteArray records = before == 0 ? JournalVersionLine : QByteArray();
     for (const auto& [file, bytes] : lines)
@@ -77,9 +89,7 @@ void takeBackLacking(const QString& journalPath, qint64 size) {
 QString addLacking(const AppendJournal& journal) {
     const QString path = lackingPath(journal.path);
     const QString adding = addingPath(journal.path);
-    // Tried at a run's first save only: a folder that refused a save a moment ago is not asked
-    // again at once.
-    if (!firstTryThisRun(path) || (!QFileInfo::exists(path) && !QFileInfo::exists(adding)))
+    if (!dueForATry(path) || (!QFileInfo::exists(path) && !QFileInfo::exists(adding)))
         return {};
     // A unit of its own, which its constructor replays first when a crash or a refused flush
     // left the last one's journal.
@@ -92,8 +102,20 @@ QString addLacking(const AppendJournal& journal) {
             .arg(adding, failure);
     }
     const OwnJournal own = readOwnJournal(path);
+    const ReadJournal read = readJournal(own.bytes);
+    // Lines that cannot all be read are left for the user as they are, never let go in part.
+    const QString unread = !own.untrusted.isEmpty()    ? own.untrusted
+                           : !own.unreadable.isEmpty() ? own.unreadable
+                                                       : read.damage;
+    if (!unread.isEmpty()) {
+        unit.finish();
+        return QStringLiteral("Archive copies of earlier saves wait in %1, which cannot be read "
+                              "whole (%2): add the lines it holds for each file to that file by "
+                              "hand, then delete it")
+            .arg(path, unread);
+    }
     std::vector<LinesFor> lines;
-    for (const JournalPart& part : readJournal(own.bytes).parts) {
+    for (const JournalPart& part : read.parts) {
         for (const Appended& appended : part.appends) {
             if (part.committed)
                 lines.emplace_back(appended.file.path, appended.bytes);
@@ -122,8 +144,12 @@ QString addLacking(const AppendJournal& journal) {
                               "takes writes again, when a save adds them: %3")
             .arg(path, lackedText(lines), failure);
     }
-    unit.finish(failure);
-    return QStringLiteral("Added the archive copies that waited in %1: %2 no more")
+    if (!unit.finish(failure))
+        return QStringLiteral("Archive copies of earlier saves wait in %1 (%2) until the folder "
+                              "takes writes again, when a save adds them: %3")
+            .arg(adding, lackedText(lines), failure);
+    return QStringLiteral("Added to their archive files the copies of earlier saves that waited "
+                          "in %1 (%2 no more)")
         .arg(path, lackedText(lines));
 }
 

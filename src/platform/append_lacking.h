@@ -23,7 +23,8 @@ qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& line
 // those lines for the next download.
 void takeBackLacking(const QString& journalPath, qint64 size);
 // Appends what waits to its files as one unit, which a crash leaves whole or undone, and lets
-// it go; when nothing waits, does nothing. What the user must hear: the lines added, or each
+// it go; when nothing waits, or this process tried or kept lines less than a minute ago, does
+// nothing. What the user must hear: the lines added, or each
 // folder's lines that still wait, where, and why; empty when nothing waited.
 QString addLacking(const AppendJournal& journal);
 

@@ -227,12 +227,13 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         ASSERT_EQ(m_folder.readFile(rejectFile), "earlier\r\n" + refused);
         journal = m_folder.readFile(journalFile);
         const QList<QByteArray> lines = journal.split('\n');
-        ASSERT_TRUE(journal.startsWith(platform::JournalVersionLine) && lines[1].startsWith("S ") &&
+        ASSERT_TRUE(lines[0].startsWith("V ") && lines[1].startsWith("S ") &&
                     lines[2].startsWith("0 9 ") && lines[3].startsWith("B 9 ") &&
                     journal.endsWith(refused + '\n' + platform::JournalCommitLine))
             << journal.toStdString();
     };
-    // Where the journal's lines after its version line begin.
+    // Where the journal's lines begin after its version: the work file's, the reject file's note
+    // and the append's.
     const auto settled = [](const QByteArray& journal) {
         return journal.indexOf('\n') + 1;
     };

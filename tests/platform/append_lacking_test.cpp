@@ -7,33 +7,15 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QMap>
-#include <QProcess>
 
 #include "append_journal_fixture.h"
 #include "platform/append_journal_reading.h"
 #include "platform/append_lacking.h"
-#include "support/generous_wait.h"
 
 namespace kl::platform {
 namespace {
 
 using AppendLackingTest = AppendJournalFixture;
-
-// Runs one unit appending "new\r\n" to the export file in a process of its own, with `fault`;
-// true when it was killed.
-bool runUnitKilled(const QString& journalPath, const QString& file,
-                   const QMap<QString, QString>& fault) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
-    for (auto it = fault.cbegin(); it != fault.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    QProcess unit;
-    unit.setProcessEnvironment(environment);
-    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, file, "new\r\n"});
-    EXPECT_TRUE(unit.waitForFinished(test::GenerousWaitMs));
-    return unit.exitStatus() == QProcess::CrashExit;
-}
 
 TEST_F(AppendLackingTest, AKillWhileALaterSaveAddsWhatWaitedLeavesEachLineOnce) {
     const QString journalPath = m_folder.filePath("Unit.journal");
@@ -51,10 +33,11 @@ TEST_F(AppendLackingTest, AKillWhileALaterSaveAddsWhatWaitedLeavesEachLineOnce) 
         m_folder.writeFile("Data/Copy.txt", "old\r\n");
         QString failure;
         ASSERT_GE(keepLacking(journalPath, {{copy, waiting}}, failure), 0) << failure.toStdString();
-        killed = runUnitKilled(journalPath, data("Export.txt"),
-                               {{"KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*"},
-                                {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)}});
-        EXPECT_FALSE(runUnitKilled(journalPath, data("Export.txt"), {}));
+        killed = runUnit(journalPath, {data("Export.txt")},
+                         {{"KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*"},
+                          {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)}})
+                     .killed;
+        EXPECT_EQ(runUnit(journalPath, {data("Export.txt")}, {}).exitCode, 0);
         EXPECT_EQ(m_folder.readFile("Data/Copy.txt"), "old\r\n" + waiting);
         EXPECT_FALSE(QFile::exists(lackingPath(journalPath)));
         EXPECT_EQ(QDir(m_folder.path()).entryList({"Unit*"}), QStringList{});
@@ -84,12 +67,13 @@ TEST_F(AppendLackingTest, AKeptJournalOfWhatWaitedAsksForNoneOfItsLines) {
         QString failure;
         ASSERT_GE(keepLacking(journalPath, {{data("Copy.txt"), "a\r\nb\r\n"}}, failure), 0)
             << failure.toStdString();
-        ASSERT_TRUE(runUnitKilled(journalPath, data("Export.txt"),
-                                  {{"KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*"},
-                                   {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)}}));
+        ASSERT_TRUE(runUnit(journalPath, {data("Export.txt")},
+                            {{"KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*"},
+                             {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)}})
+                        .killed);
         if (QFile::exists(adding) && commitsAnAppend() && !QFile::exists(lackingPath(journalPath)))
             break;
-        EXPECT_FALSE(runUnitKilled(journalPath, data("Export.txt"), {}));
+        EXPECT_EQ(runUnit(journalPath, {data("Export.txt")}, {}).exitCode, 0);
     }
     ASSERT_LT(call, MostCalls);
     ASSERT_TRUE(QFile::rename(data("Copy.txt"), m_folder.filePath("Copy.txt")));

@@ -168,30 +168,6 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     }
 }
 
-// What a unit run in its own process came to: its exit code and what it printed.
-struct RunnerResult {
-    int exitCode = -1;
-    bool killed = false;
-    QString output;
-};
-
-// Runs the units appending "new\r\n" `times` over to each of `files`, `units` of them.
-RunnerResult runUnit(const QString& journalPath, const QStringList& files,
-                     const QMap<QString, QString>& fault, int times = 1, int units = 1) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
-    for (auto it = fault.cbegin(); it != fault.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    QProcess unit;
-    unit.setProcessEnvironment(environment);
-    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n",
-                                       QString::number(times), QString::number(units)});
-    if (!unit.waitForFinished(test::GenerousWaitMs))
-        return {};
-    return {unit.exitCode(), unit.exitStatus() == QProcess::CrashExit,
-            QString::fromLocal8Bit(unit.readAllStandardOutput())};
-}
-
 // A write or flush refused on both tries, then a kill at each later call (and at each earlier
 // one): the roll-back of a unit that created a file, and the drop of an archive file's folder
 // in the sync and at the unit's end. Whenever the kill lands, the start's replay leaves the
