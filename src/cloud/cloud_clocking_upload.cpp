@@ -42,11 +42,10 @@ bool appendToErrorFile(CloudCall& call, const QString& text, QString& failure) {
     platform::AppendTransaction unit(
         exporting::saveJournal(call.services.settings, call.services.log));
     if (!unit.append(settings::dataFilePath(call.services.settings, base::FinishedRunLogName),
-                     line.toLatin1(), failure) ||
+                     line.toLatin1(), failure, platform::FileRole::Other) ||
         !unit.sync(failure))
         return false; // the unit rolls back as it goes
-    unit.finish();
-    return true;
+    return unit.finish(failure);
 }
 
 // The upload body carries no key by which the service could know a batch it already holds, so

@@ -169,7 +169,7 @@ bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
         lines << TransactionsFromCloudHeader;
     lines += copyLines;
     QString failure;
-    if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
+    if (!unit.append(path, platform::latin1CrlfLines(lines), failure, platform::FileRole::Other)) {
         services.errors.subReportError(false, Module, procedure, {},
                                        base::ErrorNumber::PathFileAccess, failure);
         return false;

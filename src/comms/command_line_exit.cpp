@@ -72,7 +72,9 @@ int finishedRunExitCode(const RunFiles& files) {
     if (keptAside > 0)
         sayOnStandardError(
             QStringLiteral("%1 kept out of the payroll file: %2 holds each with its reason; "
-                           "correct them and add them to the payroll by hand")
+                           "correct them and add them to the payroll by hand, but none whose "
+                           "reason ends \"alike in every field\": that is a copy of a "
+                           "clocking the payroll holds already")
                 .arg(exporting::clockingCountText(keptAside), files.keptAsidePath()));
     // A payroll file that lacks clockings the others hold is as short as one that lacks them
     // all: the calling program hears of it by the same code.

@@ -172,7 +172,7 @@ bool ClockingSink::flushSaved(QString& failure, QString& archiveFailure) {
     const bool flushed = unit.finish(failure);
     QStringList dropped;
     for (const platform::AppendTransaction::DroppedGroup& group : unit.dropped())
-        dropped << group.failure;
+        dropped << group.text();
     archiveFailure = dropped.join(u"; "_s);
     return flushed;
 }
@@ -368,7 +368,8 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
                 pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
                 pendingLines(block, sorted.renewed, sorted.renewedAside, now);
             return pending.isEmpty() ||
-                   unit.append(m_pending.path(), pending, failure, platform::PrivateFileMode);
+                   unit.append(m_pending.path(), pending, failure,
+                               platform::FileRole::PendingRecord, platform::PrivateFileMode);
         };
         const exporting::RejectedLines keptOut =
             keptOutRecords(block, sorted.fresh, m_rejectDestination);
@@ -404,7 +405,8 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
                            const exporting::RejectedLines& keptOut, SinkResult& result) const {
     QString path;
     QString failure;
-    if (!m_store.rejectFilePath(path, failure) || !unit.append(path, keptOut.records(), failure)) {
+    if (!m_store.rejectFilePath(path, failure) ||
+        !unit.append(path, keptOut.records(), failure, platform::FileRole::Reject)) {
         result.failure =
             u"Failed to save clockings to file! "_s + m_store.namingOwnHolder(path, failure);
         return false;

@@ -94,7 +94,8 @@ QString ClockingSink::noteRuleEnded(const ClearHistory::RuleEndedReads& reads) {
 bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
     platform::AppendTransaction unit(m_store.journal());
     noteSetAside(unit);
-    if (unit.append(m_pending.path(), lines, failure, platform::PrivateFileMode) &&
+    if (unit.append(m_pending.path(), lines, failure, platform::FileRole::PendingRecord,
+                    platform::PrivateFileMode) &&
         unit.sync(failure)) {
         if (flush == Flush::Now)
             return unit.finish(failure);

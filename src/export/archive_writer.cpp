@@ -111,7 +111,7 @@ bool ArchiveRun::archiveSlot(int slot) {
     if (!format.archiveAsItCame ||
         !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
         layOutText(m_text, format.archiveLayout, context, m_body, written);
-    if (!appendRecords(path))
+    if (!appendRecords(path, platform::FileRole::Archive))
         return false;
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);
 }
@@ -122,7 +122,8 @@ bool ArchiveRun::keepRejectedLines(const RejectedLines& rejected, const QString&
     m_body.clear();
     m_body += QByteArrayView(rejected.records());
     return appendRecords(
-        base::strFileAppendName(folder, QStringLiteral("/"), RejectedTransactionsFile));
+        base::strFileAppendName(folder, QStringLiteral("/"), RejectedTransactionsFile),
+        platform::FileRole::Archive);
 }
 
 } // namespace
@@ -154,8 +155,7 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
         unit.rollBack();
         return false;
     }
-    unit.finish();
-    return true;
+    return finishUnit(app, unit, ArchiveProcedure);
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,

@@ -47,8 +47,8 @@ bool syncWithArchive(state::AppContext& app, const ClockingText& text,
         return false;
     for (const platform::AppendTransaction::DroppedGroup& dropped : unit.dropped()) {
         app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
-                                    base::ErrorNumber::PathFileAccess, dropped.failure);
-        failures << dropped.failure;
+                                    base::ErrorNumber::PathFileAccess, dropped.text());
+        failures << dropped.text();
     }
     archived = failures.isEmpty();
     archiveFailure = failures.join(QStringLiteral("; "));

@@ -86,7 +86,7 @@ bool ExportRun::keepRejectedLines() {
         return fail({base::ErrorNumber::PathNotFound, failure});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
-    return appendRecords(path);
+    return appendRecords(path, platform::FileRole::Reject);
 }
 
 bool ExportRun::writeQueue() {
@@ -107,7 +107,8 @@ bool ExportRun::writeQueue() {
     beginRecords({}, path);
     qsizetype written = 0;
     layOut(queueLine, nullptr, path, context, written);
-    return appendRecords(path);
+    // The database's worker takes its clockings from the queue as a payroll from its file.
+    return appendRecords(path, platform::FileRole::Payroll);
 }
 
 bool ExportRun::writeSlot(int slot) {
@@ -153,7 +154,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += adpTrailerRecord(written);
         m_body += "\r\n";
     }
-    if (!appendRecords(path))
+    if (!appendRecords(path, platform::FileRole::Payroll))
         return false;
     if (refusedIntoAlternate())
         m_inAlternates << *refusedIntoAlternate();
@@ -176,8 +177,7 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
     if (!writeExportFiles(app, text, unit, refusals, failure) ||
         !syncUnit(app, unit, Procedure, failure))
         return false;
-    unit.finish();
-    return true;
+    return finishUnit(app, unit, Procedure);
 }
 
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/run_log_feed.h"
 #include "export/archive_writer.h"
 #include "export/clocking_save.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
 #include "export/rejected_lines.h"
 #include "platform/program_folder.h"
+#include "settings/data_paths.h"
 
 namespace kl::exporting {
 
@@ -64,10 +66,10 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
     m_body += "\r\n";
 }
 
-bool WriterRun::appendRecords(const QString& path) {
+bool WriterRun::appendRecords(const QString& path, platform::FileRole role) {
     QString failure;
     m_refusedIntoAlternate.reset();
-    if (m_unit.append(path, m_body.take(), failure)) {
+    if (m_unit.append(path, m_body.take(), failure, role)) {
         // A file another program holds is passed over as the site set it up to be; one the
         // system refuses is a fault the run says, since a program that reads that file alone
         // misses the lines.
@@ -94,6 +96,42 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
                                   failure.description);
     return false;
 }
+
+namespace {
+
+// What a file that an earlier version's save journal noted without its role is, from what the
+// save knows of it, never from its folder alone: a file of an archive folder (`archiveFolderOf`
+// names it), the data folder's reject file, a clock's pending record, the run log or the cloud's
+// copy of what it served; any other file a save writes is a payroll file (an export slot's
+// file, or the database's queue).
+std::function<platform::FileRole(const QString& file)>
+roleOfUnnotedFile(const model::SettingsRecord& settings,
+                  std::function<QString(const QString& file)> archiveFolderOf) {
+    return [archiveFolderOf = std::move(archiveFolderOf),
+            dataFolder =
+                QDir::cleanPath(QFileInfo(settings::strDataFolder(settings)).absoluteFilePath())](
+               const QString& file) {
+        const QFileInfo info(file);
+        const QString name = info.fileName();
+        // The data folder's files go by their name in any letter case, as the save finds them.
+        const auto dataFile = [&](const QString& dataName) {
+            return QDir::cleanPath(info.absolutePath()) == dataFolder &&
+                   name.compare(dataName, Qt::CaseInsensitive) == 0;
+        };
+        if (!archiveFolderOf(file).isEmpty())
+            return platform::FileRole::Archive;
+        if (dataFile(RejectedTransactionsFile))
+            return platform::FileRole::Reject;
+        if (QDir::match(QStringLiteral("PendingClockings_*.txt"), name))
+            return platform::FileRole::PendingRecord;
+        if (dataFile(QString(base::FinishedRunLogName)) ||
+            QDir::match(QStringLiteral("TransactionsFromCloud*.txt"), name))
+            return platform::FileRole::Other;
+        return platform::FileRole::Payroll;
+    };
+}
+
+} // namespace
 
 platform::AppendJournal saveJournal(state::AppContext& app) {
     platform::AppendJournal journal = saveJournal(app.settings, app.log);
@@ -122,14 +160,32 @@ platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base:
                                                   : QString();
     };
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders), leftAloneToAuditLog(log), leftAloneToAuditLog(log),
-            droppableGroup};
+            platform::filesInFolders(folders),
+            leftAloneToAuditLog(log),
+            leftAloneToAuditLog(log),
+            droppableGroup,
+            roleOfUnnotedFile(settings, droppableGroup)};
 }
 
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log) {
     return [&log](const QString& note) {
         log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
     };
+}
+
+bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+                const QString& procedure) {
+    const std::size_t droppedBefore = unit.dropped().size();
+    QString failure;
+    const bool flushed = unit.finish(failure);
+    if (!flushed)
+        app.reporter.subReportError(false, WriterModule, procedure, {},
+                                    base::ErrorNumber::PathFileAccess, failure);
+    const std::vector<platform::AppendTransaction::DroppedGroup>& dropped = unit.dropped();
+    for (auto group = dropped.begin() + qsizetype(droppedBefore); group != dropped.end(); ++group)
+        app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
+                                    base::ErrorNumber::PathFileAccess, group->text());
+    return flushed && dropped.size() == droppedBefore;
 }
 
 bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,

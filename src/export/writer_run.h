@@ -42,8 +42,8 @@ protected:
     // Starts the records of a destination: `firstLine` and CR LF when the file at `path` does
     // not exist yet (and the format has a first line).
     void beginRecords(QLatin1StringView firstLine, const QString& path);
-    // Appends the records to `path` within the unit; a failure is reported.
-    bool appendRecords(const QString& path);
+    // Appends the records to `path`, a file of `role`, within the unit; a failure is reported.
+    bool appendRecords(const QString& path, platform::FileRole role);
     // The file the system refused to open, when the last appendRecords put its lines in a
     // numbered alternate of it; none when they went where the settings say, or to an alternate
     // only because another program held the file, as the site set it up to be.
@@ -104,5 +104,10 @@ std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& lo
 // rolls the unit back) and its words left in `failure`.
 bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
               QString& failure);
+// Ends the unit, its files put on the disk. False when one could not be (the journal keeps it
+// for the next save or start), or an archive folder was left out as its files were flushed: each
+// reported under `procedure`.
+bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+                const QString& procedure);
 
 } // namespace kl::exporting

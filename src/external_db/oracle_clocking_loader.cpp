@@ -171,7 +171,8 @@ bool OracleClockingLoader::subMatchClockingwithStatus(const std::vector<ExtDbBul
         const QString path = settings::dataFilePath(m_app.settings, RejectedTempTransactionFile);
         QString failure;
         if (!rejects.settleWith(workFilePath(), failure) ||
-            !rejects.append(path, platform::latin1CrlfLines(rejected), failure) ||
+            !rejects.append(path, platform::latin1CrlfLines(rejected), failure,
+                            platform::FileRole::Reject) ||
             !rejects.sync(failure)) {
             rejects.rollBack();
             m_logs.loadClockingsTrans(u"subMatchClockingwithStatus() :"_s + failure);

@@ -98,6 +98,11 @@ platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fil
             platform::filesAt({settings::dataFilePath(app.settings, fileName)}),
             [&app](const QString& note) {
                 app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, note);
+            },
+            {},
+            {},
+            [](const QString&) {
+                return platform::FileRole::Reject;
             }};
 }
 
@@ -139,7 +144,8 @@ bool WorkFileEnd::keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLin
         m_setAsideNotice = m_unit->setAsideNotice();
         const bool workFileThere = QFile::exists(workFilePath());
         if ((workFileThere && !m_unit->settleWith(workFilePath(), failure)) ||
-            !m_unit->append(path, rejectRecords(lines), failure) || !m_unit->sync(failure)) {
+            !m_unit->append(path, rejectRecords(lines), failure, platform::FileRole::Reject) ||
+            !m_unit->sync(failure)) {
             m_unit->rollBack();
             m_unit.reset();
             return false;

@@ -6,23 +6,14 @@
 #include <algorithm>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <QFile>
 
 #include "platform/append_journal.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 
 namespace kl::platform {
-
-bool AppendTransaction::flushFiles(QString& failure) {
-    bool flushed = true;
-    runWhileEventsTurn([&] { flushed = flushWrittenFiles(failure); });
-    return flushed;
-}
 
 bool AppendTransaction::flushWrittenFiles(QString& failure) {
     bool flushed = true;
@@ -42,18 +33,19 @@ bool AppendTransaction::flushFile(std::size_t index, QString& failure) {
         return true;
     // After a refused flush the system may hold the file's pages as written while they never
     // reach the disk, so a flush alone proves nothing: the bytes are written again first.
-    if (file.pagesLost && !writeFileAgain(index, failure))
+    if (!file.flushRefusal.isEmpty() && !writeFileAgain(index, failure)) {
+        file.flushRefusal = failure;
         return false;
+    }
     if (::fdatasync(file.fd) == 0) {
         file.flushed = true;
-        file.pagesLost = false;
+        file.flushRefusal.clear();
         // What earlier units left is on the disk now: no refused flush will need it again.
         file.carried.clear();
         return true;
     }
-    failure = systemFailure(QStringLiteral("flush"), file.path);
+    failure = file.flushRefusal = systemFailure(QStringLiteral("flush"), file.path);
     m_failedFile = file.path;
-    file.pagesLost = true;
     return false;
 }
 
@@ -61,13 +53,12 @@ bool AppendTransaction::writeFileAgain(std::size_t index, QString& failure) {
     std::vector<JournalledBytes> pieces = m_files[index].carried;
     for (const Append& append : m_appends) {
         // Appends a flush put on the disk before the journal went need writing no more.
-        if (append.file == index && append.stage == Stage::Written && append.journalOffset >= 0)
-            pieces.push_back(placeOf(append));
+        if (append.file == index && append.stage == Stage::Written && append.place.recordStart >= 0)
+            pieces.push_back(append.place);
     }
     if (pieces.empty())
         return true;
-    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int journalFd = openToRead(m_journalSpec.path);
     if (journalFd < 0) {
         failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
         m_failedFile = m_journalSpec.path;
@@ -83,51 +74,44 @@ bool AppendTransaction::writeFileAgain(std::size_t index, QString& failure) {
 
 bool AppendTransaction::writeAgainFromJournal(std::size_t index, const JournalledBytes& piece,
                                               int journalFd, QString& failure) {
-    // Read back a bounded part at a time: a second write costs no memory in proportion to the
-    // download.
-    constexpr qint64 LargestPart = 1024 * 1024;
     File& file = m_files[index];
     struct stat state {};
-    if (::fstat(file.fd, &state) != 0 ||
-        (state.st_size > piece.fileOffset && ::ftruncate(file.fd, piece.fileOffset) != 0)) {
-        failure = systemFailure(QStringLiteral("write"), file.path);
-        m_failedFile = file.path;
+    bool cut = false;
+    const auto writePart = [&](QByteArrayView part, QString& why) {
+        // Nothing is cut before the journal is shown to hold what goes in its place; the file,
+        // opened to append, takes them at its end, which must be that place.
+        if (!cut && ::fstat(file.fd, &state) == 0 && state.st_size >= piece.fileOffset &&
+            (state.st_size == piece.fileOffset || ::ftruncate(file.fd, piece.fileOffset) == 0))
+            cut = true;
+        if (cut && writeAll(file.fd, part))
+            return true;
+        why = systemFailure(QStringLiteral("write"), file.path);
         return false;
-    }
-    QByteArray part;
-    for (qint64 done = 0; done < piece.length; done += part.size()) {
-        part.resize(std::min(LargestPart, piece.length - done));
-        if (!readAllAt(journalFd, piece.journalOffset + done, part)) {
-            failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
-            m_failedFile = m_journalSpec.path;
-            return false;
-        }
-        if (!writeAll(file.fd, part)) {
-            failure = systemFailure(QStringLiteral("write"), file.path);
-            m_failedFile = file.path;
-            return false;
-        }
-    }
-    return true;
+    };
+    if (readVouched(journalFd, m_journalSpec.path, file.path, file.identity, piece, writePart,
+                    failure))
+        return true;
+    m_failedFile = cut ? file.path : m_journalSpec.path;
+    return false;
 }
 
 bool AppendTransaction::putFilesOnDisk(QString& failure) {
-    if (flushFiles(failure))
-        return true;
-    failure.clear();
-    // The second try; a file of a droppable group refused again takes its group out of the
-    // save, and the rest goes on.
     bool flushed = true;
     runWhileEventsTurn([&] {
+        if (triedTwice([this](QString& why) { return flushWrittenFiles(why); }, failure))
+            return;
+        // A file of a droppable group refused on the second try too takes its group out of the
+        // save, and the rest goes on.
         for (std::size_t index = 0; index < m_files.size(); ++index) {
-            QString why;
-            if (flushFile(index, why) ||
-                (!groupOf(m_files[index].path).isEmpty() && dropGroupAtEnd(index, why)))
-                continue;
-            if (flushed)
-                failure = why;
-            flushed = false;
+            const File& file = m_files[index];
+            if (file.fd >= 0 && !file.flushed && !groupOf(file.path).isEmpty())
+                dropGroupAtEnd(index, file.flushRefusal);
         }
+        const auto unflushed = std::find_if(m_files.begin(), m_files.end(), [](const File& file) {
+            return file.fd >= 0 && !file.flushed;
+        });
+        flushed = unflushed == m_files.end();
+        failure = flushed ? QString() : unflushed->flushRefusal;
     });
     return flushed;
 }

@@ -1,6 +1,7 @@
 #include "platform/append_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,16 @@
 namespace kl::platform {
 
 namespace {
+
+struct RoleWord {
+    FileRole role;
+    QByteArrayView word;
+};
+constexpr std::array<RoleWord, 5> RoleWords{{{FileRole::Payroll, "payroll"},
+                                             {FileRole::Reject, "reject"},
+                                             {FileRole::Archive, "archive"},
+                                             {FileRole::PendingRecord, "pending"},
+                                             {FileRole::Other, "other"}}};
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path).toPercentEncoding();
@@ -74,21 +85,36 @@ bool identityOf(int fd, FileIdentity& identity) {
 }
 
 QByteArray recordCheck(QByteArrayView bytes) {
-    return QByteArray::number(crc32c(bytes), 16).rightJustified(8, '0');
+    return checkText(crc32c(bytes));
+}
+
+QByteArray checkText(quint32 crc) {
+    return QByteArray::number(crc, 16).rightJustified(8, '0');
 }
 
 QByteArray checkedLine(const QByteArray& fields) {
     return fields + ' ' + CheckMark + recordCheck(fields) + '\n';
 }
 
-QByteArray journalLine(bool created, off_t size, const FileIdentity& identity,
-                       const QString& path) {
-    return checkedLine(
+QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path,
+                       FileRole role) {
+    QByteArray fields =
         QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
         QByteArray::number(quint64(identity.device)) + ' ' +
         QByteArray::number(quint64(identity.inode)) + ' ' + encodedPath(path) + ' ' +
         QByteArray::number(quint64(identity.owner)) + ' ' +
-        (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs)));
+        (identity.bornNs < 0 ? QByteArray("-") : QByteArray::number(identity.bornNs));
+    if (const auto named = std::find_if(RoleWords.begin(), RoleWords.end(),
+                                        [&](const RoleWord& word) { return word.role == role; });
+        named != RoleWords.end())
+        fields += ' ' + named->word.toByteArray();
+    return checkedLine(fields);
+}
+
+FileRole roleNamed(QByteArrayView word) {
+    const auto named = std::find_if(RoleWords.begin(), RoleWords.end(),
+                                    [&](const RoleWord& known) { return known.word == word; });
+    return named == RoleWords.end() ? FileRole::Unnoted : named->role;
 }
 
 QByteArray creationLine(const QString& path) {
@@ -102,11 +128,17 @@ QByteArray settleLine(const struct stat& state, const QString& path) {
 
 AppendRecord::AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
                            QByteArrayView appended)
-    : header(checkedLine("B " + QByteArray::number(qint64(offset)) + ' ' +
-                         QByteArray::number(quint64(device)) + ' ' +
-                         QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
-                         QByteArray::number(appended.size()) + ' ' + recordCheck(appended))),
-      bytes(appended) {}
+    : bytes(appended), crc(crc32c(appended)) {
+    header = headerOf(offset, device, inode, path, appended.size(), crc);
+}
+
+QByteArray AppendRecord::headerOf(off_t offset, dev_t device, ino_t inode, const QString& path,
+                                  qint64 count, quint32 crc) {
+    return checkedLine("B " + QByteArray::number(qint64(offset)) + ' ' +
+                       QByteArray::number(quint64(device)) + ' ' +
+                       QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
+                       QByteArray::number(count) + ' ' + checkText(crc));
+}
 
 QByteArray AppendRecord::text() const {
     QByteArray record;
@@ -115,10 +147,74 @@ QByteArray AppendRecord::text() const {
 }
 
 const QByteArray JournalCommitLine = checkedLine("C");
+const QByteArray JournalVersionLine = checkedLine("V 2");
+const QByteArray JournalUndoLine = checkedLine("U");
 
 QString systemFailure(const QString& what, const QString& path) {
     return QStringLiteral("Cannot %1 %2: %3")
         .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+namespace {
+
+// Reads `length` bytes of the journal open at `fd` from byte `at`, a bounded part at a time, and
+// gives each to `take`: a read costs no memory in proportion to the download.
+bool readParts(int fd, qint64 at, qint64 length,
+               const std::function<bool(QByteArrayView part)>& take) {
+    constexpr qint64 LargestPart = 1024 * 1024;
+    QByteArray part;
+    for (qint64 done = 0; done < length; done += part.size()) {
+        part.resize(std::min(LargestPart, length - done));
+        if (!readAllAt(fd, at + done, part) || !take(part))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readVouched(int journalFd, const QString& journalPath, const QString& path,
+                 const FileIdentity& identity, const JournalledBytes& piece,
+                 const std::function<bool(QByteArrayView part, QString& failure)>& take,
+                 QString& failure) {
+    const QByteArray header = AppendRecord::headerOf(piece.fileOffset, identity.device,
+                                                     identity.inode, path, piece.length, piece.crc);
+    QByteArray there(header.size(), Qt::Uninitialized);
+    quint32 crc = 0;
+    const qint64 bytesAt = piece.recordStart + header.size();
+    const bool read = piece.recordStart >= 0 && readAllAt(journalFd, piece.recordStart, there) &&
+                      readParts(journalFd, bytesAt, piece.length, [&crc](QByteArrayView part) {
+                          crc = crc32c(part, crc);
+                          return true;
+                      });
+    if (!read || there != header || crc != piece.crc) {
+        failure = QStringLiteral("The save journal %1 does not hold at byte %2 the %3 bytes it "
+                                 "journalled for %4 at byte %5: nothing was written from it, and "
+                                 "it is kept")
+                      .arg(journalPath)
+                      .arg(piece.recordStart)
+                      .arg(piece.length)
+                      .arg(path)
+                      .arg(qint64(piece.fileOffset));
+        return false;
+    }
+    // Read again to be given: the check holds for what the journal holds there.
+    const bool given = readParts(journalFd, bytesAt, piece.length,
+                                 [&](QByteArrayView part) { return take(part, failure); });
+    if (!given && failure.isEmpty())
+        failure = systemFailure(QStringLiteral("read"), journalPath);
+    return given;
+}
+
+bool triedTwice(const std::function<bool(QString& failure)>& attempt, QString& failure) {
+    if (attempt(failure))
+        return true;
+    failure.clear();
+    return attempt(failure);
+}
+
+int openToRead(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void removeFile(const QString& path) {

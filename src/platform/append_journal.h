@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,16 +34,40 @@ bool identityOf(int fd, FileIdentity& identity);
 
 // The check of `bytes`: their CRC-32C, as eight lower-case hexadecimal digits.
 QByteArray recordCheck(QByteArrayView bytes);
+// The check whose CRC-32C is `crc`, as recordCheck writes it.
+QByteArray checkText(quint32 crc);
 // The line of a record with the fields `fields`: "<fields> #<check of the fields>" and a line
 // end.
 QByteArray checkedLine(const QByteArray& fields);
 // The mark that begins a line's check; no field of a record holds it.
 inline constexpr char CheckMark = '#';
 
-// A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born>", the path
-// percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-".
-// Earlier versions noted files without their owner and birth.
-QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path);
+// What a file is to the site, as the writer that appends to it knows it: it decides what a user
+// is told to do with the lines a kept journal holds for the file.
+enum class FileRole {
+    // Not noted, as earlier versions noted no role: the writer's AppendJournal::roleOf tells.
+    Unnoted,
+    // A file the payroll takes its clockings from: an export file, the database's queue.
+    Payroll,
+    // Clockings kept out of the payroll, each with its reason: the reject file.
+    Reject,
+    // An archive copy, or the lines its archive folder refused: the payroll holds them.
+    Archive,
+    // A clock's record of what its downloads saved: this program's own.
+    PendingRecord,
+    // Another file that other programs read: the run log, a copy of what a service served.
+    Other,
+};
+
+// A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born> <role>", the path
+// percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-", the
+// role a word ("payroll", "reject", "archive", "pending", "other"). Earlier versions noted files
+// without their role, and before that without their owner and birth; a note without a role is
+// written so still.
+QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path,
+                       FileRole role = FileRole::Unnoted);
+// The role a note's word names; Unnoted for a word that names none.
+FileRole roleNamed(QByteArrayView word);
 // The note of a file about to be created, before it exists: "1 0 0 0 <path>".
 QByteArray creationLine(const QString& path);
 // A file that settles the unit: "S <device> <inode> <path>".
@@ -52,21 +78,61 @@ QByteArray settleLine(const struct stat& state, const QString& path);
 struct AppendRecord {
     AppendRecord(off_t offset, dev_t device, ino_t inode, const QString& path,
                  QByteArrayView appended);
+    // The line of the record of `count` bytes whose CRC-32C is `crc`.
+    static QByteArray headerOf(off_t offset, dev_t device, ino_t inode, const QString& path,
+                               qint64 count, quint32 crc);
 
     QByteArray header;
     QByteArrayView bytes;
+    // The CRC-32C of the bytes.
+    quint32 crc = 0;
     static constexpr QByteArrayView End = "\n";
 
     qsizetype size() const { return header.size() + bytes.size() + End.size(); }
     // The record in one piece.
     QByteArray text() const;
 };
+// Bytes appended to a file that the journal holds: `length` of them, whose CRC-32C is `crc`, in
+// the record that begins at byte `recordStart` of the journal (-1: none, they are on the disk),
+// which go to the file from byte `fileOffset` on.
+struct JournalledBytes {
+    qint64 recordStart = -1;
+    off_t fileOffset = 0;
+    qint64 length = 0;
+    quint32 crc = 0;
+};
+// Lines for the file at a path, in the order they were appended.
+using LinesFor = std::pair<QString, QByteArray>;
+// Reads back from the journal at `journalPath`, open at `journalFd`, the bytes `piece` holds for
+// the file at `path` (`identity`), and gives them to `take`, a bounded part at a time, only once
+// the journal is shown to hold them there: the record's line as it was written for that file and
+// that place, and bytes whose check holds. False with `failure` set when it does not (a place
+// gone stale, a damaged journal: nothing was given then), when the journal cannot be read, or
+// when `take` refuses a part (its own `failure`).
+bool readVouched(int journalFd, const QString& journalPath, const QString& path,
+                 const FileIdentity& identity, const JournalledBytes& piece,
+                 const std::function<bool(QByteArrayView part, QString& failure)>& take,
+                 QString& failure);
+
 // "C": the records before it are committed, their appends the unit's from then on.
 extern const QByteArray JournalCommitLine;
+// "V 2", a journal's first line: its parts are this version's, where an undo is marked, so a part
+// without its commit is one the crash or a damage cut off before it.
+extern const QByteArray JournalVersionLine;
+// "U": the notes of the part it begins are the files an undo cuts back (or removes), not a unit's
+// files.
+extern const QByteArray JournalUndoLine;
 
 // "Cannot <what> <path>: " and the system's reason.
 QString systemFailure(const QString& what, const QString& path);
 
+// Runs `attempt` and, when the system refuses it, once more, so that a disk that comes back at
+// once costs nothing: every open, write, flush, replacement and cut of a save is tried so. False
+// with `failure` set as the second try left it when that is refused too.
+bool triedTwice(const std::function<bool(QString& failure)>& attempt, QString& failure);
+
+// Opens the file at `path`, not through a link, to read it; -1, errno set, when it cannot.
+int openToRead(const QString& path);
 // Removes the file and flushes its folder.
 void removeFile(const QString& path);
 // Removes the journal, on the disk.

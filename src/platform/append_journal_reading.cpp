@@ -1,14 +1,20 @@
 #include "platform/append_journal_reading.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
 #include <QList>
 
 #include "platform/append_transaction.h"
+#include "platform/own_file.h"
 
 namespace kl::platform {
 
@@ -165,6 +171,23 @@ bool cutOffLine(QByteArrayView tail) {
            });
 }
 
+// True when `fields`, a note's or an append's line, name a file by the number an earlier line
+// gave another path; `paths` keeps the path of each number met. A journal without checks reads a
+// damaged path as well as a whole one, but notes a file and its appends under one path.
+bool namesAnotherPath(const QList<QByteArray>& fields, QHash<QByteArray, QByteArray>& paths) {
+    const QByteArray& kind = fields[0];
+    if (fields.size() < 5 || (kind != "0" && kind != "1" && kind != "B" && kind != "A") ||
+        fields[3] == "0")
+        return false;
+    const QByteArray number = fields[2] + ' ' + fields[3];
+    const auto known = paths.constFind(number);
+    if (known == paths.cend()) {
+        paths.insert(number, fields[4]);
+        return false;
+    }
+    return *known != fields[4];
+}
+
 } // namespace
 
 // A line that is none of the journal's ends the reading: what follows it could be bytes of an
@@ -176,8 +199,9 @@ ReadJournal readJournal(const QByteArray& journal) {
     ReadJournal read;
     std::vector<JournalPart>& parts = read.parts;
     parts.emplace_back();
-    // The last note of each file, which tells whose it is and when it was created.
-    QHash<QByteArray, FileIdentity> identities;
+    // The last note of each file, which tells whose it is, when it was created and what it is.
+    QHash<QByteArray, Noted> notes;
+    QHash<QByteArray, QByteArray> paths;
     JournalReader reader(journal);
     std::optional<bool> checked;
     QByteArray written;
@@ -199,11 +223,20 @@ ReadJournal readJournal(const QByteArray& journal) {
         }
         JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
+        if (!*checked && namesAnotherPath(fields, paths)) {
+            read.damage = QStringLiteral("a record at byte %1 (\"%2\") that names a file by the "
+                                         "number an earlier one gave another path: the journal "
+                                         "is damaged")
+                              .arg(reader.lineAt())
+                              .arg(shown(written));
+            break;
+        }
         const auto appended = [&](qint64 count, QByteArray bytes) {
             Noted file = notedOf(line, fields, count);
-            if (const auto noted = identities.constFind(fileKey(fields));
-                noted != identities.cend())
-                file.identity = *noted;
+            if (const auto noted = notes.constFind(fileKey(fields)); noted != notes.cend()) {
+                file.identity = noted->identity;
+                file.role = noted->role;
+            }
             part.appends.push_back(
                 {std::move(file), std::move(bytes), reader.lineAt(), reader.at()});
         };
@@ -211,18 +244,27 @@ ReadJournal readJournal(const QByteArray& journal) {
         if (line == "C") {
             part.committed = true;
             parts.emplace_back();
-        } else if ((fields.size() == 5 || fields.size() == 7) &&
+        } else if (line == "V 2" && reader.lineAt() == 0) {
+            read.marksUndos = true;
+        } else if (line == "U") {
+            part.undo = true;
+        } else if ((fields.size() == 5 || fields.size() == 7 || fields.size() == 8) &&
                    (fields[0] == "0" || fields[0] == "1")) {
             Noted noted = notedOf(line, fields);
-            if (fields.size() == 7)
+            if (fields.size() >= 7)
                 readIdentity(line, fields[5], fields[6], noted);
+            // An undo notes the files it cuts without their role: the file is what it was.
+            if (fields.size() == 8)
+                noted.role = roleNamed(fields[7]);
+            else if (const auto earlier = notes.constFind(fileKey(fields)); earlier != notes.cend())
+                noted.role = earlier->role;
             // A file noted before it was created is noted again once opened, with what it
             // is: that second note holds.
             std::erase_if(part.files, [&](const Noted& earlier) {
                 return earlier.identity.inode == 0 && earlier.path == noted.path;
             });
             if (noted.impossible.isEmpty())
-                identities.insert(fileKey(fields), noted.identity);
+                notes.insert(fileKey(fields), noted);
             part.files.push_back(noted);
         } else if (fields.size() == 4 && fields[0] == "S") {
             Noted settler;
@@ -233,6 +275,7 @@ ReadJournal readJournal(const QByteArray& journal) {
         } else if (fields.size() == (*checked ? 7 : 6) && fields[0] == "B") {
             // A line whose check holds says truly how many bytes follow it: bytes running on
             // past the journal's end were cut off there.
+            part.appending = true;
             QByteArray bytes;
             const bool counted = readNumber(fields[5], count) && count >= 0;
             if (counted && reader.nextBytes(count, bytes)) {
@@ -249,6 +292,7 @@ ReadJournal readJournal(const QByteArray& journal) {
             break;
         } else if (fields.size() == 6 && fields[0] == "A") {
             // Earlier versions wrote the bytes on the line itself, in base64.
+            part.appending = true;
             QByteArray bytes = QByteArray::fromBase64(fields[5]);
             const qsizetype size = bytes.size();
             appended(size, std::move(bytes));
@@ -257,6 +301,7 @@ ReadJournal readJournal(const QByteArray& journal) {
             break;
         }
     }
+    read.checksRecords = checked.value_or(false);
     // A line cut off at the journal's end holds no more of its check than was written.
     if (read.damage.isEmpty() && !cutInItsBytes && checked.value_or(true) &&
         !cutOffLine(reader.rest()))
@@ -267,6 +312,44 @@ ReadJournal readJournal(const QByteArray& journal) {
         parts.pop_back();
     }
     return read;
+}
+
+OwnJournal readOwnJournal(const QString& path) {
+    OwnJournal journal;
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
+            journal.untrusted = notOwnFileReason(path, state);
+        else if (errno != ENOENT)
+            journal.unreadable = systemFailure(QStringLiteral("open the save journal"), path);
+        return journal;
+    }
+    if (::fstat(fd, &state) != 0) {
+        journal.unreadable = systemFailure(QStringLiteral("read the save journal"), path);
+    } else {
+        journal.untrusted = notOwnFileReason(path, state);
+        if (journal.untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
+            journal.untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this "
+                                               "program writes")
+                                    .arg(path)
+                                    .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    }
+    QFile file;
+    if (journal.untrusted.isEmpty() && journal.unreadable.isEmpty() &&
+        file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        journal.bytes = file.readAll();
+        // What a failed read left out would look like a journal cut short.
+        if (file.error() == QFileDevice::NoError)
+            journal.read = true;
+        else
+            journal.unreadable =
+                QStringLiteral("Cannot read the save journal %1: %2").arg(path, file.errorString());
+    }
+    file.close();
+    ::close(fd);
+    return journal;
 }
 
 } // namespace kl::platform

@@ -13,13 +13,6 @@
 // uses it; a unit on one thread and one on another may ask at the same time.
 namespace kl::platform {
 
-// Bytes appended to a file that the journal holds: `length` of them from byte `journalOffset`
-// of the journal, which go to the file from byte `fileOffset` on.
-struct JournalledBytes {
-    qint64 journalOffset = 0;
-    off_t fileOffset = 0;
-    qint64 length = 0;
-};
 struct HeldFile {
     QString path;
     int fd = -1;

@@ -2,6 +2,7 @@
 // each file completed or cut back when it is still the file the journal noted, the journal
 // kept while a file cannot be written now, and one that cannot be replayed whole set aside for
 // the user.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -11,11 +12,13 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_lacking.h"
 #include "platform/append_replay_words.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
@@ -151,6 +154,106 @@ Redone undoAppends(const AppendJournal& journal, const Noted& noted, bool writte
     return {};
 }
 
+// Why the part, which lacks its commit line, must have been committed before the journal lost
+// it: a unit writes to its files only once its part is committed, and a file of the writer's that
+// its part notes holds more than it did before the unit, as the very file noted. Empty when
+// nothing shows it, as after a crash while the part was written, which rolls the part back. An
+// undo's part notes what an undo cuts back, which is longer than the note by its nature: in a
+// journal whose undos are not marked, only a part with an append is surely a unit's; and
+// versions before records were checked wrote a large unit's files before its commit.
+QString cutOffAfterItsCommit(const AppendJournal& journal, const ReadJournal& read,
+                             const JournalPart& part) {
+    if (part.committed || part.undo || !read.checksRecords || (!read.marksUndos && !part.appending))
+        return {};
+    for (const Noted& noted : part.files) {
+        struct stat state {};
+        FileIdentity now;
+        if (noted.impossible.isEmpty() && noted.identity.inode != 0 &&
+            journal.writesTo(noted.path) &&
+            ::lstat(QFile::encodeName(noted.path).constData(), &state) == 0 &&
+            S_ISREG(state.st_mode) && state.st_size > noted.size && identityAt(noted.path, now) &&
+            otherFileReason(noted, now).isEmpty())
+            return QStringLiteral("a save whose commit line is gone while %1 holds what the save "
+                                  "wrote to it (%2 bytes, %3 before the save): the journal is "
+                                  "damaged, and the save was left in the file")
+                .arg(noted.path)
+                .arg(qint64(state.st_size))
+                .arg(qint64(noted.size));
+    }
+    return {};
+}
+
+// The first committed part of the unit an earlier version was undoing when it stopped; the
+// number of parts when there is none. That version cut a unit's files back and removed those the
+// unit created before it took the unit's parts out of its journal, which does not mark its undos,
+// so a file a part created gone from a folder that stands shows the undo begun, of that part and
+// those after it. The clock was not cleared of what an undone save held: the undo is finished,
+// never waited for.
+std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
+    const auto removed = [](const Noted& noted) {
+        struct stat state {};
+        return noted.created && noted.identity.inode != 0 && noted.impossible.isEmpty() &&
+               ::lstat(QFile::encodeName(noted.path).constData(), &state) != 0 && errno == ENOENT &&
+               QFileInfo(noted.path).absoluteDir().exists();
+    };
+    std::size_t index = 0;
+    for (; !read.marksUndos && index < read.parts.size(); ++index) {
+        const std::vector<Noted>& files = read.parts[index].files;
+        if (std::any_of(files.begin(), files.end(), removed))
+            break;
+    }
+    return read.marksUndos ? read.parts.size() : index;
+}
+
+// The lines the noted file holds past its noted size while it is still that file; none when it
+// holds no more, is another, or cannot be read.
+qsizetype linesPast(const Noted& noted) {
+    const int fd = openToRead(noted.path);
+    struct stat state {};
+    FileIdentity now;
+    qsizetype lines = 0;
+    if (fd >= 0 && ::fstat(fd, &state) == 0 && identityOf(fd, now) &&
+        otherFileReason(noted, now).isEmpty() && S_ISREG(state.st_mode)) {
+        QByteArray part;
+        for (off_t at = noted.size; at < state.st_size; at += part.size()) {
+            part.resize(qsizetype(std::min<off_t>(1024 * 1024, state.st_size - at)));
+            if (!readAllAt(fd, at, part))
+                break;
+            lines += part.count('\n');
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return lines;
+}
+
+// What the undo `part` leaves out of an archive folder, when it is the drop of a folder from a
+// save (every file it cuts back is of a droppable group) rather than the roll-back of a save the
+// clock still holds: the save went on without the folder, which lacks for good the lines it held
+// for it. Said before the cut, which may be done already. Empty for any other part.
+QString leftOutText(const AppendJournal& journal, const JournalPart& part) {
+    const auto ofAGroup = [&](const Noted& noted) {
+        return journal.droppableGroup && !journal.droppableGroup(noted.path).isEmpty();
+    };
+    if (!part.undo || part.files.empty() ||
+        !std::all_of(part.files.begin(), part.files.end(), ofAGroup))
+        return {};
+    QStringList lacking;
+    for (const Noted& noted : part.files) {
+        const qsizetype lines = part.committed ? 0 : linesPast(noted);
+        lacking
+            << (lines > 0
+                    ? QStringLiteral("%1 lacks the %2 line(s) the save held for it")
+                          .arg(noted.path)
+                          .arg(lines)
+                    : QStringLiteral("%1 lacks the lines the save held for it").arg(noted.path));
+    }
+    return QStringLiteral("The save that the journal %1 kept went on without an archive folder "
+                          "the system refused: %2, which a later save adds only if they wait in "
+                          "%3; the payroll files hold their clockings")
+        .arg(journal.path, lacking.join(QStringLiteral("; ")), lackingPath(journal.path));
+}
+
 // True when `fd` holds `bytes` at `offset`.
 bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
     QByteArray there(bytes.size(), Qt::Uninitialized);
@@ -203,57 +306,6 @@ Redone redoAppend(const AppendJournal& journal, const Appended& appended) {
     }
     ::close(fd);
     return redone;
-}
-
-// The journal at a path, read to be replayed.
-struct OwnJournal {
-    // False when there is none, or it is someone else's, or it cannot be read.
-    bool read = false;
-    QByteArray bytes;
-    // Why it is not taken as this program's journal, which it left alone.
-    QString untrusted;
-    // Why it could not be read (the system refused it): it stays, unread, for a later try.
-    QString unreadable;
-};
-
-// Reads the journal at `path` when it is one to replay: only a journal this program wrote can
-// say what to cut back, and it writes them as plain files of its user with mode 0600.
-OwnJournal readOwnJournal(const QString& path) {
-    OwnJournal journal;
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat state {};
-    if (fd < 0) {
-        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
-            journal.untrusted = notOwnFileReason(path, state);
-        else if (errno != ENOENT)
-            journal.unreadable = systemFailure(QStringLiteral("open the save journal"), path);
-        return journal;
-    }
-    if (::fstat(fd, &state) != 0) {
-        journal.unreadable = systemFailure(QStringLiteral("read the save journal"), path);
-    } else {
-        journal.untrusted = notOwnFileReason(path, state);
-        if (journal.untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
-            journal.untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this "
-                                               "program writes")
-                                    .arg(path)
-                                    .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
-    }
-    QFile file;
-    if (journal.untrusted.isEmpty() && journal.unreadable.isEmpty() &&
-        file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
-        journal.bytes = file.readAll();
-        // What a failed read left out would look like a journal cut short.
-        if (file.error() == QFileDevice::NoError)
-            journal.read = true;
-        else
-            journal.unreadable =
-                QStringLiteral("Cannot read the save journal %1: %2").arg(path, file.errorString());
-    }
-    file.close();
-    ::close(fd);
-    return journal;
 }
 
 // The files a replay completed from the journal's committed appends, each once, for the note
@@ -325,17 +377,23 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         return {refused, {}};
     }
     const ReadJournal read = readJournal(own.bytes);
-    QString unsettled;
-    // The first file that keeps the journal: an undo names no lines, since the clock was not
-    // cleared of them and a later download brings them again.
-    const auto keepFirst = [&](const QString& path, const Redone& redone) {
-        if (unsettled.isEmpty() && !redone.unsettled.isEmpty())
-            unsettled = path.isEmpty() ? cutOffLaterText(journal.path, redone.unsettled)
-                                       : heldText(journal, read, path, redone.unsettled);
+    // What keeps the journal: an undo first met names no lines, since the clock was not cleared
+    // of them and a later download brings them again; else each file whose committed lines
+    // wait, once.
+    QString undoLeft;
+    std::vector<UnwrittenFile> waiting;
+    const auto keepWaiting = [&](const Noted* file, const Redone& redone) {
+        if (redone.unsettled.isEmpty())
+            return;
+        if (file)
+            addOnce(waiting, *file, redone.unsettled);
+        else if (undoLeft.isEmpty() && waiting.empty())
+            undoLeft = cutOffLaterText(journal.path, redone.unsettled);
     };
-    // The committed appends that did not go to their files, each "lines for <file>, which
-    // <why>", and the records that could not be read.
-    QStringList unwritten;
+    // The files whose committed appends no try can put in them, each once.
+    std::vector<UnwrittenFile> unwritable;
+    // What an undo left out of an archive folder, each once said.
+    QStringList leftOut;
     const auto undoPart = [&](const JournalPart& part) {
         for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted) {
             const Redone undone = undoAppends(journal, *noted, part.committed);
@@ -343,37 +401,50 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
                 say(QStringLiteral("The journal %1 of an interrupted save names %2, which %3: the "
                                    "file was left alone")
                         .arg(journal.path, noted->path, undone.leftAlone));
-            keepFirst({}, undone);
+            keepWaiting(nullptr, undone);
         }
     };
     CompletedFiles completed;
     std::vector<RecordRange> onDisk;
-    if (!read.damage.isEmpty())
-        unwritten << read.damage;
-    for (const JournalPart& part : read.parts) {
-        if (part.committed && (part.settlers.empty() || settled(part))) {
+    // The parts committed but for their lost commit line, each as why it must have been.
+    QStringList cutOff;
+    const std::size_t undoneFrom = undoneByAnEarlierVersion(read);
+    for (std::size_t index = 0; index < read.parts.size(); ++index) {
+        const JournalPart& part = read.parts[index];
+        if (QString text = leftOutText(journal, part); !text.isEmpty())
+            leftOut << text;
+        if (part.committed && (part.settlers.empty() || settled(part)) && index < undoneFrom) {
             for (const Appended& appended : part.appends) {
                 const Redone redone = redoAppend(journal, appended);
-                const QString left = QStringLiteral("%1 lines for %2, which %3")
-                                         .arg(committedLines(read, appended.file.path))
-                                         .arg(appended.file.path, redone.leftAlone);
-                if (!redone.leftAlone.isEmpty() && !unwritten.contains(left))
-                    unwritten << left;
-                keepFirst(appended.file.path, redone);
+                if (!redone.leftAlone.isEmpty())
+                    addOnce(unwritable, appended.file, redone.leftAlone);
+                keepWaiting(&appended.file, redone);
                 completed.note(appended.file.path, redone);
                 if (redone.leftAlone.isEmpty() && redone.unsettled.isEmpty())
                     onDisk.emplace_back(appended.recordStart, appended.recordEnd);
             }
             continue;
         }
-        undoPart(part);
+        // A committed part damaged is set aside with the journal, never rolled back: the clock
+        // may be cleared of what it saved.
+        if (QString damage = cutOffAfterItsCommit(journal, read, part); !damage.isEmpty())
+            cutOff << damage;
+        else
+            undoPart(part);
     }
     // A damaged part whose settling file still stands took no effect, committed or not: the
     // files noted before its damage are rolled back as they would be were it read whole.
     if (!read.damagedPart.settlers.empty() && !settled(read.damagedPart))
         undoPart(read.damagedPart);
+    for (const QString& text : std::as_const(leftOut)) {
+        if (journal.completed)
+            journal.completed(text);
+    }
     // What a later try may still write stays in the journal, which is set aside only once
     // nothing but what no try can write is left.
+    const QString unsettled = !undoLeft.isEmpty() ? undoLeft
+                              : waiting.empty()   ? QString()
+                                                  : heldText(journal, read, waiting);
     if (!unsettled.isEmpty()) {
         dropCompletedRecords(journal.path, own.bytes, onDisk);
         say(keptJournalText(journal.path, unsettled));
@@ -381,11 +452,11 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     }
     completed.sayTo(journal);
     removeLinesFiles(journal.path);
-    if (unwritten.isEmpty()) {
+    if (unwritable.empty() && read.damage.isEmpty() && cutOff.isEmpty()) {
         removeJournal(journal.path);
         return {};
     }
-    const JournalReplay replay = setAside(journal.path, unwritten);
+    const JournalReplay replay = setAside(journal, read, unwritable, cutOff);
     say(replay.notice);
     return replay;
 }

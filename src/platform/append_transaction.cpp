@@ -1,6 +1,7 @@
 // The order of a unit's journal writes, file writes and flushes is what keeps it whole through
-// a crash, so the unit reads in one file but for how its files are flushed (append_flush.cpp);
-// which journals are held is append_journals_held.cpp.
+// a crash: its appends and sync read here, how its files are flushed and written again in
+// append_flush.cpp, its undos and the journals they write in append_undo.cpp; which journals
+// are held is append_journals_held.cpp.
 #include "platform/append_transaction.h"
 
 #include <algorithm>
@@ -12,12 +13,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QPair>
 
 #include "platform/append_journal.h"
-#include "platform/append_journal_reading.h"
 #include "platform/append_journals_held.h"
+#include "platform/append_lacking.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/own_file.h"
@@ -34,6 +33,13 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
         const JournalReplay replay = rollBackInterruptedAppends(m_journalSpec);
         m_unsettled = replay.unsettled;
         m_setAsideNotice = replay.notice;
+        // What a dropped group lacks goes to its files ahead of the unit's own lines, while no
+        // unit holds them open.
+        if (m_unsettled.isEmpty() && m_journalSpec.droppableGroup) {
+            if (const QString said = addLacking(m_journalSpec);
+                !said.isEmpty() && m_journalSpec.completed)
+                m_journalSpec.completed(said);
+        }
         return;
     }
     // The journal stands in for the flush of these files: this unit adds to it.
@@ -60,12 +66,15 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     // An undo the journal ends in is closed first: what follows it must not join it.
     if (!finishUndo(failure))
         return false;
-    const QByteArray added = m_notes + lines;
-    // A write the system refused once is tried once more: each try takes back what it added.
+    const QByteArray added = newJournalStart() + m_notes + lines;
+    // Each try takes back what it added.
     bool journalled = false;
     runWhileEventsTurn([&] {
-        journalled = appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure) ||
-                     appendToJournal(m_journalSpec.path, m_journalSize, {added}, failure);
+        journalled = triedTwice(
+            [&](QString& why) {
+                return appendToJournal(m_journalSpec.path, m_journalSize, {added}, why);
+            },
+            failure);
     });
     if (!journalled) {
         m_failedFile = m_journalSpec.path;
@@ -74,6 +83,10 @@ bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) 
     m_journalSize += added.size();
     m_notes.clear();
     return true;
+}
+
+QByteArray AppendTransaction::newJournalStart() const {
+    return m_journalSize == 0 ? JournalVersionLine : QByteArray();
 }
 
 bool AppendTransaction::refuses(const QString& what, QString& failure) const {
@@ -110,8 +123,8 @@ bool AppendTransaction::holds(const QString& path) const {
                        [&](const File& file) { return file.path == path && file.fd >= 0; });
 }
 
-bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::size_t& index,
-                                 QString& failure) {
+bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, FileRole role,
+                                 std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
         if (file.path != path || file.fd < 0)
@@ -130,7 +143,8 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
             failure = systemFailure(QStringLiteral("read the state of"), path);
             return false;
         }
-        m_notes += journalLine(false, state.st_size, file.identity, path);
+        file.role = role;
+        m_notes += journalLine(false, state.st_size, file.identity, path, role);
         file.noted = true;
         return true;
     }
@@ -141,14 +155,14 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
     if (missing && !addToJournal(creationLine(path), failure))
         return false;
-    // An open the system refused once is tried once more, as a refused write is.
     bool created = false;
-    int fd = openOwnFileToAppend(path, newFileMode, created, failure);
-    if (fd < 0) {
-        failure.clear();
-        fd = openOwnFileToAppend(path, newFileMode, created, failure);
-    }
-    if (fd < 0) {
+    int fd = -1;
+    if (!triedTwice(
+            [&](QString& why) {
+                fd = openOwnFileToAppend(path, newFileMode, created, why);
+                return fd >= 0;
+            },
+            failure)) {
         m_failedFile = path;
         return false;
     }
@@ -165,7 +179,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         // Until the unit's sync nothing reaches the file, so the note of what it is can wait
         // for that sync: a crash before it finds the created file empty, which the note of
         // its creation is enough to remove.
-        m_notes += journalLine(created, state.st_size, identity, path);
+        m_notes += journalLine(created, state.st_size, identity, path, role);
         opened = true;
     }
     if (opened) {
@@ -174,6 +188,7 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
         file.fd = fd;
         file.created = created;
         file.identity = identity;
+        file.role = role;
         file.noted = true;
         file.folderFlushed = !created;
         m_files.push_back(file);
@@ -183,16 +198,29 @@ bool AppendTransaction::openFile(const QString& path, mode_t newFileMode, std::s
     ::close(fd);
     if (created)
         removeFile(path);
+    m_failedFile = path;
     return false;
 }
 
 bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure,
-                               mode_t newFileMode) {
+                               FileRole role, mode_t newFileMode) {
     if (refuses(QStringLiteral("write ") + path, failure))
         return false;
+    // A group dropped from the unit takes nothing more: its lines wait for a later save.
+    if (!m_dropped.empty() && wasDropped(groupOf(path))) {
+        keepForDropped(path, bytes);
+        return true;
+    }
     std::size_t index = 0;
-    if (!openFile(path, newFileMode, index, failure))
-        return false;
+    // A file of a droppable group that the system will not give on the second try either leaves
+    // the unit with its group, as one whose write it refuses does.
+    if (!openFile(path, newFileMode, role, index, failure)) {
+        if (m_failedFile != path || !dropFailedGroup(failure))
+            return false;
+        keepForDropped(path, bytes);
+        failure.clear();
+        return true;
+    }
     struct stat state {};
     if (::fstat(m_files[index].fd, &state) != 0) {
         failure = systemFailure(QStringLiteral("read the size of"), path);
@@ -202,69 +230,11 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
     off_t sizeBefore = state.st_size;
     for (const Append& earlier : m_appends) {
         if (earlier.file == index && earlier.stage != Stage::Written)
-            sizeBefore += off_t(earlier.length);
+            sizeBefore += off_t(earlier.place.length);
     }
-    const qint64 length = bytes.size();
-    m_appends.push_back({index, sizeBefore, length, std::move(bytes), 0, Stage::Buffered});
+    const JournalledBytes place{-1, sizeBefore, bytes.size(), 0};
+    m_appends.push_back({index, place, std::move(bytes), Stage::Buffered});
     return true;
-}
-
-bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
-                                        QByteArray& lines) const {
-    lines.clear();
-    const int journalFd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    std::vector<bool> noted(m_files.size(), false);
-    bool read = true;
-    for (auto append = appends.begin(); append != appends.end() && read; ++append) {
-        // Appends a flush put on the disk before the journal went need no journal.
-        if (append->stage == Stage::Buffered || append->journalOffset < 0)
-            continue;
-        const File& file = m_files[append->file];
-        if (!noted[append->file]) {
-            lines += journalLine(file.created, append->sizeBefore, file.identity, file.path);
-            noted[append->file] = true;
-        }
-        QByteArray bytes = append->bytes;
-        if (append->stage == Stage::Written) {
-            bytes.resize(append->length);
-            read = readAllAt(journalFd, append->journalOffset, bytes);
-        }
-        lines += AppendRecord(append->sizeBefore, file.identity.device, file.identity.inode,
-                              file.path, bytes)
-                     .text();
-    }
-    if (journalFd >= 0)
-        ::close(journalFd);
-    if (!lines.isEmpty())
-        lines += JournalCommitLine;
-    return read;
-}
-
-void AppendTransaction::relocateJournalled(const QByteArray& journal) {
-    // No two records of a journal put bytes at one place of one file: a roll-back takes its
-    // records out of the journal before a later append may go there.
-    QHash<QPair<QString, qint64>, qint64> bytesAt;
-    for (const JournalPart& part : readJournal(journal).parts) {
-        for (const Appended& appended : part.appends)
-            bytesAt.insert({appended.file.path, qint64(appended.file.size)},
-                           appended.recordEnd - AppendRecord::End.size() - appended.bytes.size());
-    }
-    const auto relocate = [&](const QString& path, off_t fileOffset, qint64& journalOffset) {
-        journalOffset = bytesAt.value({path, qint64(fileOffset)}, -1);
-    };
-    for (Append& append : m_appends) {
-        if (append.stage == Stage::Written && append.journalOffset >= 0)
-            relocate(m_files[append.file].path, append.sizeBefore, append.journalOffset);
-    }
-    for (File& file : m_files) {
-        for (JournalledBytes& piece : file.carried)
-            relocate(file.path, piece.fileOffset, piece.journalOffset);
-    }
-}
-
-JournalledBytes AppendTransaction::placeOf(const Append& append) {
-    return {append.journalOffset, append.sizeBefore, append.length};
 }
 
 bool AppendTransaction::sync(QString& failure) {
@@ -275,11 +245,7 @@ bool AppendTransaction::sync(QString& failure) {
     bool synced = false;
     runWhileEventsTurn([&] {
         for (;;) {
-            synced = commitAndWrite(failure);
-            if (!synced) {
-                failure.clear();
-                synced = commitAndWrite(failure);
-            }
+            synced = triedTwice([this](QString& why) { return commitAndWrite(why); }, failure);
             if (synced || !dropFailedGroup(failure))
                 return;
             failure.clear();
@@ -319,7 +285,8 @@ bool AppendTransaction::writeJournalledTo(std::size_t fileIndex, QString& failur
         // A write that failed part-way before is begun again from where the append begins.
         struct stat state {};
         if (::fstat(file.fd, &state) != 0 ||
-            (state.st_size > append.sizeBefore && ::ftruncate(file.fd, append.sizeBefore) != 0) ||
+            (state.st_size > append.place.fileOffset &&
+             ::ftruncate(file.fd, append.place.fileOffset) != 0) ||
             !writeAll(file.fd, append.bytes)) {
             failure = systemFailure(QStringLiteral("write"), file.path);
             m_failedFile = file.path;
@@ -344,20 +311,21 @@ bool AppendTransaction::journalBuffered(QString& failure) {
     // An append at a time, its bytes written from where they wait, not copied; only the commit
     // line is flushed, and a crash before it leaves records the replay rolls back.
     const qint64 recordStart = m_journalSize;
-    QByteArray notes = m_notes;
+    QByteArray notes = newJournalStart() + m_notes;
     bool journalled = true;
     for (Append& append : m_appends) {
         if (!buffered(append))
             continue;
         const File& file = m_files[append.file];
-        const AppendRecord record(append.sizeBefore, file.identity.device, file.identity.inode,
-                                  file.path, append.bytes);
+        const AppendRecord record(append.place.fileOffset, file.identity.device,
+                                  file.identity.inode, file.path, append.bytes);
         journalled =
             appendToJournal(m_journalSpec.path, m_journalSize,
                             {notes, record.header, record.bytes, record.End}, failure, false);
         if (!journalled)
             break;
-        append.journalOffset = m_journalSize + notes.size() + record.header.size();
+        append.place.recordStart = m_journalSize + notes.size();
+        append.place.crc = record.crc;
         m_journalSize += notes.size() + record.size();
         notes.clear();
     }
@@ -386,7 +354,7 @@ void AppendTransaction::keepOnCrash() {
     // On the disk, they need no journal: none holds them any more.
     for (Append& append : m_appends) {
         if (append.stage == Stage::Written)
-            append.journalOffset = -1;
+            append.place.recordStart = -1;
     }
 }
 
@@ -436,7 +404,7 @@ HeldFile AppendTransaction::leftToFlush(std::size_t index) {
     HeldFile held{file.path, file.fd, file.identity, std::move(file.carried)};
     for (const Append& append : m_appends) {
         if (append.file == index && append.stage == Stage::Written)
-            held.unflushed.push_back(placeOf(append));
+            held.unflushed.push_back(append.place);
     }
     return held;
 }
@@ -447,8 +415,9 @@ void AppendTransaction::finishLeavingFlush() {
     if (m_finished)
         return;
     settleBuffered();
-    const bool pagesLost = std::any_of(m_files.begin(), m_files.end(),
-                                       [](const File& file) { return file.pagesLost; });
+    const bool pagesLost = std::any_of(m_files.begin(), m_files.end(), [](const File& file) {
+        return !file.flushRefusal.isEmpty();
+    });
     const bool unwritten = std::any_of(m_appends.begin(), m_appends.end(),
                                        [](const Append& a) { return a.stage != Stage::Written; });
     if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft ||

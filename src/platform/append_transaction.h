@@ -23,7 +23,8 @@ namespace kl::platform {
 // device and inode, not a link, of the noted owner and created when the noted file was (a file
 // that took the name and number of a removed one differs in one or the other). A journal that
 // names anything else, written by someone else or left over from another set-up, changes
-// nothing.
+// nothing. Who hears that a replay completed the files of a journal an earlier save left hears
+// too of an archive folder a save went on without, which lacks its lines for good.
 struct AppendJournal {
     QString path;
     std::function<bool(const QString& file)> writesTo;
@@ -33,6 +34,9 @@ struct AppendJournal {
     // write, open or flush on the second try too (the archive folder of an archive copy), so that
     // the rest of the save goes on; empty for a file the save cannot go without.
     std::function<QString(const QString& file)> droppableGroup = {};
+    // What a file that an earlier version's journal noted without its role is, from what the
+    // writer knows of it; a payroll file where unset.
+    std::function<FileRole(const QString& file)> roleOf = {};
 };
 
 // The files directly inside one of `folders`.
@@ -52,25 +56,34 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // appends to, whatever its size; the files themselves are flushed when the unit ends (finish()),
 // or, with finishLeavingFlush(), later, once for many units. The journal stands until then: it
 // is never cut back or written anew while a file may lack its bytes on the disk, only replaced
-// whole (see rollBack). A write or flush the system refuses is met by writing every append not
-// known to be on the disk again at its noted place and flushing it, once; only when that is
-// refused too does the unit fail (at its sync) or the journal stay for the next start (at its
-// end).
+// whole (see rollBack). Every open, write, flush, replacement and cut the system refuses is tried
+// once more (triedTwice), a second write putting every append not known to be on the disk again
+// at its noted place; only when that is refused too does the unit fail (at its sync) or the
+// journal stay for the next start (at its end). Bytes written again are read back from the
+// journal, and only once it vouches for them (readVouched): a unit keeps where the journal holds
+// its appends, found anew in the journal that stands whenever an undo replaced it, and the
+// record there must be the one written for that file and place, its check holding; else
+// nothing is written and the journal stays, which alone holds them whole.
 //
 // Each file is noted in the journal with its size before the unit (or that it did not exist,
 // on the disk before the file is created). rollBack() cuts the files back to those sizes and
 // removes the files the unit created; a unit the journal holds unfinished, or one whose
 // settling file (see settleWith) still stands, is rolled back the same way on a replay. A unit
 // destroyed unfinished rolls back. Every undo changes the journal before any file: the journal
-// that replaces it no longer commits the undone appends and ends instead in an uncommitted part
+// that replaces it no longer commits the undone appends and ends instead in an uncommitted part,
+// marked as an undo's (a journal begins with the version line that says its undos are marked),
 // noting each file to cut back or remove, which a replay carries out; only once the files are
 // cut on the disk does a commit line close that part. So a crash at any instant leaves either
 // the old journal with its files whole, or the new one with the undo to finish, and no start
-// ever waits for a file the program removed itself.
+// ever waits for a file the program removed itself; and a part of a unit's that lacks its commit
+// while its files hold what the unit wrote was committed and damaged since: the replay sets it
+// aside rather than roll it back.
 //
-// A file of a droppable group (AppendJournal::droppableGroup) whose write or flush the system
-// refuses twice is dropped from the unit with every file of its group, in the same order, and
-// the rest of the unit goes on (dropped() names them).
+// A file of a droppable group (AppendJournal::droppableGroup) whose open, write or flush the
+// system refuses twice is dropped from the unit with every file of its group, in the same order,
+// and the rest of the unit goes on (dropped() names them). The lines the group lacks, and those
+// appended to it after, wait beside the journal (append_lacking.h) until the first unit of a
+// later run adds them to their files; a roll-back of the whole unit takes them back.
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
@@ -85,11 +98,13 @@ public:
     AppendTransaction(const AppendTransaction&) = delete;
     AppendTransaction& operator=(const AppendTransaction&) = delete;
 
-    // Adds `bytes` to the unit's appends to `path`, creating the file when missing (with
-    // `newFileMode`, as openOwnFileToAppend takes it: PrivateFileMode for a file only the program
-    // reads); they reach the file at sync(). False with `failure` set when the file cannot be
-    // opened or its creation cannot be journalled.
-    bool append(const QString& path, QByteArray bytes, QString& failure, mode_t newFileMode = 0666);
+    // Adds `bytes` to the unit's appends to `path`, the file noted in the journal with its
+    // `role`, creating the file when missing (with `newFileMode`, as openOwnFileToAppend takes
+    // it: PrivateFileMode for a file only the program reads); they reach the file at sync().
+    // False with `failure` set when the file cannot be opened or its creation cannot be
+    // journalled.
+    bool append(const QString& path, QByteArray bytes, QString& failure,
+                FileRole role = FileRole::Unnoted, mode_t newFileMode = 0666);
     // The unit counts as done, also after a crash, once the file now at `path` has been
     // removed or replaced: a replay then keeps the appends. For a unit whose appends record
     // what a work file held, so that the work file's removal is the one moment the unit takes
@@ -137,10 +152,18 @@ public:
     // the user (the file it is now, and why); empty when it set none aside. The unit goes on, but
     // the lines that journal alone held are in no file of the save.
     const QString& setAsideNotice() const { return m_setAsideNotice; }
-    // A group of files dropped from the unit, and the refusal that dropped it.
+    // A group of files dropped from the unit, the refusal that dropped it, and how many lines of
+    // the unit and of the earlier units it flushed the group's files lack for it.
     struct DroppedGroup {
         QString group;
         QString failure;
+        qsizetype lines = 0;
+        // Where the lines wait for a later save to add them (see append_lacking.h), and the size
+        // that had before them; empty when they could not be kept.
+        QString keptIn;
+        qint64 keptFrom = -1;
+        // "<failure>: <group> lacks the <lines> lines ...", and where they wait.
+        QString text() const;
     };
     // The groups dropped so far, in the order they were.
     const std::vector<DroppedGroup>& dropped() const { return m_dropped; }
@@ -152,6 +175,7 @@ private:
         int fd = -1;
         bool created = false;
         FileIdentity identity;
+        FileRole role = FileRole::Unnoted;
         // Noted in the journal for this unit.
         bool noted = false;
         // The folder holds the created file's name on the disk.
@@ -160,17 +184,18 @@ private:
         bool flushed = true;
         // Where the journal holds what earlier units left to flush appended to it.
         std::vector<JournalledBytes> carried;
-        // A flush of it was refused: what was written to it may never reach the disk.
-        bool pagesLost = false;
+        // Why a flush of it was refused, when one was: what was written to it may never reach
+        // the disk then, so it is written again before the next flush.
+        QString flushRefusal;
     };
     struct Append {
         std::size_t file = 0;
-        off_t sizeBefore = 0;
-        qint64 length = 0;
-        // Held until written to the file; from then on only the journal holds them, from byte
-        // `journalOffset` of it, and they are read back from there when written again.
+        // Where they go in the file (its size before them), and, once journalled, where the
+        // journal holds them.
+        JournalledBytes place;
+        // Held until written to the file; from then on only the journal holds them, and they are
+        // read back from there, vouched for, when written again.
         QByteArray bytes;
-        qint64 journalOffset = 0;
         Stage stage = Stage::Buffered;
     };
     // A file an undo cuts back to `size`, or removes.
@@ -181,17 +206,18 @@ private:
     };
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
-    bool openFile(const QString& path, mode_t newFileMode, std::size_t& index, QString& failure);
+    bool openFile(const QString& path, mode_t newFileMode, FileRole role, std::size_t& index,
+                  QString& failure);
+    // What a journal begins with, when the unit's next write creates it; else nothing.
+    QByteArray newJournalStart() const;
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
     // The journal lines of `appends` journalled already, with their files' notes, and the line
     // that commits them, read back from the journal where the unit holds their bytes no more.
     // False when the journal cannot give them back.
     bool journalledLines(const std::vector<Append>& appends, QByteArray& lines) const;
-    // Where the journal holds the bytes of the written `append`.
-    static JournalledBytes placeOf(const Append& append);
     // After the journal was replaced whole by `journal`: where it now holds the bytes of each
-    // append written and of each piece earlier units left to flush.
+    // append journalled and of each piece earlier units left to flush, read from it.
     void relocateJournalled(const QByteArray& journal);
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
@@ -203,9 +229,11 @@ private:
     bool commitAndWrite(QString& failure);
     // Undoes the appends `undone` picks (by index), journal first (see the class).
     bool undo(const std::function<bool(std::size_t index)>& undone, QString& failure);
-    // Puts in place of the journal, on the disk, the earlier units' part and `unitPart`: with
-    // none of either, removes it.
-    bool replaceJournal(const QByteArray& unitPart, QString& failure);
+    // Puts in place of the journal, on the disk, the earlier units' part and `unitPart`, which
+    // `journal` then holds: with none of either, removes it.
+    bool replaceJournal(const QByteArray& unitPart, QByteArray& journal, QString& failure);
+    // Puts `journal` in place of the journal on the disk, whole.
+    bool putJournal(const QByteArray& journal, QString& failure);
     // Cuts the files of the undo the journal ends in and then closes it there; false while the
     // system refuses (the journal then keeps the undo for the next start).
     bool finishUndo(QString& failure);
@@ -218,10 +246,18 @@ private:
     // journal on the disk and then from the files.
     bool dropGroupAtEnd(std::size_t index, const QString& failure);
     QString groupOf(const QString& path) const;
-    // Flushes every file written to, while pending events keep running; false, with the first
-    // failure, when one of them fails.
-    bool flushFiles(QString& failure);
-    // The same, on the calling thread.
+    // The bytes the appends `counted` picks (by index) hold, by file, read back from the journal
+    // where the unit holds them no more.
+    std::vector<LinesFor> bytesOf(const std::function<bool(std::size_t index)>& counted) const;
+    // Notes the group dropped from the unit for `failure`, keeping `lines` (by file) for a later
+    // save to add to its files.
+    void noteDropped(const QString& group, const QString& failure,
+                     const std::vector<LinesFor>& lines);
+    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks.
+    void keepForDropped(const QString& path, const QByteArray& bytes);
+    // True when `group` was dropped from the unit.
+    bool wasDropped(const QString& group) const;
+    // Flushes every file written to; false, with the first failure, when one of them fails.
     bool flushWrittenFiles(QString& failure);
     // Flushes every file written to; when the system refuses, tries once more, writing again
     // what the unit and earlier units left to flush appended. False with `failure` set when the
@@ -230,7 +266,8 @@ private:
     // Writes again what the unit and earlier units left to flush appended to the file at
     // `index`, from where it begins, reading it back from the journal.
     bool writeFileAgain(std::size_t index, QString& failure);
-    // Writes the bytes the journal holds at `piece` to the file at `index` again, at their place.
+    // Writes the bytes the journal holds at `piece` to the file at `index` again, at their place,
+    // once the journal vouches for them.
     bool writeAgainFromJournal(std::size_t index, const JournalledBytes& piece, int journalFd,
                                QString& failure);
     // The file at `index` as it is left to flush to a later unit, with where the journal holds

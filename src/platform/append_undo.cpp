@@ -1,7 +1,9 @@
 // How a unit undoes appends, the journal first (see AppendTransaction): a roll-back, and the
-// drop of a group whose file the system refused twice, in a sync or at the unit's end.
+// drop of a group whose file the system refused twice, in an append, a sync or at the unit's
+// end; the journal that replaces the one before, and where it holds the appends that stay.
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/append_journal_reading.h"
+#include "platform/append_lacking.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/own_file.h"
@@ -42,6 +45,20 @@ bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bo
 
 } // namespace
 
+QString AppendTransaction::DroppedGroup::text() const {
+    if (keptIn.isEmpty())
+        return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later "
+                              "save adds to it; the payroll files hold their clockings")
+            .arg(failure, group)
+            .arg(lines);
+    return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which wait in %4 "
+                          "until a later save adds them once the folder takes writes again; the "
+                          "payroll files hold their clockings")
+        .arg(failure, group)
+        .arg(lines)
+        .arg(keptIn);
+}
+
 QString AppendTransaction::groupOf(const QString& path) const {
     return m_journalSpec.droppableGroup && path != m_journalSpec.path
                ? m_journalSpec.droppableGroup(path)
@@ -49,6 +66,15 @@ QString AppendTransaction::groupOf(const QString& path) const {
 }
 
 bool AppendTransaction::rollBack(std::size_t mark) {
+    // The whole save undone, the clock keeps what a dropped group lacks: none of it waits.
+    if (mark == 0) {
+        for (auto group = m_dropped.rbegin(); group != m_dropped.rend(); ++group) {
+            if (group->keptFrom >= 0)
+                takeBackLacking(m_journalSpec.path, group->keptFrom);
+            group->keptIn.clear();
+            group->keptFrom = -1;
+        }
+    }
     QString failure;
     return undo([mark](std::size_t index) { return index >= mark; }, failure);
 }
@@ -76,9 +102,9 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
         touched[append.file] = true;
         if (append.stage == Stage::Buffered)
             continue;
-        const auto [at, added] = cutTo.try_emplace(append.file, append.sizeBefore);
+        const auto [at, added] = cutTo.try_emplace(append.file, append.place.fileOffset);
         if (!added)
-            at->second = std::min(at->second, append.sizeBefore);
+            at->second = std::min(at->second, append.place.fileOffset);
     }
     std::vector<Cut> cuts;
     for (const auto& [file, size] : cutTo)
@@ -94,20 +120,24 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
             *same = {left.file, std::min(same->size, left.size), same->remove || left.remove};
     }
     bool journalled = true;
+    QByteArray journal;
     if (!cutTo.empty()) {
-        QByteArray tail;
+        QByteArray tail = JournalUndoLine;
         for (const Cut& cut : cuts) {
             const File& file = m_files[cut.file];
             tail += journalLine(cut.remove, cut.size, file.identity, file.path);
         }
         QByteArray keptLines;
         journalled = journalledLines(kept, keptLines) &&
-                     replaceJournal(m_settlers + keptLines + tail, failure);
+                     replaceJournal(m_settlers + keptLines + tail, journal, failure);
     }
-    // Not journalled, the unit stands as it was: only what reached no commit goes.
+    // Not journalled, the unit stands as it was: only what reached no commit goes. Journalled,
+    // the appends that stay are found in the journal that now stands.
     m_appends = journalled ? std::move(kept) : std::move(notBuffered);
-    if (journalled && !cutTo.empty())
+    if (journalled && !cutTo.empty()) {
+        relocateJournalled(journal);
         m_undoLeft = cuts;
+    }
     for (std::size_t index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
         // A created file left with nothing of the unit goes (the undo's cut removes one that
@@ -130,15 +160,80 @@ bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undon
     return true;
 }
 
-bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QString& failure) {
+bool AppendTransaction::journalledLines(const std::vector<Append>& appends,
+                                        QByteArray& lines) const {
+    lines.clear();
+    QString failure;
+    const int journalFd = openToRead(m_journalSpec.path);
+    std::vector<bool> noted(m_files.size(), false);
+    bool read = true;
+    for (auto append = appends.begin(); append != appends.end() && read; ++append) {
+        // Appends a flush put on the disk before the journal went need no journal.
+        if (append->stage == Stage::Buffered || append->place.recordStart < 0)
+            continue;
+        const File& file = m_files[append->file];
+        const JournalledBytes& place = append->place;
+        if (!noted[append->file]) {
+            lines +=
+                journalLine(file.created, place.fileOffset, file.identity, file.path, file.role);
+            noted[append->file] = true;
+        }
+        QByteArray bytes = append->bytes;
+        if (append->stage == Stage::Written) {
+            bytes.clear();
+            read = readVouched(
+                journalFd, m_journalSpec.path, file.path, file.identity, place,
+                [&bytes](QByteArrayView part, QString&) {
+                    bytes += part;
+                    return true;
+                },
+                failure);
+        }
+        lines += AppendRecord(place.fileOffset, file.identity.device, file.identity.inode,
+                              file.path, bytes)
+                     .text();
+    }
+    if (journalFd >= 0)
+        ::close(journalFd);
+    if (!lines.isEmpty())
+        lines += JournalCommitLine;
+    return read;
+}
+
+void AppendTransaction::relocateJournalled(const QByteArray& journal) {
+    // A place is found by the file (its path and number) and where the bytes go in it; one the
+    // new journal does not hold keeps its old place, which then vouches for nothing.
+    using FilePlace = std::tuple<QString, quint64, qint64>;
+    std::map<FilePlace, qint64> recordAt;
+    for (const JournalPart& part : readJournal(journal).parts) {
+        for (const Appended& appended : part.appends)
+            recordAt[{appended.file.path, quint64(appended.file.identity.inode),
+                      qint64(appended.file.size)}] = appended.recordStart;
+    }
+    const auto relocate = [&](const File& file, JournalledBytes& place) {
+        const auto found =
+            recordAt.find({file.path, quint64(file.identity.inode), qint64(place.fileOffset)});
+        if (place.recordStart >= 0 && found != recordAt.end())
+            place.recordStart = found->second;
+    };
+    for (Append& append : m_appends) {
+        if (append.stage != Stage::Buffered)
+            relocate(m_files[append.file], append.place);
+    }
+    for (File& file : m_files) {
+        for (JournalledBytes& piece : file.carried)
+            relocate(file, piece);
+    }
+}
+
+bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QByteArray& journal,
+                                       QString& failure) {
+    journal.clear();
     if (m_unitStart == 0 && unitPart.isEmpty()) {
         removeJournal(m_journalSpec.path);
         m_journalSize = 0;
         return true;
     }
-    // Replaced whole, never cut and written again: at every instant the disk holds the journal
-    // before the undo or the one after it.
-    QByteArray journal;
     QFile current(m_journalSpec.path);
     if (m_unitStart > 0 && current.open(QIODevice::ReadOnly))
         journal = current.read(m_unitStart);
@@ -147,15 +242,22 @@ bool AppendTransaction::replaceJournal(const QByteArray& unitPart, QString& fail
         failure = systemFailure(QStringLiteral("read"), m_journalSpec.path);
         return false;
     }
-    journal += unitPart;
-    // A replacement the system refused once is tried once more, as every refused write is.
-    if (!replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure) &&
-        !replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, failure)) {
+    journal += (m_unitStart == 0 ? JournalVersionLine : QByteArray()) + unitPart;
+    return putJournal(journal, failure);
+}
+
+bool AppendTransaction::putJournal(const QByteArray& journal, QString& failure) {
+    // Replaced whole, never cut and written again: at every instant the disk holds the journal
+    // before the undo or the one after it.
+    if (!triedTwice(
+            [&](QString& why) {
+                return replaceFileAtomically(m_journalSpec.path, journal, PrivateFileMode, why);
+            },
+            failure)) {
         m_failedFile = m_journalSpec.path;
         return false;
     }
     m_journalSize = journal.size();
-    relocateJournalled(journal);
     return true;
 }
 
@@ -163,13 +265,17 @@ bool AppendTransaction::makeCuts(QString& failure) {
     std::vector<Cut> left;
     for (const Cut& cut : m_undoLeft) {
         const File& file = m_files[cut.file];
-        const bool cutOnce = cutOnDisk(file.path, file.identity, cut.size, cut.remove);
+        const auto cutBack = [&](QString& why) {
+            if (cutOnDisk(file.path, file.identity, cut.size, cut.remove))
+                return true;
+            why = systemFailure(cut.remove ? QStringLiteral("remove") : QStringLiteral("cut back"),
+                                file.path);
+            return false;
+        };
         // A file of a droppable group is one the system may refuse for good (a failing archive
         // disk): its group is said to lack the copy, and the save goes on.
-        if (!cutOnce && !cutOnDisk(file.path, file.identity, cut.size, cut.remove) &&
-            groupOf(file.path).isEmpty()) {
-            failure = systemFailure(
-                cut.remove ? QStringLiteral("remove") : QStringLiteral("cut back"), file.path);
+        if (QString why; !triedTwice(cutBack, why) && groupOf(file.path).isEmpty()) {
+            failure = why;
             m_failedFile = file.path;
             left.push_back(cut);
         }
@@ -194,8 +300,11 @@ bool AppendTransaction::finishUndo(QString& failure) {
         m_journalSize = 0;
         return true;
     }
-    if (!appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure) &&
-        !appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, failure)) {
+    if (!triedTwice(
+            [this](QString& why) {
+                return appendToJournal(m_journalSpec.path, m_journalSize, {JournalCommitLine}, why);
+            },
+            failure)) {
         m_failedFile = m_journalSpec.path;
         return false;
     }
@@ -203,23 +312,82 @@ bool AppendTransaction::finishUndo(QString& failure) {
     return true;
 }
 
+bool AppendTransaction::wasDropped(const QString& group) const {
+    return !group.isEmpty() &&
+           std::any_of(m_dropped.begin(), m_dropped.end(),
+                       [&](const DroppedGroup& dropped) { return dropped.group == group; });
+}
+
 bool AppendTransaction::dropFailedGroup(const QString& failure) {
     const QString group = groupOf(m_failedFile);
-    const auto droppedAlready = [&] {
-        return std::any_of(m_dropped.begin(), m_dropped.end(),
-                           [&](const DroppedGroup& dropped) { return dropped.group == group; });
+    if (group.isEmpty() || wasDropped(group))
+        return false;
+    const auto inGroup = [&](std::size_t index) {
+        return groupOf(m_files[m_appends[index].file].path) == group;
     };
-    if (group.isEmpty() || droppedAlready())
-        return false;
+    const std::vector<LinesFor> lines = bytesOf(inGroup);
     QString why;
-    if (!undo(
-            [&](std::size_t index) {
-                return groupOf(m_files[m_appends[index].file].path) == group;
-            },
-            why))
+    if (!undo(inGroup, why))
         return false;
-    m_dropped.push_back({group, failure});
+    noteDropped(group, failure, lines);
     return true;
+}
+
+void AppendTransaction::noteDropped(const QString& group, const QString& failure,
+                                    const std::vector<LinesFor>& lines) {
+    DroppedGroup dropped;
+    dropped.group = group;
+    dropped.failure = failure;
+    for (const auto& [path, bytes] : lines)
+        dropped.lines += bytes.count('\n');
+    QString unkept;
+    if (!lines.empty() && (dropped.keptFrom = keepLacking(m_journalSpec.path, lines, unkept)) >= 0)
+        dropped.keptIn = lackingPath(m_journalSpec.path);
+    m_dropped.push_back(dropped);
+}
+
+void AppendTransaction::keepForDropped(const QString& path, const QByteArray& bytes) {
+    const QString group = groupOf(path);
+    const auto dropped = std::find_if(m_dropped.begin(), m_dropped.end(),
+                                      [&](const DroppedGroup& d) { return d.group == group; });
+    dropped->lines += bytes.count('\n');
+    QString unkept;
+    const qint64 before = keepLacking(m_journalSpec.path, {{path, bytes}}, unkept);
+    if (before < 0) {
+        dropped->keptIn.clear();
+        return;
+    }
+    if (dropped->keptFrom < 0) {
+        dropped->keptFrom = before;
+        dropped->keptIn = lackingPath(m_journalSpec.path);
+    }
+}
+
+std::vector<LinesFor>
+AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted) const {
+    std::vector<LinesFor> lines;
+    const int journalFd = openToRead(m_journalSpec.path);
+    for (std::size_t index = 0; index < m_appends.size(); ++index) {
+        const Append& append = m_appends[index];
+        if (!counted(index))
+            continue;
+        const File& file = m_files[append.file];
+        QByteArray bytes = append.bytes;
+        QString unread;
+        if (append.stage == Stage::Written &&
+            !readVouched(
+                journalFd, m_journalSpec.path, file.path, file.identity, append.place,
+                [&bytes](QByteArrayView part, QString&) {
+                    bytes += part;
+                    return true;
+                },
+                unread))
+            continue;
+        lines.emplace_back(file.path, std::move(bytes));
+    }
+    if (journalFd >= 0)
+        ::close(journalFd);
+    return lines;
 }
 
 bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure) {
@@ -244,6 +412,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         bool created = false;
     };
     std::map<QString, Dropping> files;
+    std::vector<LinesFor> lines;
     QByteArray kept;
     qsizetype from = 0;
     qint64 droppedBeforeUnit = 0;
@@ -254,6 +423,7 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
             const auto [at, added] = files.try_emplace(
                 appended.file.path, Dropping{appended.file.identity, appended.file.size, false});
             at->second.size = std::min(at->second.size, appended.file.size);
+            lines.emplace_back(appended.file.path, appended.bytes);
             kept += QByteArrayView(journal).sliced(from, appended.recordStart - from);
             from = appended.recordEnd;
             if (appended.recordEnd <= m_unitStart)
@@ -269,14 +439,13 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         }
     }
     kept += QByteArrayView(journal).sliced(from);
+    if (!files.empty())
+        kept += JournalUndoLine;
     for (const auto& [path, dropping] : files)
         kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
-    if (!replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why) &&
-        !replaceFileAtomically(m_journalSpec.path, kept, PrivateFileMode, why))
+    if (!putJournal(kept, why))
         return false;
-    m_journalSize = kept.size();
     m_unitStart -= droppedBeforeUnit;
-    relocateJournalled(kept);
     // The group's files leave the unit; the cuts are the undo the journal ends in now.
     for (const auto& [path, dropping] : files) {
         auto file = std::find_if(m_files.begin(), m_files.end(),
@@ -301,7 +470,8 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
         file.carried.clear();
         std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
     }
-    m_dropped.push_back({group, failure});
+    relocateJournalled(kept);
+    noteDropped(group, failure, lines);
     finishUndo(why);
     return true;
 }

@@ -74,12 +74,12 @@ const bool HasCrcInstruction = __builtin_cpu_supports("sse4.2");
 
 } // namespace
 
-quint32 crc32c(QByteArrayView bytes) {
+quint32 crc32c(QByteArrayView bytes, quint32 before) {
 #if defined(__x86_64__)
     if (HasCrcInstruction)
-        return ~crc32cByInstruction(~0u, bytes.data(), bytes.size());
+        return ~crc32cByInstruction(~before, bytes.data(), bytes.size());
 #endif
-    return ~crc32cByTables(~0u, bytes.data(), bytes.size());
+    return ~crc32cByTables(~before, bytes.data(), bytes.size());
 }
 
 } // namespace kl::platform

@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -54,6 +56,44 @@ TEST_F(CloudCommandLine, APayrollFlushRefusedOnceIsWrittenAgain) {
     EXPECT_FALSE(QFile::exists(folder.filePath(u"SaveInProgress.journal"_s)));
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
+}
+
+// A clocking the service lists twice in its page, alike in every field: its repeat goes to the
+// reject file, and the run's words for the reject file's lines, followed word for word (each
+// line corrected, here as it stands, and added to the payroll by hand, but for those the words
+// leave out), double no clocking in the payroll.
+TEST_F(CloudCommandLine, TheWordsForRejectedLinesFollowedWordForWordDoubleNoClocking) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3, "repeatInPage": {"TS2": 2}})"));
+    QProcess program;
+    startProgram(program, u"RTV_CLOCKINGS_FROM_CLOUD"_s);
+    ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+    const QString words = QString::fromLocal8Bit(program.readAllStandardError());
+    const QRegularExpressionMatch asked =
+        QRegularExpression(u"correct them and add them to the payroll by hand"
+                           u"(?:, but none whose reason ends \"([^\"]+)\")?"_s)
+            .match(words);
+    ASSERT_TRUE(asked.hasMatch()) << words.toStdString();
+
+    // The script: each record is "<date> <time> - <destination> - <reason> - <line>".
+    QByteArray payroll = folder.readFile(u"Data/Transactions.txt"_s);
+    const QByteArray rejects = folder.readFile(u"Data/Rejected_Transactions.txt"_s);
+    ASSERT_EQ(rejects.count("\r\n"), 1) << rejects.toStdString();
+    for (const QByteArray& record : rejects.split('\n')) {
+        const qsizetype line = record.lastIndexOf(" - ");
+        if (line < 0 ||
+            (asked.hasCaptured(1) && record.left(line).endsWith(asked.captured(1).toLatin1())))
+            continue;
+        payroll += record.mid(line + 3) + '\n';
+    }
+    // A clocking is its clock, direction, card, date and time, whatever the line adds.
+    QMap<QByteArray, int> clockings;
+    for (const QByteArray& line : payroll.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            ++clockings[line.split(',').mid(0, 5).join(',')];
+    }
+    EXPECT_EQ(clockings.size(), 3) << payroll.toStdString();
+    for (auto clocking = clockings.cbegin(); clocking != clockings.cend(); ++clocking)
+        EXPECT_EQ(clocking.value(), 1) << payroll.toStdString();
 }
 
 // The list download's archive file refusing every write, the second try too: the payroll file

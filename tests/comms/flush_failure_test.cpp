@@ -159,6 +159,83 @@ TEST_F(FlushFailureTest, ALargeSaveWhoseFlushIsRefusedOnceIsWrittenAgain) {
     EXPECT_GT(folder.readFile("Data/Transactions.txt").size(), 512 * 1024);
 }
 
+// The archive folder dropped in a save (its file's write refused on both tries), which takes its
+// record out of the journal, and then one flush of the payroll file refused: the lines written
+// again are those the journal holds for the payroll file, in a family that saves a download at
+// once and in one that saves it page by page. The payroll file holds each clocking once and
+// nothing else, and so it does after the clean run that follows; the run names the folder with
+// the lines it lacks, which the clean run adds to it.
+class DroppedFolderTest : public FaultyDiskSite,
+                          public ::testing::WithParamInterface<DeviceFamily> {};
+
+TEST_P(DroppedFolderTest, AFlushRefusedAfterAnArchiveFolderWasDroppedWritesOnlyThePayrollsLines) {
+    ASSERT_NO_FATAL_FAILURE(addClock(GetParam()));
+    runProgram("*/Archive/Primary/Transactions_*",
+               {{"KL_FLUSH_FAULT_CALL", "write"},
+                {"KL_FLUSH_FAULT_ALSO", "flush:*/Data/Transactions.txt"}});
+    const auto expectClockingsOnce = [this] {
+        const QStringList saved = dataLines("Transactions.txt");
+        EXPECT_EQ(saved.size(), 2) << saved.join('\n').toStdString();
+        expectEachOnce(saved);
+        for (const QString& line : saved)
+            EXPECT_TRUE(line.contains(
+                QRegularExpression("^0001\\.0001,I,[0-9a-z]+,[0-9/]+,[0-9:]+,,,,,,$")))
+                << line.toStdString();
+    };
+    expectClockingsOnce();
+    EXPECT_FALSE(journalKept());
+    // The folder is named with what it lacks.
+    EXPECT_TRUE(stderrText.contains(
+        QRegularExpression("/Archive/Primary lacks the [1-9][0-9]* line\\(s\\)")))
+        << stderrText.toStdString();
+    EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
+    expectClockingsOnce();
+    // The clean run added to the folder the lines it lacked, each once.
+    QStringList archived;
+    const QMap<QString, QStringList> saved = savedLines();
+    for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+        if (file.key().startsWith("Archive/Primary/Transactions_"))
+            archived << file.value();
+    }
+    expectEachOnce(archived);
+    for (const QString& line : dataLines("Transactions.txt"))
+        EXPECT_TRUE(archived.contains(line)) << line.toStdString();
+}
+
+// A payroll file whose flush the disk refused keeps the save journal; at the next start the file
+// is only away (renamed by an import), and that run waits for it; once it is back, the run after
+// completes it. The archive copies hold every line of the download the payroll file holds, each
+// once.
+TEST_P(DroppedFolderTest, APayrollFileOnlyAwayLeavesTheArchiveWholeOnceItIsBack) {
+    ASSERT_NO_FATAL_FAILURE(addClock(GetParam()));
+    EXPECT_EQ(runProgram("*/Data/Transactions.txt"), comms::CommandLineExit::CommandFailed)
+        << stderrText.toStdString();
+    ASSERT_TRUE(journalKept());
+    const QString payroll = folder.filePath("Data/Transactions.txt");
+    ASSERT_TRUE(QFile::rename(payroll, folder.filePath("Data/Imported.txt")));
+    runProgram();
+    EXPECT_TRUE(journalKept());
+    ASSERT_TRUE(QFile::rename(folder.filePath("Data/Imported.txt"), payroll));
+    runProgram();
+    EXPECT_FALSE(journalKept()) << stderrText.toStdString();
+    const QMap<QString, QStringList> saved = savedLines();
+    QStringList payrollLines = saved.value("Data/Transactions.txt");
+    QStringList archived;
+    for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+        if (file.key().startsWith("Archive/Primary/Transactions_"))
+            archived << file.value();
+    }
+    expectEachOnce(payrollLines);
+    expectEachOnce(archived);
+    EXPECT_EQ(payrollLines.size(), 2) << payrollLines.join('\n').toStdString();
+    for (const QString& line : payrollLines)
+        EXPECT_TRUE(archived.contains(line)) << line.toStdString() << '\n'
+                                             << archived.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndPageByPage, DroppedFolderTest,
+                         ::testing::Values(DeviceFamily::Legacy, DeviceFamily::R7));
+
 // The payroll file in every family; the reject file, the archive copy and the clock's pending
 // record of a save, which every family writes alike.
 INSTANTIATE_TEST_SUITE_P(

@@ -3,10 +3,13 @@
 // file gone for good, the way out the words give, followed word for word, loses and doubles
 // nothing.
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "command_line_program_fixture.h"
@@ -22,12 +25,64 @@ protected:
     // The journal of a save that committed `kept` after the clock's clear, which a power cut
     // took from the export file holding `earlier`.
     void keepJournal(const QByteArray& earlier, const QByteArray& kept) {
-        folder.writeFile("Data/Transactions.txt", earlier);
-        folder.writeFile("SaveInProgress.journal", kl::test::keptSaveJournal(exportPath, kept));
+        writeFile(exportPath, earlier);
+        writeJournal(kl::test::keptSaveJournal(exportPath, kept));
+    }
+    void writeJournal(const QByteArray& journal) {
+        writeFile(journalPath, journal);
         ASSERT_TRUE(QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner));
     }
+    // The payroll file, the reject file and the run files in the program folder, as a set-up
+    // with no data folder of its own has them.
+    void keepThePayrollInTheProgramFolder() {
+        site.dataFolder.clear();
+        exportPath = folder.filePath("Transactions.txt");
+        rejectPath = folder.filePath("Rejected_Transactions.txt");
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static void appendToFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Puts another file holding `bytes` in place of the file at `path`: made before the file
+    // goes, it cannot take its inode number.
+    static void replaceWithAnotherFile(const QString& path, const QByteArray& bytes) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(path + ".new", bytes));
+        ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
+                           QFile::encodeName(path).constData()),
+                  0);
+    }
+    // The lines of the lines file at `linesFile` that `takenAway` lacks, as the words say to
+    // compare them.
+    static QByteArray lacking(const QString& linesFile, const QByteArray& takenAway) {
+        QByteArray lines;
+        for (const QByteArray& line : readFile(linesFile).split('\n')) {
+            if (!line.isEmpty() && !takenAway.contains(line + '\n'))
+                lines += line + '\n';
+        }
+        return lines;
+    }
+    // What the words say to delete once done: the lines file (`linesFile`) and the journal
+    // named after "Then delete the lines file(s) and".
+    static void deleteWhatTheWordsSay(const QString& words, const QString& linesFile) {
+        const QRegularExpressionMatch then =
+            QRegularExpression("Then delete the lines files? and (/[^\\s)]+)").match(words);
+        ASSERT_TRUE(then.hasMatch()) << words.toStdString();
+        EXPECT_TRUE(QFile::remove(then.captured(1))) << then.captured(1).toStdString();
+        EXPECT_TRUE(QFile::remove(linesFile)) << linesFile.toStdString();
+    }
 
-    const QString exportPath = folder.filePath("Data/Transactions.txt");
+    QString exportPath = folder.filePath("Data/Transactions.txt");
+    QString rejectPath = folder.filePath("Data/Rejected_Transactions.txt");
     const QString journalPath = folder.filePath("SaveInProgress.journal");
 };
 
@@ -125,59 +180,196 @@ TEST_F(HeldSaveJournalTest, ACallTheSystemRefusesTheReplayKeepsTheJournal) {
 
 // A save journal kept for a payroll file that a payroll import took away for good after the
 // kill: the file it took holds the journal's line already (it reached the file before the
-// kill), or lacks it (a power cut took it). A script does what the run's words say: renames the
-// journal away, and adds to the payroll file the lines the words give that the file taken away
-// lacks. The run after it downloads the clock: the payroll files hold every line once.
+// kill), or lacks it (a power cut took it); the payroll file in the data folder, or in the
+// program folder beside the journal, as a set-up without a data folder has it. A script does
+// what the run's words say: renames the journal away, adds to the payroll file the lines the
+// words give that the file taken away lacks, then deletes the lines file and the journal. The
+// run after it downloads the clock: the payroll files hold every line once.
 TEST_F(HeldSaveJournalTest, TheWayOutFollowedWordForWordLosesAndDoublesNothing) {
     const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
     const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
-    const QString imported = folder.filePath("Data/Imported.txt");
+    for (const bool inTheProgramFolder : {false, true}) {
+        SCOPED_TRACE(inTheProgramFolder ? "the payroll in the program folder" : "a data folder");
+        if (inTheProgramFolder)
+            keepThePayrollInTheProgramFolder();
+        const QString imported = QFileInfo(exportPath).dir().filePath("Imported.txt");
+        for (const bool reachedTheFile : {true, false}) {
+            SCOPED_TRACE(reachedTheFile ? "the line reached the file" : "the line was lost");
+            sim.stop();
+            ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
+                                  "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+                << sim.errorText().toStdString();
+            site.clocks = {tcpClock("1", "Gate", sim.port())};
+            QFile::remove(imported);
+            QFile::remove(folder.filePath("PendingClockings_1-1.txt"));
+            ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
+            if (reachedTheFile)
+                writeFile(exportPath, earlier + kept);
+            ASSERT_TRUE(QFile::rename(exportPath, imported));
+
+            ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+            const QString words = standardError();
+            const QRegularExpression rename("mv \"([^\"]+)\" \"([^\"]+)\"");
+            const QRegularExpression given("(/\\S+-lines-for-\\S+) holds those lines");
+            const QRegularExpressionMatch renaming = rename.match(words);
+            const QRegularExpressionMatch lines = given.match(words);
+            ASSERT_TRUE(renaming.hasMatch() && lines.hasMatch()) << words.toStdString();
+            EXPECT_TRUE(words.contains("may hold some or all of them")) << words.toStdString();
+
+            // The script.
+            ASSERT_TRUE(QFile::rename(renaming.captured(1), renaming.captured(2)));
+            const QByteArray takenAway = readFile(imported);
+            ASSERT_NO_FATAL_FAILURE(
+                appendToFile(exportPath, lacking(lines.captured(1), takenAway)));
+            ASSERT_NO_FATAL_FAILURE(deleteWhatTheWordsSay(words, lines.captured(1)));
+
+            ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+            EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+            const QByteArray payroll = takenAway + readFile(exportPath);
+            EXPECT_EQ(payroll.count("\r\n"), 3) << payroll.toStdString();
+            for (const QByteArray& line : {earlier, kept, QByteArray(",1000,")})
+                EXPECT_EQ(payroll.count(line), 1) << payroll.toStdString();
+            QFile::remove(exportPath);
+        }
+    }
+}
+
+// A save journal kept for the reject file, which a site took away for good after the kill: the
+// file taken away holds the journal's reject lines already, or lacks them. One line is a copy of
+// a clocking the payroll holds already, which the clock listed twice; the other a clocking whose
+// time was wrong. The journal notes the file's role, or (an earlier version's) does not. A
+// script does what the words say: puts the reject lines the file taken away lacks back in the
+// reject file, and, as the words say for the reject file's lines, corrects each it is asked to
+// and adds it to the payroll. No reject line is lost or doubled, none reaches the payroll as it
+// stands, and the payroll holds each clocking once.
+TEST_F(HeldSaveJournalTest, TheWayOutOfAKeptRejectFileLosesAndDoublesNothing) {
+    site.clocks = {tcpClock("1", "Gate", 1)};
+    const QByteArray payrolled = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    const QByteArray copy = "01/03/2026 17:31:00 - clock 0001.0001 - listed again in the same "
+                            "page, alike in every field - 0001.0001,O,0999,01/03/2026,17:30:00,,,"
+                            ",,,\r\n";
+    const QByteArray wrongTime = "01/03/2026 17:31:00 - clock 0001.0001 - the time is before "
+                                 "2001 - 0001.0001,I,0998,01/03/1999,08:00:00,,,,,,\r\n";
+    const QString imported = folder.filePath("Data/ImportedRejects.txt");
+    for (const bool roleNoted : {true, false}) {
+        for (const bool reachedTheFile : {true, false}) {
+            SCOPED_TRACE(std::string(roleNoted ? "role noted" : "an earlier version's journal") +
+                         (reachedTheFile ? ", the lines reached the file" : ", they were lost"));
+            writeFile(exportPath, payrolled);
+            writeFile(rejectPath, {});
+            QFile::remove(imported);
+            ASSERT_NO_FATAL_FAILURE(writeJournal(
+                roleNoted ? kl::test::savedJournal(
+                                {{rejectPath, copy + wrongTime, kl::platform::FileRole::Reject}})
+                          : kl::test::keptSaveJournal(rejectPath, copy + wrongTime)));
+            if (reachedTheFile)
+                writeFile(rejectPath, copy + wrongTime);
+            ASSERT_TRUE(QFile::rename(rejectPath, imported));
+
+            ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+            const QString words = standardError();
+            const QRegularExpressionMatch renaming =
+                QRegularExpression("mv \"([^\"]+)\" \"([^\"]+)\"").match(words);
+            const QRegularExpressionMatch lines =
+                QRegularExpression("(/\\S+-lines-for-\\S+) holds those lines").match(words);
+            const QRegularExpressionMatch adding =
+                QRegularExpression("add those it lacks by hand to (the payroll|/[^,]+)")
+                    .match(words);
+            const QRegularExpressionMatch seeing =
+                QRegularExpression("correct each and add it to the payroll by hand, but none whose "
+                                   "reason ends \"([^\"]+)\"")
+                    .match(words);
+            ASSERT_TRUE(renaming.hasMatch() && lines.hasMatch() && adding.hasMatch() &&
+                        seeing.hasMatch())
+                << words.toStdString();
+
+            // The script: the lines the reject file lacks go where the words send them, and each
+            // it is asked to correct is corrected (the clock's year) and added to the payroll.
+            ASSERT_TRUE(QFile::rename(renaming.captured(1), renaming.captured(2)));
+            const QByteArray missing = lacking(lines.captured(1), readFile(imported));
+            ASSERT_NO_FATAL_FAILURE(appendToFile(
+                adding.captured(1) == "the payroll" ? exportPath : adding.captured(1), missing));
+            for (const QByteArray& record : missing.split('\n')) {
+                const qsizetype clocking = record.lastIndexOf(" - ");
+                if (record.isEmpty() ||
+                    record.left(clocking).endsWith(seeing.captured(1).toLatin1()))
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(appendToFile(
+                    exportPath, record.mid(clocking + 3).replace("/1999,", "/2026,") + '\n'));
+            }
+            ASSERT_NO_FATAL_FAILURE(deleteWhatTheWordsSay(words, lines.captured(1)));
+
+            // The reject lines the file taken away holds are seen to from there.
+            ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+            EXPECT_FALSE(standardError().contains("journal")) << standardError().toStdString();
+            const QByteArray rejects = readFile(imported) + readFile(rejectPath);
+            EXPECT_EQ(rejects, copy + wrongTime);
+            const QByteArray corrected = "0001.0001,I,0998,01/03/2026,08:00:00,,,,,,\r\n";
+            EXPECT_EQ(readFile(exportPath), payrolled + (reachedTheFile ? "" : corrected));
+        }
+    }
+}
+
+// A save journal that cannot be replayed whole: the payroll file and its archive copy are other
+// files now (an import took the payroll file away and a new one took its name, and the archive
+// file was made again). The file taken away holds the journal's line already, or lacks it. The
+// words name each file plainly, give the payroll's lines once in a lines file beside the set-aside
+// journal and none of the archive copy's, which the payroll holds. A script does what they say:
+// the payroll holds every line once.
+TEST_F(HeldSaveJournalTest, TheWayOutOfASetAsideJournalGivesEachLineOnce) {
+    site.clocks = {tcpClock("1", "Gate", 1)};
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Data/Pay Roll")));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Archive/Primary")));
+    exportPath = folder.filePath("Data/Pay Roll/Transactions.txt");
+    site.dataFolder = folder.filePath("Data/Pay Roll");
+    const QString archivePath = folder.filePath("Archive/Primary/Transactions_20260301.txt");
+    const QString imported = folder.filePath("Data/Pay Roll/Imported.txt");
+    const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
+    const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    const QByteArray later = "0001.0001,I,1000,02/03/2026,08:00:00,,,,,,\r\n";
     for (const bool reachedTheFile : {true, false}) {
         SCOPED_TRACE(reachedTheFile ? "the line reached the file" : "the line was lost");
-        sim.stop();
-        ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001",
-                                  "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
-            << sim.errorText().toStdString();
-        site.clocks = {tcpClock("1", "Gate", sim.port())};
-        QFile::remove(imported);
-        QFile::remove(folder.filePath("PendingClockings_1-1.txt"));
-        ASSERT_NO_FATAL_FAILURE(keepJournal(earlier, kept));
-        if (reachedTheFile)
-            folder.writeFile("Data/Transactions.txt", earlier + kept);
-        ASSERT_TRUE(QFile::rename(exportPath, imported));
+        for (const QString& aside : QDir(folder.path()).entryList({"SaveInProgress-not-*"}))
+            QFile::remove(folder.filePath(aside));
+        writeFile(exportPath, earlier);
+        writeFile(archivePath, earlier);
+        ASSERT_NO_FATAL_FAILURE(writeJournal(
+            kl::test::savedJournal({{exportPath, kept, kl::platform::FileRole::Payroll},
+                                    {archivePath, kept, kl::platform::FileRole::Archive}})));
+        writeFile(imported, reachedTheFile ? earlier + kept : earlier);
+        ASSERT_NO_FATAL_FAILURE(replaceWithAnotherFile(exportPath, later));
+        ASSERT_NO_FATAL_FAILURE(replaceWithAnotherFile(archivePath, earlier + kept));
 
-        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        ASSERT_TRUE(runProgram({"RESET_LOGO"}));
         const QString words = standardError();
-        const QRegularExpression rename("mv \"([^\"]+)\" \"([^\"]+)\"");
-        const QRegularExpression given("(/\\S+-lines-for-\\S+) holds those lines");
-        const QRegularExpressionMatch renaming = rename.match(words);
-        const QRegularExpressionMatch lines = given.match(words);
-        ASSERT_TRUE(renaming.hasMatch() && lines.hasMatch()) << words.toStdString();
-        EXPECT_TRUE(words.contains("may hold some or all of them")) << words.toStdString();
+        EXPECT_TRUE(words.contains("set aside as") && words.contains(exportPath) &&
+                    words.contains(archivePath) && !words.contains("%2F"))
+            << words.toStdString();
+        const QRegularExpression given("(/\\S+-lines-for-\\S+) holds the lines for (/[^,]+), as");
+        QStringList linesFiles;
+        for (auto match = given.globalMatch(words); match.hasNext();) {
+            const QRegularExpressionMatch lines = match.next();
+            EXPECT_EQ(lines.captured(2), exportPath);
+            linesFiles << lines.captured(1);
+        }
+        ASSERT_EQ(linesFiles.size(), 1) << words.toStdString();
+        EXPECT_EQ(readFile(linesFiles.first()), kept);
+        EXPECT_TRUE(words.contains(archivePath + " is an archive copy, not a payroll file: add "
+                                                 "none of its lines"))
+            << words.toStdString();
 
         // The script.
-        ASSERT_TRUE(QFile::rename(renaming.captured(1), renaming.captured(2)));
-        QFile linesFile(lines.captured(1));
-        ASSERT_TRUE(linesFile.open(QIODevice::ReadOnly));
-        const QByteArray takenAway = folder.readFile("Data/Imported.txt");
-        QByteArray lacking;
-        for (const QByteArray& line : linesFile.readAll().split('\n')) {
-            if (!line.isEmpty() && !takenAway.contains(line + '\n'))
-                lacking += line + '\n';
-        }
-        QFile payrollFile(exportPath);
-        ASSERT_TRUE(payrollFile.open(QIODevice::WriteOnly | QIODevice::Append));
-        payrollFile.write(lacking);
-        payrollFile.close();
+        ASSERT_TRUE(words.contains("add those it lacks by hand to the payroll"))
+            << words.toStdString();
+        const QByteArray takenAway = readFile(imported);
+        ASSERT_NO_FATAL_FAILURE(appendToFile(exportPath, lacking(linesFiles.first(), takenAway)));
+        ASSERT_NO_FATAL_FAILURE(deleteWhatTheWordsSay(words, linesFiles.first()));
 
-        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-        EXPECT_EQ(exitCode, 0) << standardError().toStdString();
-        const QByteArray payroll = takenAway + folder.readFile("Data/Transactions.txt");
+        const QByteArray payroll = takenAway + readFile(exportPath);
         EXPECT_EQ(payroll.count("\r\n"), 3) << payroll.toStdString();
-        for (const QByteArray& line : {earlier, kept, QByteArray(",1000,")})
+        for (const QByteArray& line : {earlier, kept, later})
             EXPECT_EQ(payroll.count(line), 1) << payroll.toStdString();
-        QFile::remove(renaming.captured(2));
-        QFile::remove(exportPath);
+        EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-*"}).isEmpty());
     }
 }
 

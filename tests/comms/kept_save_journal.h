@@ -1,6 +1,10 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,10 +12,13 @@
 #include <QFile>
 #include <QString>
 
+#include "platform/append_journal.h"
+
 namespace kl::test {
 
 // The save journal of a save that committed `kept` to the export file at `exportPath` after the
-// clock's clear, the file noted as it stands now, which lacks `kept` (a power cut took it).
+// clock's clear, the file noted as it stands now, which lacks `kept` (a power cut took it), in
+// the form an earlier version wrote: without checks, and without the file's role.
 inline QByteArray keptSaveJournal(const QString& exportPath, const QByteArray& kept) {
     const QByteArray encoded = QFile::encodeName(exportPath);
     struct stat exported {};
@@ -22,6 +29,32 @@ inline QByteArray keptSaveJournal(const QString& exportPath, const QByteArray& k
     const QByteArray size = QByteArray::number(qint64(exported.st_size));
     return "0 " + size + ' ' + noted + "\nB " + size + ' ' + noted + ' ' +
            QByteArray::number(kept.size()) + '\n' + kept + "\nC\n";
+}
+
+// Bytes a save appended to the file at `path`, which is `role` to the site.
+struct SavedAppend {
+    QString path;
+    QByteArray bytes;
+    platform::FileRole role = platform::FileRole::Unnoted;
+};
+
+// The journal, in this version's form, of a save that committed `appends`, each file noted as it
+// stands now, which lacks them (a power cut took them).
+inline QByteArray savedJournal(const std::vector<SavedAppend>& appends) {
+    QByteArray journal = platform::JournalVersionLine;
+    for (const SavedAppend& append : appends) {
+        const int fd = ::open(QFile::encodeName(append.path).constData(), O_RDONLY | O_CLOEXEC);
+        platform::FileIdentity identity;
+        struct stat state {};
+        EXPECT_TRUE(fd >= 0 && platform::identityOf(fd, identity) && ::fstat(fd, &state) == 0)
+            << append.path.toStdString();
+        ::close(fd);
+        journal += platform::journalLine(false, state.st_size, identity, append.path, append.role) +
+                   platform::AppendRecord(state.st_size, identity.device, identity.inode,
+                                          append.path, append.bytes)
+                       .text();
+    }
+    return journal + platform::JournalCommitLine;
 }
 
 } // namespace kl::test

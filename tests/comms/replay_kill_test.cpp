@@ -55,9 +55,11 @@ protected:
     QStringList cutNotedFilesBack() const {
         QStringList paths;
         for (const QByteArray& line : folder.readFile("SaveInProgress.journal").split('\n')) {
-            // A note's fields, before the check the line ends with.
+            // A note's fields, before the check the line ends with: the file's role after its
+            // identity, but in an undo's notes.
             const QList<QByteArray> fields = line.left(line.indexOf(" #")).split(' ');
-            if (fields.size() != 7 || (fields[0] != "0" && fields[0] != "1"))
+            if ((fields.size() != 7 && fields.size() != 8) ||
+                (fields[0] != "0" && fields[0] != "1"))
                 continue;
             const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(fields[4]));
             EXPECT_TRUE(QFile::resize(path, fields[1].toLongLong())) << path.toStdString();

@@ -278,8 +278,9 @@ TEST_F(TransientDiskErrorTest, ThePendingRecordsLastCallRefusedFailsTheRun) {
 // Every flush of the archive files of the first of two export slots refused (a failing archive
 // disk): the download's end leaves out that folder's copy alone, so the payroll file and the
 // second slot's archive hold every clocking, the clock is cleared, and the run says it was carried
-// out but failed, naming the file. The next run, with new clockings on the clock and the disk
-// failing still, saves them too; once the disk is mended, the run after archives as usual.
+// out but failed, naming the file and where its lines wait. The next run, with new clockings on
+// the clock and the disk failing still, saves them too; once the disk is mended, the run after
+// adds to the first folder every line it lacked, each once, and archives as usual.
 TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayroll) {
     addSecondSlot();
     const QString primary = "*/Archive/Primary/Transactions_*";
@@ -289,7 +290,8 @@ TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayrol
     EXPECT_TRUE(archiveLines("Primary").isEmpty());
     const QRegularExpression named("Cannot flush [^:]*/Archive/Primary/Transactions_[0-9]+\\.txt");
     for (const QString& place : failureReasonPlaces())
-        EXPECT_TRUE(place.contains(named)) << place.toStdString();
+        EXPECT_TRUE(place.contains(named) && place.contains("archive-copies.waiting"))
+            << place.toStdString();
     expectNoNotCarriedOut();
     EXPECT_FALSE(journalKept());
 
@@ -303,8 +305,10 @@ TEST_F(TransientDiskErrorTest, AnArchiveFolderWhoseFlushFailsNeverStopsThePayrol
     ASSERT_NO_FATAL_FAILURE(clockHolds({"10:00:00"}));
     EXPECT_EQ(runProgram(), Done) << stderrText.toStdString();
     expectPayrollOnceArchiveWithin(5, "Primary");
-    EXPECT_EQ(archiveLines("Primary").size(), 1);
+    EXPECT_EQ(archiveLines("Primary").size(), 5);
     EXPECT_EQ(archiveLines("Alternate1").size(), 5);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-*"}).isEmpty())
+        << QDir(folder.path()).entryList().join(' ').toStdString();
 }
 
 // An open of the first slot's archive file refused once (an I/O error): the look whether another
@@ -378,6 +382,90 @@ TEST_F(TransientDiskErrorTest, LinesInANumberedAlternateAreSaidAsKeptOutOfThePay
                              folder.filePath("Data/Transactions1.txt");
         for (const QString& place : failureReasonPlaces())
             EXPECT_EQ(place.count(said), always ? 1 : 0) << place.toStdString();
+    }
+}
+
+// A disk that refuses every write and flush from the first write of an archive file on, the
+// journal's and the reject file's too; then the disk comes back for a clean run. The same with
+// a kill at each of the calls after the first refusal (a power cut while the disk refused).
+// After every run the payroll file holds only the clock's lines, none twice, and after the
+// clean run every clocking once, with the archive holding none the payroll file lacks.
+TEST_F(TransientDiskErrorTest, ADiskRefusingFromTheFirstArchiveWriteOnWritesNoByteUnvouched) {
+    const QString everyFile = folder.path() + "/*";
+    const QString log = logs.filePath("every call.txt");
+    EXPECT_EQ(runProgram(everyFile, {{"KL_FLUSH_FAULT_CALL", "write,flush"},
+                                     {"KL_FLUSH_FAULT_SKIP", "1000000"},
+                                     {"KL_FLUSH_FAULT_CALLS", log}}),
+              comms::CommandLineExit::ClockingsKeptAside)
+        << stderrText.toStdString();
+    QFile callsFile(log);
+    ASSERT_TRUE(callsFile.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromLocal8Bit(callsFile.readAll()).split('\n');
+    const qsizetype firstArchiveCall =
+        calls.indexOf(QRegularExpression(".*/Archive/Primary/Transactions_.*"));
+    ASSERT_GE(firstArchiveCall, 0);
+    const auto expectOnlyTheClocksLines = [this] {
+        const QStringList payroll = dataLines("Transactions.txt");
+        expectEachOnce(payroll);
+        for (const QString& line : payroll)
+            EXPECT_TRUE(line.contains(
+                QRegularExpression("^0001\\.0001,I,100[01],02/03/2026,08:0[01]:00,,,,,,$")))
+                << line.toStdString();
+    };
+    // Far more calls than a run makes: a bound, not a count.
+    constexpr qsizetype MostCalls = 200;
+    bool killed = true;
+    for (qsizetype killAt = -1; (killAt < 0 || killed) && !HasFailure(); ++killAt) {
+        SCOPED_TRACE("killed at call " + std::to_string(killAt) + " after the first refusal");
+        ASSERT_LT(killAt, MostCalls);
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_CALL", "write,flush"},
+                                     {"KL_FLUSH_FAULT_SKIP", QString::number(firstArchiveCall)}};
+        if (killAt >= 0)
+            fault.insert("KL_FLUSH_FAULT_KILL_AT", QString::number(firstArchiveCall + killAt));
+        runProgram(everyFile, fault);
+        killed = this->killed;
+        expectOnlyTheClocksLines();
+        const int exitCode = runProgram();
+        EXPECT_TRUE(exitCode == Done || exitCode == comms::CommandLineExit::ClockingsKeptAside)
+            << exitCode << stderrText.toStdString();
+        expectOnlyTheClocksLines();
+        expectPayrollOnceArchiveWithin(2, "Primary");
+        EXPECT_FALSE(journalKept());
+    }
+}
+
+// A disk over quota from a write of the save journal on: every later write of the journal is
+// refused, from each of its writes in turn, with two archive folders. Once the clean run after
+// it is done, the payroll file holds every clocking once and each archive folder holds none it
+// lacks, or the runs named the folder with the lines it lacks.
+TEST_F(TransientDiskErrorTest, AQuotaFromAJournalWriteOnLeavesEachArchiveWholeOrNamed) {
+    addSecondSlot();
+    const qsizetype writes = callsOfACleanRun("write", Journal);
+    ASSERT_GT(writes, 2);
+    for (qsizetype index = 0; index < writes && !HasFailure(); ++index) {
+        SCOPED_TRACE("journal writes refused from write " + std::to_string(index));
+        ASSERT_NO_FATAL_FAILURE(resetSite());
+        runProgram(Journal, {{"KL_FLUSH_FAULT_CALL", "write"},
+                             {"KL_FLUSH_FAULT_SKIP", QString::number(index)}});
+        QString said = stderrText + QString::fromLatin1(data("ERROR.TXT"));
+        const int exitCode = runProgram();
+        EXPECT_TRUE(exitCode == Done || exitCode == comms::CommandLineExit::ClockingsKeptAside)
+            << exitCode << stderrText.toStdString();
+        said += stderrText + QString::fromLatin1(data("ERROR.TXT"));
+        const QStringList payroll = dataLines("Transactions.txt");
+        EXPECT_EQ(payroll.size(), 2) << payroll.join('\n').toStdString();
+        expectEachOnce(payroll);
+        for (const QString archiveFolder : {"Primary", "Alternate1"}) {
+            const QStringList archive = archiveLines(archiveFolder);
+            expectEachOnce(archive);
+            const bool whole =
+                std::all_of(payroll.begin(), payroll.end(),
+                            [&](const QString& line) { return archive.contains(line); });
+            EXPECT_TRUE(whole || said.contains("/Archive/" + archiveFolder + " lacks"))
+                << archiveFolder.toStdString() << ": " << archive.join('\n').toStdString() << "\n"
+                << said.toStdString();
+        }
     }
 }
 

@@ -229,14 +229,18 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         ASSERT_EQ(m_folder.readFile(rejectFile), "earlier\r\n" + refused);
         journal = m_folder.readFile(journalFile);
         const QList<QByteArray> lines = journal.split('\n');
-        ASSERT_TRUE(lines[0].startsWith("S ") && lines[1].startsWith("0 9 ") &&
-                    lines[2].startsWith("B 9 ") &&
+        ASSERT_TRUE(lines[0].startsWith("V ") && lines[1].startsWith("S ") &&
+                    lines[2].startsWith("0 9 ") && lines[3].startsWith("B 9 ") &&
                     journal.endsWith(refused + '\n' + platform::JournalCommitLine))
             << journal.toStdString();
     };
-    // Where the journal's second and third lines begin.
-    const auto noted = [](const QByteArray& journal) {
+    // Where the journal's lines begin after its version: the work file's, the reject file's note
+    // and the append's.
+    const auto settled = [](const QByteArray& journal) {
         return journal.indexOf('\n') + 1;
+    };
+    const auto noted = [&](const QByteArray& journal) {
+        return journal.indexOf('\n', settled(journal)) + 1;
     };
     const auto appended = [&](const QByteArray& journal) {
         return journal.indexOf('\n', noted(journal)) + 1;
@@ -247,7 +251,8 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         bool unitKnown;
     } cases[] = {
         {"a digit of the work file's inode",
-         [](const QByteArray& journal) { return journal.indexOf(' ', 2) + 1; }, false},
+         [&](const QByteArray& journal) { return journal.indexOf(' ', settled(journal) + 2) + 1; },
+         false},
         {"a letter of the work file's name",
          [](const QByteArray& journal) { return journal.indexOf("TempTransactions") + 4; }, false},
         {"a digit of the reject file's size",

@@ -11,13 +11,42 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 #include "platform/append_journal.h"
 #include "platform/append_transaction.h"
+#include "support/generous_wait.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::platform {
+
+// What a unit run in its own process (append_unit_runner) came to: its exit code and what it
+// printed.
+struct RunnerResult {
+    int exitCode = -1;
+    bool killed = false;
+    QString output;
+};
+
+// Runs the units appending "new\r\n" `times` over to each of `files`, `units` of them, in a
+// process of their own with the flush stand-in preloaded, set by `fault`.
+inline RunnerResult runUnit(const QString& journalPath, const QStringList& files,
+                            const QMap<QString, QString>& fault, int times = 1, int units = 1) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
+    for (auto it = fault.cbegin(); it != fault.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    QProcess unit;
+    unit.setProcessEnvironment(environment);
+    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n",
+                                       QString::number(times), QString::number(units)});
+    if (!unit.waitForFinished(test::GenerousWaitMs))
+        return {};
+    return {unit.exitCode(), unit.exitStatus() == QProcess::CrashExit,
+            QString::fromLocal8Bit(unit.readAllStandardOutput())};
+}
 
 // A writer whose files are in the folder's "Data", with its journal "Unit.journal" beside that
 // folder, and the notes its replays said.

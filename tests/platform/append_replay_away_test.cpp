@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+#include <QDir>
 #include <QFile>
 
 #include "append_journal_fixture.h"
@@ -290,6 +291,52 @@ TEST_F(AppendReplayAwayTest, AWorkFileBackUnderAnotherDeviceNumberStillHoldsItsU
 
     EXPECT_EQ(m_folder.readFile("Data/Rejects.txt"), "earlier\r\n");
     EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+}
+
+// A unit that appended to a payroll file and to an archive copy in the same folder, then undid a
+// later append (which put a new journal in place of the first), killed before its end; at the
+// next start both files are away, then the archive copy alone. The words each file gets are
+// those of what the unit said it is, through the undo too, not of its folder: the payroll file's
+// lines are given beside the journal, to be added to the payroll; the archive copy's are not, and
+// its words ask for none. A lines file given by an earlier replay goes once its file is complete.
+TEST_F(AppendReplayAwayTest, EachFilesWordsFollowWhatItIsThroughAnUndo) {
+    m_folder.writeFile("Data/Pay.txt", "");
+    m_folder.writeFile("Data/Copy.txt", "");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        if (!unit.append(data("Pay.txt"), "p1\r\n", failure, FileRole::Payroll) ||
+            !unit.append(data("Copy.txt"), "a1\r\n", failure, FileRole::Archive) ||
+            !unit.sync(failure))
+            ::_exit(1);
+        const std::size_t mark = unit.mark();
+        ::_exit(unit.append(data("Pay.txt"), "p2\r\n", failure, FileRole::Payroll) &&
+                        unit.sync(failure) && unit.rollBack(mark)
+                    ? 0
+                    : 1);
+    });
+    for (const char* name : {"Pay.txt", "Copy.txt"})
+        ASSERT_TRUE(QFile::rename(data(name), m_folder.filePath(name)));
+    const QString linesFile = m_folder.filePath("Unit-lines-for-Pay.txt");
+
+    // Both wait: the words say what to do with the lines of each.
+    const JournalReplay bothAway = rollBackInterruptedAppends(journal());
+    EXPECT_TRUE(
+        bothAway.unsettled.contains(linesFile + " holds the lines for " + data("Pay.txt")) &&
+        bothAway.unsettled.contains("add those it lacks by hand to the payroll") &&
+        bothAway.unsettled.contains(data("Copy.txt") + " is an archive copy, not a "
+                                                       "payroll file: add none of its lines"))
+        << bothAway.unsettled.toStdString();
+    EXPECT_EQ(m_folder.readFile("Unit-lines-for-Pay.txt"), "p1\r\n");
+
+    ASSERT_TRUE(QFile::rename(m_folder.filePath("Pay.txt"), data("Pay.txt")));
+    const JournalReplay archiveAway = rollBackInterruptedAppends(journal());
+    EXPECT_TRUE(archiveAway.unsettled.contains("Copy.txt") &&
+                archiveAway.unsettled.contains("The file is an archive copy, not a payroll file: "
+                                               "add none of its lines"))
+        << archiveAway.unsettled.toStdString();
+    EXPECT_EQ(m_folder.readFile("Data/Pay.txt"), "p1\r\n");
+    EXPECT_TRUE(QDir(m_folder.path()).entryList({"Unit-lines-for-*"}).isEmpty());
 }
 
 } // namespace

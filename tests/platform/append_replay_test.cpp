@@ -297,5 +297,126 @@ TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
     }
 }
 
+// A save killed after its sync, whose journal then lost its end at any point before its commit
+// line: its files hold what the save wrote, which a unit does only once its part is committed,
+// so the clock may be cleared of it. The save is never rolled back: from the first note of a
+// file that holds more than before the save, the journal is set aside with its notice, which
+// calls it damaged; before it, what the journal still names is left alone.
+TEST_F(AppendReplayTest, ACommittedJournalCutBeforeItsCommitLineIsNeverRolledBack) {
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    QFile::remove(data("Created.txt"));
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        ::_exit(unit.append(data("Export.txt"), "a\r\nb\r\n", failure) &&
+                        unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    const QByteArray whole = m_folder.readFile("Unit.journal");
+    ASSERT_TRUE(whole.endsWith(JournalCommitLine)) << whole.toStdString();
+    // Where the line after the export file's note ends.
+    const qsizetype exportNoted = whole.indexOf('\n', whole.indexOf("\n0 ") + 1) + 1;
+    ASSERT_GT(exportNoted, 0) << whole.toStdString();
+    for (qsizetype at = 0; at <= whole.size() - JournalCommitLine.size(); ++at) {
+        SCOPED_TRACE("cut at byte " + std::to_string(at) + " of " + std::to_string(whole.size()));
+        forgetEarlierReplays();
+        m_folder.writeFile("Data/Export.txt", "old\r\na\r\nb\r\n");
+        m_folder.writeFile("Data/Created.txt", "c\r\n");
+        ASSERT_NO_FATAL_FAILURE(writeJournal(whole.left(at)));
+
+        const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+        EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "c\r\n");
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        if (at < exportNoted)
+            continue;
+        const QStringList asides = setAsideJournals();
+        ASSERT_EQ(asides.size(), 1);
+        EXPECT_EQ(m_folder.readFile(asides.first()), whole.left(at));
+        EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
+                    replay.notice.contains("the journal is damaged"))
+            << replay.notice.toStdString();
+    }
+}
+
+// A journal the version before undos were marked left when it was killed inside a roll-back:
+// that version cut a save's files back and removed a file the save created before it took the
+// save out of its journal, so the journal still commits the save. An earlier save left to flush
+// stands before it in the journal. The file the save created gone shows the undo begun: the
+// start finishes it, whether the other file was cut back already or not, completes the earlier
+// save, and neither waits for the removed file nor asks for lines the clock sends again.
+TEST_F(AppendReplayTest, AnEarlierVersionsRollBackCutShortIsFinished) {
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    QFile::remove(data("Created.txt"));
+    crashAfter([&] {
+        QString failure;
+        {
+            AppendTransaction earlier(journal());
+            if (!earlier.append(data("Export.txt"), "a\r\n", failure) || !earlier.sync(failure))
+                ::_exit(1);
+            earlier.finishLeavingFlush();
+        }
+        AppendTransaction unit(journal());
+        ::_exit(unit.append(data("Export.txt"), "b\r\n", failure) &&
+                        unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
+                    ? 0
+                    : 1);
+    });
+    QByteArray earlierVersions = m_folder.readFile("Unit.journal");
+    ASSERT_TRUE(earlierVersions.startsWith(JournalVersionLine));
+    earlierVersions.remove(0, JournalVersionLine.size());
+    for (const QByteArray& exportLeft :
+         {QByteArray("old\r\na\r\nb\r\n"), QByteArray("old\r\na\r\n")}) {
+        SCOPED_TRACE("the export file left holding " + exportLeft.toStdString());
+        forgetEarlierReplays();
+        m_folder.writeFile("Data/Export.txt", exportLeft);
+        QFile::remove(data("Created.txt"));
+        ASSERT_NO_FATAL_FAILURE(writeJournal(earlierVersions));
+
+        const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+        EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
+        EXPECT_FALSE(QFile::exists(data("Created.txt")));
+    }
+}
+
+// A journal the version before records were checked wrote, committed, of a save whose line a
+// power cut took from the export file, damaged in one byte of the file's path: in its note or in
+// its append's line. The damaged path names no file the save wrote, so it is never waited for:
+// the journal is set aside with its notice, and the export file left as it is.
+TEST_F(AppendReplayTest, ADamagedPathInAnEarlierVersionsJournalIsNeverWaitedFor) {
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    const QByteArray numbered = numberedPath(data("Export.txt"));
+    const QByteArray whole = "0 5 " + numbered + "\nB 5 " + numbered + " 3\nnew\nC\n";
+    const QByteArray path = QFile::encodeName(data("Export.txt")).toPercentEncoding();
+    for (const qsizetype line : {qsizetype(0), whole.indexOf("\nB ") + 1}) {
+        const qsizetype pathAt = whole.indexOf(path, line);
+        for (qsizetype at = pathAt; at < pathAt + path.size(); ++at) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " of the line at " + std::to_string(line));
+            forgetEarlierReplays();
+            m_folder.writeFile("Data/Export.txt", "old\r\n");
+            QByteArray damaged = whole;
+            damaged[at] = damagedByte(damaged[at]);
+            ASSERT_NO_FATAL_FAILURE(writeJournal(damaged));
+
+            const JournalReplay replay = rollBackInterruptedAppends(journal());
+
+            EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+            EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+            EXPECT_EQ(setAsideJournals().size(), 1);
+            EXPECT_TRUE(replay.notice.contains("the journal is damaged"))
+                << replay.notice.toStdString();
+            EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace kl::platform

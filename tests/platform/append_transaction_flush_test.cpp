@@ -168,33 +168,12 @@ TEST_F(AppendTransactionFlushTest, ARefusedCallIsWrittenAgainOnceAndARepeatedOne
     }
 }
 
-// What a unit run in its own process came to: its exit code and what it printed.
-struct RunnerResult {
-    int exitCode = -1;
-    bool killed = false;
-    QString output;
-};
-
-RunnerResult runUnit(const QString& journalPath, const QStringList& files,
-                     const QMap<QString, QString>& fault) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", KL_FLUSH_FAULT_LIBRARY);
-    for (auto it = fault.cbegin(); it != fault.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    QProcess unit;
-    unit.setProcessEnvironment(environment);
-    unit.start(KL_APPEND_UNIT_RUNNER, {journalPath, files.join(':'), "new\r\n"});
-    if (!unit.waitForFinished(test::GenerousWaitMs))
-        return {};
-    return {unit.exitCode(), unit.exitStatus() == QProcess::CrashExit,
-            QString::fromLocal8Bit(unit.readAllStandardOutput())};
-}
-
 // A write or flush refused on both tries, then a kill at each later call (and at each earlier
 // one): the roll-back of a unit that created a file, and the drop of an archive file's folder
 // in the sync and at the unit's end. Whenever the kill lands, the start's replay leaves the
 // payroll file as it was or with the unit's bytes once, the archive file never with them twice,
-// and no journal behind that waits for a file; unkilled, the unit ends as it must.
+// and no journal behind that waits for a file; a dropped folder's copy short of a save that took
+// effect is named by the start that finds its journal; unkilled, the unit ends as it must.
 TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartCompletesOrUndoes) {
     const QByteArray old = "old\r\n";
     const QByteArray added = "old\r\nnew\r\n";
@@ -234,17 +213,26 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
          true},
     };
     const QString journalPath = m_folder.filePath("Unit.journal");
-    const AppendJournal replayed{
+    // What the replay says of a folder the save went on without.
+    QStringList leftOut;
+    AppendJournal replayed{
         journalPath, filesInFolders({m_folder.filePath("Data"), m_folder.filePath("Archive")}),
-        [this](const QString& note) {
-            m_notes << note;
+        [this](const QString& note) { m_notes << note; },
+        [&leftOut](const QString& note) {
+            if (note.contains(" lacks "))
+                leftOut << note;
         }};
+    replayed.droppableGroup = [this](const QString& file) {
+        return file.startsWith(m_folder.filePath("Archive/")) ? m_folder.filePath("Archive")
+                                                              : QString();
+    };
     // Far more calls than the unit makes: a bound, not a count.
     constexpr int MostCalls = 200;
     for (const auto& c : cases) {
         const QString second = m_folder.filePath(c.second);
         const auto begin = [&] {
             QFile::remove(journalPath);
+            QFile::remove(m_folder.filePath("Unit-archive-copies.waiting"));
             QFile::remove(second);
             m_folder.writeFile("Data/Export.txt", old);
             if (c.secondBefore)
@@ -283,6 +271,8 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
             const RunnerResult run = runUnit(journalPath, files, fault);
             killed = run.killed;
             m_notes.clear();
+            leftOut.clear();
+            const bool journalLeft = QFile::exists(journalPath);
             const JournalReplay replay = rollBackInterruptedAppends(replayed);
             EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
             EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
@@ -298,12 +288,128 @@ TEST_F(AppendTransactionFlushTest, AKillAtAnyCallOfAnUndoLeavesAJournalTheStartC
                 EXPECT_TRUE(copy == before ||
                             (payroll == added && copy == (c.secondBefore ? added : "new\r\n")))
                     << copy.toStdString();
+                // A copy short of a save that took effect is named by the start that finds the
+                // journal, and only then.
+                const bool short_ = payroll == added && copy == before;
+                EXPECT_EQ(!leftOut.isEmpty(), short_ && journalLeft)
+                    << leftOut.join('\n').toStdString();
             } else {
+                EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join('\n').toStdString();
                 // All or nothing.
                 EXPECT_EQ(copy, payroll == added ? QByteArray("new\r\n") : QByteArray("-"));
             }
         }
         EXPECT_GT(fault.value("KL_FLUSH_FAULT_KILL_AT").toInt(), 3);
+    }
+}
+
+// An archive folder dropped in a sync (its file's write refused twice) takes its record out of
+// the journal, which moves the payroll file's record; a flush of the payroll file refused once
+// after it is met by writing the bytes again from the journal that stands, for a unit alone and
+// for the last of a run of units left to flush, small and large: the payroll file holds each
+// unit's bytes once and nothing else, and the archive file none of them.
+TEST_F(AppendTransactionFlushTest, AFlushRefusedAfterAFolderWasDroppedWritesWhatTheJournalHolds) {
+    const QByteArray old = "old\r\n";
+    const struct {
+        const char* name;
+        int times;
+        int units;
+    } cases[] = {
+        {"one unit", 1, 1},
+        {"the last of three units", 1, 3},
+        {"the last of three large units", 250'000, 3},
+    };
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    const QString copy = m_folder.filePath("Archive/Copy.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(journalPath);
+        m_folder.writeFile("Data/Export.txt", old);
+        m_folder.writeFile("Archive/Copy.txt", old);
+        const RunnerResult run = runUnit(journalPath, {data("Export.txt"), copy},
+                                         {{"KL_FLUSH_FAULT_PATH", copy},
+                                          {"KL_FLUSH_FAULT_CALL", "write"},
+                                          {"KL_FLUSH_FAULT_ALSO", "flush:" + data("Export.txt")}},
+                                         c.times, c.units);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("dropped " + m_folder.filePath("Archive")))
+            << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(journalPath));
+        const QByteArray payroll = m_folder.readFile("Data/Export.txt");
+        EXPECT_TRUE(payroll == old + QByteArray("new\r\n").repeated(c.times * c.units))
+            << payroll.left(300).toStdString();
+        EXPECT_EQ(m_folder.readFile("Archive/Copy.txt"), old);
+    }
+}
+
+// A disk that refuses every write and flush from the first write of the archive file on, the
+// journal's too, for a unit alone and for the last of a run of units left to flush; then a
+// clean start, and the same with a kill at each call after the first refusal (a power cut
+// while the disk refused). Whatever comes of the run, the start leaves each file as it was or
+// with every unit's bytes once, nothing else, the payroll file with them whenever the run said
+// they were saved, and no journal behind.
+TEST_F(AppendTransactionFlushTest, ADiskRefusingFromTheFirstArchiveWriteOnLeavesNoByteUnvouched) {
+    const QByteArray old = "old\r\n";
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    const QString copy = m_folder.filePath("Archive/Copy.txt");
+    const QStringList files{data("Export.txt"), copy};
+    const AppendJournal replayed{
+        journalPath, filesInFolders({m_folder.filePath("Data"), m_folder.filePath("Archive")}),
+        [this](const QString& note) {
+            m_notes << note;
+        }};
+    const auto begin = [&] {
+        QFile::remove(journalPath);
+        m_folder.writeFile("Data/Export.txt", old);
+        m_folder.writeFile("Archive/Copy.txt", old);
+    };
+    // Far more calls than the units make: a bound, not a count.
+    constexpr int MostCalls = 200;
+    for (const int units : {1, 3}) {
+        const QByteArray added = old + QByteArray("new\r\n").repeated(units);
+        QMap<QString, QString> fault{{"KL_FLUSH_FAULT_PATH", m_folder.path() + "/*"},
+                                     {"KL_FLUSH_FAULT_CALL", "write,flush"}};
+        QTemporaryDir logs;
+        begin();
+        fault.insert("KL_FLUSH_FAULT_SKIP", QString::number(MostCalls));
+        fault.insert("KL_FLUSH_FAULT_CALLS", logs.filePath("calls.txt"));
+        ASSERT_EQ(runUnit(journalPath, files, fault, 1, units).exitCode, 0);
+        QFile callsFile(logs.filePath("calls.txt"));
+        ASSERT_TRUE(callsFile.open(QIODevice::ReadOnly));
+        const QList<QByteArray> calls = callsFile.readAll().split('\n');
+        const qsizetype firstArchiveCall = calls.indexOf(QFile::encodeName(copy));
+        ASSERT_GE(firstArchiveCall, 0);
+        fault.remove("KL_FLUSH_FAULT_CALLS");
+        fault.insert("KL_FLUSH_FAULT_SKIP", QString::number(firstArchiveCall));
+        fault.insert("KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*");
+        // -1: no kill.
+        bool killed = true;
+        for (qsizetype killAt = -1; (killAt < 0 || killed) && !HasFailure(); ++killAt) {
+            SCOPED_TRACE(std::to_string(units) + " units, killed at call " +
+                         std::to_string(killAt));
+            ASSERT_LT(killAt, MostCalls);
+            begin();
+            if (killAt >= 0)
+                fault.insert("KL_FLUSH_FAULT_KILL_AT", QString::number(firstArchiveCall + killAt));
+            const RunnerResult run = runUnit(journalPath, files, fault, 1, units);
+            killed = run.killed;
+            m_notes.clear();
+            const JournalReplay replay = rollBackInterruptedAppends(replayed);
+            EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+            EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+            EXPECT_FALSE(QFile::exists(journalPath));
+            const QByteArray payroll = m_folder.readFile("Data/Export.txt");
+            const QByteArray archived = m_folder.readFile("Archive/Copy.txt");
+            EXPECT_TRUE(payroll.startsWith(old) && added.startsWith(payroll) &&
+                        payroll.size() % 5 == 0)
+                << payroll.toStdString();
+            EXPECT_TRUE(archived.startsWith(old) && added.startsWith(archived) &&
+                        archived.size() % 5 == 0)
+                << archived.toStdString();
+            if (!run.killed && run.exitCode == 0) {
+                EXPECT_EQ(payroll, added);
+            }
+        }
     }
 }
 

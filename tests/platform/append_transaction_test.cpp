@@ -30,9 +30,10 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
         unit.append(data("Created.txt"), "cut\r\n", failure);
         ::_exit(0);
     });
-    // The note of Export.txt and the one of Created.txt before it was created.
+    // The journal's version, the note of Export.txt and the one of Created.txt before it was
+    // created.
     const QByteArray whole = m_folder.readFile("Unit.journal");
-    ASSERT_EQ(whole.count('\n'), 2) << whole.toStdString();
+    ASSERT_EQ(whole.count('\n'), 3) << whole.toStdString();
     QFile journalFile(m_folder.filePath("Unit.journal"));
     ASSERT_TRUE(journalFile.open(QIODevice::Append));
     journalFile.write("0 11 " + QFile::encodeName(data("Untouched.txt")).toPercentEncoding());
@@ -317,8 +318,12 @@ TEST_F(AppendTransactionTest, ALargeUnitIsKeptByItsJournalAsAnyOther) {
         const QString journalPath = m_folder.filePath("Unit.journal");
         const QByteArray journalBytes = m_folder.readFile("Unit.journal");
         ASSERT_TRUE(journalBytes.endsWith('\n' + JournalCommitLine));
+        // A crash before the commit leaves the files as they were, the created one empty: a
+        // unit writes to them only once its journal is committed.
         if (!committed) {
             ASSERT_TRUE(QFile::resize(journalPath, journalBytes.size() - JournalCommitLine.size()));
+            ASSERT_TRUE(QFile::resize(data("Export.txt"), 5) &&
+                        QFile::resize(data("Created.txt"), 0));
         }
 
         rollBackInterruptedAppends(journal());

@@ -30,6 +30,9 @@ TEST(Crc32c, GivesTheStandardsAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(crc32c(c.bytes), c.crc);
+        // Taken a part at a time, split anywhere.
+        for (qsizetype split = 0; split <= c.bytes.size(); ++split)
+            EXPECT_EQ(crc32c(c.bytes.sliced(split), crc32c(c.bytes.first(split))), c.crc);
     }
 }
 

@@ -3,18 +3,23 @@
 // first with EIO (a disk that lost the pages), every later one with ENOSPC (a share whose quota
 // is said at the flush). KL_FLUSH_FAULT_CALL says which calls fail: "flush" (the default),
 // "write", which then writes nothing, or "open", the open of a file by a path that matches (a
-// file the disk will not give), which then opens nothing. With KL_FLUSH_FAULT_SKIP=<n> the first n
-// such calls go through and the faults begin at the next; with KL_FLUSH_FAULT_ONCE set, only one
-// call fails. KL_FLUSH_FAULT_CALLS names a file that gets the path of every such call, failed or
-// not, a line each, so that a test can count a clean run's calls and fail one of them in the next.
-// With KL_FLUSH_FAULT_PARTIAL set, a write that fails first writes the front half of its bytes and
-// says so, and the error comes at the next write of the file (a disk that fills part-way).
+// file the disk will not give), which then opens nothing, or several of them joined by ','. With
+// KL_FLUSH_FAULT_SKIP=<n> the first n such calls go through and the faults begin at the next; with
+// KL_FLUSH_FAULT_ONCE set, only one call fails. KL_FLUSH_FAULT_CALLS names a file that gets the
+// path of every such call, failed or not, a line each, so that a test can count a clean run's calls
+// and fail one of them in the next. With KL_FLUSH_FAULT_PARTIAL set, a write that fails first
+// writes the front half of its bytes and says so, and the error comes at the next write of the file
+// (a disk that fills part-way).
 //
 // KL_FLUSH_FAULT_KILL_AT=<n> kills the process (SIGKILL, as a power cut or kill -9 stops it)
 // at the write or flush numbered n (from 0) of the files matching one of the patterns in
 // KL_FLUSH_FAULT_KILL_PATH (separated by ':'; KL_FLUSH_FAULT_PATH when it is not set), before
 // the call reaches the file: with the variables above, one call fails and the process dies at
 // a later one. A run that makes fewer calls than n ends as it would.
+//
+// KL_FLUSH_FAULT_ALSO=<call>:<pattern> fails, beside the fault above, the first call of <call>
+// ("write" or "flush") on a file whose path matches <pattern>, once, with EIO: a second file's
+// passing fault.
 //
 // It also plays what Linux does after a failed flush: the pages it could not write are taken
 // as clean, so a later flush succeeds without them unless they were written again. Such a
@@ -119,10 +124,33 @@ void logPath(int fd, const char* logVariable) {
     ::close(out);
 }
 
-// Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open").
+// Whether this call of `kind` on `fd` is the one KL_FLUSH_FAULT_ALSO fails; sets errno when it is.
+bool failsAlso(int fd, const char* kind) {
+    static std::atomic<bool> failed{false};
+    const char* also = std::getenv("KL_FLUSH_FAULT_ALSO");
+    const char* pattern = also != nullptr ? std::strchr(also, ':') : nullptr;
+    char path[PATH_MAX];
+    if (pattern == nullptr || failed.load() ||
+        std::strncmp(also, kind, size_t(pattern - also)) != 0 ||
+        std::strlen(kind) != size_t(pattern - also) || !pathOf(fd, path) ||
+        ::fnmatch(pattern + 1, path, 0) != 0 || failed.exchange(true))
+        return false;
+    errno = EIO;
+    return true;
+}
+
+// Whether KL_FLUSH_FAULT_CALL names calls of `kind` ("flush", "write" or "open"); it may name
+// several, joined by ',' ("write,flush": a disk that refuses whatever is asked of it).
 bool namesCall(const char* kind) {
     const char* call = std::getenv("KL_FLUSH_FAULT_CALL");
-    return std::strcmp(call != nullptr ? call : "flush", kind) == 0;
+    if (call == nullptr)
+        return std::strcmp(kind, "flush") == 0;
+    const size_t length = std::strlen(kind);
+    for (const char* at = std::strstr(call, kind); at != nullptr; at = std::strstr(at + 1, kind)) {
+        if ((at == call || at[-1] == ',') && (at[length] == '\0' || at[length] == ','))
+            return true;
+    }
+    return false;
 }
 
 // Whether this call on a matching file, of the kind KL_FLUSH_FAULT_CALL names, fails (counted
@@ -217,6 +245,8 @@ KL_OPENAT_STAND_IN(openat64)
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     static const auto library = real<ssize_t (*)(int, const void*, size_t)>("write");
     killWhenDue(fd);
+    if (failsAlso(fd, "write"))
+        return -1;
     struct stat state {};
     if (!matches(fd) || ::fstat(fd, &state) != 0)
         return library(fd, bytes, count);
@@ -244,12 +274,14 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
 extern "C" int fdatasync(int fd) {
     static const auto library = real<int (*)(int)>("fdatasync");
     killWhenDue(fd);
+    const bool failsOnce = failsAlso(fd, "flush");
     struct stat state {};
-    if (!matches(fd) || ::fstat(fd, &state) != 0)
+    if ((!failsOnce && !matches(fd)) || ::fstat(fd, &state) != 0)
         return library(fd);
     const std::lock_guard<std::mutex> locked(filesLock);
     Pages& pages = pagesOf(state, state.st_size);
-    if (fails(fd, false)) {
+    if (failsOnce || fails(fd, false)) {
+        errno = failsOnce ? EIO : errno;
         if (state.st_size > pages.flushed)
             pages.lost.push_back({pages.flushed, state.st_size});
         pages.flushed = state.st_size;
