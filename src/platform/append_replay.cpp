@@ -184,12 +184,16 @@ QString cutOffAfterItsCommit(const AppendJournal& journal, const ReadJournal& re
 }
 
 // The first committed part of the unit an earlier version was undoing when it stopped; the
-// number of parts when there is none. That version cut a unit's files back and removed those the
-// unit created before it took the unit's parts out of its journal, which does not mark its undos,
-// so a file a part created gone from a folder that stands shows the undo begun, of that part and
-// those after it. The clock was not cleared of what an undone save held: the undo is finished,
-// never waited for.
+// number of parts when there is none. The version before records were checked cut a unit's files
+// back and removed those the unit created before it took the unit's parts out of its journal, so
+// in its journal a file a part created gone from a folder that stands shows the undo begun, of
+// that part and those after it. The clock was not cleared of what an undone save held: the undo
+// is finished, never waited for. Every later version puts its undo in the journal before it cuts
+// a file, so there such a file was taken away after the save (a payroll import, say), and the
+// save stands.
 std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
+    if (read.marksUndos || read.checksRecords)
+        return read.parts.size();
     const auto removed = [](const Noted& noted) {
         struct stat state {};
         return noted.created && noted.identity.inode != 0 && noted.impossible.isEmpty() &&
@@ -197,12 +201,12 @@ std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
                QFileInfo(noted.path).absoluteDir().exists();
     };
     std::size_t index = 0;
-    for (; !read.marksUndos && index < read.parts.size(); ++index) {
+    for (; index < read.parts.size(); ++index) {
         const std::vector<Noted>& files = read.parts[index].files;
         if (std::any_of(files.begin(), files.end(), removed))
             break;
     }
-    return read.marksUndos ? read.parts.size() : index;
+    return index;
 }
 
 // The lines the noted file holds past its noted size while it is still that file; none when it

@@ -31,6 +31,30 @@ QByteArray numberedPath(const QString& path) {
            QFile::encodeName(path).toPercentEncoding();
 }
 
+// `written`, a journal this version wrote, as the version before records were checked would have
+// written it: without the version line, the checks of a record's line and bytes or a file's role.
+QByteArray asWrittenBeforeChecks(const QByteArray& written) {
+    QByteArray earlier;
+    qsizetype at = written.startsWith(JournalVersionLine) ? JournalVersionLine.size() : 0;
+    while (at < written.size()) {
+        const qsizetype end = written.indexOf('\n', at);
+        QByteArray line = written.mid(at, end - at);
+        at = end + 1;
+        line.truncate(line.lastIndexOf(" #"));
+        QList<QByteArray> fields = line.split(' ');
+        // An append's line carries its bytes' check too; a file's note, its role.
+        if ((fields.first() == "B" && fields.size() == 7) || fields.size() == 8)
+            fields.removeLast();
+        earlier += fields.join(' ') + '\n';
+        if (fields.first() == "B") {
+            const qsizetype count = fields.last().toLongLong() + 1;
+            earlier += written.mid(at, count);
+            at += count;
+        }
+    }
+    return earlier;
+}
+
 // A save killed after its sync, whose record for one file was then damaged: a place before the
 // file's start, one that is no number, one past the largest file there can be. The lines of
 // the other file are completed, the damaged file is left as it is, and the journal, which
@@ -342,12 +366,14 @@ TEST_F(AppendReplayTest, ACommittedJournalCutBeforeItsCommitLineIsNeverRolledBac
     }
 }
 
-// A journal the version before undos were marked left when it was killed inside a roll-back:
+// A journal the version before records were checked left when it was killed inside a roll-back:
 // that version cut a save's files back and removed a file the save created before it took the
 // save out of its journal, so the journal still commits the save. An earlier save left to flush
 // stands before it in the journal. The file the save created gone shows the undo begun: the
 // start finishes it, whether the other file was cut back already or not, completes the earlier
-// save, and neither waits for the removed file nor asks for lines the clock sends again.
+// save, and neither waits for the removed file nor asks for lines the clock sends again. A later
+// version's journal (records checked, undos marked or not) never cuts a file before its undo
+// stands in it: there the created file was taken away after the save, which stands.
 TEST_F(AppendReplayTest, AnEarlierVersionsRollBackCutShortIsFinished) {
     m_folder.writeFile("Data/Export.txt", "old\r\n");
     QFile::remove(data("Created.txt"));
@@ -365,25 +391,46 @@ TEST_F(AppendReplayTest, AnEarlierVersionsRollBackCutShortIsFinished) {
                     ? 0
                     : 1);
     });
-    QByteArray earlierVersions = m_folder.readFile("Unit.journal");
-    ASSERT_TRUE(earlierVersions.startsWith(JournalVersionLine));
-    earlierVersions.remove(0, JournalVersionLine.size());
-    for (const QByteArray& exportLeft :
-         {QByteArray("old\r\na\r\nb\r\n"), QByteArray("old\r\na\r\n")}) {
-        SCOPED_TRACE("the export file left holding " + exportLeft.toStdString());
-        forgetEarlierReplays();
-        m_folder.writeFile("Data/Export.txt", exportLeft);
-        QFile::remove(data("Created.txt"));
-        ASSERT_NO_FATAL_FAILURE(writeJournal(earlierVersions));
+    const QByteArray written = m_folder.readFile("Unit.journal");
+    ASSERT_TRUE(written.startsWith(JournalVersionLine));
+    QByteArray withoutVersionLine = written;
+    withoutVersionLine.remove(0, JournalVersionLine.size());
+    const struct {
+        const char* name;
+        QByteArray journal;
+        bool undone;
+    } cases[] = {
+        {"records unchecked", asWrittenBeforeChecks(written), true},
+        {"records checked, undos unmarked", withoutVersionLine, false},
+        {"this version's", written, false},
+    };
+    for (const auto& c : cases) {
+        for (const QByteArray& exportLeft :
+             {QByteArray("old\r\na\r\nb\r\n"), QByteArray("old\r\na\r\n")}) {
+            SCOPED_TRACE(std::string(c.name) + ", the export file left holding " +
+                         exportLeft.toStdString());
+            forgetEarlierReplays();
+            m_folder.writeFile("Data/Export.txt", exportLeft);
+            QFile::remove(data("Created.txt"));
+            ASSERT_NO_FATAL_FAILURE(writeJournal(c.journal));
 
-        const JournalReplay replay = rollBackInterruptedAppends(journal());
+            const JournalReplay replay = rollBackInterruptedAppends(journal());
 
-        EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
-        EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
-        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
-        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
-        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
-        EXPECT_FALSE(QFile::exists(data("Created.txt")));
+            if (c.undone) {
+                EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
+                EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
+                EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+                EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
+            } else {
+                // The save stands: the export file holds it whole, and what the created file
+                // lacked is kept for the user, never cut from the other files.
+                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+                EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")) ||
+                            !setAsideJournals().isEmpty());
+            }
+            EXPECT_FALSE(QFile::exists(data("Created.txt")));
+        }
     }
 }
 
