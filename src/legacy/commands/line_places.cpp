@@ -33,9 +33,15 @@ quint32 LinePlaces::placeOf(const device_common::IdentityKey& key, quint32 line,
     Slot& slot = slotOf(key.high, quint32(key.low));
     if (slot.count == 0)
         ++m_used;
-    since = slot.count == 0 ? 0 : line - slot.lastLine;
-    slot.lastLine = line;
-    return ++slot.count;
+    const quint32 place = ++slot.count;
+    since = 0;
+    if (place >= EqualLinesAClockHolds) {
+        quint32& last = m_lastLines[{key.high, quint32(key.low)}];
+        if (place > EqualLinesAClockHolds)
+            since = line - last;
+        last = line;
+    }
+    return place;
 }
 
 // Twice the slots, each counted line moved to its place among them.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unordered_map>
+#include <utility>
+
 #include "device_common/probed_slots.h"
 #include "device_common/record_identity.h"
 
@@ -21,7 +24,8 @@ public:
     // itself counted: 1 for a line the download did not send before.
     quint32 placeOf(const device_common::IdentityKey& key);
     // The same for the download's line number `line`, with how many lines before it the
-    // previous of its equals came in `since` (0 for the first of them).
+    // previous of its equals came in `since` where the line is past the clock's own equal
+    // lines (0 up to them).
     quint32 placeOf(const device_common::IdentityKey& key, quint32 line, quint32& since);
     // Starts reading the slot of `key` into the processor's cache, for a placeOf to come: the
     // table spans megabytes, and a slot read cold costs more than the rest of a placing.
@@ -36,7 +40,6 @@ private:
         quint64 high = 0;
         quint32 low = 0;
         quint32 count = 0;
-        quint32 lastLine = 0;
     };
     struct SlotRules {
         static bool isFree(const Slot& slot) { return slot.count == 0; }
@@ -46,8 +49,18 @@ private:
     Slot& slotOf(quint64 high, quint32 low);
     void grow();
 
+    // The 96 bits of a line's key.
+    using Key = std::pair<quint64, quint32>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const { return key.first; }
+    };
+
     device_common::ProbedSlots<Slot, SlotRules> m_slots;
     qsizetype m_used = 0;
+    // The line number of the last of each line's equals, kept only from the clock's own last
+    // equal line on, where copies are told apart by how far behind they come: kept in every slot
+    // it would take the table of a million lines from 16 bytes a slot to 24.
+    std::unordered_map<Key, quint32, KeyHash> m_lastLines;
 };
 
 } // namespace kl::legacy::commands
