@@ -14,9 +14,9 @@
 #include "cloud/cloud_upload_queue.h"
 #include "command_run/run_session.h"
 #include "export/writer_run.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/journal/append_transaction.h"
 #include "settings/data_paths.h"
 
 namespace kl::cloud {
@@ -39,10 +39,10 @@ bool appendToErrorFile(CloudCall& call, const QString& text, QString& failure) {
     }
     const QString line =
         platform::Clock::now().toString(u"yyyy-MM-dd hh:mm:ss "_s) + text + u"\r\n"_s;
-    platform::AppendTransaction unit(
+    platform::journal::AppendTransaction unit(
         exporting::saveJournal(call.services.settings, call.services.log));
     if (!unit.append(settings::dataFilePath(call.services.settings, base::FinishedRunLogName),
-                     line.toLatin1(), failure, platform::FileRole::Other) ||
+                     line.toLatin1(), failure, platform::journal::FileRole::Other) ||
         !unit.sync(failure))
         return false; // the unit rolls back as it goes
     return unit.finish(failure);

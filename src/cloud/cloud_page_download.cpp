@@ -15,7 +15,7 @@
 #include "device_common/download_verdict.h"
 #include "device_common/identity_key_set.h"
 #include "device_common/records_alike.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "settings/clock_names.h"
 
 namespace kl::cloud {
@@ -117,18 +117,19 @@ ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
 // for the clockings not saved before.
 device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
                                                         const TimeStampPage& page) {
-    return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
-        QStringList copied;
-        copied.reserve(fresh.size());
-        for (const qsizetype index : fresh) {
-            if (!page[std::size_t(index)].copyLine.isEmpty())
-                copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
-        }
-        return copied.empty() ||
-               blnWriteTransactionsFromCloud(
-                   call.services, [&call](const QString& line) { call.progress(line); }, copied,
-                   unit);
-    };
+    return
+        [&call, &page](platform::journal::AppendTransaction& unit, const QList<qsizetype>& fresh) {
+            QStringList copied;
+            copied.reserve(fresh.size());
+            for (const qsizetype index : fresh) {
+                if (!page[std::size_t(index)].copyLine.isEmpty())
+                    copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
+            }
+            return copied.empty() ||
+                   blnWriteTransactionsFromCloud(
+                       call.services, [&call](const QString& line) { call.progress(line); }, copied,
+                       unit);
+        };
 }
 
 // The note of a page the sink did not save: a write that failed, or a page refused.

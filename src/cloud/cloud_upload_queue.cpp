@@ -9,8 +9,8 @@
 #include "base/log_writer.h"
 #include "export/destination_file.h"
 #include "export/integration_queue.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
@@ -144,7 +144,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
 bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
                                    const std::function<void(const QString& line)>& progress,
                                    const QStringList& copyLines,
-                                   platform::AppendTransaction& unit) {
+                                   platform::journal::AppendTransaction& unit) {
     const QString procedure = u"blnWriteTransactionsFromCloud"_s;
     QString name;
     QString path;
@@ -169,7 +169,8 @@ bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
         lines << TransactionsFromCloudHeader;
     lines += copyLines;
     QString failure;
-    if (!unit.append(path, platform::latin1CrlfLines(lines), failure, platform::FileRole::Other)) {
+    if (!unit.append(path, platform::latin1CrlfLines(lines), failure,
+                     platform::journal::FileRole::Other)) {
         services.errors.subReportError(false, Module, procedure, {},
                                        base::ErrorNumber::PathFileAccess, failure);
         return false;

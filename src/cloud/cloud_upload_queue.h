@@ -9,9 +9,11 @@
 #include "command_run/family_services.h"
 
 namespace kl::platform {
-class AppendTransaction;
 class PreparedReplacement;
 } // namespace kl::platform
+namespace kl::platform::journal {
+class AppendTransaction;
+} // namespace kl::platform::journal
 
 namespace kl::cloud {
 
@@ -67,6 +69,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
 // file that cannot be written (reported). The lockout is shown as a `progress` line.
 bool blnWriteTransactionsFromCloud(const command_run::FamilyServices& services,
                                    const std::function<void(const QString& line)>& progress,
-                                   const QStringList& copyLines, platform::AppendTransaction& unit);
+                                   const QStringList& copyLines,
+                                   platform::journal::AppendTransaction& unit);
 
 } // namespace kl::cloud

@@ -6,13 +6,14 @@
 
 namespace kl::comms {
 
-platform::AppendJournal ProgramClockingStore::journal() {
+platform::journal::AppendJournal ProgramClockingStore::journal() {
     return exporting::saveJournal(m_app);
 }
 
 exporting::ClockingSaveResult
-ProgramClockingStore::save(const exporting::ClockingText& text, platform::AppendTransaction& unit,
-                           bool archive, const exporting::AfterExport& afterExport) {
+ProgramClockingStore::save(const exporting::ClockingText& text,
+                           platform::journal::AppendTransaction& unit, bool archive,
+                           const exporting::AfterExport& afterExport) {
     return exporting::saveClockings(m_app, text, unit, archive, afterExport);
 }
 

@@ -13,8 +13,8 @@
 #include "export/destination_file.h"
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
-#include "platform/append_transaction.h"
 #include "platform/file_in_use.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -211,7 +211,7 @@ std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text) {
                                                  u"the disk: the notice above says which file, "
                                                  u"why and what to do"_s);
     }
-    if (platform::isKeptJournalText(text))
+    if (platform::journal::isKeptJournalText(text))
         m_keptJournalNotices << text;
     return text;
 }

@@ -9,8 +9,8 @@
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 #include "model/clock_record.h"
-#include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/private_folder.h"
 #include "settings/clock_names.h"
 
@@ -167,17 +167,17 @@ ClockingSink::ClockingSink(ClockingStore& store, const command_run::RunSession& 
       m_rejectDestination(rejectDestination(session.clock)) {}
 
 bool ClockingSink::flushSaved(QString& failure, QString& archiveFailure) {
-    platform::AppendTransaction unit(m_store.journal());
+    platform::journal::AppendTransaction unit(m_store.journal());
     noteSetAside(unit);
     const bool flushed = unit.finish(failure);
     QStringList dropped;
-    for (const platform::AppendTransaction::DroppedGroup& group : unit.dropped())
+    for (const platform::journal::AppendTransaction::DroppedGroup& group : unit.dropped())
         dropped << group.text();
     archiveFailure = dropped.join(u"; "_s);
     return flushed;
 }
 
-void ClockingSink::noteSetAside(const platform::AppendTransaction& unit) {
+void ClockingSink::noteSetAside(const platform::journal::AppendTransaction& unit) {
     if (!unit.setAsideNotice().isEmpty())
         m_setAsideJournals << unit.setAsideNotice();
 }
@@ -350,7 +350,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         const QDateTime now = recordNow();
         std::vector<qsizetype> places;
         const exporting::ClockingText text(exportLines(block, sorted.fresh, places));
-        platform::AppendTransaction unit(m_store.journal());
+        platform::journal::AppendTransaction unit(m_store.journal());
         noteSetAside(unit);
         // The new records no payroll file took: those every export file refused.
         std::vector<qsizetype> reachedNone;
@@ -367,9 +367,9 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
                 pendingLines(block, sorted.fresh, merged(sorted.changed, reachedNone), now) +
                 pendingLines(block, sorted.renamed, sorted.earlierAside, now) +
                 pendingLines(block, sorted.renewed, sorted.renewedAside, now);
-            return pending.isEmpty() ||
-                   unit.append(m_pending.path(), pending, failure,
-                               platform::FileRole::PendingRecord, platform::PrivateFileMode);
+            return pending.isEmpty() || unit.append(m_pending.path(), pending, failure,
+                                                    platform::journal::FileRole::PendingRecord,
+                                                    platform::PrivateFileMode);
         };
         const exporting::RejectedLines keptOut =
             keptOutRecords(block, sorted.fresh, m_rejectDestination);
@@ -401,12 +401,12 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
     });
 }
 
-bool ClockingSink::keepOut(platform::AppendTransaction& unit,
+bool ClockingSink::keepOut(platform::journal::AppendTransaction& unit,
                            const exporting::RejectedLines& keptOut, SinkResult& result) const {
     QString path;
     QString failure;
     if (!m_store.rejectFilePath(path, failure) ||
-        !unit.append(path, keptOut.records(), failure, platform::FileRole::Reject)) {
+        !unit.append(path, keptOut.records(), failure, platform::journal::FileRole::Reject)) {
         result.failure =
             u"Failed to save clockings to file! "_s + m_store.namingOwnHolder(path, failure);
         return false;

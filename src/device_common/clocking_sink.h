@@ -14,9 +14,9 @@
 #include "device_common/pending_record.h"
 #include "device_common/record_identity.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 class AppendTransaction;
-}
+} // namespace kl::platform::journal
 namespace kl::exporting {
 class RejectedLines;
 }
@@ -119,7 +119,7 @@ struct SinkResult {
 // Extra writes of a save in the same unit, given the indexes of the block's new records (the
 // cloud's own copy of what it served).
 using SinkExtraWrite =
-    std::function<bool(platform::AppendTransaction& unit, const QList<qsizetype>& fresh)>;
+    std::function<bool(platform::journal::AppendTransaction& unit, const QList<qsizetype>& fresh)>;
 
 // Where every family's downloaded clockings go. One sink serves one download from one clock:
 // it drops what was saved before (within the block, in this download, in the clock's pending
@@ -262,10 +262,10 @@ private:
     // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Keeps what `unit`'s replay said of an earlier save's journal it set aside.
-    void noteSetAside(const platform::AppendTransaction& unit);
+    void noteSetAside(const platform::journal::AppendTransaction& unit);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
-    bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
-                 SinkResult& result) const;
+    bool keepOut(platform::journal::AppendTransaction& unit,
+                 const exporting::RejectedLines& keptOut, SinkResult& result) const;
 
     ClockingStore& m_store;
     const command_run::RunSession& m_session;

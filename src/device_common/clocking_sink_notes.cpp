@@ -7,8 +7,8 @@
 
 #include "base/clock_message.h"
 #include "device_common/pending_line.h"
-#include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/private_folder.h"
 
 namespace kl::device_common {
@@ -92,9 +92,9 @@ QString ClockingSink::noteRuleEnded(const ClearHistory::RuleEndedReads& reads) {
 }
 
 bool ClockingSink::appendToRecord(const QByteArray& lines, QString& failure, Flush flush) {
-    platform::AppendTransaction unit(m_store.journal());
+    platform::journal::AppendTransaction unit(m_store.journal());
     noteSetAside(unit);
-    if (unit.append(m_pending.path(), lines, failure, platform::FileRole::PendingRecord,
+    if (unit.append(m_pending.path(), lines, failure, platform::journal::FileRole::PendingRecord,
                     platform::PrivateFileMode) &&
         unit.sync(failure)) {
         if (flush == Flush::Now)

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "export/clocking_save.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 namespace kl::exporting {
 class ClockingText;
@@ -21,12 +21,13 @@ public:
     virtual ~ClockingStore() = default;
 
     // The journal the units of a save belong to.
-    virtual platform::AppendJournal journal() = 0;
+    virtual platform::journal::AppendJournal journal() = 0;
     // Adds `text` to the export files and, with `archive`, the archive copies, within `unit`,
     // made durable with one sync, `afterExport` adding to the unit before it
     // (exporting::saveClockings).
     virtual exporting::ClockingSaveResult save(const exporting::ClockingText& text,
-                                               platform::AppendTransaction& unit, bool archive,
+                                               platform::journal::AppendTransaction& unit,
+                                               bool archive,
                                                const exporting::AfterExport& afterExport) = 0;
     // The reject file's path; false, with the reason, when the settings give it no folder.
     virtual bool rejectFilePath(QString& path, QString& failure) = 0;

@@ -20,7 +20,8 @@ const QString ArchiveCopyOnly = QStringLiteral("archive copy only, not a payroll
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+    ArchiveRun(state::AppContext& app, const ClockingText& text,
+               platform::journal::AppendTransaction& unit)
         : WriterRun(app, text, unit, ArchiveProcedure) {}
 
     bool run();
@@ -111,7 +112,7 @@ bool ArchiveRun::archiveSlot(int slot) {
     if (!format.archiveAsItCame ||
         !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
         layOutText(m_text, format.archiveLayout, context, m_body, written);
-    if (!appendRecords(path, platform::FileRole::Archive))
+    if (!appendRecords(path, platform::journal::FileRole::Archive))
         return false;
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);
 }
@@ -123,7 +124,7 @@ bool ArchiveRun::keepRejectedLines(const RejectedLines& rejected, const QString&
     m_body += QByteArrayView(rejected.records());
     return appendRecords(
         base::strFileAppendName(folder, QStringLiteral("/"), RejectedTransactionsFile),
-        platform::FileRole::Archive);
+        platform::journal::FileRole::Archive);
 }
 
 } // namespace
@@ -142,14 +143,14 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text) {
 bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    platform::AppendTransaction unit(saveJournal(app));
+    platform::journal::AppendTransaction unit(saveJournal(app));
     QString failure;
     if (!writeArchiveFiles(app, text, unit, failure) ||
         !syncUnit(app, unit, ArchiveProcedure, failure))
         return false;
     // All or nothing: a folder the sync left out takes the others' copies back.
     if (!unit.dropped().empty()) {
-        for (const platform::AppendTransaction::DroppedGroup& dropped : unit.dropped())
+        for (const platform::journal::AppendTransaction::DroppedGroup& dropped : unit.dropped())
             app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
                                         base::ErrorNumber::PathFileAccess, dropped.failure);
         unit.rollBack();
@@ -159,7 +160,7 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
 }
 
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure) {
+                       platform::journal::AppendTransaction& unit, QString& failure) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     return runTrapped(app, ArchiveProcedure, [&] {

@@ -8,9 +8,9 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::platform {
+namespace kl::platform::journal {
 class AppendTransaction;
-}
+} // namespace kl::platform::journal
 
 namespace kl::exporting {
 
@@ -42,7 +42,7 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
 // slot failed or none is configured, the words of each failure, each naming its archive folder,
 // in `failure` (empty when there are none).
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
-                       platform::AppendTransaction& unit, QString& failure);
+                       platform::journal::AppendTransaction& unit, QString& failure);
 
 // The procedure the archive writer reports its failures under.
 inline const QString ArchiveProcedure = QStringLiteral("blnWritePacketToArchiveFile");

@@ -7,7 +7,7 @@
 #include "export/export_writer.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/program_folder.h"
 
 namespace kl::exporting {
@@ -38,14 +38,14 @@ QString archiveNotMadeText(const state::AppContext& app, const QString& why) {
 // `failure`: the archive copies go with it, and the device keeps the clockings for the next
 // download. `archived` says whether every copy was made.
 bool syncWithArchive(state::AppContext& app, const ClockingText& text,
-                     platform::AppendTransaction& unit, const QString& procedure, bool& archived,
-                     QString& archiveFailure, QString& failure) {
+                     platform::journal::AppendTransaction& unit, const QString& procedure,
+                     bool& archived, QString& archiveFailure, QString& failure) {
     QStringList failures;
     if (QString why; !writeArchiveFiles(app, text, unit, why))
         failures << archiveNotMadeText(app, why);
     if (!syncUnit(app, unit, procedure, failure))
         return false;
-    for (const platform::AppendTransaction::DroppedGroup& dropped : unit.dropped()) {
+    for (const platform::journal::AppendTransaction::DroppedGroup& dropped : unit.dropped()) {
         app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
                                     base::ErrorNumber::PathFileAccess, dropped.text());
         failures << dropped.text();
@@ -58,7 +58,7 @@ bool syncWithArchive(state::AppContext& app, const ClockingText& text,
 } // namespace
 
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
-                                 platform::AppendTransaction& unit, bool archive,
+                                 platform::journal::AppendTransaction& unit, bool archive,
                                  const AfterExport& afterExport) {
     // A failed sync is the export writer's failure: it is reported under the writer's name.
     const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");

@@ -11,9 +11,9 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::platform {
+namespace kl::platform::journal {
 class AppendTransaction;
-}
+} // namespace kl::platform::journal
 
 namespace kl::exporting {
 
@@ -70,7 +70,7 @@ using AfterExport =
 // archiveFailure), since the export is the record. The unit is not finished, so the caller can
 // add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
-                                 platform::AppendTransaction& unit, bool archive,
+                                 platform::journal::AppendTransaction& unit, bool archive,
                                  const AfterExport& afterExport = {});
 
 } // namespace kl::exporting

@@ -28,7 +28,8 @@ AdpSlotSettings adpSettingsOf(const model::SettingsRecord& settings, int slot) {
 
 class ExportRun : public WriterRun {
 public:
-    ExportRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+    ExportRun(state::AppContext& app, const ClockingText& text,
+              platform::journal::AppendTransaction& unit)
         : WriterRun(app, text, unit, Procedure),
           m_rejected(text.lines().size(), platform::Clock::now()) {}
 
@@ -86,7 +87,7 @@ bool ExportRun::keepRejectedLines() {
         return fail({base::ErrorNumber::PathNotFound, failure});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
-    return appendRecords(path, platform::FileRole::Reject);
+    return appendRecords(path, platform::journal::FileRole::Reject);
 }
 
 bool ExportRun::writeQueue() {
@@ -108,7 +109,7 @@ bool ExportRun::writeQueue() {
     qsizetype written = 0;
     layOut(queueLine, nullptr, path, context, written);
     // The database's worker takes its clockings from the queue as a payroll from its file.
-    return appendRecords(path, platform::FileRole::Payroll);
+    return appendRecords(path, platform::journal::FileRole::Payroll);
 }
 
 bool ExportRun::writeSlot(int slot) {
@@ -154,7 +155,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += adpTrailerRecord(written);
         m_body += "\r\n";
     }
-    if (!appendRecords(path, platform::FileRole::Payroll))
+    if (!appendRecords(path, platform::journal::FileRole::Payroll))
         return false;
     if (refusedIntoAlternate())
         m_inAlternates << *refusedIntoAlternate();
@@ -171,7 +172,7 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text) {
 bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    platform::AppendTransaction unit(saveJournal(app));
+    platform::journal::AppendTransaction unit(saveJournal(app));
     ExportRefusals refusals;
     QString failure;
     if (!writeExportFiles(app, text, unit, refusals, failure) ||
@@ -181,7 +182,7 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
 }
 
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, ExportRefusals& refusals,
+                      platform::journal::AppendTransaction& unit, ExportRefusals& refusals,
                       QString& failure) {
     refusals = {};
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)

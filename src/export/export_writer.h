@@ -10,9 +10,9 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::platform {
+namespace kl::platform::journal {
 class AppendTransaction;
-}
+} // namespace kl::platform::journal
 
 namespace kl::exporting {
 
@@ -64,7 +64,7 @@ struct ExportRefusals {
 // the lines the destinations refused, `failure` the words of a failure (the file and the
 // system's reason).
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, ExportRefusals& refusals,
+                      platform::journal::AppendTransaction& unit, ExportRefusals& refusals,
                       QString& failure);
 
 } // namespace kl::exporting

@@ -15,7 +15,7 @@
 namespace kl::exporting {
 
 WriterRun::WriterRun(state::AppContext& app, const ClockingText& text,
-                     platform::AppendTransaction& unit, const QString& procedure)
+                     platform::journal::AppendTransaction& unit, const QString& procedure)
     : m_app(app), m_text(text), m_unit(unit), m_body(text.byteCount() * 5 / 4),
       m_procedure(procedure) {}
 
@@ -66,7 +66,7 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
     m_body += "\r\n";
 }
 
-bool WriterRun::appendRecords(const QString& path, platform::FileRole role) {
+bool WriterRun::appendRecords(const QString& path, platform::journal::FileRole role) {
     QString failure;
     m_refusedIntoAlternate.reset();
     if (m_unit.append(path, m_body.take(), failure, role)) {
@@ -104,7 +104,7 @@ namespace {
 // names it), the data folder's reject file, a clock's pending record, the run log or the cloud's
 // copy of what it served; any other file a save writes is a payroll file (an export slot's
 // file, or the database's queue).
-std::function<platform::FileRole(const QString& file)>
+std::function<platform::journal::FileRole(const QString& file)>
 roleOfUnnotedFile(const model::SettingsRecord& settings,
                   std::function<QString(const QString& file)> archiveFolderOf) {
     return [archiveFolderOf = std::move(archiveFolderOf),
@@ -119,22 +119,22 @@ roleOfUnnotedFile(const model::SettingsRecord& settings,
                    name.compare(dataName, Qt::CaseInsensitive) == 0;
         };
         if (!archiveFolderOf(file).isEmpty())
-            return platform::FileRole::Archive;
+            return platform::journal::FileRole::Archive;
         if (dataFile(RejectedTransactionsFile))
-            return platform::FileRole::Reject;
+            return platform::journal::FileRole::Reject;
         if (QDir::match(QStringLiteral("PendingClockings_*.txt"), name))
-            return platform::FileRole::PendingRecord;
+            return platform::journal::FileRole::PendingRecord;
         if (dataFile(QString(base::FinishedRunLogName)) ||
             QDir::match(QStringLiteral("TransactionsFromCloud*.txt"), name))
-            return platform::FileRole::Other;
-        return platform::FileRole::Payroll;
+            return platform::journal::FileRole::Other;
+        return platform::journal::FileRole::Payroll;
     };
 }
 
 } // namespace
 
-platform::AppendJournal saveJournal(state::AppContext& app) {
-    platform::AppendJournal journal = saveJournal(app.settings, app.log);
+platform::journal::AppendJournal saveJournal(state::AppContext& app) {
+    platform::journal::AppendJournal journal = saveJournal(app.settings, app.log);
     // A run that completes what an earlier one kept says so where that one said it failed.
     journal.completed = [&app](const QString& note) {
         app.reporter.subLogNotice(note);
@@ -142,7 +142,8 @@ platform::AppendJournal saveJournal(state::AppContext& app) {
     return journal;
 }
 
-platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log) {
+platform::journal::AppendJournal saveJournal(const model::SettingsRecord& settings,
+                                             base::LogWriter& log) {
     QStringList folders{platform::programFolder()};
     QStringList exportFolders;
     QStringList archiveFolders;
@@ -153,14 +154,14 @@ platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base:
     folders << exportFolders << archiveFolders;
     // An archive copy is the program's own: a folder that fails it is left out of the save, and
     // the payroll files and the other folders go on.
-    const auto droppableGroup = [inArchive = platform::filesInFolders(archiveFolders),
-                                 inExport =
-                                     platform::filesInFolders(exportFolders)](const QString& file) {
+    const auto droppableGroup = [inArchive = platform::journal::filesInFolders(archiveFolders),
+                                 inExport = platform::journal::filesInFolders(exportFolders)](
+                                    const QString& file) {
         return inArchive(file) && !inExport(file) ? QDir::cleanPath(QFileInfo(file).absolutePath())
                                                   : QString();
     };
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
-            platform::filesInFolders(folders),
+            platform::journal::filesInFolders(folders),
             leftAloneToAuditLog(log),
             leftAloneToAuditLog(log),
             droppableGroup,
@@ -173,7 +174,7 @@ std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& lo
     };
 }
 
-bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+bool finishUnit(state::AppContext& app, platform::journal::AppendTransaction& unit,
                 const QString& procedure) {
     const std::size_t droppedBefore = unit.dropped().size();
     QString failure;
@@ -181,15 +182,15 @@ bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
     if (!flushed)
         app.reporter.subReportError(false, WriterModule, procedure, {},
                                     base::ErrorNumber::PathFileAccess, failure);
-    const std::vector<platform::AppendTransaction::DroppedGroup>& dropped = unit.dropped();
+    const std::vector<platform::journal::AppendTransaction::DroppedGroup>& dropped = unit.dropped();
     for (auto group = dropped.begin() + qsizetype(droppedBefore); group != dropped.end(); ++group)
         app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
                                     base::ErrorNumber::PathFileAccess, group->text());
     return flushed && dropped.size() == droppedBefore;
 }
 
-bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
-              QString& failure) {
+bool syncUnit(state::AppContext& app, platform::journal::AppendTransaction& unit,
+              const QString& procedure, QString& failure) {
     if (unit.sync(failure))
         return true;
     app.reporter.subReportError(false, WriterModule, procedure, {},

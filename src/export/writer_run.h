@@ -9,8 +9,8 @@
 #include "export/export_writer.h"
 #include "export/line_layout.h"
 #include "model/download_verdict.h"
-#include "platform/append_transaction.h"
 #include "platform/event_pump.h"
+#include "platform/journal/append_transaction.h"
 #include "state/app_context.h"
 
 namespace kl::exporting {
@@ -25,8 +25,8 @@ bool isSlotConfigured(const model::SettingsRecord& settings, int slot);
 // of its procedure.
 class WriterRun {
 public:
-    WriterRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
-              const QString& procedure);
+    WriterRun(state::AppContext& app, const ClockingText& text,
+              platform::journal::AppendTransaction& unit, const QString& procedure);
 
     // The words of the failure reported last, for the caller's result; empty when none was.
     const QString& failure() const { return m_failure; }
@@ -43,7 +43,7 @@ protected:
     // not exist yet (and the format has a first line).
     void beginRecords(QLatin1StringView firstLine, const QString& path);
     // Appends the records to `path`, a file of `role`, within the unit; a failure is reported.
-    bool appendRecords(const QString& path, platform::FileRole role);
+    bool appendRecords(const QString& path, platform::journal::FileRole role);
     // The file the system refused to open, when the last appendRecords put its lines in a
     // numbered alternate of it; none when they went where the settings say, or to an alternate
     // only because another program held the file, as the site set it up to be.
@@ -57,7 +57,7 @@ protected:
 
     state::AppContext& m_app;
     const ClockingText& m_text;
-    platform::AppendTransaction& m_unit;
+    platform::journal::AppendTransaction& m_unit;
     // The records of the destination being written, handed to the unit when they are done.
     RecordBuffer m_body;
     // Lets the window's events run between lines and between destinations.
@@ -93,21 +93,22 @@ bool runTrapped(state::AppContext& app, const QString& procedure, Write&& write)
 // save are in the export folders, the program folder (the integration queue) and the
 // archive folders. A replay's completion of an earlier save is said as the error reporter's
 // notices are (the audit log, and a command-line run's run log).
-platform::AppendJournal saveJournal(state::AppContext& app);
+platform::journal::AppendJournal saveJournal(state::AppContext& app);
 // The same for the export folders of `settings`, every note going to `log`'s audit log.
-platform::AppendJournal saveJournal(const model::SettingsRecord& settings, base::LogWriter& log);
+platform::journal::AppendJournal saveJournal(const model::SettingsRecord& settings,
+                                             base::LogWriter& log);
 
 // The journal's notes of files a replay left alone (or completed) go to the audit log.
 std::function<void(const QString& note)> leftAloneToAuditLog(base::LogWriter& log);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
 // rolls the unit back) and its words left in `failure`.
-bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
-              QString& failure);
+bool syncUnit(state::AppContext& app, platform::journal::AppendTransaction& unit,
+              const QString& procedure, QString& failure);
 // Ends the unit, its files put on the disk. False when one could not be (the journal keeps it
 // for the next save or start), or an archive folder was left out as its files were flushed: each
 // reported under `procedure`.
-bool finishUnit(state::AppContext& app, platform::AppendTransaction& unit,
+bool finishUnit(state::AppContext& app, platform::journal::AppendTransaction& unit,
                 const QString& procedure);
 
 } // namespace kl::exporting

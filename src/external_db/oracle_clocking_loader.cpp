@@ -7,7 +7,7 @@
 #include "external_db/oracle_procedures.h"
 #include "external_db/work_files.h"
 #include "external_db/worker_logs.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -103,7 +103,7 @@ LoadOutcome OracleClockingLoader::funcLoadClockings(std::vector<ExtDbBulkRecord>
         return LoadOutcome::Failed;
     // The refused clockings of the batch and the work file without the batch take effect
     // together, when the work file is replaced: a stop before that leaves neither.
-    platform::AppendTransaction rejects(rejectJournal(m_app, RejectedTempTransactionFile));
+    platform::journal::AppendTransaction rejects(rejectJournal(m_app, RejectedTempTransactionFile));
     if (!subMatchClockingwithStatus(batch, subClockingStatusProcess(text), rejects))
         return LoadOutcome::Failed;
     bulk.erase(bulk.begin(), bulk.begin() + sent);
@@ -151,9 +151,9 @@ OracleClockingLoader::subClockingStatusProcess(const QString& reply) {
 
 // Every clocking the database did not accept is kept in the reject file, durably, before the
 // batch counts as done; when that fails, nothing of the batch is settled.
-bool OracleClockingLoader::subMatchClockingwithStatus(const std::vector<ExtDbBulkRecord>& batch,
-                                                      const std::vector<Status>& statuses,
-                                                      platform::AppendTransaction& rejects) {
+bool OracleClockingLoader::subMatchClockingwithStatus(
+    const std::vector<ExtDbBulkRecord>& batch, const std::vector<Status>& statuses,
+    platform::journal::AppendTransaction& rejects) {
     QStringList rejected;
     for (std::size_t j = 0; j < batch.size(); ++j) {
         const ExtDbBulkRecord& clocking = batch[j];
@@ -172,7 +172,7 @@ bool OracleClockingLoader::subMatchClockingwithStatus(const std::vector<ExtDbBul
         QString failure;
         if (!rejects.settleWith(workFilePath(), failure) ||
             !rejects.append(path, platform::latin1CrlfLines(rejected), failure,
-                            platform::FileRole::Reject) ||
+                            platform::journal::FileRole::Reject) ||
             !rejects.sync(failure)) {
             rejects.rollBack();
             m_logs.loadClockingsTrans(u"subMatchClockingwithStatus() :"_s + failure);

@@ -8,9 +8,9 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/load_outcome.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 class AppendTransaction;
-}
+} // namespace kl::platform::journal
 
 namespace kl::state {
 struct AppContext;
@@ -61,7 +61,7 @@ private:
     // the unit is finished by the caller once the work file no longer holds the batch.
     bool subMatchClockingwithStatus(const std::vector<ExtDbBulkRecord>& batch,
                                     const std::vector<Status>& statuses,
-                                    platform::AppendTransaction& rejects);
+                                    platform::journal::AppendTransaction& rejects);
     void keepPendingInWorkFile(const std::vector<ExtDbBulkRecord>& pending);
     void logAlways(const QString& text);
     void setStatus(const QString& status);

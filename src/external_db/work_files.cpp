@@ -14,9 +14,9 @@
 #include "export/clocking_line.h"
 #include "export/integration_queue.h"
 #include "export/rejected_lines.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
@@ -93,16 +93,16 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure) {
                                            WorkFileMode, failure);
 }
 
-platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName) {
+platform::journal::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName) {
     return {platform::programPath(fileName + u".journal"_s),
-            platform::filesAt({settings::dataFilePath(app.settings, fileName)}),
+            platform::journal::filesAt({settings::dataFilePath(app.settings, fileName)}),
             [&app](const QString& note) {
                 app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, note);
             },
             {},
             {},
             [](const QString&) {
-                return platform::FileRole::Reject;
+                return platform::journal::FileRole::Reject;
             }};
 }
 
@@ -139,12 +139,14 @@ bool WorkFileEnd::keepRefusedLinesAndRemoveWorkFile(const std::vector<RefusedLin
     if (!lines.empty()) {
         const QString path =
             settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile);
-        m_unit = std::make_unique<platform::AppendTransaction>(journalNotingOncePerChange());
+        m_unit =
+            std::make_unique<platform::journal::AppendTransaction>(journalNotingOncePerChange());
         m_notesBefore = std::exchange(m_notesNow, {});
         m_setAsideNotice = m_unit->setAsideNotice();
         const bool workFileThere = QFile::exists(workFilePath());
         if ((workFileThere && !m_unit->settleWith(workFilePath(), failure)) ||
-            !m_unit->append(path, rejectRecords(lines), failure, platform::FileRole::Reject) ||
+            !m_unit->append(path, rejectRecords(lines), failure,
+                            platform::journal::FileRole::Reject) ||
             !m_unit->sync(failure)) {
             m_unit->rollBack();
             m_unit.reset();
@@ -163,8 +165,9 @@ WorkFileEnd::~WorkFileEnd() {
         m_app.RejectFileHeldByDatabaseWorker.clear();
 }
 
-platform::AppendJournal WorkFileEnd::journalNotingOncePerChange() {
-    platform::AppendJournal journal = rejectJournal(m_app, exporting::RejectedTransactionsFile);
+platform::journal::AppendJournal WorkFileEnd::journalNotingOncePerChange() {
+    platform::journal::AppendJournal journal =
+        rejectJournal(m_app, exporting::RejectedTransactionsFile);
     journal.leftAlone = [this, note = std::move(journal.leftAlone)](const QString& text) {
         m_notesNow << text;
         if (!m_notesBefore.contains(text))

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "external_db/clocking_readers.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 namespace kl::state {
 struct AppContext;
@@ -34,7 +34,7 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure);
 
 // The journal of the appends to the reject file `fileName` of the data folder. It is kept in
 // the program folder, and a replay changes that reject file only.
-platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName);
+platform::journal::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName);
 
 // The end of a work file: its refused lines appended to the data folder's reject file, each
 // with its reason, durably, and then the work file removed. The removal is the moment both take
@@ -66,10 +66,10 @@ public:
 private:
     // The reject file's journal, whose notes of what its replay left alone reach the worker's
     // audit log once for each change: while a journal waits, every tick's unit meets it again.
-    platform::AppendJournal journalNotingOncePerChange();
+    platform::journal::AppendJournal journalNotingOncePerChange();
 
     state::AppContext& m_app;
-    std::unique_ptr<platform::AppendTransaction> m_unit;
+    std::unique_ptr<platform::journal::AppendTransaction> m_unit;
     bool m_removalWaits = false;
     QString m_setAsideNotice;
     // The notes the last unit's replay made, which the next one's do not repeat.

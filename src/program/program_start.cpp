@@ -19,9 +19,9 @@
 #include "export/writer_run.h"
 #include "external_db/oracle_clocking_loader.h"
 #include "external_db/work_files.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/help_viewer.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
@@ -272,23 +272,24 @@ void removeInterruptedReplacements(state::AppContext& app,
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {
-    platform::AppendJournal saves = exporting::saveJournal(app);
+    platform::journal::AppendJournal saves = exporting::saveJournal(app);
     // Said with the start's other findings, where the run that kept the journal said why.
     saves.completed = [&app](const QString& note) {
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
         app.StartNotices << note;
     };
-    QList<platform::AppendJournal> journals{saves};
+    QList<platform::journal::AppendJournal> journals{saves};
     for (const QString& rejectFile :
          {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
         journals << external_db::rejectJournal(app, rejectFile);
     // Each replay says its notes in the audit log; one set aside, or kept for a file it cannot
     // write now, is a start notice too.
-    for (const platform::AppendJournal& journal : std::as_const(journals)) {
-        const platform::JournalReplay replay = platform::rollBackInterruptedAppends(journal);
+    for (const platform::journal::AppendJournal& journal : std::as_const(journals)) {
+        const platform::journal::JournalReplay replay =
+            platform::journal::rollBackInterruptedAppends(journal);
         QString fault = replay.notice;
         if (fault.isEmpty() && !replay.unsettled.isEmpty())
-            fault = platform::keptJournalText(journal.path, replay.unsettled);
+            fault = platform::journal::keptJournalText(journal.path, replay.unsettled);
         if (fault.isEmpty())
             continue;
         app.StartNotices << fault;

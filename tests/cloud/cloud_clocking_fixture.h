@@ -23,7 +23,7 @@
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
 #include "model/command_code.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"

@@ -384,7 +384,7 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     EXPECT_EQ(unprocessedOnSim(), 50);
 
     // The start of the program, then the download again.
-    kl::platform::rollBackInterruptedAppends(clockings.journal());
+    kl::platform::journal::rollBackInterruptedAppends(clockings.journal());
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
     EXPECT_EQ(result, u"Block 1 with 50 timestamps, Download completed"_s);
     expectEachLineExportedOnce(100);

@@ -259,8 +259,8 @@ TEST_F(HeldSaveJournalTest, TheWayOutOfAKeptRejectFileLosesAndDoublesNothing) {
             writeFile(rejectPath, {});
             QFile::remove(imported);
             ASSERT_NO_FATAL_FAILURE(writeJournal(
-                roleNoted ? kl::test::savedJournal(
-                                {{rejectPath, copy + wrongTime, kl::platform::FileRole::Reject}})
+                roleNoted ? kl::test::savedJournal({{rejectPath, copy + wrongTime,
+                                                     kl::platform::journal::FileRole::Reject}})
                           : kl::test::keptSaveJournal(rejectPath, copy + wrongTime)));
             if (reachedTheFile)
                 writeFile(rejectPath, copy + wrongTime);
@@ -333,9 +333,9 @@ TEST_F(HeldSaveJournalTest, TheWayOutOfASetAsideJournalGivesEachLineOnce) {
             QFile::remove(folder.filePath(aside));
         writeFile(exportPath, earlier);
         writeFile(archivePath, earlier);
-        ASSERT_NO_FATAL_FAILURE(writeJournal(
-            kl::test::savedJournal({{exportPath, kept, kl::platform::FileRole::Payroll},
-                                    {archivePath, kept, kl::platform::FileRole::Archive}})));
+        ASSERT_NO_FATAL_FAILURE(writeJournal(kl::test::savedJournal(
+            {{exportPath, kept, kl::platform::journal::FileRole::Payroll},
+             {archivePath, kept, kl::platform::journal::FileRole::Archive}})));
         writeFile(imported, reachedTheFile ? earlier + kept : earlier);
         ASSERT_NO_FATAL_FAILURE(replaceWithAnotherFile(exportPath, later));
         ASSERT_NO_FATAL_FAILURE(replaceWithAnotherFile(archivePath, earlier + kept));

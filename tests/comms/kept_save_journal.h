@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QString>
 
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 
 namespace kl::test {
 
@@ -35,7 +35,7 @@ inline QByteArray keptSaveJournal(const QString& exportPath, const QByteArray& k
 struct SavedAppend {
     QString path;
     QByteArray bytes;
-    platform::FileRole role = platform::FileRole::Unnoted;
+    platform::journal::FileRole role = platform::journal::FileRole::Unnoted;
 };
 
 // The journal, in this version's form, of a save that committed `appends`, each file noted as it
@@ -44,14 +44,16 @@ inline QByteArray savedJournal(const std::vector<SavedAppend>& appends) {
     QByteArray journal = platform::JournalVersionLine;
     for (const SavedAppend& append : appends) {
         const int fd = ::open(QFile::encodeName(append.path).constData(), O_RDONLY | O_CLOEXEC);
-        platform::FileIdentity identity;
+        platform::journal::FileIdentity identity;
         struct stat state {};
-        EXPECT_TRUE(fd >= 0 && platform::identityOf(fd, identity) && ::fstat(fd, &state) == 0)
+        EXPECT_TRUE(fd >= 0 && platform::journal::identityOf(fd, identity) &&
+                    ::fstat(fd, &state) == 0)
             << append.path.toStdString();
         ::close(fd);
-        journal += platform::journalLine(false, state.st_size, identity, append.path, append.role) +
-                   platform::AppendRecord(state.st_size, identity.device, identity.inode,
-                                          append.path, append.bytes)
+        journal += platform::journal::journalLine(false, state.st_size, identity, append.path,
+                                                  append.role) +
+                   platform::journal::AppendRecord(state.st_size, identity.device, identity.inode,
+                                                   append.path, append.bytes)
                        .text();
     }
     return journal + platform::JournalCommitLine;

@@ -12,7 +12,7 @@
 #include "export/clocking_save.h"
 #include "export/export_writer.h"
 #include "export/writer_run.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -76,7 +76,7 @@ protected:
 
     // A device's save: one unit, the export then the archive copies.
     exporting::ClockingSaveResult saveText(const QByteArray& text) {
-        platform::AppendTransaction unit(exporting::saveJournal(app));
+        platform::journal::AppendTransaction unit(exporting::saveJournal(app));
         const exporting::ClockingSaveResult saved = exporting::saveClockings(
             app, exporting::ClockingText(QString::fromLatin1(text)), unit, true);
         if (saved.exported)

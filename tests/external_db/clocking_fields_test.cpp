@@ -7,7 +7,7 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/program_folder.h"
 #include "support/planted_files.h"
 #include "support/temp_program_folder.h"
@@ -189,9 +189,10 @@ TEST(QueueClaim, WaitsWhileAnExportAppendsToTheQueue) {
     test::TempProgramFolder folder;
     folder.writeFile(u"DB_Transactions.txt"_s, "old\r\n");
     const QString queue = platform::programPath(u"DB_Transactions.txt"_s);
-    platform::AppendTransaction save(
-        {platform::programPath(u"Save.journal"_s), platform::filesAt({queue}), [](const QString&) {
-         }});
+    platform::journal::AppendTransaction save({platform::programPath(u"Save.journal"_s),
+                                               platform::journal::filesAt({queue}),
+                                               [](const QString&) {
+                                               }});
     QString failure;
     ASSERT_TRUE(save.append(queue, "new\r\n", failure)) << failure.toStdString();
     EXPECT_FALSE(subRenameTransactionFile());

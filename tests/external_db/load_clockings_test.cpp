@@ -20,8 +20,8 @@
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
 #include "external_db_test_database.h"
-#include "platform/append_journal.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_transaction.h"
 #include "rejects_database.h"
 #include "state/app_context.h"
 #include "support/immutable_file.h"
@@ -166,7 +166,8 @@ TEST_P(LoadClockings, AKillAfterTheRejectWriteKeepsEachRefusedLineOnce) {
         ::close(watch);
 
         // The start of the program, then the worker again while it has a clocking to handle.
-        platform::rollBackInterruptedAppends(rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+        platform::journal::rollBackInterruptedAppends(
+            rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
         m_worker->loadClockings().restart();
         if (QFile::exists(workFilePath()) ||
             QFile::exists(m_folder.filePath(u"DB_Transactions.txt"_s)))
@@ -215,7 +216,8 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         const pid_t killed = ::fork();
         ASSERT_GE(killed, 0);
         if (killed == 0) {
-            platform::AppendTransaction unit(rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+            platform::journal::AppendTransaction unit(
+                rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
             QString failure;
             ::_exit(unit.settleWith(workFilePath(), failure) &&
                             unit.append(m_folder.filePath(rejectFile), refused, failure) &&
@@ -284,8 +286,9 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         const QByteArray auditBefore = auditLog();
 
         // The start of the program, then the worker.
-        const platform::JournalReplay replay = platform::rollBackInterruptedAppends(
-            rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+        const platform::journal::JournalReplay replay =
+            platform::journal::rollBackInterruptedAppends(
+                rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
         m_worker->loadClockings().restart();
         runUntilQueueIsStored();
 
@@ -366,7 +369,7 @@ TEST_P(LoadClockingsOfRejects, AJournalWaitsForItsRejectFileMovedAway) {
         ASSERT_GE(worker, 0);
         if (worker == 0) {
             // What the worker does before its kill, the lines as the queue holds them.
-            platform::AppendTransaction unit(
+            platform::journal::AppendTransaction unit(
                 rejectJournal(m_app, exporting::RejectedTransactionsFile));
             QString failure;
             const bool kept = unit.settleWith(workFilePath(), failure) &&
@@ -382,7 +385,7 @@ TEST_P(LoadClockingsOfRejects, AJournalWaitsForItsRejectFileMovedAway) {
         ASSERT_TRUE(QFile::rename(rejectFile(), m_folder.filePath(u"Data/Taken.txt"_s)));
 
         // The start of the program, then the worker's cycles.
-        platform::rollBackInterruptedAppends(
+        platform::journal::rollBackInterruptedAppends(
             rejectJournal(m_app, exporting::RejectedTransactionsFile));
         m_worker->loadClockings().restart();
         steps(40);
@@ -396,7 +399,7 @@ TEST_P(LoadClockingsOfRejects, AJournalWaitsForItsRejectFileMovedAway) {
         EXPECT_EQ(QFile::exists(workFilePath()), !workFileRemoved);
 
         ASSERT_TRUE(QFile::rename(m_folder.filePath(u"Data/Taken.txt"_s), rejectFile()));
-        platform::rollBackInterruptedAppends(
+        platform::journal::rollBackInterruptedAppends(
             rejectJournal(m_app, exporting::RejectedTransactionsFile));
         m_worker->loadClockings().restart();
         steps(40);

@@ -15,7 +15,7 @@
 #include "export/export_writer.h"
 #include "export/writer_run.h"
 #include "external_db/work_files.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "rejects_database.h"
 #include "support/pinned_clock.h"
 
@@ -79,7 +79,7 @@ TEST_P(WaitingLoad, ARejectFileTheWorkerHoldsIsSaidAsHeldByIt) {
     runUntilQueueIsStored();
     ASSERT_TRUE(QFile::exists(workFilePath()));
 
-    platform::AppendTransaction unit(exporting::saveJournal(m_app));
+    platform::journal::AppendTransaction unit(exporting::saveJournal(m_app));
     exporting::ExportRefusals refusals;
     QString failure;
     EXPECT_FALSE(exporting::writeExportFiles(

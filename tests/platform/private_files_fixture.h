@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::platform {
+
+using journal::AppendJournal;
+using journal::AppendTransaction;
+using journal::filesInFolders;
 
 // The permission bits of `path` itself, a link's own when it is one.
 inline mode_t modeOf(const QString& path) {

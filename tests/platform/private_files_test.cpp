@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
 #include "platform/text_lines.h"
@@ -24,6 +24,8 @@
 namespace kl::platform {
 namespace {
 
+using journal::AppendTransaction;
+using journal::rollBackInterruptedAppends;
 using test::OtherUser;
 
 // Only a journal the program itself could have written is replayed: one of another user, one

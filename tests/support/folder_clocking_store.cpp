@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "export/clocking_line.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/program_folder.h"
 
 namespace kl::test {
@@ -32,18 +32,19 @@ QStringList linesOf(const QString& path) {
 
 FolderClockingStore::FolderClockingStore(QString folder) : m_folder(std::move(folder)) {}
 
-platform::AppendJournal FolderClockingStore::journal() {
+platform::journal::AppendJournal FolderClockingStore::journal() {
     // The sink's pending record goes to the program folder: a test must not write the user's.
     EXPECT_TRUE(qEnvironmentVariableIsSet("KESTRELINK_HOME"))
         << "a download's pending record is kept in the program folder: set one "
            "(TempProgramFolder)";
     return {m_folder + u"/SaveInProgress.journal"_s,
-            platform::filesInFolders({m_folder, platform::programFolder()}), [](const QString&) {
+            platform::journal::filesInFolders({m_folder, platform::programFolder()}),
+            [](const QString&) {
             }};
 }
 
 exporting::ClockingSaveResult FolderClockingStore::save(const exporting::ClockingText& text,
-                                                        platform::AppendTransaction& unit,
+                                                        platform::journal::AppendTransaction& unit,
                                                         bool archive,
                                                         const exporting::AfterExport& afterExport) {
     QByteArray bytes;

@@ -17,9 +17,9 @@ class FolderClockingStore final : public device_common::ClockingStore {
 public:
     explicit FolderClockingStore(QString folder);
 
-    platform::AppendJournal journal() override;
+    platform::journal::AppendJournal journal() override;
     exporting::ClockingSaveResult save(const exporting::ClockingText& text,
-                                       platform::AppendTransaction& unit, bool archive,
+                                       platform::journal::AppendTransaction& unit, bool archive,
                                        const exporting::AfterExport& afterExport) override;
     bool rejectFilePath(QString& path, QString& failure) override;
     QString namingOwnHolder(const QString& path, const QString& failure) override;

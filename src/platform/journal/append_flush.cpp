@@ -1,7 +1,7 @@
 // How a unit's files reach the disk: their flush, and the second try that meets a flush the
 // system refused by writing the bytes again, read back from the journal that holds them on the
 // disk (see AppendTransaction).
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/append_journal.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
+#include "platform/journal/append_journal.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 bool AppendTransaction::flushWrittenFiles(QString& failure) {
     bool flushed = true;
@@ -116,4 +116,4 @@ bool AppendTransaction::putFilesOnDisk(QString& failure) {
     return flushed;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -13,7 +13,7 @@
 #include "append_journal_fixture.h"
 #include "support/generous_wait.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 namespace {
 
 using AppendTransactionFlushTest = AppendJournalFixture;
@@ -414,4 +414,4 @@ TEST_F(AppendTransactionFlushTest, ADiskRefusingFromTheFirstArchiveWriteOnLeaves
 }
 
 } // namespace
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -1,4 +1,4 @@
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/crc32c.h"
+#include "platform/journal/append_transaction.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -297,4 +297,4 @@ bool appendToJournal(const QString& path, qsizetype kept,
     return written;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

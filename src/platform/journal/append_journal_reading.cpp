@@ -1,4 +1,4 @@
-#include "platform/append_journal_reading.h"
+#include "platform/journal/append_journal_reading.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +13,10 @@
 #include <QHash>
 #include <QList>
 
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -352,4 +352,4 @@ OwnJournal readOwnJournal(const QString& path) {
     return journal;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -1,16 +1,16 @@
 // What a replay says of a journal it could not complete or replay whole: the words, and the
 // lines of each file it gives the user beside the journal for the way out.
-#include "platform/append_replay_words.h"
+#include "platform/journal/append_replay_words.h"
 
 #include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/append_journal.h"
 #include "platform/atomic_file.h"
+#include "platform/journal/append_journal.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -264,4 +264,4 @@ bool isKeptJournalText(const QString& text) {
     return text.endsWith(KeptJournalEnd) && text.contains(KeptJournalLead);
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

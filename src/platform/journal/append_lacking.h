@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 // The lines a save went on without, kept for the files of a group the system refused (an archive
 // folder), until a later save adds them. Only AppendTransaction uses it.
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // Where the lines wait, beside the journal at `journalPath`: "<name>-lacking.journal", a journal
 // whose committed records give each file's lines.
@@ -28,4 +28,4 @@ void takeBackLacking(const QString& journalPath, qint64 size);
 // folder's lines that still wait, where, and why; empty when nothing waited.
 QString addLacking(const AppendJournal& journal);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

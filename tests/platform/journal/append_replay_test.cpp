@@ -13,11 +13,11 @@
 #include <QFile>
 
 #include "append_journal_fixture.h"
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 #include "support/generous_wait.h"
 #include "support/planted_files.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 namespace {
 
 using AppendReplayTest = AppendJournalFixture;
@@ -466,4 +466,4 @@ TEST_F(AppendReplayTest, ADamagedPathInAnEarlierVersionsJournalIsNeverWaitedFor)
 }
 
 } // namespace
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -1,4 +1,4 @@
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/file_in_use.h"
 #include "support/callgrind_counts.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -438,4 +438,4 @@ TEST_F(AppendTransactionTest, SavesLeavingTheFlushCostInProportion) {
 }
 
 } // namespace
-} // namespace kl::platform
+} // namespace kl::platform::journal

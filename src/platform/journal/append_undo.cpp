@@ -12,15 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/append_journal.h"
-#include "platform/append_journal_reading.h"
-#include "platform/append_lacking.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_journal_reading.h"
+#include "platform/journal/append_lacking.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -476,4 +476,4 @@ bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure
     return true;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -16,15 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/append_journal.h"
-#include "platform/append_journal_reading.h"
-#include "platform/append_lacking.h"
-#include "platform/append_replay_words.h"
-#include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_journal_reading.h"
+#include "platform/journal/append_lacking.h"
+#include "platform/journal/append_replay_words.h"
+#include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -465,4 +465,4 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     return replay;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

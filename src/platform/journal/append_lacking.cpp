@@ -1,4 +1,4 @@
-#include "platform/append_lacking.h"
+#include "platform/journal/append_lacking.h"
 
 #include <chrono>
 #include <map>
@@ -11,10 +11,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "platform/append_journal.h"
-#include "platform/append_journal_reading.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_journal_reading.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -153,4 +153,4 @@ QString addLacking(const AppendJournal& journal) {
         .arg(path, lackedText(lines));
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -7,11 +7,11 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 
 // The reading of an append journal back into its units, for its replay, and of the file that
 // holds it when it is this program's own.
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // A file as a journal noted it.
 struct Noted {
@@ -88,4 +88,4 @@ struct OwnJournal {
 // say what to cut back, and it writes them as plain files of its user with mode 0600.
 OwnJournal readOwnJournal(const QString& path);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

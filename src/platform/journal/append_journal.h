@@ -13,7 +13,7 @@
 
 // The journal of AppendTransaction: its records and how it is written. Only the unit and its
 // replay use it.
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // What tells a file from one that took its name and number after it: its device and inode, its
 // owner, and when it was created, where the file system keeps that (-1 where it does not).
@@ -150,4 +150,4 @@ bool appendToJournal(const QString& path, qsizetype kept,
                      std::initializer_list<QByteArrayView> pieces, QString& failure,
                      bool flush = true);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

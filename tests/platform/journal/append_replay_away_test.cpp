@@ -17,11 +17,11 @@
 #include <QFile>
 
 #include "append_journal_fixture.h"
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 #include "support/immutable_file.h"
 #include "support/own_tmpfs.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 namespace {
 
 using AppendReplayAwayTest = AppendJournalFixture;
@@ -340,4 +340,4 @@ TEST_F(AppendReplayAwayTest, EachFilesWordsFollowWhatItIsThroughAnUndo) {
 }
 
 } // namespace
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -1,11 +1,11 @@
-#include "platform/append_journals_held.h"
+#include "platform/journal/append_journals_held.h"
 
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left) {
     return true;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/append_journal_reading.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_journal_reading.h"
+#include "platform/journal/append_transaction.h"
 
 // What the replay of an append journal says to the user, and the lines it gives them for the way
 // out of a kept or set-aside journal. Only the replay uses it.
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // A file whose committed lines did not go to it, and why: it cannot be written now, or (for a
 // set-aside journal) no try can put them in it.
@@ -45,4 +45,4 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
 // could not cut off now.
 QString cutOffLaterText(const QString& journalPath, const QString& failure);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

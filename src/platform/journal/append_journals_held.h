@@ -6,12 +6,12 @@
 
 #include <QString>
 
-#include "platform/append_journal.h"
+#include "platform/journal/append_journal.h"
 
 // The append journals that units of this program hold now, and the files that units ended with
 // AppendTransaction::finishLeavingFlush() left to flush, by journal. Only AppendTransaction
 // uses it; a unit on one thread and one on another may ask at the same time.
-namespace kl::platform {
+namespace kl::platform::journal {
 
 struct HeldFile {
     QString path;
@@ -34,4 +34,4 @@ void leaveToFlush(const QString& journalPath, LeftToFlush left);
 // What earlier units left to flush on `journalPath`; false when they left nothing.
 bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

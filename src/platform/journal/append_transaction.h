@@ -11,10 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/append_journal.h"
-#include "platform/append_journals_held.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_journals_held.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // Where a unit keeps its journal (in the program folder, which no one else writes), which
 // files its writer appends to, who hears of a noted file a replay left alone, and who hears
@@ -335,4 +335,4 @@ QString keptJournalText(const QString& journalPath, const QString& unsettled);
 // Whether `text` ends as keptJournalText's words do: it says, or quotes, a kept journal.
 bool isKeptJournalText(const QString& text);
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -17,10 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 int main(int argc, char* argv[]) {
-    using namespace kl::platform;
+    using namespace kl::platform::journal;
     if (argc < 4 || argc > 7)
         return 1;
     const QStringList files = QString::fromLocal8Bit(argv[2]).split(':');

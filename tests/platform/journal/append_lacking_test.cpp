@@ -9,10 +9,10 @@
 #include <QFile>
 
 #include "append_journal_fixture.h"
-#include "platform/append_journal_reading.h"
-#include "platform/append_lacking.h"
+#include "platform/journal/append_journal_reading.h"
+#include "platform/journal/append_lacking.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 namespace {
 
 using AppendLackingTest = AppendJournalFixture;
@@ -91,4 +91,4 @@ TEST_F(AppendLackingTest, AKeptJournalOfWhatWaitedAsksForNoneOfItsLines) {
 }
 
 } // namespace
-} // namespace kl::platform
+} // namespace kl::platform::journal

@@ -2,7 +2,7 @@
 // a crash: its appends and sync read here, how its files are flushed and written again in
 // append_flush.cpp, its undos and the journals they write in append_undo.cpp; which journals
 // are held is append_journals_held.cpp.
-#include "platform/append_transaction.h"
+#include "platform/journal/append_transaction.h"
 
 #include <algorithm>
 
@@ -14,15 +14,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/append_journal.h"
-#include "platform/append_journals_held.h"
-#include "platform/append_lacking.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_journals_held.h"
+#include "platform/journal/append_lacking.h"
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 AppendTransaction::AppendTransaction(AppendJournal journal)
     : m_journalSpec(std::move(journal)), m_journalHeldElsewhere(!holdJournal(m_journalSpec.path)) {
@@ -442,4 +442,4 @@ void AppendTransaction::finishLeavingFlush() {
     m_finished = true;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::journal

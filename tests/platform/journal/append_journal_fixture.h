@@ -15,12 +15,12 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "platform/append_journal.h"
-#include "platform/append_transaction.h"
+#include "platform/journal/append_journal.h"
+#include "platform/journal/append_transaction.h"
 #include "support/generous_wait.h"
 #include "support/temp_program_folder.h"
 
-namespace kl::platform {
+namespace kl::platform::journal {
 
 // What a unit run in its own process (append_unit_runner) came to: its exit code and what it
 // printed.
@@ -109,4 +109,4 @@ protected:
     QStringList m_notes;
 };
 
-} // namespace kl::platform
+} // namespace kl::platform::journal
