@@ -233,7 +233,7 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         const QList<QByteArray> lines = journal.split('\n');
         ASSERT_TRUE(lines[0].startsWith("V ") && lines[1].startsWith("S ") &&
                     lines[2].startsWith("0 9 ") && lines[3].startsWith("B 9 ") &&
-                    journal.endsWith(refused + '\n' + platform::JournalCommitLine))
+                    journal.endsWith(refused + '\n' + platform::journal::JournalCommitLine))
             << journal.toStdString();
     };
     // Where the journal's lines begin after its version: the work file's, the reject file's note
