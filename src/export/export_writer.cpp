@@ -108,8 +108,7 @@ bool ExportRun::writeQueue() {
     beginRecords({}, path);
     qsizetype written = 0;
     layOut(queueLine, nullptr, path, context, written);
-    // The database's worker takes its clockings from the queue as a payroll from its file.
-    return appendRecords(path, platform::journal::FileRole::Payroll);
+    return appendRecords(path, platform::journal::FileRole::Queue);
 }
 
 bool ExportRun::writeSlot(int slot) {

@@ -102,15 +102,15 @@ namespace {
 // What a file that an earlier version's save journal noted without its role is, from what the
 // save knows of it, never from its folder alone: a file of an archive folder (`archiveFolderOf`
 // names it), the data folder's reject file, a clock's pending record, the run log or the cloud's
-// copy of what it served; any other file a save writes is a payroll file (an export slot's
-// file, or the database's queue).
+// copy of what it served, the program folder's integration queue; any other file a save writes
+// is a payroll file (an export slot's file).
 std::function<platform::journal::FileRole(const QString& file)>
 roleOfUnnotedFile(const model::SettingsRecord& settings,
                   std::function<QString(const QString& file)> archiveFolderOf) {
     return [archiveFolderOf = std::move(archiveFolderOf),
             dataFolder =
-                QDir::cleanPath(QFileInfo(settings::strDataFolder(settings)).absoluteFilePath())](
-               const QString& file) {
+                QDir::cleanPath(QFileInfo(settings::strDataFolder(settings)).absoluteFilePath()),
+            programFolder = QDir::cleanPath(platform::programFolder())](const QString& file) {
         const QFileInfo info(file);
         const QString name = info.fileName();
         // The data folder's files go by their name in any letter case, as the save finds them.
@@ -127,6 +127,11 @@ roleOfUnnotedFile(const model::SettingsRecord& settings,
         if (dataFile(QString(base::FinishedRunLogName)) ||
             QDir::match(QStringLiteral("TransactionsFromCloud*.txt"), name))
             return platform::journal::FileRole::Other;
+        if (QDir::cleanPath(info.absolutePath()) == programFolder &&
+            QDir::match(
+                {QStringLiteral("DB_Transactions*.txt"), QStringLiteral("API_Transactions*.txt")},
+                name))
+            return platform::journal::FileRole::Queue;
         return platform::journal::FileRole::Payroll;
     };
 }

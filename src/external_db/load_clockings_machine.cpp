@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "export/writer_run.h"
 #include "external_db/database_link.h"
 #include "external_db/integration_mode.h"
 #include "external_db/work_files.h"
@@ -70,6 +71,11 @@ void LoadClockingsMachine::subLoadClockingsStateMachine() {
     default:
         m_state = GlngLCS_INTIALISE;
     }
+}
+
+void LoadClockingsMachine::sayRetryLine(const QString& line) {
+    if (m_faults.retryLineDue(line))
+        m_logs.loadClockingsAudit(line);
 }
 
 bool LoadClockingsMachine::stopRequested() const {
@@ -159,7 +165,9 @@ void LoadClockingsMachine::lookForClockings() {
         return;
     }
     QStringList refusals;
-    subRenameTransactionFile(&refusals);
+    const QString saveJournal = exporting::saveJournal(m_app).path;
+    subRenameTransactionFile(
+        &refusals, [&](const QString& file) { return m_saveJournal.names(saveJournal, file); });
     for (const QString& refusal : std::as_const(refusals))
         m_logs.loadClockingsAudit(refusal);
     m_state = GlngLCS_CHECK_CONNECTION;
@@ -231,8 +239,7 @@ void LoadClockingsMachine::readClockings() {
         m_state = GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE;
         return;
     }
-    m_logs.loadClockingsAudit(
-        u"GlngLCS_READ_CLOCKINGS_FROM_COMMS:Reading Clockings from Kestrelink"_s);
+    sayRetryLine(u"GlngLCS_READ_CLOCKINGS_FROM_COMMS:Reading Clockings from Kestrelink"_s);
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     QString failure;
     if (isDesktopDatabaseMode(mode) || mode == IntegrationMode::CloudPush) {
@@ -252,7 +259,7 @@ void LoadClockingsMachine::readClockings() {
             m_state = GlngLCS_INTIALISE;
             return;
         }
-        m_logs.loadClockingsAudit(u"TempTransactionsRS File is Created"_s);
+        sayRetryLine(u"TempTransactionsRS File is Created"_s);
         m_state = GlngLCS_SORT_CLOCKINGS;
     }
 }
@@ -295,7 +302,7 @@ void LoadClockingsMachine::writeClockings() {
         return takeBatchOutcome(m_oracleLoader.funcLoadClockings(m_bulk));
     if (mode == IntegrationMode::CloudPush)
         return takeBatchOutcome(m_cloudPush.funcUpdateTempovantCloudClockings(m_read));
-    m_logs.loadClockingsAudit(u"GlngLCS_WRITE_CLOCKINGS_TO_DB:Starting Tempovant DB Export"_s);
+    sayRetryLine(u"GlngLCS_WRITE_CLOCKINGS_TO_DB:Starting Tempovant DB Export"_s);
     const bool stored = m_store.funcUpdateTempovantClockings(m_read.clockings,
                                                              mode == IntegrationMode::TempovantV3);
     if (stored)

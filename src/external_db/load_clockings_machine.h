@@ -12,6 +12,7 @@
 #include "external_db/oracle_clocking_loader.h"
 #include "external_db/work_files.h"
 #include "model/transaction_record.h"
+#include "platform/journal/standing_journal.h"
 
 namespace kl::state {
 struct AppContext;
@@ -49,7 +50,8 @@ constexpr qint32 MaxNetworkProbes = 3;
 // call: takes the queue file over as the work file, keeps the connection with bounded
 // retries, reads the work file, stores it, keeps the refused lines in the reject file and
 // only then removes the work file. A work file whose refused lines are kept is not read again:
-// its removal, when refused, is tried again at each step until it goes. A stop request is
+// its removal, when refused, is tried again at each step until it goes. A queue file that a
+// kept save journal names is left to the journal's replay. A stop request is
 // honoured in every state that waits or works on the queue; the work file then stays for the
 // next run. What stops the load is told once (LoadFaults).
 class LoadClockingsMachine {
@@ -81,6 +83,8 @@ private:
     void waitForRemoval(const QString& failure);
     void requireShutDown();
 
+    // Writes the progress line `line` to the audit log, once while the load stands stopped.
+    void sayRetryLine(const QString& line);
     bool stopRequested() const;
     void setStatus(const QString& status);
     QString connectionWord() const;
@@ -94,6 +98,7 @@ private:
     CloudClockingPush m_cloudPush;
     WorkFileEnd m_workFileEnd;
     LoadFaults m_faults;
+    platform::journal::StandingJournal m_saveJournal;
     qint32 m_state = GlngLCS_LOAD_APP;
     qint32 m_connectionRetryCount = 0;
     QDateTime m_lastConnectionAttempt;

@@ -10,6 +10,9 @@ using namespace Qt::StringLiterals;
 bool LoadFaults::stopped(const QString& fault) {
     if (fault == m_told)
         return false;
+    // The lines written before the first stop were the retry's that met it.
+    if (!m_told.isEmpty())
+        m_linesWritten.clear();
     m_told = fault;
     const QString text = u"The database load has stopped, the clockings stay queued: "_s + fault;
     tell(text);
@@ -22,7 +25,15 @@ void LoadFaults::journalSetAside(const QString& notice) {
     m_app.alarm.payrollFaults.note(RejectJournalSource, notice);
 }
 
+bool LoadFaults::retryLineDue(const QString& line) {
+    if (m_linesWritten.contains(line))
+        return m_told.isEmpty();
+    m_linesWritten << line;
+    return true;
+}
+
 void LoadFaults::loadWentThrough() {
+    m_linesWritten.clear();
     if (m_told.isEmpty())
         return;
     m_told.clear();

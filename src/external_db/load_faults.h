@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl::state {
 struct AppContext;
@@ -30,12 +31,17 @@ public:
     void journalSetAside(const QString& notice);
     // A work file went through: whatever stopped the load is over.
     void loadWentThrough();
+    // Whether the load's progress line `line` is to be written now: at every load, but while the
+    // load stands stopped, once until what stops it changes, as its retries meet it every tick.
+    bool retryLineDue(const QString& line);
 
 private:
     void tell(const QString& text);
 
     state::AppContext& m_app;
     QString m_told;
+    // The progress lines written since the load last went through or what stopped it changed.
+    QStringList m_linesWritten;
 };
 
 } // namespace kl::external_db

@@ -43,7 +43,8 @@ QString savedRowsPath() {
     return platform::programPath(u"TempTransactionsRS.adtg"_s);
 }
 
-bool subRenameTransactionFile(QStringList* refusals) {
+bool subRenameTransactionFile(QStringList* refusals,
+                              const std::function<bool(const QString& file)>& waitedFor) {
     const QString work = workFilePath();
     if (QFile::exists(work))
         return false;
@@ -68,6 +69,10 @@ bool subRenameTransactionFile(QStringList* refusals) {
         order << name;
     order << base;
     for (const QString& name : order) {
+        // Taken now, the file would leave the journal waiting for good for a file it can no
+        // longer complete, and the database without the lines the journal completes.
+        if (waitedFor && waitedFor(folder.filePath(name)))
+            continue;
         QString failure;
         switch (platform::claimOwnFile(folder.filePath(name), work, failure)) {
         case platform::FileClaim::Claimed:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,10 @@ QString savedRowsPath();
 // the next file is in use (an export's save is appending to it), and a rename never replaces a
 // file. Only the program's own file is taken (platform::claimOwnFile): one that is refused (a
 // link, another user's file) stays where it is, its reason added to `refusals` when given, and
-// the next is tried. True when a file was taken over.
-bool subRenameTransactionFile(QStringList* refusals = nullptr);
+// the next is tried. A file `waitedFor` answers true for (a kept save journal names it, and its
+// replay completes or cuts it back) stays as well. True when a file was taken over.
+bool subRenameTransactionFile(QStringList* refusals = nullptr,
+                              const std::function<bool(const QString& file)>& waitedFor = {});
 
 // Replaces the work file with `lines`, ended by CR LF, so that a crash leaves either the old
 // file or the new one. False with `failure` when it was not replaced.

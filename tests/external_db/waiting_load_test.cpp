@@ -70,6 +70,29 @@ TEST_P(WaitingLoad, TheWorkersAuditLogHearsAWaitOncePerChange) {
     EXPECT_TRUE(QFile::exists(workFilePath()));
 }
 
+// Three minutes of a load waiting on a reject journal of mode 0644, then three on one of mode
+// 0640, with the worker's audit lines on: each retry line of the load is written once when the
+// wait begins and once when it changes, not a line a second.
+TEST_P(WaitingLoad, ItsRetryLinesAreWrittenOncePerChange) {
+    m_app.ExtDbSettings.DBAppLogEnabled = true;
+    test::PinnedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    m_folder.writeFile(u"Rejected_Transactions.txt.journal"_s, QByteArray());
+    m_folder.writeFile(u"DB_Transactions.txt"_s, refusedQueueLines(2));
+    const QByteArrayList retryLines{"Reading Clockings from Kestrelink",
+                                    "Starting Tempovant DB Export"};
+    qsizetype before = workerAuditLog().size();
+    for (const mode_t mode : {0644, 0640}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(journalFile()).constData(), mode), 0);
+        tickFor(clock, 3min);
+        const QByteArray waiting = workerAuditLog().mid(before);
+        before += waiting.size();
+        for (const QByteArray& line : retryLines)
+            EXPECT_EQ(waiting.count(line), 1) << waiting.toStdString();
+        EXPECT_LT(waiting.size(), 2000) << waiting.toStdString();
+    }
+}
+
 // While the removal of its work file waits, the worker holds the reject file: a save of clockings
 // with a line the payroll refuses fails, and its words name the worker, not some other program.
 TEST_P(WaitingLoad, ARejectFileTheWorkerHoldsIsSaidAsHeldByIt) {

@@ -27,11 +27,12 @@ struct RoleWord {
     FileRole role;
     QByteArrayView word;
 };
-constexpr std::array<RoleWord, 5> RoleWords{{{FileRole::Payroll, "payroll"},
+constexpr std::array<RoleWord, 6> RoleWords{{{FileRole::Payroll, "payroll"},
                                              {FileRole::Reject, "reject"},
                                              {FileRole::Archive, "archive"},
                                              {FileRole::PendingRecord, "pending"},
-                                             {FileRole::Other, "other"}}};
+                                             {FileRole::Other, "other"},
+                                             {FileRole::Queue, "queue"}}};
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path).toPercentEncoding();

@@ -47,7 +47,7 @@ inline constexpr char CheckMark = '#';
 enum class FileRole {
     // Not noted, as earlier versions noted no role: the writer's AppendJournal::roleOf tells.
     Unnoted,
-    // A file the payroll takes its clockings from: an export file, the database's queue.
+    // A file the payroll takes its clockings from: an export file.
     Payroll,
     // Clockings kept out of the payroll, each with its reason: the reject file.
     Reject,
@@ -57,13 +57,16 @@ enum class FileRole {
     PendingRecord,
     // Another file that other programs read: the run log, a copy of what a service served.
     Other,
+    // A queue this program loads into a database (or the cloud service), which takes its lines
+    // from there: the integration queue file.
+    Queue,
 };
 
 // A file's note: "<created 0/1> <size> <device> <inode> <path> <owner> <born> <role>", the path
 // percent-encoded so any file name fits on one line, born in nanoseconds since 1970 or "-", the
-// role a word ("payroll", "reject", "archive", "pending", "other"). Earlier versions noted files
-// without their role, and before that without their owner and birth; a note without a role is
-// written so still.
+// role a word ("payroll", "reject", "archive", "pending", "other", "queue"). Earlier versions
+// noted files without their role, and before that without their owner and birth; a note without
+// a role is written so still. An earlier version takes a word it does not know for no role.
 QByteArray journalLine(bool created, off_t size, const FileIdentity& identity, const QString& path,
                        FileRole role = FileRole::Unnoted);
 // The role a note's word names; Unnoted for a word that names none.

@@ -71,6 +71,13 @@ QString addingText(FileRole role, const QString& path, const QString& noted) {
         return QStringLiteral("%1 may hold some or all of them already: compare them with it and "
                               "add those it lacks by hand to %2, none to a payroll file")
             .arg(noted, path);
+    case FileRole::Queue:
+        return QStringLiteral(
+                   "%1 may hold some or all of them already, and the database it feeds may have "
+                   "loaded them from it: compare them with the clockings that database holds and "
+                   "put back in the queue file %2 only those it lacks, none to a payroll file; "
+                   "this program loads the queue file's lines into the database")
+            .arg(noted, path);
     default:
         return QStringLiteral("%1 may hold some or all of them already: compare them with it, or "
                               "with what the payroll took from it, and add those it lacks by "
