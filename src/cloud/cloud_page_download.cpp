@@ -174,15 +174,13 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
     qint64 claimedCount() const override { return m_pending; }
-    // The service's list once more; a timestamp without a "TimeStampID", said on its own
-    // (sayLeftAtService), counts for nothing here.
-    std::optional<qint64> listedAfterClear() override {
-        TimeStampPage page;
-        if (!readTimeStamps(m_call, m_servedClock, page))
-            return std::nullopt;
-        return std::count_if(page.begin(), page.end(), [](const ServedTimeStamp& stamp) {
-            return !stamp.timeStampId.isEmpty();
-        });
+    // The account's count once more.
+    std::optional<qint64> heldAfterClear() override {
+        qint64 held = 0;
+        const qint16 status = m_call.status.StatusCode;
+        const bool read = readPendingClockingRecords(m_call, held);
+        m_call.status.StatusCode = status;
+        return read ? std::optional<qint64>(held) : std::nullopt;
     }
     // The pages go on until the service holds no clocking it has not been told of.
     bool listingComplete() const override { return true; }

@@ -57,9 +57,9 @@ private:
     // What the note says the next download reads on from, after the note before `notedBefore`.
     qint64 readFurtherFrom(qint64 notedBefore) const;
     // A clearing download whose device served fewer records than it said it holds, or listed
-    // again what it acknowledged as cleared, asks it once more: a device that lists nothing then
-    // is emptied, which is said; one that lists records still holds them
-    // (DownloadReport::listedAfterClear).
+    // again what it acknowledged as cleared, asks it once more: a device that then says it holds
+    // nothing is emptied, which is said; one that holds records still holds them
+    // (DownloadReport::heldAfterClear).
     void askWhetherEmptied();
     void markEndDue();
     Ending clearAfterLastBlock();
@@ -373,10 +373,11 @@ qint64 Driver::readFurtherFrom(qint64 notedBefore) const {
 
 void Driver::askWhetherEmptied() {
     const bool countedMore = m_report.claimed > m_report.served;
-    if (!m_options.clears || !m_report.complete() || !(countedMore || m_keptSeen))
+    if (!m_options.clears || !m_report.complete() || m_report.served == 0 ||
+        !(countedMore || m_keptSeen))
         return;
-    m_report.listedAfterClear = m_source.listedAfterClear();
-    if (m_report.listedAfterClear != 0)
+    m_report.heldAfterClear = m_source.heldAfterClear();
+    if (m_report.heldAfterClear != 0)
         return;
     const QString emptied = emptiedAfterAllText(m_report, m_keptSeen);
     m_session.reporter.resultLine(emptied);

@@ -182,13 +182,14 @@ public:
     // The device listed again, in this download, records whose clear it acknowledged and that
     // the source read past: it keeps what it was told it may remove (KeptWhatItCleared).
     virtual bool keptWhatItCleared() const { return false; }
-    // Asked once, after a clearing download that reached the device's end of list while the
-    // device served fewer records than it said it holds, or listed again records whose clear it
-    // acknowledged: how many records the device lists now, by one more listing request. None
-    // listed is a device its clears emptied (a record counted twice under one name, which the
-    // clear of that name took with it; a listing that lagged behind the clear). Nothing where
-    // the family cannot ask, or the device did not answer.
-    virtual std::optional<qint64> listedAfterClear() { return std::nullopt; }
+    // Asked once, after a clearing download that reached the device's end of list having served
+    // records, while the device served fewer than it said it holds, or listed again records whose
+    // clear it acknowledged: how many records the device says it holds now, by one more request
+    // for its count. None is a device its clears emptied (a record counted twice under one name,
+    // which the clear of that name took with it; a listing that lagged behind the clear); its
+    // count, not a listing, says so, as a listing may leave out what the device holds. Nothing
+    // where the family cannot ask, or the device did not answer.
+    virtual std::optional<qint64> heldAfterClear() { return std::nullopt; }
     // What the source tells, beside the lines read, of what it read where the end rule ended
     // the download (a row of one line that waits before the rest, say); empty for nothing.
     virtual QString endNote() const { return {}; }
@@ -277,10 +278,10 @@ struct DownloadReport {
     // one: it keeps what it was told it may remove, and is not cleared however this download's
     // clears were answered (KeptWhatItCleared).
     bool clearKept = false;
-    // What the device listed when asked once more after such a download
-    // (BlockSource::listedAfterClear); nothing where it was not asked or did not answer. None
-    // listed answers both the count the device gave and what it listed again after its clear.
-    std::optional<qint64> listedAfterClear;
+    // What the device said it holds when asked once more after such a download
+    // (BlockSource::heldAfterClear); nothing where it was not asked or did not answer. None
+    // answers both the count the device gave and what it listed again after its clear.
+    std::optional<qint64> heldAfterClear;
     // The download clears, and records it saved were still on the device when it ended: a clear
     // refused or failed, or a download cleared once after its last block that ended before that
     // clear went. The next download leaves them out as saved before (SavedStayOnClock). Not set

@@ -20,7 +20,7 @@ namespace {
 // counts what it never lists: either way the download did not bring what the device holds.
 // One that served more took clockings made during the download, which its ceiling bounds.
 bool claimNotServed(const DownloadReport& report) {
-    return report.complete() && report.claimed > report.served && report.listedAfterClear != 0;
+    return report.complete() && report.claimed > report.served && report.heldAfterClear != 0;
 }
 
 // Every clear the download sent was acknowledged and none undone.
@@ -71,8 +71,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
-    if (report.listedAfterClear.value_or(0) > 0)
-        reasons << stillListedText(*report.listedAfterClear);
+    if (report.heldAfterClear.value_or(0) > 0)
+        reasons << stillHeldText(*report.heldAfterClear);
     if (const QString left = leftOnClockText(report); !left.isEmpty())
         reasons << left;
     reasons << report.setAsideJournals;
@@ -120,16 +120,16 @@ QString emptiedAfterAllText(const DownloadReport& report, bool listedAgain) {
                    .arg(report.served);
     if (listedAgain)
         text += u", and listed again some whose clear it acknowledged"_s;
-    text += u"; asked once more, it lists none: its clear emptied it"_s;
+    text += u"; asked once more, it says it holds none: its clear emptied it"_s;
     if (report.claimed > report.served)
         text += u", taking the %1 more it counted (copies under the names of clockings saved) "
                 u"with them"_s.arg(report.claimed - report.served);
     return text;
 }
 
-QString stillListedText(qint64 listed) {
-    return u"asked once more after its clear, the device still lists %1: they stay on it for the "
-           u"next download"_s.arg(exporting::clockingCountText(listed));
+QString stillHeldText(qint64 held) {
+    return u"asked once more after its clear, the device says it still holds %1: they stay on "
+           u"it for the next download"_s.arg(exporting::clockingCountText(held));
 }
 
 QString readsFurtherText(qint64 nextDownloadReads) {

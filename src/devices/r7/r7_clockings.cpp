@@ -152,7 +152,7 @@ public:
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
     bool keptWhatItCleared() const override { return m_keptCleared; }
-    std::optional<qint64> listedAfterClear() override;
+    std::optional<qint64> heldAfterClear() override;
     // The clock's end of list (410, or an empty page) comes once it holds nothing more.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
@@ -347,27 +347,18 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     return Fetched::EndOfList;
 }
 
-// The first page once more: a 410 or an empty page is a clock that holds nothing. Clockings no
-// clear can name are said on their own (unnamedLeftText), and count for nothing here.
-std::optional<qint64> R7Source::listedAfterClear() {
-    const QString url =
-        r7BaseUrl(m_call.session.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
+// The clock's poll once more; its count is what the clock says it holds.
+std::optional<qint64> R7Source::heldAfterClear() {
+    const QString url = r7BaseUrl(m_call.session.clock) + u"/API/Poll"_s;
     logR7(m_call.services.log, DownloadProcedure + u" >> "_s + url);
-    const R7Reply reply = r7Get(m_call, url, false);
-    logR7(m_call.services.log,
-          DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
-    if (reply.body.isEmpty())
-        return reply.status == 410 ? std::optional<qint64>(0) : std::nullopt;
-    if (reply.status != 200)
-        return std::nullopt;
-    QList<R7Clocking> page;
+    platform::json::JsonReader poll;
+    R7Reply answer;
     const QString kept = m_call.resultText;
-    const bool read = readPage(m_call, reply, page);
+    const bool answered = getJsonObject(m_call, DownloadProcedure, url, poll, answer);
     m_call.resultText = kept;
-    if (!read)
-        return std::nullopt;
-    return std::count_if(page.begin(), page.end(),
-                         [](const R7Clocking& clocking) { return !clocking.DeleteName.isEmpty(); });
+    bool valid = false;
+    const qint64 held = answered ? poll.text(u"numberOfClockings"_s).toLongLong(&valid) : -1;
+    return valid && held >= 0 ? std::optional<qint64>(held) : std::nullopt;
 }
 
 // Deletes every clocking of the page that a clear can name, those saved before too: they are
