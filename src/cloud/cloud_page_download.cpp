@@ -175,6 +175,14 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
     qint64 claimedCount() const override { return m_pending; }
+    // The account's count once more.
+    std::optional<qint64> heldAfterClear() override {
+        qint64 held = 0;
+        const qint16 status = m_call.status.StatusCode;
+        const bool read = readPendingClockingRecords(m_call, held);
+        m_call.status.StatusCode = status;
+        return read ? std::optional<qint64>(held) : std::nullopt;
+    }
     // The pages go on until the service holds no clocking it has not been told of.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {

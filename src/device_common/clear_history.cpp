@@ -48,8 +48,9 @@ bool isNumber(QByteArrayView text) {
 }
 
 // The time of the rule's end `line` notes, and what it read; false when it notes none. The
-// lines read stand alone in the form the version before wrote, which holds no first download of
-// its row: it then counts as that first, of no lines.
+// lines read stand alone in the form the version before wrote, which promised the next download
+// twice as far and held no first download of its row: the row then goes on as though that
+// download were its first, at its own time, so the promise holds.
 bool ruleEndedEvent(QByteArrayView line, qint64& seconds, ClearHistory::RuleEndedReads& reads) {
     const qsizetype mark = line.indexOf(RuleEndedMark);
     if (mark < 0 || !eventTime(line.first(mark + RuleEndedMark.size()), RuleEndedMark, seconds))
@@ -61,7 +62,7 @@ bool ruleEndedEvent(QByteArrayView line, qint64& seconds, ClearHistory::RuleEnde
         (numbers.size() == 3 && numbers[1].startsWith('-')))
         return false;
     reads.latest = numbers[0].toLongLong();
-    reads.first = numbers.size() == 3 ? numbers[1].toLongLong() : 0;
+    reads.first = numbers.size() == 3 ? numbers[1].toLongLong() : reads.latest;
     reads.firstAt = numbers.size() == 3 ? numbers[2].toLongLong() : seconds;
     return true;
 }
@@ -143,6 +144,19 @@ qsizetype ClearHistory::lastRuleEnded() const {
             return at;
     }
     return -1;
+}
+
+std::optional<qint64> ClearHistory::readersPaceFrom() const {
+    for (auto event = m_events.rbegin(); event != m_events.rend(); ++event) {
+        if (event->kind == Kind::Listed)
+            return event->seconds;
+    }
+    if (m_events.empty())
+        return std::nullopt;
+    return std::min_element(
+               m_events.begin(), m_events.end(),
+               [](const Event& one, const Event& other) { return one.seconds < other.seconds; })
+        ->seconds;
 }
 
 bool ClearHistory::endsHeld() const {

@@ -23,10 +23,11 @@ namespace kl::device_common {
 // so changes nothing.) Beside them, "\@<seconds>:ruleended:<lines>:<first>:<firstSeconds>" when
 // the end rule ended a download of a clock that lets go of nothing before the end of its list,
 // after it read <lines> lines of that list (0 where what it read gave no cause to read further),
-// the first download of the row of them having read <first> lines at <firstSeconds>: the next
-// download of the clock reads further (ruleEndedReads). The version before wrote
-// "\@<seconds>:ruleended:<lines>", which holds no first, and reads the line of this form as no
-// event, which leaves the next download reading no further than the first.
+// the first download of the row of them having read <first> lines, readers' pace counting from
+// <firstSeconds> (readersPaceFrom, as it stood then; a version before this one wrote the time of
+// that first download there): the next download of the clock reads further (ruleEndedReads). An
+// earlier version wrote "\@<seconds>:ruleended:<lines>", which holds no first, and reads the line
+// of this form as no event, which leaves the next download reading no further than the first.
 class ClearHistory {
 public:
     // Adds the event `line` holds; false, adding nothing, when it is no event line.
@@ -48,9 +49,14 @@ public:
     static QByteArray ruleEndedLine(const QDateTime& at, const RuleEndedReads& reads);
 
     // What the latest download the end rule ended noted, unless a later download listed the clock
-    // whole; all 0 when there is none. A note the version before wrote counts as the first of its
-    // row, of no lines.
+    // whole; all 0 when there is none. A note of the form without a first counts as the first of
+    // its row, so that the next download reads twice as far, as that note promised.
     RuleEndedReads ruleEndedReads() const;
+    // Since when readers could have added lines to what the clock holds, as far as its record
+    // knows: the latest whole listing of the clock (its list ended there, and a clearing download
+    // that got there emptied it), else the earliest event kept, when this program first met the
+    // clock or soon after; none for a record without events.
+    std::optional<qint64> readersPaceFrom() const;
 
     // The latest event of the clock's clears says that the clock holds what a download served:
     // a download that serves more need not say it again until a clear is acknowledged.

@@ -10,6 +10,7 @@
 #include "command_run/run_session.h"
 #include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
+#include "platform/clock.h"
 
 namespace kl::device_common {
 
@@ -55,6 +56,11 @@ private:
     void noteRuleEnded();
     // What the note says the next download reads on from, after the note before `notedBefore`.
     qint64 readFurtherFrom(qint64 notedBefore) const;
+    // A clearing download whose device served fewer records than it said it holds, or listed
+    // again what it acknowledged as cleared, asks it once more: a device that then says it holds
+    // nothing is emptied, which is said; one that holds records still holds them
+    // (DownloadReport::heldAfterClear).
+    void askWhetherEmptied();
     void markEndDue();
     Ending clearAfterLastBlock();
     Ending notCleared(const QString& failure);
@@ -75,8 +81,9 @@ private:
     qint64 m_metRecords = 0;
     qint32 m_fruitlessInARow = 0;
     qint64 m_broughtInFruitlessRow = 0;
-    // For the rule's words, the answers in a row that brought no record new to the download, and
-    // fewer than they served copies of records met before (held back as the device's own too):
+    // For the rule's words, the answers in a row that brought no record new to the payroll files
+    // (an earlier download's saved records, met again, are repeats to them), and fewer than they
+    // served copies of records met or saved before (held back as the device's own too):
     // at least the rule's row, which counts what the source held as the device's own as brought.
     qint64 m_noneNewInARow = 0;
     qint64 m_littleNewInARow = 0;
@@ -102,6 +109,10 @@ private:
     // rule may end it, as an earlier download the rule ended noted them (FurtherEachDownload).
     qint64 m_linesRead = 0;
     qint64 m_mayRead = 0;
+    // What the earlier downloads the rule ended noted, readers' pace counted from no later than
+    // this computer's clock at the download's start.
+    ClearHistory::RuleEndedReads m_reads;
+    const qint64 m_now = platform::Clock::nowUtc().toSecsSinceEpoch();
 };
 
 DownloadReport Driver::run() {
@@ -115,18 +126,20 @@ DownloadReport Driver::run() {
         m_report.ending = fail(failure, Stage::Preparing);
     else {
         m_report.listReached = true;
-        if (m_source.clearsAfterLastBlock())
-            m_mayRead =
-                readsBeforeTheRule(m_sink.ruleEndedReads(), m_sink.recordNow().toSecsSinceEpoch());
+        if (m_source.clearsAfterLastBlock()) {
+            m_reads = m_sink.ruleEndedReads(m_now);
+            m_mayRead = readsBeforeTheRule(m_reads, m_now);
+        }
         m_report.ending = takeBlocks();
     }
     m_report.claimed = m_source.claimedCount();
+    m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
+    askWhetherEmptied();
     m_report.linesRead = m_linesRead;
     m_report.ruleEndsEveryDownload = m_endsHereAgain && m_source.clearsAfterLastBlock();
     noteRuleEnded();
     m_report.savedLeftOnDevice = m_options.clears && m_savedUncleared &&
                                  !m_report.clearUnconfirmed && !m_options.clearSaysWhereSavedAre;
-    m_keptSeen = m_keptSeen || m_source.keptWhatItCleared();
     m_report.clearKept = m_report.clearKept || m_keptSeen;
     QStringList diskFaults;
     // Only a download that got to its end had every clear it sent acknowledged; one that saw the
@@ -270,9 +283,12 @@ bool Driver::countBlock(const FetchedBlock& block, const SinkResult& sorted, QSt
     m_broughtInFruitlessRow = fruitless ? m_broughtInFruitlessRow + brought : 0;
     const qsizetype copies =
         sorted.servedAgain + block.heldEqual + block.heldGoingOn + block.heldBack;
-    m_noneNewInARow = met == 0 ? m_noneNewInARow + block.answers : block.answersWithoutNewAtEnd;
-    m_littleNewInARow = bringsLittle(met, copies) ? m_littleNewInARow + block.answers
-                                                  : block.answersBringingLittleAtEnd;
+    // The words call new only what no earlier download saved: what one did is a repeat to them.
+    const qsizetype fresh = met - sorted.repeated - sorted.repeatedAside;
+    m_noneNewInARow = fresh == 0 ? m_noneNewInARow + block.answers : block.answersWithoutNewAtEnd;
+    m_littleNewInARow = bringsLittle(fresh, copies + met - fresh)
+                            ? m_littleNewInARow + block.answers
+                            : block.answersBringingLittleAtEnd;
     bool passableByTheNext = false;
     failure = endRuleReason(passableByTheNext);
     if (failure.isEmpty())
@@ -324,16 +340,16 @@ QString Driver::endRuleReason(bool& passableByTheNext) const {
 void Driver::noteRuleEnded() {
     if (!m_ruleEnded || !m_source.clearsAfterLastBlock() || !m_options.clears)
         return;
-    ClearHistory::RuleEndedReads reads = m_sink.ruleEndedReads();
+    ClearHistory::RuleEndedReads reads = m_reads;
     const qint64 noted = readFurtherFrom(reads.latest);
-    const qint64 now = m_sink.recordNow().toSecsSinceEpoch();
-    // This download begins a row of downloads so ended, or goes on with the one before.
+    // This download begins a row of downloads so ended, or goes on with the one before; readers'
+    // pace counts from the same time either way.
     if (noted == 0 || reads.latest == 0)
-        reads = {.latest = noted, .first = noted, .firstAt = now};
+        reads.first = noted;
     reads.latest = noted;
     if (!m_sink.noteRuleEnded(reads).isEmpty())
         return;
-    m_report.nextDownloadReads = readsBeforeTheRule(reads, now);
+    m_report.nextDownloadReads = readsBeforeTheRule(reads, m_now);
     if (noted > 0 && m_report.nextDownloadReads <
                          std::min(FurtherEachDownload * noted, ClockingSink::MaxRecords))
         m_report.readerPaceSince = QDateTime::fromSecsSinceEpoch(reads.firstAt, QTimeZone::utc());
@@ -353,6 +369,20 @@ qint64 Driver::readFurtherFrom(qint64 notedBefore) const {
         break;
     }
     return 0;
+}
+
+void Driver::askWhetherEmptied() {
+    const bool countedMore = m_report.claimed > m_report.served;
+    if (!m_options.clears || !m_report.complete() || m_report.served == 0 ||
+        !(countedMore || m_keptSeen))
+        return;
+    m_report.heldAfterClear = m_source.heldAfterClear();
+    if (m_report.heldAfterClear != 0)
+        return;
+    const QString emptied = emptiedAfterAllText(m_report, m_keptSeen);
+    m_session.reporter.resultLine(emptied);
+    m_session.reporter.auditLine(emptied);
+    m_keptSeen = false;
 }
 
 void Driver::markEndDue() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -115,8 +117,11 @@ struct FetchedBlock {
 // going round what it served, or serving no copies at all, gives no cause, and its next download
 // reads as far as the first. Nor does reading further outrun the readers that could have made
 // such copies: past twice what the first of the downloads so ended read, a download reads on by
-// ReaderLinesASecond for each second since that first (readsBeforeTheRule), so a device that
-// never ends costs each run no more than readers could have added to a list meanwhile.
+// ReaderLinesASecond for each second since the device was last emptied, as far as its pending
+// record knows (ClearHistory::readersPaceFrom; never from a time ahead of this computer's clock;
+// readsBeforeTheRule), so a row readers made since is read within a few downloads however far
+// apart they come, and a device that never ends costs each run no more than readers could have
+// added to a list meanwhile.
 constexpr qint32 MaxFruitlessBlocksInARow = 1'000;
 constexpr qint64 FreeBlocksPerDownload = 1'000;
 constexpr qint64 BlocksPerNewRecord = 10;
@@ -126,7 +131,7 @@ constexpr qint64 FurtherEachDownload = 2;
 constexpr qint64 ReaderLinesASecond = 2;
 
 // The lines a download reads before the end rule may end it, after the downloads the rule ended
-// read `reads`, at `now` (seconds since 1970).
+// read `reads` (readers' pace counting from its firstAt), at `now` (seconds since 1970).
 qint64 readsBeforeTheRule(const ClearHistory::RuleEndedReads& reads, qint64 now);
 
 // Whether answers that brought `met` records new to the download and served `repeated` again
@@ -177,6 +182,14 @@ public:
     // The device listed again, in this download, records whose clear it acknowledged and that
     // the source read past: it keeps what it was told it may remove (KeptWhatItCleared).
     virtual bool keptWhatItCleared() const { return false; }
+    // Asked once, after a clearing download that reached the device's end of list having served
+    // records, while the device served fewer than it said it holds, or listed again records whose
+    // clear it acknowledged: how many records the device says it holds now, by one more request
+    // for its count. None is a device its clears emptied (a record counted twice under one name,
+    // which the clear of that name took with it; a listing that lagged behind the clear); its
+    // count, not a listing, says so, as a listing may leave out what the device holds. Nothing
+    // where the family cannot ask, or the device did not answer.
+    virtual std::optional<qint64> heldAfterClear() { return std::nullopt; }
     // What the source tells, beside the lines read, of what it read where the end rule ended
     // the download (a row of one line that waits before the rest, say); empty for nothing.
     virtual QString endNote() const { return {}; }
@@ -265,6 +278,10 @@ struct DownloadReport {
     // one: it keeps what it was told it may remove, and is not cleared however this download's
     // clears were answered (KeptWhatItCleared).
     bool clearKept = false;
+    // What the device said it holds when asked once more after such a download
+    // (BlockSource::heldAfterClear); nothing where it was not asked or did not answer. None
+    // answers both the count the device gave and what it listed again after its clear.
+    std::optional<qint64> heldAfterClear;
     // The download clears, and records it saved were still on the device when it ended: a clear
     // refused or failed, or a download cleared once after its last block that ended before that
     // clear went. The next download leaves them out as saved before (SavedStayOnClock). Not set
@@ -286,8 +303,9 @@ struct DownloadReport {
     // download reads before the rule may end it (FurtherEachDownload), as noted in the pending
     // record; 0 where nothing was noted.
     qint64 nextDownloadReads = 0;
-    // Where readers' pace holds that (ReaderLinesASecond): the time from which it counts, the
-    // next download reading that many more lines for each second from now; invalid otherwise.
+    // Where readers' pace holds that (ReaderLinesASecond): the time from which it counts (the
+    // device last emptied, or first met), the next download reading that many more lines for each
+    // second from now; invalid otherwise.
     QDateTime readerPaceSince;
 
     bool complete() const { return ending == Ending::Complete; }

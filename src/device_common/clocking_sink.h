@@ -193,11 +193,13 @@ public:
     // from a later clear), the answer says why, as the audit log does; else it is empty.
     QString noteCleared();
     // How far the clock's downloads that the end rule ended read, as its pending record notes
-    // them (ClearHistory::ruleEndedReads); none for a download that does not clear, which keeps
-    // no pending record.
-    ClearHistory::RuleEndedReads ruleEndedReads() const {
-        return m_earlier.clears().ruleEndedReads();
-    }
+    // them (ClearHistory::ruleEndedReads), readers' pace counting from the earlier of the note's
+    // time and ClearHistory::readersPaceFrom (`now` for a record without events); none for a
+    // download that does not clear, which keeps no pending record. A time ahead of `now` (this
+    // computer's clock, in seconds), from a run while it read wrong or a clock's stamps ahead,
+    // counts as `now`, said once in the audit log and among the notices: the note of the next
+    // download the rule ends holds it no longer.
+    ClearHistory::RuleEndedReads ruleEndedReads(qint64 now) const;
     // The end rule ended this download: the clock's pending record notes `reads` (its latest 0
     // where what the download read gives no cause to read further), for the clock's next download
     // to read as far. When it cannot be noted, the answer says why, as the audit log does; else it

@@ -3,6 +3,8 @@
 // ended read) and the time those lines take.
 #include "device_common/clocking_sink.h"
 
+#include <algorithm>
+
 #include <QTimeZone>
 
 #include "base/clock_message.h"
@@ -78,6 +80,26 @@ QString ClockingSink::noteCleared() {
     const QString unnoted = u"The pending record could not note the clock's clear: "_s + failure;
     m_session.reporter.auditLine(unnoted);
     return unnoted;
+}
+
+ClearHistory::RuleEndedReads ClockingSink::ruleEndedReads(qint64 now) const {
+    const ClearHistory& clears = m_earlier.clears();
+    ClearHistory::RuleEndedReads reads = clears.ruleEndedReads();
+    const qint64 paceFrom = clears.readersPaceFrom().value_or(now);
+    reads.firstAt = reads.latest == 0 ? paceFrom : std::min(reads.firstAt, paceFrom);
+    if (reads.firstAt <= now)
+        return reads;
+    const auto utc = [](qint64 seconds) {
+        return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(Qt::ISODate);
+    };
+    const QString text =
+        u"The pending record %1 counts how far the clock's next downloads read from %2, ahead of "
+        u"this computer's clock (%3): they count from %3 instead"_s.arg(
+            m_pending.path(), utc(reads.firstAt), utc(now));
+    m_session.reporter.auditLine(text);
+    m_session.reporter.noticeLine(base::clockMessage(m_session.clock, text));
+    reads.firstAt = now;
+    return reads;
 }
 
 QString ClockingSink::noteRuleEnded(const ClearHistory::RuleEndedReads& reads) {

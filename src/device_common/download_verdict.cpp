@@ -20,7 +20,7 @@ namespace {
 // counts what it never lists: either way the download did not bring what the device holds.
 // One that served more took clockings made during the download, which its ceiling bounds.
 bool claimNotServed(const DownloadReport& report) {
-    return report.complete() && report.claimed > report.served;
+    return report.complete() && report.claimed > report.served && report.heldAfterClear != 0;
 }
 
 // Every clear the download sent was acknowledged and none undone.
@@ -71,6 +71,8 @@ model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << report.notOnDisk;
     if (report.clearKept && !reasons.contains(KeptWhatItCleared))
         reasons << KeptWhatItCleared;
+    if (report.heldAfterClear.value_or(0) > 0)
+        reasons << stillHeldText(*report.heldAfterClear);
     if (const QString left = leftOnClockText(report); !left.isEmpty())
         reasons << left;
     reasons << report.setAsideJournals;
@@ -111,6 +113,25 @@ QString leftOnClockText(const DownloadReport& report) {
     return words.join(u"; "_s);
 }
 
+QString emptiedAfterAllText(const DownloadReport& report, bool listedAgain) {
+    QString text = u"The device served %1 clockings"_s.arg(report.served);
+    if (report.claimed > report.served)
+        text = u"The device said it holds %1 clockings and served %2"_s.arg(report.claimed)
+                   .arg(report.served);
+    if (listedAgain)
+        text += u", and listed again some whose clear it acknowledged"_s;
+    text += u"; asked once more, it says it holds none: its clear emptied it"_s;
+    if (report.claimed > report.served)
+        text += u", taking the %1 more it counted (copies under the names of clockings saved) "
+                u"with them"_s.arg(report.claimed - report.served);
+    return text;
+}
+
+QString stillHeldText(qint64 held) {
+    return u"asked once more after its clear, the device says it still holds %1: they stay on "
+           u"it for the next download"_s.arg(exporting::clockingCountText(held));
+}
+
 QString readsFurtherText(qint64 nextDownloadReads) {
     return u"the clock lets go of nothing before the end of its list, so its next download reads "
            u"%1 clocking lines before this rule may end it, further than this one, and a list "
@@ -121,9 +142,9 @@ QString readsFurtherText(qint64 nextDownloadReads) {
 QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since) {
     return u"the clock lets go of nothing before the end of its list, so its next download reads "
            u"%1 clocking lines before this rule may end it, and %2 more for each second from "
-           u"now: as far as readers could have added to its list since its downloads first ended "
-           u"so, at %3 UTC, and a list that ends is read whole in time: check the clock, which "
-           u"does not send its list as a clock should"_s.arg(nextDownloadReads)
+           u"now: as far as readers could have added to its list since it was last emptied, or "
+           u"first met, at %3 UTC, and a list that ends is read whole in time: check the clock, "
+           u"which does not send its list as a clock should"_s.arg(nextDownloadReads)
                .arg(ReaderLinesASecond)
                .arg(since.toString(u"yyyy-MM-dd HH:mm:ss"_s));
 }

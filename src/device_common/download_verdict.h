@@ -46,6 +46,14 @@ QString readsFurtherText(qint64 nextDownloadReads);
 // now ...".
 QString readsAtReadersPaceText(qint64 nextDownloadReads, const QDateTime& since);
 
+// A clearing download that served fewer records than the device said it holds, or saw it list
+// again what it cleared (`listedAgain`), whose device says it holds nothing when asked once more:
+// what it served, and that the clear emptied it, the records over what it served (copies of
+// records it served, under their names) going with them.
+QString emptiedAfterAllText(const DownloadReport& report, bool listedAgain);
+// Such a download whose device says it still holds `held` records when asked once more.
+QString stillHeldText(qint64 held);
+
 // The words that follow the reason of the download `report` tells of, for what it left on the
 // device and for an end the rule makes of every download: SavedStayOnClock or
 // SavedStayOnClockUnreached, then readsFurtherText, readsAtReadersPaceText or

@@ -198,4 +198,20 @@ TEST_F(CloudClockingTransfer,
     expectEachLineExportedOnce(20);
 }
 
+// A service holding 111 clockings, its 50th twice under one TimeStampID, which it lists once and
+// whose acknowledgement takes both: the download serves 110 and saves each once, and the
+// service's count, asked once more, is none, so the run is carried out.
+TEST_F(CloudClockingTransfer, AServiceCountingOneMoreThanItServedThatItsClearEmptiedIsCarriedOut) {
+    kl::test::CloudSim caseSim;
+    runAgainst(caseSim,
+               uR"({"generateTimeStamps": 110, "pageSize": 50, "countedTwice": ["TS50"]})"_s,
+               u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud);
+
+    ASSERT_TRUE(ran.download);
+    EXPECT_TRUE(ran.download->carriedOut) << ran.download->reason.toStdString();
+    EXPECT_EQ(requestsTo(caseSim, u"/APIv2/rest/Account/GetStatus"_s), 2);
+    expectEachLineExportedOnce(110);
+    EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+}
+
 } // namespace

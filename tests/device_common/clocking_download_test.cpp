@@ -309,10 +309,12 @@ TEST_F(EmptyAnswersTest, EndTheDownloadAtTheirCeiling) {
          438,
          "the device kept serving what the download cannot save: 1310 repeats, records kept "
          "aside or answers with nothing new, against 618 clockings saved"},
+        // The first block's records the cases before saved: no new clockings, as the words
+        // count them, so it starts their row, one before the rule's.
         {"each block holds back more than it brings",
          {.clearing = Clearing::AfterLastBlock, .blocks = 100'000, .heldBackEach = 3},
          MaxFruitlessBlocksInARow + 1,
-         "the device kept answering with what it served before: 1000 blocks in a row brought "
+         "the device kept answering with what it served before: 1001 blocks in a row brought "
          "fewer new clockings than they repeated; the download read 5002 clocking lines"},
         // Each block of two new records took 25 answers: 12.5 a record, more than a record
         // allows.

@@ -237,8 +237,8 @@ TEST_F(PendingRecordRewriteTest, NothingIsForgottenWhileTheClockReadsEarlierThan
 
 // How far the downloads the end rule ended read: the latest note counts, with the first of its
 // row and its time, is no identity, stays through a rewrite that forgets an identity, and goes
-// with a whole listing after it. A note the version before wrote, of the lines alone, counts as
-// the first of its row, of no lines, at its own time.
+// with a whole listing after it. A note an earlier version wrote, of the lines alone, counts as
+// the first of its row, at its own time, so the next reads twice as far as it promised.
 TEST_F(PendingRecordRewriteTest, HowFarARuleEndedDownloadReadIsKeptUntilAWholeListing) {
     const QDateTime now = platform::Clock::nowUtc();
     const QString name = QFileInfo(PendingRecord(clock).path()).fileName();
@@ -271,12 +271,15 @@ TEST_F(PendingRecordRewriteTest, HowFarARuleEndedDownloadReadIsKeptUntilAWholeLi
     folder.writeFile(name, folder.readFile(name) + "\\@" + QByteArray::number(earlierAt) +
                                ":ruleended:9000\n");
     ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
-    expectNoted(loaded, 9'000, 0, earlierAt);
+    expectNoted(loaded, 9'000, 9'000, earlierAt);
     EXPECT_EQ(loaded.size(), 0);
 
+    // Readers' pace counts from the latest whole listing: a day ago, then now.
+    EXPECT_LT(loaded.clears().readersPaceFrom().value_or(0), firstAt);
     folder.writeFile(name, folder.readFile(name) + ClearHistory::listedLine(now));
     ASSERT_TRUE(pending.load(loaded, failure)) << failure.toStdString();
     expectNoted(loaded, 0, 0, 0);
+    EXPECT_EQ(loaded.clears().readersPaceFrom(), now.toSecsSinceEpoch());
 }
 
 // A record of 20 MB of empty lines around a few identities costs memory for its identities

@@ -152,6 +152,7 @@ public:
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
     bool keptWhatItCleared() const override { return m_keptCleared; }
+    std::optional<qint64> heldAfterClear() override;
     // The clock's end of list (410, or an empty page) comes once it holds nothing more.
     bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
@@ -344,6 +345,20 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     }
     logR7(m_call.services.log, DownloadProcedure + u" << No clockings to download"_s);
     return Fetched::EndOfList;
+}
+
+// The clock's poll once more; its count is what the clock says it holds.
+std::optional<qint64> R7Source::heldAfterClear() {
+    const QString url = r7BaseUrl(m_call.session.clock) + u"/API/Poll"_s;
+    logR7(m_call.services.log, DownloadProcedure + u" >> "_s + url);
+    platform::json::JsonReader poll;
+    R7Reply answer;
+    const QString kept = m_call.resultText;
+    const bool answered = getJsonObject(m_call, DownloadProcedure, url, poll, answer);
+    m_call.resultText = kept;
+    bool valid = false;
+    const qint64 held = answered ? poll.text(u"numberOfClockings"_s).toLongLong(&valid) : -1;
+    return valid && held >= 0 ? std::optional<qint64>(held) : std::nullopt;
 }
 
 // Deletes every clocking of the page that a clear can name, those saved before too: they are

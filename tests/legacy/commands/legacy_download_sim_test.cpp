@@ -317,30 +317,31 @@ TEST_F(LegacyBranchTest, ADownloadItsDeadlineEndsEarlyKeepsTheNoteBeforeIt) {
         << ended.reason.toStdString();
 }
 
-// A clock serving one line for ever, whose pending record the version before noted, a quarter of
-// an hour ago, after a download of 512,000 lines: the next download reads no further than
-// readers could have added since that note, 2 lines a second, and says how far the one after it
-// reads, as this version counts it.
-TEST_F(LegacyBranchTest, ANoteTheVersionBeforeWroteTakesTheNextNoFurtherThanReadersCouldAdd) {
+// A clock serving one line for ever, whose pending record an earlier version noted, a quarter of
+// an hour ago, after a download of 3,000 lines: the next download reads twice as far, as that
+// version promised, and says how far the one after it reads, as this version counts it: no
+// further than twice that, nor than twice the first of the row and what readers could have added
+// since the program first met the clock, 2 lines a second.
+TEST_F(LegacyBranchTest, ANoteAnEarlierVersionWroteTakesTheNextAsFarAsItPromised) {
     ASSERT_TRUE(startSim(EndlessDownload));
     addClock("2");
     services.settings.RepeatEnabled = true;
-    run(7);
     const QString record = kl::device_common::PendingRecord(clockTable[0]).path();
     const qint64 notedAt = kl::platform::Clock::nowUtc().toSecsSinceEpoch() - 900;
     QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("\\@" + QByteArray::number(notedAt) + ":ruleended:512000\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\\@" + QByteArray::number(notedAt) + ":ruleended:3000\n");
     file.close();
 
     const qsizetype before = received().size();
     const kl::model::CommandOutcome outcome = run(7);
 
-    const qint64 readersCouldAdd = kl::device_common::ReaderLinesASecond * 900;
+    constexpr qint64 Promised = kl::device_common::FurtherEachDownload * 3'000;
     const qint64 lines = kl::test::linesReadIn(outcome.reason).second;
-    EXPECT_GE(lines, readersCouldAdd);
-    EXPECT_LE(lines, readersCouldAdd + kl::legacy::link::DownloadBatchLines);
+    EXPECT_GE(lines, Promised);
+    EXPECT_LE(lines, Promised + kl::legacy::link::DownloadBatchLines);
     EXPECT_LE(received().size() - before, lines + 10);
+    const qint64 readersCouldAdd = Promised + kl::device_common::ReaderLinesASecond * 900;
     EXPECT_TRUE(outcome.reason.endsWith(kl::device_common::readsAtReadersPaceText(
         readersCouldAdd, QDateTime::fromSecsSinceEpoch(notedAt, QTimeZone::utc()))))
         << outcome.reason.toStdString();

@@ -85,6 +85,8 @@ class Service:
         # The copies held right behind a clocking under its name, each one clocking more.
         self.copies_behind = {str(key): int(n)
                               for key, n in scenario.get("copyBehind", {}).items()}
+        # The clockings held twice under one name, listed once, whose acknowledgement takes both.
+        self.counted_twice = set(str(key) for key in scenario.get("countedTwice", []))
         v1_stamps = list(scenario.get("v1TimeStamps", []))
         first = len(v1_stamps) + 1
         v1_stamps += [generated_v1_timestamp(n) for n in
@@ -121,7 +123,8 @@ class Service:
     def held(self):
         """The unprocessed clockings held, each copy behind one counted."""
         return (len(self.unprocessed) + len(self.v1_unprocessed) +
-                sum(self.copies_behind.values()))
+                sum(self.copies_behind.values()) +
+                sum(1 for key in self.counted_twice if key in self.unprocessed))
 
     def shown(self, listing, request):
         """The unprocessed clockings of `listing` that list request `request` (from 0) gives."""

@@ -59,6 +59,9 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           clocking right behind it, alike in every field, each one clocking
                           more that it counts and lists where it stands; acknowledging the name
                           marks one of them processed at a time, the clocking itself last
+  countedTwice            ["<TimeStampID>", ...]: the service holds each of these clockings
+                          twice under its name and counts both, but lists it once; acknowledging
+                          the name marks both processed
   editAfterListing        {"<TimeStampID or Id>": {members}}: once a list request has given the
                           clocking, the service holds it with these members changed (a
                           supervisor corrects it), so later list requests give it edited

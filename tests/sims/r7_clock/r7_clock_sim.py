@@ -26,6 +26,9 @@ The scenario file (JSON, --scenario) sets the clock up:
   "deletesOneOf"       [IDs]: a clear naming one of these deletes only the first clocking held
                        under it (a clock that holds a copy of a clocking under the same ID as a
                        clocking of its own, counts it, and lists it where it stands)
+  "listsLastClearedAgain"  n: after a DELETE that leaves the clock holding no clocking, the
+                       next GET /API/Clockings lists the last n clockings it took once more, as
+                       they stood (a clock whose listing lags behind its delete), then never
   "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
                        "r2", ...): a clock that is clocked on faster than it is read
   "clockedOnAtPoll"    every GET /API/Poll first adds that many new clockings (IDs "p1",
@@ -288,6 +291,10 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
         if fault.get("emptyArray"):
             self.answer(200, {"Clockings": []})
             return
+        if clock.cleared_lagging:
+            lagging, clock.cleared_lagging = clock.cleared_lagging, []
+            self.answer(200, clock.page_text(lagging))
+            return
         for _ in range(clock.refill):
             clock.refilled += 1
             key = "r%d" % clock.refilled
@@ -320,8 +327,11 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
             self.answer(400)
             return
         if not fault.get("noopClear"):
+            taken = [clock.clockings[key] for i in ids for key in clock.keys_of.get(i, [])]
             for i in ids:
                 clock.delete(i)
+            if clock.lists_last_cleared_again and not clock.clockings:
+                clock.cleared_lagging = taken[-clock.lists_last_cleared_again:]
         elif fault.get("hidesUntilPoll"):
             clock.hidden_until_poll.update(ids)
         self.answer(200)

@@ -53,6 +53,9 @@ class Clock:
         self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
         self.repeat_in_page = scenario.get("repeatInPage", {})
         self.deletes_one_of = set(scenario.get("deletesOneOf", []))
+        self.lists_last_cleared_again = int(scenario.get("listsLastClearedAgain", 0))
+        # The clockings the last delete took that the next listing shows once more.
+        self.cleared_lagging = []
         self.refill = int(scenario.get("refill", 0))
         self.refilled = 0
         self.clocked_on_at_poll = int(scenario.get("clockedOnAtPoll", 0))
