@@ -17,36 +17,33 @@ bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, 
     return false;
 }
 
-bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, QString& failure) {
-    using platform::http::AnswerVerdict;
-    switch (
-        platform::http::judgeAnswer(reply.status, reply.body, platform::http::AnswerRead::Json)) {
-    case AnswerVerdict::Refused:
-        failure = refusalText(reply);
-        return false;
-    case AnswerVerdict::NotTheAnswer:
-        failure = notClockAnswerText(reply);
-        return false;
-    case AnswerVerdict::Taken:
-        break;
-    }
-    return readJsonObject(reply.body, object, failure);
-}
+namespace {
 
-bool tookByStatus(const R7Reply& reply, QString& failure) {
-    using platform::http::AnswerVerdict;
-    switch (platform::http::judgeAnswer(reply.status, reply.body,
-                                        platform::http::AnswerRead::StatusOnly)) {
-    case AnswerVerdict::Refused:
+// Whether `reply` is the clock's answer to a request read as `read`; false otherwise, with what
+// came in its place or the clock's refusal in `failure`.
+bool isClockAnswer(const R7Reply& reply, platform::http::AnswerRead read, QString& failure) {
+    switch (platform::http::judgeAnswer(reply.status, reply.body, read)) {
+    case platform::http::AnswerVerdict::Refused:
         failure = refusalText(reply);
         return false;
-    case AnswerVerdict::NotTheAnswer:
+    case platform::http::AnswerVerdict::NotTheAnswer:
         failure = notClockAnswerText(reply);
         return false;
-    case AnswerVerdict::Taken:
+    case platform::http::AnswerVerdict::Taken:
         break;
     }
     return true;
+}
+
+} // namespace
+
+bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, QString& failure) {
+    return isClockAnswer(reply, platform::http::AnswerRead::Json, failure) &&
+           readJsonObject(reply.body, object, failure);
+}
+
+bool tookByStatus(const R7Reply& reply, QString& failure) {
+    return isClockAnswer(reply, platform::http::AnswerRead::StatusOnly, failure);
 }
 
 QString notClockAnswerText(const R7Reply& reply) {
