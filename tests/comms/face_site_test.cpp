@@ -135,7 +135,7 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
         // The block's first records, then the listing of their time range.
         {"closed on the range listing",
          {{"drop", true}, {"from", 2}},
-         "The connection was reset before an answer came"},
+         "The connection was closed before an answer came"},
     };
     for (const FailureWords& c : cases) {
         SCOPED_TRACE(c.name);

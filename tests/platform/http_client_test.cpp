@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_connection.h"
 #include "support/generous_wait.h"
@@ -283,12 +284,12 @@ TEST(HttpClient, ADamagedAnswerIsSaidAsWhatCameAndWhen) {
          "connection closed"},
         {"a chunk size that is no number",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n",
-         "status 200 OK, then Failure when receiving data from the peer"},
+         "status 200 OK, then a body in pieces (chunks) that do not read"},
         {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":",
-         "status 200 OK, then Transferred a partial file"},
+         "status 200 OK, then the body ended short of the length the answer gave"},
         {"a broken header", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nbroken\r\n\r\n{}",
-         "status 200 OK, then Weird server reply: Header without colon"},
-        {"garbage", "hello there\r\n", "Unsupported protocol"},
+         "status 200 OK, then a status line or header line that does not read as HTTP"},
+        {"garbage", "hello there\r\n", "bytes that are no HTTP answer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,8 +310,98 @@ TEST(HttpClient, ADamagedAnswerIsSaidAsWhatCameAndWhen) {
     const HttpRequest request = requestTo(nothing.url());
     const auto answer = httpSend(request);
     EXPECT_FALSE(answer.damaged);
+    EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::Closed);
     EXPECT_EQ(kl::platform::http::failureText(request, answer),
-              "the connection was reset before an answer came");
+              "the connection was closed before an answer came");
+}
+
+// A whole answer that is no answer of the peer's to what was asked is said as what came: its
+// status, where a redirect sends it, its body's kind. Read by its status alone, an empty 200 is
+// the peer's answer; a web page never is.
+TEST(HttpClient, AnAnswerInPlaceOfThePeersIsSaidAsWhatCame) {
+    using kl::platform::http::AnswerRead;
+    using kl::platform::http::AnswerVerdict;
+    const struct {
+        const char* name;
+        QByteArray answer;
+        AnswerVerdict json;
+        AnswerVerdict statusOnly;
+        QString words; // before ", 0.0 s after the request"
+    } cases[] = {
+        {"an empty 200", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+         AnswerVerdict::NotTheAnswer, AnswerVerdict::Taken, "status 200 OK with an empty body"},
+        {"a page", "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n<html></html>",
+         AnswerVerdict::NotTheAnswer, AnswerVerdict::NotTheAnswer,
+         "status 200 OK with an HTML page"},
+        {"a 204", "HTTP/1.1 204 No Content\r\n\r\n", AnswerVerdict::NotTheAnswer,
+         AnswerVerdict::NotTheAnswer, "status 204 No Content with an empty body"},
+        {"a 302",
+         "HTTP/1.1 302 Found\r\nLocation: http://elsewhere/login\r\nContent-Length: 0\r\n\r\n",
+         AnswerVerdict::NotTheAnswer, AnswerVerdict::NotTheAnswer,
+         "status 302 Found, a redirect to http://elsewhere/login, with an empty body"},
+        {"the peer's JSON", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n{\"a\": 1}",
+         AnswerVerdict::Taken, AnswerVerdict::Taken,
+         "status 200 OK with a JSON answer with the members a"},
+        {"a refusal", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", AnswerVerdict::Refused,
+         AnswerVerdict::Refused, "status 403 Forbidden with an empty body"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawAnswers server(c.answer);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        const auto answer = httpSend(requestTo(server.url()));
+        ASSERT_TRUE(answer.answered) << answer.error.toStdString();
+        EXPECT_EQ(judgeAnswer(answer.status, answer.body, AnswerRead::Json), c.json);
+        EXPECT_EQ(judgeAnswer(answer.status, answer.body, AnswerRead::StatusOnly), c.statusOnly);
+        const QString words = kl::platform::http::answerText(
+            answer.status, answer.reason, answer.body, answer.took,
+            kl::platform::http::headerValue(answer, "Location").value_or(QByteArray()));
+        EXPECT_TRUE(words.startsWith(c.words + ", ")) << words.toStdString();
+        EXPECT_TRUE(words.endsWith(" s after the request")) << words.toStdString();
+    }
+}
+
+// Answers with `answer`, a byte every `interval`.
+class DrippingAnswer : public QTcpServer {
+public:
+    DrippingAnswer(QByteArray answer, std::chrono::milliseconds interval)
+        : m_answer(std::move(answer)) {
+        m_drip.setInterval(interval);
+        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            m_socket = nextPendingConnection();
+            m_drip.start();
+        });
+        connect(&m_drip, &QTimer::timeout, this, [this] {
+            if (m_sent < m_answer.size())
+                m_socket->write(m_answer.mid(m_sent++, 1));
+        });
+    }
+    QString url() const { return QString("http://127.0.0.1:%1/x").arg(serverPort()); }
+
+private:
+    QByteArray m_answer;
+    qsizetype m_sent = 0;
+    QTcpSocket* m_socket = nullptr;
+    QTimer m_drip;
+};
+
+// Every byte moves a transfer, its status line's and headers' too: an answer whose headers come
+// a byte at a time, each line slower than the idle time, is a crawl, ended by the floor, and
+// never said as silence. Scaled down as above.
+TEST(HttpClient, HeadersDrippedAByteAtATimeEndAtTheFloor) {
+    DrippingAnswer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 2\r\n\r\n{}",
+                          300ms);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    HttpRequest request = requestTo(server.url());
+    request.timeouts.idle = 1s;
+    request.timeouts.floorBytesPerSecond = 1'000;
+    request.timeouts.floorWindow = 2s;
+    const auto answer = httpSend(request);
+    EXPECT_FALSE(answer.answered);
+    EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::TimedOut);
+    EXPECT_EQ(kl::platform::http::failureText(request, answer),
+              "the transfer moved fewer than 1000 bytes a second for 2 s");
 }
 
 } // namespace

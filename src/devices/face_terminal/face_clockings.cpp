@@ -26,6 +26,7 @@
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/http/answer_words.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
 
@@ -386,6 +387,11 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
                                      findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
         call.resultText = failureWordsOr(reply, NotSupported);
+        return false;
+    }
+    if (platform::http::judgeAnswer(reply.status, reply.body, platform::http::AnswerRead::Json) ==
+        platform::http::AnswerVerdict::NotTheAnswer) {
+        call.resultText = notTerminalAnswerText(reply) + u": no clockings taken"_s;
         return false;
     }
     const platform::json::JsonReader answer = readableListing(reply.body);

@@ -27,7 +27,7 @@ bool carriedOut(FaceCall& call, const FaceReply& reply) {
         return false;
     }
     if (reply.json.text(u"code"_s) == NotCarriedOut) {
-        call.resultText = messageOf(reply.json);
+        call.resultText = reasonOf(reply.json);
         if (call.resultText.isEmpty())
             call.resultText = u"The terminal did not carry it out: code "_s + NotCarriedOut;
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHash>
+#include <QSet>
 
 #include "base/error_numbers.h"
 #include "base/status_lamps.h"
@@ -23,8 +24,9 @@ const QString New;
 const QString Later = u"L"_s;
 
 constexpr qint32 PageLength = 100;
-// A page that fails or comes back empty is asked for again this often at most, so a terminal
-// that keeps refusing cannot hold the run for ever.
+// Pages in a row that fail, come back empty or bring no person not met before are asked for
+// this often at most, so a terminal that keeps refusing, or serves the same persons again on
+// every page, cannot hold the run for ever.
 constexpr int PageAttempts = 3;
 
 const QString ReadProcedure = u"blnUface_GetEmployees"_s;
@@ -108,12 +110,14 @@ private:
         }
         m_total = total;
         const qsizetype size = reply.json.arraySize(u"data.personInfos"_s);
+        const qsizetype metBefore = m_met.size();
         for (qsizetype i = 0; i < size; ++i) {
             const platform::json::JsonReader person =
                 reply.json.at(u"data.personInfos"_s).objectAt(i);
             model::EmployeeRecord record;
             record.CardId = person.text(u"id"_s);
             record.Name = person.text(u"name"_s);
+            m_met.insert(record.CardId);
             m_persons.push_back(record);
         }
         const qint32 pages = std::max<qint32>(1, (m_total + PageLength - 1) / PageLength);
@@ -121,7 +125,7 @@ private:
         ++m_index;
         m_pageRead = true;
         m_call.accepted = true;
-        if (size > 0)
+        if (m_met.size() > metBefore)
             m_attempts = 0;
         return true;
     }
@@ -131,6 +135,8 @@ private:
     qint32 m_index = 0;
     qint64 m_total = 0;
     int m_attempts = 0;
+    // The persons' ids the pages brought so far.
+    QSet<QString> m_met;
     bool m_pageRead = false;
     bool m_complete = false;
 };

@@ -106,7 +106,7 @@ platform::json::JsonReader readableListing(const QByteArray& body) {
 bool listingTaken(FaceCall& call, const FaceReply& reply,
                   const platform::json::JsonReader& answer) {
     if (answer.at(u"success"_s).isPresent() && !answer.flag(u"success"_s)) {
-        const QString message = messageOf(answer);
+        const QString message = reasonOf(answer);
         call.resultText = u"The terminal did not list its clockings: "_s +
                           (message.isEmpty() ? answerText(reply) : message) +
                           u": no clockings taken"_s;
@@ -121,12 +121,7 @@ bool listingTaken(FaceCall& call, const FaceReply& reply,
 }
 
 std::optional<qint64> heldCount(const platform::json::JsonReader& answer) {
-    const QString path = u"data.pageInfo.total"_s;
-    bool whole = false;
-    const qint64 total = answer.text(path).toLongLong(&whole);
-    if (!whole || total < 0 || answer.jsonText(path).startsWith('"'))
-        return std::nullopt;
-    return total;
+    return answer.count(u"data.pageInfo.total"_s);
 }
 
 } // namespace kl::devices::face_terminal

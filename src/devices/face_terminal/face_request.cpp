@@ -41,6 +41,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         reply.body = response.body;
         reply.error =
             u"HTTP %1 %2"_s.arg(response.status).arg(QString::fromLatin1(response.reason));
+        reply.location = platform::http::headerValue(response, "Location").value_or(QByteArray());
         const std::optional<platform::json::JsonReader> parsed =
             platform::json::JsonReader::parse(reply.body);
         // A record holding a text that is not UTF-8 or a number beyond a double would reach
@@ -151,6 +152,7 @@ bool tookAndSucceeded(FaceCall& call, const FaceReply& reply) {
     if (reply.json.flag(u"success"_s))
         return true;
     call.accepted = false;
+    call.resultText = reasonOf(reply.json);
     if (call.resultText.isEmpty())
         call.resultText = u"The terminal's answer does not say it was done: "_s + answerText(reply);
     return false;
@@ -160,8 +162,17 @@ QString messageOf(const platform::json::JsonReader& answer) {
     return answer.jsonText(u"msg"_s).startsWith('"') ? answer.text(u"msg"_s) : QString();
 }
 
+QString reasonOf(const platform::json::JsonReader& answer) {
+    const QString message = messageOf(answer);
+    const QString said = message.trimmed();
+    const bool wellOnly = said.compare(u"success"_s, Qt::CaseInsensitive) == 0 ||
+                          said.compare(u"ok"_s, Qt::CaseInsensitive) == 0;
+    return wellOnly ? QString() : message;
+}
+
 QString answerText(const FaceReply& reply) {
-    return platform::http::answerText(reply.status, reply.reason, reply.body, reply.took);
+    return platform::http::answerText(reply.status, reply.reason, reply.body, reply.took,
+                                      reply.location);
 }
 
 QString notTerminalAnswerText(const FaceReply& reply) {
@@ -179,14 +190,14 @@ QString unexplainedFailureText(const FaceCall& call) {
 QString faceFailureText(const FaceReply& reply) {
     using platform::net::ConnectFailure;
     if (!reply.answered) {
-        // A connection closed with no answer says first that none came; an answer too long or
-        // damaged says so, as it did come; a reset is said as the reset it was, and the others say
+        // A failure of no kind says first that no answer came; an answer too long or damaged
+        // says so, as it did come; a reset or close is said as what it was, and the others say
         // what happened in their words already.
         if (reply.error == platform::http::HttpStoppedError || reply.tooLong || reply.damaged)
             return reply.error;
         if (reply.failure == ConnectFailure::None)
             return u"No answer: "_s + reply.error;
-        if (reply.failure == ConnectFailure::Reset)
+        if (reply.failure == ConnectFailure::Reset || reply.failure == ConnectFailure::Closed)
             return reply.error.left(1).toUpper() + reply.error.mid(1);
         return reply.error;
     }
@@ -196,6 +207,10 @@ QString faceFailureText(const FaceReply& reply) {
         return u"Refused: "_s + status + u": check the terminal password in Time Clock Settings"_s;
     if (reply.status >= 500 && reply.status <= 599)
         return u"The terminal's server failed: "_s + status;
+    if (reply.status != 200 &&
+        platform::http::judgeAnswer(reply.status, reply.body, platform::http::AnswerRead::Json) ==
+            platform::http::AnswerVerdict::NotTheAnswer)
+        return notTerminalAnswerText(reply);
     return {};
 }
 

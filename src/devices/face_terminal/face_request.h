@@ -98,6 +98,8 @@ struct FaceReply {
     bool damaged = false;
     // How long after the request's start the answer, or the failure, came.
     std::chrono::milliseconds took{0};
+    // Where a redirect sends the request: the answer's Location header.
+    QByteArray location;
 };
 
 // "http://" + IPAddress + ":" + the port.
@@ -139,12 +141,16 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // tookRequest, and the answer says it was done ("success" true); false otherwise, with the
-// terminal's "msg", or that its answer does not say so when it gives no message.
+// terminal's "msg" (reasonOf), or that its answer does not say so when it gives no reason.
 bool tookAndSucceeded(FaceCall& call, const FaceReply& reply);
 
 // The terminal's message in `answer`: its "msg" when that is a text; empty for anything else
 // (a number says nothing a person can read).
 QString messageOf(const platform::json::JsonReader& answer);
+
+// The terminal's message in `answer` as the reason something was not done: messageOf, but
+// empty for a message that says only that all went well ("success", "OK"), which is no reason.
+QString reasonOf(const platform::json::JsonReader& answer);
 
 // What `reply` was, for a person (platform::http::answerText).
 QString answerText(const FaceReply& reply);
@@ -157,10 +163,11 @@ QString notTerminalAnswerText(const FaceReply& reply);
 QString unexplainedFailureText(const FaceCall& call);
 
 // What a request that failed says, as every family says it: a refused login (401, 403), the
-// terminal's server error with its status (5xx), or why no whole answer came in the transport's
-// own words (refused, no answer within the time-out, closed, longer than an answer may be,
-// stopped; a reset as the reset it was). Empty after status 200 and after any other status,
-// which each operation words itself.
+// terminal's server error with its status (5xx), what came in place of the terminal's answer
+// (another success status than 200, a redirect: notTerminalAnswerText), or why no whole answer
+// came in the transport's own words (refused, no answer within the time-out, longer than an
+// answer may be, stopped; a reset or close as what it was). Empty after status 200 and after
+// any other status, which each operation words itself.
 QString faceFailureText(const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.

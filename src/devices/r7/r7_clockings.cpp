@@ -118,7 +118,7 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     platform::json::JsonReader object;
     QString unreadable;
-    if (!readJsonObject(reply.body, object, unreadable))
+    if (!readClockAnswer(reply, object, unreadable))
         return fail(call, unreadable);
     const platform::json::JsonReader list = object.at(u"Clockings"_s);
     if (!list.isArray())
@@ -312,10 +312,6 @@ Fetched R7Source::readNextPage(QString& failure) {
     if (reply.body.isEmpty())
         return endWithoutBody(reply, failure);
     logR7(m_call.services.log, DownloadProcedure + u" << "_s, reply.body);
-    if (reply.status != 200) {
-        fail(m_call, refusalText(reply));
-        return failed(failure);
-    }
     m_page.clear();
     if (!readPage(m_call, reply, m_page))
         return failed(failure);
@@ -336,8 +332,10 @@ Fetched R7Source::readNextPage(QString& failure) {
 Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     if (reply.status != 410) {
         logR7Failure(m_call.services.log, DownloadProcedure, reply);
-        if (reply.answered)
-            fail(m_call, refusalText(reply));
+        platform::json::JsonReader none;
+        QString notRead;
+        if (reply.answered && !readClockAnswer(reply, none, notRead))
+            fail(m_call, notRead);
         else
             fail(m_call, reply.error == platform::http::HttpStoppedError ? reply.error
                                                                          : noAnswerText(reply));

@@ -23,8 +23,8 @@ using namespace Qt::StringLiterals;
 const QString NoDaylightSaving = u"0000-00-00T00:00:00"_s;
 const QString UtcPattern = u"yyyy-MM-ddTHH:mm:ss"_s;
 
-// Posts `body` to `path`. True for a 200 with a JSON body, `okText` then the result text.
-// `logStatus` writes the reply's status line to the audit log.
+// Posts `body` to `path`. True when the clock's status says it was done (tookByStatus),
+// `okText` then the result text. `logStatus` writes the reply's status line to the audit log.
 bool postSetting(R7Call& call, const QString& procedure, const QString& path,
                  const QByteArray& body, const QString& okText, bool logStatus = false) {
     const R7Reply reply = r7Rest(call, "POST", path, body, false);
@@ -35,13 +35,9 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
     if (logStatus)
         logR7(call.services.log,
               u"<<< %1 - "_s.arg(reply.status) + QString::fromLatin1(reply.reason));
-    if (reply.status != 200) {
-        call.resultText = refusalText(reply);
-        return false;
-    }
-    platform::json::JsonReader answer;
-    if (!readClockAnswer(reply, answer, call.resultText)) {
-        logR7(call.services.log, procedure + u" Failed! \r\nthe reply is not JSON"_s);
+    if (!tookByStatus(reply, call.resultText)) {
+        if (reply.status == 200)
+            logR7(call.services.log, procedure + u" Failed! \r\n"_s + call.resultText);
         return false;
     }
     call.resultText = okText;

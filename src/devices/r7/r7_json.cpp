@@ -17,21 +17,46 @@ bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object, 
     return false;
 }
 
-bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, QString& failure) {
-    if (readJsonObject(reply.body, object, failure))
-        return true;
-    if (reply.body.isEmpty() || !platform::json::JsonReader::parse(reply.body))
+namespace {
+
+// Whether `reply` is the clock's answer to a request read as `read`; false otherwise, with what
+// came in its place or the clock's refusal in `failure`.
+bool isClockAnswer(const R7Reply& reply, platform::http::AnswerRead read, QString& failure) {
+    switch (platform::http::judgeAnswer(reply.status, reply.body, read)) {
+    case platform::http::AnswerVerdict::Refused:
+        failure = refusalText(reply);
+        return false;
+    case platform::http::AnswerVerdict::NotTheAnswer:
         failure = notClockAnswerText(reply);
-    return false;
+        return false;
+    case platform::http::AnswerVerdict::Taken:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readClockAnswer(const R7Reply& reply, platform::json::JsonReader& object, QString& failure) {
+    return isClockAnswer(reply, platform::http::AnswerRead::Json, failure) &&
+           readJsonObject(reply.body, object, failure);
+}
+
+bool tookByStatus(const R7Reply& reply, QString& failure) {
+    return isClockAnswer(reply, platform::http::AnswerRead::StatusOnly, failure);
 }
 
 QString notClockAnswerText(const R7Reply& reply) {
     return QStringLiteral("Not the clock's answer: ") +
-           platform::http::answerText(reply.status, reply.reason, reply.body, reply.took);
+           platform::http::answerText(reply.status, reply.reason, reply.body, reply.took,
+                                      reply.header("Location").value_or(QByteArray()));
 }
 
 QString textMember(const platform::json::JsonReader& object, const QString& name) {
-    return object.jsonText(name).startsWith('"') ? object.text(name) : QString();
+    if (!object.jsonText(name).startsWith('"'))
+        return {};
+    const QString text = object.text(name);
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 QString valueMember(const platform::json::JsonReader& object, const QString& name) {
@@ -43,20 +68,12 @@ QString valueMember(const platform::json::JsonReader& object, const QString& nam
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
                    platform::json::JsonReader& reply, R7Reply& answer) {
     answer = r7Get(call, url, true);
-    if (answer.body.isEmpty()) {
+    if (answer.body.isEmpty())
         logR7Failure(call.services.log, procedure, answer);
-        // The refusals come without their bodies; a success with nothing in it is no answer.
-        if (answer.answered)
-            call.resultText = answer.status >= 200 && answer.status <= 299
-                                  ? notClockAnswerText(answer)
-                                  : refusalText(answer);
+    // Nothing answered: the call's unanswered reason says why.
+    if (!answer.answered)
         return false;
-    }
-    if (answer.status != 200) {
-        call.resultText = refusalText(answer);
-        return false;
-    }
-    return readJsonObject(answer.body, reply, call.resultText);
+    return readClockAnswer(answer, reply, call.resultText);
 }
 
 } // namespace kl::devices::r7

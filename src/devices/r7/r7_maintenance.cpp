@@ -3,6 +3,7 @@
 #include "base/log_writer.h"
 #include "base/run_log_feed.h"
 #include "command_run/run_session.h"
+#include "devices/r7/r7_json.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/ftp/ftp_client.h"
@@ -14,7 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// A JSON post on the REST interface that succeeds only with 200.
+// A JSON post on the REST interface that succeeds by the clock's status (tookByStatus).
 bool postCommand(R7Call& call, const QString& procedure, const QString& path,
                  const QByteArray& body) {
     const R7Reply reply = r7Rest(call, "POST", path, body, true);
@@ -23,11 +24,7 @@ bool postCommand(R7Call& call, const QString& procedure, const QString& path,
         call.resultText = noAnswerText(reply);
         return false;
     }
-    if (reply.status != 200) {
-        call.resultText = refusalText(reply);
-        return false;
-    }
-    return true;
+    return tookByStatus(reply, call.resultText);
 }
 
 } // namespace

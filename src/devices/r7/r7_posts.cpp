@@ -34,15 +34,12 @@ bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint3
     }
     if (post.logged)
         logR7(call.services.log, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
-    // A page taken is answered with a JSON object: a 200 without one (an empty body, a web page
-    // of something else on the clock's address) says nothing of the page.
-    platform::json::JsonReader answer;
-    if (reply.status == 200 && readClockAnswer(reply, answer, failure)) {
+    // A page is taken by the clock's status; a web page of something else on the clock's
+    // address says nothing of it.
+    if (tookByStatus(reply, failure)) {
         post.showAccepted(page, total, sent);
         return true;
     }
-    if (reply.status != 200)
-        failure = pageFailure(reply);
     call.session.reporter.progress(base::clockMessage(call.session.clock, failure));
     return false;
 }
@@ -188,10 +185,8 @@ bool blnR7PostEmployeeProfile(R7Call& call, const model::EmployeeRecord& employe
         return false;
     }
     logR7(call.services.log, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
-    if (reply.status != 200) {
-        call.resultText = refusalText(reply);
+    if (!tookByStatus(reply, call.resultText))
         return false;
-    }
     call.resultText = u"Upload Employee OK"_s;
     return true;
 }

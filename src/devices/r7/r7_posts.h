@@ -35,7 +35,7 @@ struct PagedPost {
 
 // Posts `post.count` records in pages of `pageSize`, each page's array from element 0. A
 // refused or unanswered page shows its reason and the pages after it still go. True, with
-// `post.doneText`, only when every page was answered 200 with a JSON object (readClockAnswer);
+// `post.doneText`, only when the clock's status took every page (tookByStatus);
 // else false with the first page's reason. False without a request for no records or a page
 // size below 1.
 bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include <QSet>
+
 #include "base/error_numbers.h"
 #include "base/status_lamps.h"
 #include "base/value_helpers.h"
@@ -51,9 +53,21 @@ bool endsList(R7Call& call, const ListRead& read, const R7Reply& reply) {
     return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
 }
 
-// Pages through the list; `stopped` tells whether STOP ended it.
+// Whether every element of `list` was listed on an earlier page; the elements' JSON texts go
+// into `met`.
+bool nothingNew(const platform::json::JsonReader& list, QSet<QByteArray>& met) {
+    const qsizetype before = met.size();
+    for (qsizetype index = 0; index < list.arraySize(); ++index)
+        met.insert(list.elementAt(index).jsonText());
+    return met.size() == before;
+}
+
+// Pages through the list up to its first empty page; `stopped` tells whether STOP ended it. A
+// page that lists only what earlier pages listed ends it as a failure: the clock is not paging
+// its list, and asking on would bring nothing more.
 bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total,
                const ElementReader& readElement, bool& stopped) {
+    QSet<QByteArray> met;
     for (qint32 page = 1; page <= MaxPages; ++page) {
         // A STOP pressed while a request ran is seen after it; what it brought is not kept.
         stopped = call.session.stopped();
@@ -62,19 +76,22 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
         const R7Reply reply = r7Get(call, url, false);
         if (reply.body.isEmpty())
             return endsList(call, read, reply);
+        if (reply.status != 200)
+            logR7Failure(call.services.log, read.procedure, reply);
         platform::json::JsonReader object;
         QString unreadable;
-        if (!readJsonObject(reply.body, object, unreadable))
+        if (!readClockAnswer(reply, object, unreadable))
             return failRead(call, unreadable);
         if (stopped)
             return true;
-        if (reply.status != 200) {
-            logR7Failure(call.services.log, read.procedure, reply);
-            return failRead(call, refusalText(reply));
-        }
         const platform::json::JsonReader list = object.at(read.member);
-        if (!list.isArray())
+        if (!list.isArray() || list.arraySize() == 0)
             return true;
+        if (nothingNew(list, met))
+            return failRead(call, u"The clock answered page %1 of its %2 list with only %3s it "
+                                  u"had listed on earlier pages: the list was not read to its "
+                                  u"end"_s.arg(page)
+                                      .arg(read.noun.toLower(), read.noun.toLower()));
         for (qsizetype index = 0; index < list.arraySize(); ++index) {
             if (!readElement(list.objectAt(index)))
                 return false;
@@ -212,10 +229,8 @@ bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, cons
         return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
     }
     platform::json::JsonReader profile;
-    if (reply.status != 200)
-        return failRead(call, refusalText(reply));
     QString unreadable;
-    if (!readJsonObject(reply.body, profile, unreadable))
+    if (!readClockAnswer(reply, profile, unreadable))
         return failRead(call, unreadable);
     takeProfile(call, profile, employee, withTemplates);
     return !saveProfile || storeProfile(call, cardId, reply.body);

@@ -1,5 +1,6 @@
 #include "devices/r7/r7_records.h"
 
+#include "devices/r7/r7_json.h"
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
 
@@ -18,10 +19,7 @@ bool sendRecordRequest(R7Call& call, const QByteArray& method, const QString& pa
         call.resultText = noAnswerText(reply);
         return false;
     }
-    if (reply.status == 200 || (goneIsDone && reply.status == 410))
-        return true;
-    call.resultText = refusalText(reply);
-    return false;
+    return (goneIsDone && reply.status == 410) || tookByStatus(reply, call.resultText);
 }
 
 bool refuseEmptyKey(R7Call& call, const QString& what) {

@@ -64,15 +64,10 @@ bool blnR7UploadRelayEvents(R7Call& call,
         return false;
     }
     call.services.lamps.subShowClockReceiveLight();
-    if (cleared.status != 200) {
-        call.resultText = refusalText(cleared);
-        return false;
-    }
-    // The clear is answered with nothing or a JSON object; anything else is no answer of the
-    // clock's (a web page of something else on its address), which cleared nothing.
-    platform::json::JsonReader answer;
-    if (!cleared.body.isEmpty() && !readClockAnswer(cleared, answer, call.resultText)) {
-        logR7Failure(call.services.log, Procedure, cleared);
+    // A web page of something else on the clock's address cleared nothing.
+    if (!tookByStatus(cleared, call.resultText)) {
+        if (cleared.status == 200)
+            logR7Failure(call.services.log, Procedure, cleared);
         return false;
     }
     if (events.empty()) {

@@ -171,7 +171,8 @@ QString refusalText(const R7Reply& reply) {
 
 QString noAnswerText(const R7Reply& reply) {
     using platform::net::ConnectFailure;
-    if (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset)
+    if (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset ||
+        reply.failure == ConnectFailure::Closed)
         return reply.tooLong || reply.damaged ? reply.error : u"No answer: "_s + reply.error;
     return reply.error;
 }

@@ -26,6 +26,8 @@ net::ConnectFailure connectFailureOf(CURLcode result, long systemError) {
     case CURLE_OPERATION_TIMEDOUT:
         return ConnectFailure::TimedOut;
     case CURLE_GOT_NOTHING:
+        // The peer closed the connection without a byte: no reset.
+        return ConnectFailure::Closed;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
         return ConnectFailure::Reset;
@@ -58,6 +60,24 @@ bool damagedAnswer(const FailedTransfer& transfer) {
         return transfer.status > 0 && transfer.systemError == 0;
     default:
         return false;
+    }
+}
+
+QString damageText(const FailedTransfer& transfer) {
+    switch (transfer.result) {
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("%1 bytes that are no HTTP answer, then the connection closed")
+            .arg(transfer.unreadBytes);
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("a status line or header line that does not read as HTTP");
+    case CURLE_BAD_CONTENT_ENCODING:
+        return QStringLiteral("a body whose encoding does not decode");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("the body ended short of the length the answer gave");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("a body in pieces (chunks) that do not read");
+    default:
+        return QStringLiteral("bytes that are no HTTP answer");
     }
 }
 

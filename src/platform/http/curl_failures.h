@@ -38,4 +38,9 @@ struct FailedTransfer {
 // is no answer, damaged or not.
 bool damagedAnswer(const FailedTransfer& transfer);
 
+// What was wrong with a damaged answer, in words a person reads rather than the library's: "10
+// bytes that are no HTTP answer, then the connection closed", "a header line that does not
+// read as HTTP", "the body ended short of the length the answer gave" ...
+QString damageText(const FailedTransfer& transfer);
+
 } // namespace kl::platform::http

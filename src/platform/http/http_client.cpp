@@ -89,6 +89,9 @@ struct Transfer {
     bool bodyTooLong = false;
     // Bytes of the answer received, its header lines included.
     qint64 bytesReceived = 0;
+    // Bytes the peer sent as the kernel counts them, at the latest look: on a TLS connection
+    // the handshake's too.
+    qint64 receivedOnTheWire = 0;
     const ProgressWatch::Moment started = std::chrono::steady_clock::now();
     ProgressWatch watch;
     ProgressWatch::Verdict ended = ProgressWatch::Verdict::Moving;
@@ -105,7 +108,11 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t byt
     }
     if (!connectionMade(transfer->curl, transfer->request.url))
         return 0;
-    transfer->ended = transfer->watch.judge(transfer->bytesReceived + qint64(bytesSent), now);
+    // Every byte on the wire moves the transfer, a header line's before it is whole included.
+    const qint64 received =
+        std::max(transfer->bytesReceived, qint64(transfer->abandoning.bytesReceivedSoFar()));
+    transfer->receivedOnTheWire = received;
+    transfer->ended = transfer->watch.judge(received + qint64(bytesSent), now);
     return transfer->ended == ProgressWatch::Verdict::Moving ? 0 : 1;
 }
 
@@ -296,10 +303,14 @@ void noteFailure(CURL* curl, CURLcode result, const char* errorText, Transfer& t
     const Abandoning& abandoning = transfer.abandoning;
     response.body.clear(); // a cut body is never taken for the whole
     const bool stalled = transfer.ended != ProgressWatch::Verdict::Moving;
+    // Bytes of a plain connection count the answer's from the first (on a TLS connection the
+    // handshake's would count too).
+    const bool plain = request.url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive);
+    const bool answerBegan =
+        transfer.bytesReceived > 0 || (plain && transfer.receivedOnTheWire > 0);
     // Silence before the answer began is no answer within the idle time, in the words every
     // family says it in.
-    response.stalled =
-        stalled && (transfer.bytesReceived > 0 || transfer.ended != ProgressWatch::Verdict::Idle);
+    response.stalled = stalled && (answerBegan || transfer.ended != ProgressWatch::Verdict::Idle);
     response.tooLong = transfer.bodyTooLong;
     response.error =
         abandoning.abandoned() ? HttpStoppedError
@@ -320,18 +331,14 @@ void noteFailure(CURL* curl, CURLcode result, const char* errorText, Transfer& t
     }
     // Bytes of a plain connection that libcurl dropped unread: a status line cut short. (On a
     // TLS connection the handshake's bytes would count too.)
-    const quint64 unread = request.url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
-                               ? abandoning.bytesReceivedOnClosed()
-                               : 0;
-    response.damaged = damagedAnswer({result, connected, response.status, systemError, unread});
+    const quint64 unread = plain ? abandoning.bytesReceivedOnClosed() : 0;
+    const FailedTransfer failed{result, connected, response.status, systemError, unread};
+    response.damaged = damagedAnswer(failed);
     if (!response.damaged) {
         response.failure = connectFailureOf(result, systemError);
         return;
     }
-    if (result == CURLE_GOT_NOTHING)
-        response.error = QStringLiteral("%1 bytes that are no HTTP answer, then the connection "
-                                        "closed")
-                             .arg(unread);
+    response.error = damageText(failed);
 }
 
 HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resolution,

@@ -29,6 +29,14 @@ public:
     // The bytes the peer sent on the connections closed so far: libcurl says nothing of a
     // status line cut short, which it drops as if nothing had come.
     quint64 bytesReceivedOnClosed() const { return m_bytesReceivedOnClosed; }
+    // Every byte the peer sent so far, on the connection open now too, as the kernel counts
+    // them: libcurl hands a header over only once its line is whole, so a peer that drips its
+    // headers would seem silent.
+    quint64 bytesReceivedSoFar() {
+        const std::lock_guard lock(m_mutex);
+        return m_bytesReceivedOnClosed +
+               (m_socket != CURL_SOCKET_BAD ? bytesReceived(m_socket) : 0);
+    }
 
     static curl_socket_t open(void* context, curlsocktype, curl_sockaddr* address) {
         auto* self = static_cast<Abandoning*>(context);

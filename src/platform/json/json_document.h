@@ -63,6 +63,9 @@ public:
     // A number, or a text that reads completely as one; 0 for anything else, and for a
     // number beyond a double.
     double number(const QString& path = {}) const;
+    // A count: a whole number of zero or more, in any form of a JSON number ("5", "5.0",
+    // "5e0") or as a text that reads as one ("5"); nothing for anything else.
+    std::optional<qint64> count(const QString& path = {}) const;
     // true/false, a number (not 0 is true) or the texts "true" and "false" in any letter case;
     // false for anything else.
     bool flag(const QString& path = {}) const;

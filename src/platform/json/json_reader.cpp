@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -267,6 +268,28 @@ double JsonReader::number(const QString& path) const {
     bool numeric = false;
     const double value = this->text(path).trimmed().toDouble(&numeric);
     return numeric ? value : 0;
+}
+
+std::optional<qint64> JsonReader::count(const QString& path) const {
+    const std::optional<std::size_t> at = find(path);
+    if (!at)
+        return std::nullopt;
+    const std::string_view text = m_document->text();
+    const char first = text[*at];
+    double value = -1;
+    if (first == '-' || (first >= '0' && first <= '9')) {
+        value = numberValue(numberToken(text, *at)).value_or(-1);
+    } else if (first == '"') {
+        bool numeric = false;
+        value = this->text(path).trimmed().toDouble(&numeric);
+        if (!numeric)
+            return std::nullopt;
+    }
+    // Beyond 2^53 a double no longer holds every whole number.
+    constexpr double LargestExact = 9007199254740992.0;
+    if (!(value >= 0) || value > LargestExact || value != std::floor(value))
+        return std::nullopt;
+    return qint64(value);
 }
 
 bool JsonReader::flag(const QString& path) const {

@@ -32,6 +32,11 @@ QJsonObject listing(const QJsonObject& body) {
     return answering("GET /newFindRecords", {{"body", body}});
 }
 
+// A listing answered with the text `body` as it stands.
+QJsonObject listingText(const char* body) {
+    return answering("GET /newFindRecords", {{"body", QString::fromUtf8(body)}});
+}
+
 QJsonObject envelope(const QJsonObject& data) {
     return {{"code", "LAN_SUS-0"},
             {"msg", "success"},
@@ -58,6 +63,7 @@ TEST_P(FaceAnswerEvidenceTest, FailsWithWhatCameAndDeletesNothing) {
 
 const QString NoList = "The terminal's answer holds no list of clockings: status 200 OK with ";
 const QString NotDone = "The terminal's answer does not show it done: status ";
+const QString NotAnswer = "Not the terminal's answer: status ";
 
 const EvidenceCase Cells[] = {
     {"listing_not_done", Command::DownloadWithClear,
@@ -74,7 +80,7 @@ const EvidenceCase Cells[] = {
     {"listing_cut_short", Command::DownloadWithClear,
      answering("GET /newFindRecords",
                {{"garbage", "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"data\":"}}),
-     "a damaged reply (status 200 OK, then Transferred a partial file"},
+     "a damaged reply (status 200 OK, then the body ended short of the length the answer gave"},
     {"dealer_html_page", Command::SetDealer,
      answering("POST /setConfig", {{"body", "<html><body>Router login</body></html>"}}),
      "Not the terminal's answer: status 200 OK with an HTML page, "},
@@ -85,7 +91,30 @@ const EvidenceCase Cells[] = {
      NotDone + "204 No Content with an empty body, "},
     {"status_302", Command::GetStatus,
      answering("GET /device/information", {{"status", 302}, {"empty", true}}),
-     NotDone + "302 Found with an empty body, "},
+     NotAnswer + "302 Found with an empty body, "},
+    {"listing_204", Command::DownloadWithClear,
+     answering("GET /newFindRecords", {{"status", 204}, {"empty", true}}),
+     NotAnswer + "204 No Content with an empty body, "},
+    {"listing_302", Command::DownloadWithClear,
+     answering("GET /newFindRecords", {{"status", 302}, {"empty", true}}),
+     NotAnswer + "302 Found with an empty body, "},
+    {"listing_empty_200", Command::DownloadWithClear,
+     answering("GET /newFindRecords", {{"empty", true}}),
+     NotAnswer + "200 OK with an empty body, "},
+    // A count in another form of a JSON number, or as text, is the count all the same.
+    {"listing_count_5_0_without_records", Command::DownloadWithClear,
+     listingText(R"({"code":"LAN_SUS-0","msg":"success","result":1,"success":true,"data":)"
+                 R"({"pageInfo":{"index":0,"length":50,"total":5.0},"records":[]}})"),
+     "the device said it holds 5 clockings and served 0"},
+    {"listing_count_as_text_without_records", Command::DownloadWithClear,
+     listingText(R"({"code":"LAN_SUS-0","msg":"success","result":1,"success":true,"data":)"
+                 R"({"pageInfo":{"index":0,"length":50,"total":"5"},"records":[]}})"),
+     "the device said it holds 5 clockings and served 0"},
+    // A message that says all went well is no reason why the listing was refused.
+    {"listing_not_done_said_success", Command::DownloadWithClear,
+     listing({{"code", "LAN_EXP-3002"}, {"msg", "success"}, {"result", 0}, {"success", false}}),
+     "The terminal did not list its clockings: status 200 OK with a JSON answer with the members "
+     "code, msg, result, success, "},
     {"status_wrong_shape", Command::GetStatus,
      answering("GET /device/information", {{"body", "[]"}}), NotDone + "200 OK with a JSON list, "},
     {"direction_message_a_number", Command::SetDirectionMode,

@@ -38,7 +38,7 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::Poll, "Clock # 1.2 - Poll Request [Pending clockings]", true, 1},
         {Command::ReadSettings, "Clock # 1.2 - MODEL=Uface FWV=1.4", true, 1},
         {Command::GetStatus, "Clock # 1.2 - MODEL=Uface FWV=1.4", true, 1},
-        {Command::SoftReset, "Clock # 1.2 - > the connection was reset before an answer came",
+        {Command::SoftReset, "Clock # 1.2 - > the connection was closed before an answer came",
          false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete, 2 clockings saved", true, 1},
         // A command the terminal does not take owes nothing: the schedule does not send it again.
@@ -81,7 +81,7 @@ TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
 // refused login, the server's error with its status, the transport's words for a reset.
 TEST_F(FaceBranchTest, AStatusReadThatFailedSaysItsKind) {
     QList<FailureWords> cases = refusedAnswers();
-    cases.append({"reset", {{"drop", true}}, "The connection was reset before an answer came"});
+    cases.append({"reset", {{"drop", true}}, "The connection was closed before an answer came"});
     for (const FailureWords& c : cases) {
         SCOPED_TRACE(c.name);
         startTerminal({{"faults", QJsonObject{{"GET /device/information", c.fault}}}});
@@ -100,7 +100,7 @@ TEST_F(FaceBranchTest, ATerminalThatDidNotDoTheCommandLeavesItFailed) {
     const QList<Case> cases{
         {Command::SetTime,
          {{"POST /setTime", QJsonObject{{"code", "LAN_EXP-1001"}}}},
-         "Clock # 1.2 - > success"},
+         "Clock # 1.2 - > The terminal did not carry it out: code LAN_EXP-1001"},
         {Command::DownloadWithClear,
          {{"GET /newFindRecords", QJsonObject{{"body", R"({"data":{"records":[)"}}}},
          "Clock # 1.2 - > The terminal's answer could not be read: no clockings taken"},

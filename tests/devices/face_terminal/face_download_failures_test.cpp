@@ -66,7 +66,7 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
              stays,
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
-         "The connection was reset before an answer came",
+         "The connection was closed before an answer came",
          60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},

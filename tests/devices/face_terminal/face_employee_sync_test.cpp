@@ -169,6 +169,22 @@ TEST_F(FaceEmployeeSyncTest, AReadThatDoesNotReachItsTotalSendsNothing) {
            QJsonObject{{"GET /person/findByPage", QJsonObject{{"status", 500}, {"from", 2}}}}}},
          4},
         {"total beyond the persons held", {{"personTotal", 400}}, 5},
+        // A terminal that serves the same persons on every page brings nothing new after the
+        // first.
+        {"the same persons on every page",
+         {{"faults",
+           QJsonObject{
+               {"GET /person/findByPage",
+                QJsonObject{
+                    {"body",
+                     QJsonObject{{"code", "LAN_SUS-0"},
+                                 {"msg", "success"},
+                                 {"success", true},
+                                 {"data", QJsonObject{{"pageInfo", QJsonObject{{"total", 1000000}}},
+                                                      {"personInfos",
+                                                       QJsonArray{QJsonObject{
+                                                           {"id", "7"}, {"name", "A"}}}}}}}}}}}}},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

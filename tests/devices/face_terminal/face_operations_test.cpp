@@ -72,7 +72,8 @@ TEST_F(FaceOperationsTest, SetTimeSendsWholeSecondsAndTellsTheTerminalCodes) {
                                            QJsonObject{{"code", "LAN_EXP-1001"}, {"times", 1}}}}}});
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTime(c));
-    EXPECT_EQ(c.resultText, "success");
+    // Its message "success" is no reason why it was not done.
+    EXPECT_EQ(c.resultText, "The terminal did not carry it out: code LAN_EXP-1001");
     EXPECT_FALSE(c.accepted);
     const QJsonObject body = QJsonDocument::fromJson(sim->journal()[0].body).object();
     EXPECT_EQ(body["timestamp"].toString(),
@@ -91,6 +92,7 @@ TEST_F(FaceOperationsTest, ARefusedSetTimeIsFalseWithoutAFailureLine) {
 }
 
 TEST_F(FaceOperationsTest, SetTimeFailsWhenTheTerminalDidNotCarryItOut) {
+    const QString NotCarriedOut = "The terminal did not carry it out: code LAN_EXP-1001";
     struct Case {
         const char* name;
         QString path;
@@ -98,8 +100,8 @@ TEST_F(FaceOperationsTest, SetTimeFailsWhenTheTerminalDidNotCarryItOut) {
         QString resultText;
     };
     const QList<Case> cases{
-        {"time not set", "POST /setTime", {{"code", "LAN_EXP-1001"}}, "success"},
-        {"zone not set", "POST /device/setTimeZone", {{"code", "LAN_EXP-1001"}}, "success"},
+        {"time not set", "POST /setTime", {{"code", "LAN_EXP-1001"}}, NotCarriedOut},
+        {"zone not set", "POST /device/setTimeZone", {{"code", "LAN_EXP-1001"}}, NotCarriedOut},
         {"settings port not JSON",
          "POST /device/setTimeZone",
          {{"body", "<html>It works!</html>"}},

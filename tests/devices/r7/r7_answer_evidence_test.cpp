@@ -1,6 +1,6 @@
 // A command succeeds only on an answer that shows it done: a read on one that holds what it
-// reads, a set command on the clock's JSON answer. An answer that is no clock's, or one that came
-// damaged, fails with what came and when, never as a time-out or a reset.
+// reads, a set command on the clock's status (r7_status_answer_test.cpp). An answer that is no
+// clock's, or one that came damaged, fails with what came and when, never as a time-out or a reset.
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -73,6 +73,19 @@ const EvidenceCase Cells[] = {
      NoVersion},
     {"version_empty_200", Command::GetVersion, fault("GET /API/Version", {{"empty", true}}),
      "Not the clock's answer: status 200 OK with an empty body, "},
+    // A blank value is no value.
+    {"version_blank_firmware", Command::GetVersion,
+     answer("version", QJsonObject{{"Firmware", "   "}, {"Model", "R7"}}), NoVersion},
+    {"status_all_blank",
+     Command::GetStatus,
+     {{"poll", QJsonObject{{"DateTime", " "},
+                           {"plugpackStatus", ""},
+                           {"batteryStatus", "  "},
+                           {"poeStatus", "\t"},
+                           {"temperatureStatus", " "}}}},
+     NoStatus},
+    {"settings_blank_serial", Command::ReadSettings, answer("config", QJsonObject{{"Serial", " "}}),
+     NoSerial},
     {"settings_empty_object", Command::ReadSettings, answer("config", QJsonObject()), NoSerial},
     {"settings_serial_a_number",
      Command::ReadSettings,
@@ -80,15 +93,11 @@ const EvidenceCase Cells[] = {
      NoSerial},
     {"relays_html_page", Command::SetRelayEvents, fault("POST /API/RelayEvents", htmlPage()),
      "Not the clock's answer: status 200 OK with an HTML page, "},
-    {"relays_empty_200", Command::SetRelayEvents, fault("POST /API/RelayEvents", {{"empty", true}}),
-     "Not the clock's answer: status 200 OK with an empty body, "},
     {"relay_clear_html_page", Command::SetRelayEvents, fault("DELETE /API/RelayEvents", htmlPage()),
      "Not the clock's answer: status 200 OK with an HTML page, "},
-    {"dealer_empty_200", Command::SetDealer, fault("POST /API/Model", {{"empty", true}}),
-     "Not the clock's answer: status 200 OK with an empty body, "},
     {"body_cut_short", Command::Poll,
      fault("GET /API/Poll", {{"garbage", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":"}}),
-     "a damaged reply (status 200 OK, then Transferred a partial file"},
+     "a damaged reply (status 200 OK, then the body ended short of the length the answer gave"},
     {"half_a_status_line", Command::GetVersion,
      fault("GET /API/Version", {{"garbage", "HTTP/1.1 2"}}),
      "a damaged reply (10 bytes that are no HTTP answer, then the connection "
@@ -96,7 +105,7 @@ const EvidenceCase Cells[] = {
     {"chunk_size_no_number", Command::GetStatus,
      fault("GET /API/Poll", {{"garbage", "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
                                          "chunked\r\n\r\nZZ\r\n{}\r\n0\r\n\r\n"}}),
-     "a damaged reply (status 200 OK, then Failure when receiving data"},
+     "a damaged reply (status 200 OK, then a body in pieces (chunks) that do not read"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cells, R7AnswerEvidenceTest, ::testing::ValuesIn(Cells),

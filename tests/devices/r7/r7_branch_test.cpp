@@ -40,7 +40,7 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
     const QList<Case> cases{
         {Command::Poll, "Clock # 1.2 - Poll Request []", true, 0},
         {Command::GetVersion, "Clock # 1.2 - MODEL= FWV=2.1 BuildDate= CLIENT=Acme", true, 1},
-        {Command::ReadSettings, "Clock # 1.2 - > the connection was reset before an answer came",
+        {Command::ReadSettings, "Clock # 1.2 - > the connection was closed before an answer came",
          false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete, 0 clockings saved", true, 1},
         {Command::SoftReset, "Clock # 1.2 - Soft reset in progress", true, 1},

@@ -365,7 +365,7 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
         {"not JSON",
          {{"body", "nonsense"}},
          false,
-         "Unreadable reply: not JSON: 'n' where a value should be at byte 0"},
+         "Not the clock's answer: status 200 OK with a body that is not JSON, "},
         {"no object", {{"body", "[]"}}, false, "Unreadable reply: not a JSON object"},
         {"no list", {{"body", "{\"Other\":[]}"}}, false, "Reply without a Clockings list"},
         {"server error",

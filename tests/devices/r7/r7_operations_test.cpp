@@ -151,7 +151,7 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
          "The clock's server failed: status 503"},
         {"not JSON",
          {{"status", 200}, {"body", "<html>"}},
-         "Unreadable reply: not JSON: '<' where a value should be at byte 0"},
+         "Not the clock's answer: status 200 OK with an HTML page, "},
         {"dropped", {{"drop", true}}, ""},
     };
     const QStringList paths{"GET /API/Poll", "GET /API/Version", "GET /API/Config"};

@@ -74,7 +74,9 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
                        keeps the clockings it answered for, and lists them again only from the
                        next GET /API/Poll on, as one whose delete is lost after its answer),
                        "dropAnswer": true (the request is carried out, then
-                       the connection closes without an answer), "garbage": text (the clock
+                       the connection closes without an answer), "answerBody": text (the
+                       request is carried out, and a success answer comes with this body,
+                       "" for none, in place of its own), "garbage": text (the clock
                        answers those bytes, no HTTP answer at all, and closes the connection), "bodyBytes": n (an answer of
                        that status, 200 by default, whose body is n bytes of blanks, sent in
                        pieces),
@@ -116,6 +118,8 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
 
     # Set for a request whose answer is lost after it was carried out.
     answer_dropped = False
+    # The body a success answer carries in place of its own, when a fault says so.
+    answer_body = None
 
     def log_message(self, *args):
         pass
@@ -143,6 +147,8 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
+        if self.answer_body is not None and 200 <= status < 300:
+            body = self.answer_body
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
@@ -195,6 +201,7 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
 
     def handle_any(self):
         self.answer_delay = 0
+        self.answer_body = None
         length = int(self.headers.get("Content-Length", 0) or 0)
         body = self.rfile.read(length) if length else b""
         self.journal(body)
@@ -222,6 +229,7 @@ class Handler(AdminRoutes, BaseHTTPRequestHandler):
                 self.answer(fault.get("status", 200), self.fault_body(fault), fault.get("reason"))
                 return
         self.answer_dropped = bool(fault and fault.get("dropAnswer"))
+        self.answer_body = (fault or {}).get("answerBody")
         if not self.authorised():
             self.answer(403)
             return
