@@ -185,6 +185,17 @@ TEST_F(FrmEventNoticeSettingsTest, ASenderTheMailCannotGoOutFromIsRefusedAndSaid
     EXPECT_TRUE(sink.mails()[0].startsWith("MAIL FROM:kl@site.test\n"));
 }
 
+// A recipient plain SMTP cannot carry is refused where it is typed, and said why.
+TEST_F(FrmEventNoticeSettingsTest, ARecipientBeyondAsciiIsRefusedAndSaid) {
+    open();
+    control<QLineEdit>("txtEmailToAddress0")->setText(u"b\u00fcro@site.test"_s);
+    click("imgMessaging");
+    EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_EQ(boxes(), QStringList{"Save: Email to address has a letter beyond ASCII, which plain "
+                                   "SMTP cannot carry to the mail server: write the address in "
+                                   "ASCII letters!"});
+}
+
 TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
     open();
     control<QLineEdit>("txtEmailToAddress0")->setText("ops@x\r\nRCPT TO:<evil@y>");
