@@ -378,6 +378,22 @@ TEST_F(AlarmDelivery, TheDashboardsLoadEndsAnAlarmLeftActive) {
     EXPECT_EQ(app.alarm.AlarmMailCount, 0);
 }
 
+// A mail the relay takes nothing of (a recipient longer than it takes) is said on the alarm
+// icon, not only in the audit log, until a mail reaches every recipient.
+TEST_F(AlarmDelivery, AMailThatWentToNobodyIsSaidOnTheAlarmIcon) {
+    ASSERT_TRUE(load(&scheduler));
+    app.settings.EmailTo[0] = QString(1000, u'o') + u"@x"_s;
+    EXPECT_FALSE(scheduler.subSendEmailNotification("Alarm", "x"));
+    schedule.tmrSystem_Timer();
+    EXPECT_TRUE(schedule.view().alarmMailFault.startsWith("Alarm mail \"Alarm\" was not sent: "))
+        << schedule.view().alarmMailFault.toStdString();
+
+    app.settings.EmailTo[0] = "ops@x";
+    EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", "x"));
+    schedule.tmrSystem_Timer();
+    EXPECT_EQ(schedule.view().alarmMailFault, QString());
+}
+
 // A relay that answers a mail's text late, once the test releases it.
 class LateRelay : public AlarmDelivery {
 protected:

@@ -235,6 +235,14 @@ TEST_F(MailDialogue, OneRefusedRecipientLeavesTheOthers) {
     EXPECT_TRUE(mailer.send("Alarm", "x"));
     EXPECT_TRUE(recorder.lines.contains("."));
     EXPECT_TRUE(auditLog().contains("550 5.1.1 <gone@x> unknown"));
+    // The alarm icon says it too, until a mail reaches every recipient.
+    EXPECT_TRUE(app.alarm.LastMailTrouble.startsWith(
+        "Alarm mail \"Alarm\" did not reach every recipient: the server refused \"RCPT "
+        "TO:<gone@x>\": 550 5.1.1 <gone@x> unknown"))
+        << app.alarm.LastMailTrouble.toStdString();
+    app.settings.EmailToEnabled[1] = false;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_TRUE(app.alarm.LastMailTrouble.isEmpty());
 }
 
 TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {

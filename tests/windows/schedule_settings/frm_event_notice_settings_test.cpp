@@ -77,7 +77,7 @@ TEST_F(FrmEventNoticeSettingsTest, TheTestMailGoesToTheEnabledRecipients) {
     EXPECT_TRUE(mail.startsWith("MAIL FROM:alarm@site\nRCPT TO:ops@x\nRCPT TO:cc1@x\n"
                                 "RCPT TO:cc3@x\n\n"))
         << mail.toStdString();
-    EXPECT_TRUE(mail.contains("TO: ops@x\r\nCC: cc1@x\r\nCC: cc3@x\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("TO: ops@x\r\nCC: cc1@x, cc3@x\r\n")) << mail.toStdString();
     EXPECT_TRUE(mail.contains("SUBJECT: Kestrelink TEST Warning Notification Only\r\n"));
     EXPECT_TRUE(mail.contains("This is a test message from Kestrelink at 14:05 04/05/2026"));
     EXPECT_EQ(app.alarm.AlarmSubject, "");
