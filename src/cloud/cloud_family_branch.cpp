@@ -88,6 +88,10 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         outcome.reason = failureReason(ran, outcome.resultText, session.cancel);
         outcome.unanswered = ran.unanswered;
+        // The service answered, but refused the command or failed it (a refused key, an
+        // error status): the clock it serves is not silent.
+        outcome.answered = ran.answered;
+        outcome.refused = ran.answered && !ran.unanswered && !session.stopped();
         session.reporter.progress(familyName() + separator + outcome.reason);
     }
     return outcome;

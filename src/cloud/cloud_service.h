@@ -26,6 +26,8 @@ struct CloudCommandResult {
     QString failureReason = {};
     // It failed because the service's last request brought no answer.
     bool unanswered = false;
+    // The service answered the last request, whatever its status.
+    bool answered = false;
     // What its clocking download came to; none when it downloaded nothing.
     std::optional<model::DownloadVerdict> download = {};
     // It sent nothing and owes nothing (it does not apply in the service's mode, or had

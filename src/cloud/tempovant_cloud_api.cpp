@@ -92,6 +92,7 @@ CloudCommandResult TempovantCloudApi::runCommand(model::CommandCode command, QSt
                        cancel,     m_clockings,  m_peers.progress, outcome.learned};
         outcome.succeeded = runFlow(command, call);
         outcome.unanswered = !outcome.succeeded && requests.unreached();
+        outcome.answered = requests.answered();
         failure = failureBeyondStatus(call, requests);
         outcome.download = call.download;
         outcome.nothingSent = call.nothingSent;

@@ -21,6 +21,9 @@ struct AlarmState {
     qint32 AlarmResendTicks = 0;
     // Seconds counted by the re-arm timer.
     qint32 AlarmReArmTicks = 0;
+    // Why the last mail tried did not reach every recipient meant (one left out or refused by
+    // the server, or the mail not sent), in words for the alarm icon; empty once a mail did.
+    QString LastMailTrouble;
     // The faults that stop a clock's payroll, which the end of a repeat sequence puts on its
     // error list once each.
     PayrollFaults payrollFaults;

@@ -32,8 +32,8 @@ struct CommandOutcome {
     bool unanswered = false;
     // The command was not carried out, yet the clock answered each of its requests: it refused
     // it (a login refused, an error status, an answer that says it failed), or the command
-    // failed on what it answered. The clock is not silent. Set by the families that can tell
-    // (R7, face terminals).
+    // failed on what it answered. The clock is not silent. Every family sets it where it can
+    // tell; the dispatch notes it for the watchdog.
     bool refused = false;
     // The clock's family does not take the command: nothing went to the clock, and it owes
     // nothing (carriedOut stays false).

@@ -100,14 +100,23 @@ void AlarmMailer::sendBeside(const QString& subject, const QString& body, Settle
 }
 
 void AlarmMailer::handBeside(const SmtpMessage& mail, Settled settled) {
-    m_beside.hand(mail, [this, settled = std::move(settled)](const SmtpMessage& sent,
-                                                             const SmtpOutcome& outcome) {
-        sayOutcome(sent, outcome);
-        if (settled)
-            settled(outcome.delivered);
-        if (m_besideSettled)
-            m_besideSettled();
-    });
+    m_beside.hand(mail, besideOutcome(std::move(settled)));
+}
+
+void AlarmMailer::handInFlight(const SmtpMessage& mail, std::shared_ptr<SmtpTextInFlight> inFlight,
+                               Settled settled) {
+    m_beside.handInFlight(mail, std::move(inFlight), besideOutcome(std::move(settled)));
+}
+
+SmtpWorker::Settled AlarmMailer::besideOutcome(Settled settled) {
+    return
+        [this, settled = std::move(settled)](const SmtpMessage& sent, const SmtpOutcome& outcome) {
+            sayOutcome(sent, outcome);
+            if (settled)
+                settled(outcome.delivered);
+            if (m_besideSettled)
+                m_besideSettled();
+        };
 }
 
 // False, and said, when QueueLimit mails wait already.
@@ -125,15 +134,25 @@ bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
     SmtpMessage mail;
     bool delivered = false;
     if (compose(waiting.subject, waiting.body, mail, failure)) {
-        const SmtpOutcome outcome = m_client.send(mail, waiting.abandonWhen);
-        if (outcome.abandonedUntaken && waiting.besideWhenAbandoned &&
-            waiting.besideWhenAbandoned()) {
-            audit(u"Alarm mail \""_s + smtpSubjectLine(mail.subject) + u"\" goes on beside: "_s +
-                  outcome.failure);
-            handBeside(mail, waiting.settled);
+        SmtpOutcome outcome =
+            m_client.send(mail, waiting.abandonWhen, bool(waiting.besideWhenAbandoned));
+        const bool beside = (outcome.abandonedUntaken || outcome.textInFlight) &&
+                            waiting.besideWhenAbandoned && waiting.besideWhenAbandoned();
+        if (beside) {
+            const QString named = u"Alarm mail \""_s + smtpSubjectLine(mail.subject) + u'"';
+            // A mail whose text went out is waited on for the server's reply, never sent again.
+            if (outcome.textInFlight) {
+                audit(named + u" waits beside for the server's reply to its text: "_s +
+                      outcome.failure);
+                handInFlight(mail, std::move(outcome.textInFlight), waiting.settled);
+            } else {
+                audit(named + u" goes on beside: "_s + outcome.failure);
+                handBeside(mail, waiting.settled);
+            }
             failure = u"it goes on beside the work under way"_s;
             return false;
         }
+        outcome.textInFlight.reset();
         sayOutcome(mail, outcome);
         failure = outcome.failure;
         delivered = outcome.delivered;
@@ -161,6 +180,25 @@ void AlarmMailer::sayOutcome(const SmtpMessage& mail, const SmtpOutcome& outcome
         audit(named + u" sent to "_s + mail.server);
     else
         sayNotSent(mail.subject, outcome.failure);
+    keepTrouble(named, outcome);
+}
+
+// What the alarm icon says of the last mail, until one reaches every recipient. A sender no
+// mail can go out from is said there from the settings themselves.
+void AlarmMailer::keepTrouble(const QString& named, const SmtpOutcome& outcome) {
+    QString& trouble = m_app.alarm.LastMailTrouble;
+    if (outcome.delivered && outcome.notes.isEmpty()) {
+        trouble.clear();
+        return;
+    }
+    if (!alarmMailFault(m_app.settings).isEmpty())
+        return;
+    trouble =
+        named +
+        (outcome.delivered ? u" did not reach every recipient: "_s + outcome.notes.join(u"; "_s)
+                           : u" was not sent: "_s + outcome.failure) +
+        u". Check the addresses in the Event Notification settings and send a test mail; "
+        u"this warning goes once a mail reaches every recipient."_s;
 }
 
 // A mail that did not go out is said where the run's own words go, besides the audit log:

@@ -50,8 +50,9 @@ public:
     // queued meanwhile. True when this mail was delivered; false when it was not, or when it
     // was queued behind the exchange under way (its outcome then goes to the audit log).
     // `abandonWhen` ends the mail's waits (STOP, the exit): it is then not delivered, unless
-    // `besideWhenAbandoned` answers true then and the server holds nothing of it yet: the mail
-    // then goes out beside (sendBeside) instead.
+    // `besideWhenAbandoned` answers true then: a mail the server holds nothing of yet then goes
+    // out beside (sendBeside) instead, and one whose text went out is waited on beside for the
+    // server's reply, within its own bound, so it is neither lost nor sent twice.
     bool send(const QString& subject, const QString& body, std::function<bool()> abandonWhen = {},
               std::function<bool()> besideWhenAbandoned = {});
     // Sends `subject` and `body` without holding up the caller, for a timer's mail that falls
@@ -80,9 +81,14 @@ private:
     bool queuedBehind(Waiting mail);
     bool deliver(const Waiting& mail, QString& failure);
     void handBeside(const SmtpMessage& mail, Settled settled);
+    void handInFlight(const SmtpMessage& mail, std::shared_ptr<SmtpTextInFlight> inFlight,
+                      Settled settled);
+    // What settles a mail sent beside: its outcome said, then `settled` told.
+    SmtpWorker::Settled besideOutcome(Settled settled);
     bool compose(const QString& subject, const QString& body, SmtpMessage& mail, QString& failure);
     void sayOutcome(const SmtpMessage& mail, const SmtpOutcome& outcome);
     void sayNotSent(const QString& subject, const QString& failure);
+    void keepTrouble(const QString& named, const SmtpOutcome& outcome);
     void audit(const QString& text);
 
     state::AppContext& m_app;

@@ -125,6 +125,7 @@ const QString& AlarmNotification::lastMailFailure() const {
 
 void AlarmNotification::subEmailNotifyReset() {
     m_app.alarm.AlarmActive = false;
+    m_cappedMailHeld = false;
     m_tmrEmailSend.stop();
     emit mailsDisabledShown(false);
     restartReArmCount();
@@ -189,10 +190,10 @@ void AlarmNotification::startCappedAlarm() {
     m_cappedMailsDelivered = 0;
     progress(u"Sending Email Alarm Notification No"_s +
              QString::number(m_app.alarm.AlarmMailCount));
+    m_cappedMailHeld = settingsHoldMails();
     if (sendMail(m_app.alarm.AlarmSubject, cappedAlarmBody()))
         ++m_cappedMailsDelivered;
-    m_app.alarm.AlarmResendTicks = 0;
-    m_resendCountedTo = platform::Clock::nowUtc();
+    restartResendCount();
     m_tmrEmailSend.start();
     m_app.alarm.AlarmActive = true;
     emit acknowledgeShown(true);
@@ -200,6 +201,17 @@ void AlarmNotification::startCappedAlarm() {
 
 void AlarmNotification::tmrEmailSend_Timer() {
     model::AlarmState& alarm = m_app.alarm;
+    if (m_cappedMailHeld) {
+        if (settingsHoldMails())
+            return;
+        // The sender was mended: the mail held goes out now, and the resends follow it.
+        restartResendCount();
+        progress((alarm.AlarmMailCount == 1 ? u"Sending Email Alarm Notification No"_s
+                                            : u"Resending Email Notification No"_s) +
+                 QString::number(alarm.AlarmMailCount));
+        sendCappedMail();
+        return;
+    }
     alarm.AlarmResendTicks = countedOn(alarm.AlarmResendTicks, m_resendCountedTo);
     if (alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
         return;
@@ -211,8 +223,18 @@ void AlarmNotification::tmrEmailSend_Timer() {
     emit mailsDisabledShown(false);
     ++alarm.AlarmMailCount;
     progress(u"Resending Email Notification No"_s + QString::number(alarm.AlarmMailCount));
-    alarm.AlarmSubject = resendSubject(alarm.AlarmMailCount - 1);
-    const bool last = alarm.AlarmMailCount >= CappedMailLimit;
+    sendCappedMail();
+}
+
+// Mail AlarmMailCount of the capped alarm, from a tick. One the settings hold back is tried
+// all the same, so that it is said why it did not go, and counts for nothing: it goes out at
+// the first tick after the sender is mended. Only mails that were free to go use up the alarm.
+void AlarmNotification::sendCappedMail() {
+    model::AlarmState& alarm = m_app.alarm;
+    alarm.AlarmSubject =
+        alarm.AlarmMailCount > 1 ? resendSubject(alarm.AlarmMailCount - 1) : ErrorAlarmSubject;
+    m_cappedMailHeld = settingsHoldMails();
+    const bool last = alarm.AlarmMailCount >= CappedMailLimit && !m_cappedMailHeld;
     if (m_app.settings.EmailNotificationEnabled)
         sendTickMail(cappedAlarmBody(), [this, last, of = m_cappedAlarm](bool delivered) {
             cappedMailSettled(of, delivered, last);
@@ -221,6 +243,15 @@ void AlarmNotification::tmrEmailSend_Timer() {
         cappedMailSettled(m_cappedAlarm, false, last);
     if (last)
         disableMails();
+}
+
+bool AlarmNotification::settingsHoldMails() const {
+    return !alarmMailFault(m_app.settings).isEmpty();
+}
+
+void AlarmNotification::restartResendCount() {
+    m_app.alarm.AlarmResendTicks = 0;
+    m_resendCountedTo = platform::Clock::nowUtc();
 }
 
 // The mails are said disabled only where some went out: an alarm none of whose mails went out

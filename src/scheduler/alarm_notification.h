@@ -84,7 +84,11 @@ signals:
 private:
     // `settled` learns whether the mail was delivered, once that is known.
     void sendTickMail(const QString& body, const std::function<void(bool delivered)>& settled = {});
+    void sendCappedMail();
     void cappedMailSettled(quint64 alarm, bool delivered, bool last);
+    // The stored sender is one no mail can go out from.
+    bool settingsHoldMails() const;
+    void restartResendCount();
     QString cappedAlarmBody() const;
     void listPayrollFaults();
     void startCappedAlarm();
@@ -108,6 +112,9 @@ private:
     // for nothing), and how many of its mails were delivered.
     quint64 m_cappedAlarm = 0;
     qint32 m_cappedMailsDelivered = 0;
+    // The capped alarm's mail AlarmMailCount was held back by the settings: it has not used up
+    // a mail of the alarm, and waits for them to let it go.
+    bool m_cappedMailHeld = false;
 };
 
 } // namespace kl::scheduler

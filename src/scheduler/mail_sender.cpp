@@ -183,6 +183,10 @@ QString senderFaultText(const QString& text) {
     return {};
 }
 
+bool plainSmtpCarries(const QString& address) {
+    return isAscii(address);
+}
+
 MailSender mailSenderOf(const QString& text) {
     return parseMailSender(text).value_or(MailSender{{}, text.trimmed()});
 }

@@ -35,6 +35,10 @@ SenderFault senderFault(const QString& text);
 // empty when it can.
 QString senderFaultText(const QString& text);
 
+// Whether plain SMTP carries the recipient `address` as it is: it holds no letter beyond ASCII,
+// which a server takes only when it offers SMTPUTF8 (this client never asks).
+bool plainSmtpCarries(const QString& address);
+
 // The sender a mail goes out with: `text` read as above, or else taken whole as the address.
 // Used only for a text senderFault() passes.
 MailSender mailSenderOf(const QString& text);

@@ -58,7 +58,8 @@ void RepeatSchedule::tmrSystem_Timer() {
     }
     const bool notifying = m_app.settings.EmailNotificationEnabled;
     m_view.alarmIconVisible = notifying && (!m_app.alarm.AlarmActive || m_flashPhase);
-    m_view.alarmMailFault = alarmMailFault(m_app.settings);
+    const QString fault = alarmMailFault(m_app.settings);
+    m_view.alarmMailFault = fault.isEmpty() && notifying ? m_app.alarm.LastMailTrouble : fault;
     stepResyncPause(now);
     if (m_app.settings.RepeatEnabled) {
         stepIntervals(now);

@@ -39,7 +39,8 @@ struct RepeatScheduleView {
     bool repeatLabelVisible = false;
     QString repeatLabelCaption;
     bool alarmIconVisible = false;
-    // Why no alarm mail can go out as the settings stand (alarm_mailer.h); empty when they can.
+    // Why no alarm mail can go out as the settings stand (alarm_mailer.h), else why the last one
+    // did not reach every recipient; empty when neither.
     QString alarmMailFault;
 
     bool operator==(const RepeatScheduleView&) const = default;

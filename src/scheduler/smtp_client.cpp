@@ -1,5 +1,8 @@
 #include "scheduler/smtp_client.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QSysInfo>
 
 #include "platform/clock.h"
@@ -44,9 +47,11 @@ QString refusal(const QString& after, const SmtpReply& reply) {
 
 } // namespace
 
-SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {}
+SmtpClient::SmtpClient(std::chrono::milliseconds limit)
+    : m_limit(limit), m_waitLimit(limit), m_channel(std::make_unique<platform::io::TcpChannel>()) {}
 
-SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> abandonWhen) {
+SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> abandonWhen,
+                             bool keepTextInFlight) {
     SmtpOutcome outcome;
     if (!smtpAddressUsable(mail.from)) {
         outcome.failure = u"the sender address holds a control character"_s;
@@ -69,6 +74,12 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         const QString trimmed = address.trimmed();
         if (trimmed.isEmpty())
             return;
+        if (!plainSmtpCarries(trimmed)) {
+            outcome.notes << u"the recipient \""_s + trimmed +
+                                 u"\" holds a letter beyond ASCII, which plain SMTP cannot "
+                                 u"carry: it was left out"_s;
+            return;
+        }
         recipients << trimmed;
         if (primary)
             to = trimmed;
@@ -84,11 +95,11 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
         return outcome;
     }
     m_reader.clear();
-    m_lost = false;
-    m_abandoning = std::make_unique<platform::AbandonableWait>(std::move(abandonWhen));
+    startExchange(std::move(abandonWhen));
     bool textSent = false;
+    std::chrono::steady_clock::time_point replyDue;
     if (connectToServer(mail, outcome)) {
-        const std::optional<platform::net::IpAddress> local = m_channel.localAddress();
+        const std::optional<platform::net::IpAddress> local = m_channel->localAddress();
         const QString hostName = QSysInfo::machineHostName();
         const QString helo = u"HELO "_s + (local ? smtpHeloName(hostName, *local) : hostName);
         QString failure;
@@ -99,38 +110,74 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
             sendRecipients(recipients, outcome) && step(u"DATA"_s, StartMailInput, outcome)) {
             textSent = true;
             sendData(mail, to, copies, hostName);
+            replyDue = std::chrono::steady_clock::now() + m_limit;
             outcome.delivered =
                 awaitReply(u"the mail's text"_s, Completed, outcome.failure) == Step::Taken;
         }
-        // After a refusal the server hears that we are done; the mail is settled by now,
-        // so the reply to QUIT changes nothing.
-        if (!m_lost) {
-            QString ignored;
-            command(u"QUIT"_s, AnyPositive, ignored);
-        }
     }
-    m_channel.close();
     outcome.abandonedUntaken = !outcome.delivered && !textSent && m_abandoning->abandoned();
-    m_abandoning.reset();
+    if (keepTextInFlight && textSent && textAwaitedWhenAbandoned())
+        outcome.textInFlight = std::make_shared<SmtpTextInFlight>(
+            SmtpTextInFlight{std::exchange(m_channel, std::make_unique<platform::io::TcpChannel>()),
+                             std::exchange(m_reader, {}), replyDue});
+    endExchange();
     return outcome;
 }
 
+SmtpOutcome SmtpClient::finishText(SmtpTextInFlight inFlight, std::function<bool()> abandonWhen) {
+    using namespace std::chrono;
+    SmtpOutcome outcome;
+    m_channel = std::move(inFlight.channel);
+    m_reader = std::move(inFlight.reader);
+    startExchange(std::move(abandonWhen));
+    m_waitLimit = std::max(duration_cast<milliseconds>(inFlight.replyDue - steady_clock::now()),
+                           milliseconds(0));
+    outcome.delivered = awaitReply(u"the mail's text"_s, Completed, outcome.failure) == Step::Taken;
+    m_waitLimit = m_limit;
+    endExchange();
+    return outcome;
+}
+
+void SmtpClient::startExchange(std::function<bool()> abandonWhen) {
+    m_lost = false;
+    m_waitLimit = m_limit;
+    m_abandoning = std::make_unique<platform::AbandonableWait>(std::move(abandonWhen));
+}
+
+void SmtpClient::endExchange() {
+    // After a refusal the server hears that we are done; the mail is settled by now, so the
+    // reply to QUIT changes nothing.
+    if (m_channel->isOpen() && !m_lost) {
+        QString ignored;
+        command(u"QUIT"_s, AnyPositive, ignored);
+    }
+    m_channel->close();
+    m_abandoning.reset();
+}
+
+// The wait for the reply to the mail's text ended on STOP or the exit, with the connection
+// still open and the reply still to come.
+bool SmtpClient::textAwaitedWhenAbandoned() const {
+    return m_lost && m_abandoning->abandoned() && m_channel->isOpen() && !m_reader.overran() &&
+           !m_reader.hasReply();
+}
+
 bool SmtpClient::waitForServer(const std::function<bool()>& done) {
-    return m_channel.waitFor(
+    return m_channel->waitFor(
                [&] {
-                   m_reader.feed(m_channel.readAvailable());
+                   m_reader.feed(m_channel->readAvailable());
                    return done() || m_abandoning->abandoned();
                },
-               m_limit) &&
+               m_waitLimit) &&
            done();
 }
 
 bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) {
     using platform::net::ConnectFailure;
-    if (m_channel.connectTo(mail.server, mail.port, m_limit,
-                            [this] { return m_abandoning->abandoned(); }))
+    if (m_channel->connectTo(mail.server, mail.port, m_limit,
+                             [this] { return m_abandoning->abandoned(); }))
         return true;
-    const ConnectFailure failure = m_channel.connectFailure();
+    const ConnectFailure failure = m_channel->connectFailure();
     const int limitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_limit).count());
     outcome.failure =
         failure == ConnectFailure::None
@@ -161,7 +208,7 @@ QString SmtpClient::whyAbandoned() const {
 // Waits for the server's whole reply and checks its code.
 SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QString& failure) {
     const bool ended = waitForServer(
-        [this] { return m_reader.hasReply() || m_reader.overran() || !m_channel.isOpen(); });
+        [this] { return m_reader.hasReply() || m_reader.overran() || !m_channel->isOpen(); });
     if (m_reader.overran()) {
         m_lost = true;
         failure = u"the server's reply to "_s + after +
@@ -217,7 +264,7 @@ void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStr
 // A line the server does not take goes unanswered: the step waiting for the reply then ends on
 // the connection the failure closed, or on the limit.
 void SmtpClient::sendLine(const QByteArray& line) {
-    m_channel.send(line + "\r\n", m_limit);
+    m_channel->send(line + "\r\n", m_limit);
 }
 
 } // namespace kl::scheduler

@@ -14,6 +14,16 @@
 
 namespace kl::scheduler {
 
+// An exchange abandoned after the mail's text went out, while its reply was awaited: the server
+// may be taking the mail this very moment, so sending it again could deliver it twice, and
+// closing could lose it. What is needed to wait on for that reply elsewhere.
+struct SmtpTextInFlight {
+    std::unique_ptr<platform::io::TcpChannel> channel;
+    SmtpReplyReader reader;
+    // The end of the mail's own bound for the reply.
+    std::chrono::steady_clock::time_point replyDue;
+};
+
 // What became of one mail.
 struct SmtpOutcome {
     bool delivered = false;
@@ -24,6 +34,10 @@ struct SmtpOutcome {
     // The exchange was abandoned before the end of the mail's text went out: the server holds
     // nothing of it, so it may be sent again whole without going twice.
     bool abandonedUntaken = false;
+    // The exchange was abandoned after the mail's text went out, and the sender asked to keep
+    // it: the connection awaiting the server's reply (SmtpClient::finishText). Dropping it
+    // closes the connection.
+    std::shared_ptr<SmtpTextInFlight> textInFlight;
 };
 
 // The client side of one SMTP exchange at a time over a socket of its own. Each step waits
@@ -42,8 +56,13 @@ public:
 
     // Sends `mail`; the socket is closed again whatever happens. Every wait of the exchange
     // ends as soon as `abandonWhen` (or the condition of a wait it runs on top of) answers true:
-    // the mail is then not delivered.
-    SmtpOutcome send(const SmtpMessage& mail, std::function<bool()> abandonWhen = {});
+    // the mail is then not delivered. With `keepTextInFlight`, an exchange abandoned while the
+    // reply to the mail's text is awaited is handed back open in the outcome instead.
+    SmtpOutcome send(const SmtpMessage& mail, std::function<bool()> abandonWhen = {},
+                     bool keepTextInFlight = false);
+    // Waits on for the reply to the text of `inFlight`'s mail, within what is left of its
+    // bound, and ends the exchange; `abandonWhen` as for send().
+    SmtpOutcome finishText(SmtpTextInFlight inFlight, std::function<bool()> abandonWhen = {});
 
 private:
     // How a step ended: the reply wanted, another reply, or none (silence or a dropped
@@ -51,6 +70,10 @@ private:
     enum class Step { Taken, Refused, Lost };
 
     bool connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome);
+    void startExchange(std::function<bool()> abandonWhen);
+    // QUIT, unless the server was lost, and the socket closed.
+    void endExchange();
+    bool textAwaitedWhenAbandoned() const;
     // Takes what the server sent until `done` answers true, the limit has passed or the exchange
     // is abandoned; the last answer of `done`.
     bool waitForServer(const std::function<bool()>& done);
@@ -64,7 +87,9 @@ private:
     QString whyAbandoned() const;
 
     std::chrono::milliseconds m_limit;
-    platform::io::TcpChannel m_channel;
+    // How long the wait for the next reply may last: the limit, or what is left of it.
+    std::chrono::milliseconds m_waitLimit;
+    std::unique_ptr<platform::io::TcpChannel> m_channel;
     SmtpReplyReader m_reader;
     // Set when a reply did not come: the exchange then ends without QUIT.
     bool m_lost = false;

@@ -20,6 +20,8 @@ using namespace Qt::StringLiterals;
 
 // The longest line a relay must take whole, without its CR LF.
 constexpr qsizetype LongestPlainLine = 998;
+// The longest header line every mail reader shows whole, without its CR LF.
+constexpr qsizetype LongestShownLine = 78;
 // The longest line quoted-printable writes before its soft line break "=".
 constexpr qsizetype LongestQuotedLine = 75;
 
@@ -60,6 +62,20 @@ QByteArrayList quotedPrintable(const QByteArray& line) {
     return lines;
 }
 
+// The one Cc field a message may hold, naming every copy; folded between two addresses where
+// its line would pass the length every reader shows whole.
+QByteArrayList copiesField(const QStringList& copies) {
+    QByteArrayList lines{"CC: " + copies.first().toLatin1()};
+    for (qsizetype n = 1; n < copies.size(); ++n) {
+        const QByteArray address = copies[n].toLatin1();
+        lines.last() += ',';
+        if (lines.last().size() + 1 + address.size() > LongestShownLine)
+            lines << QByteArray();
+        lines.last() += ' ' + address;
+    }
+    return lines;
+}
+
 // Letters, digits, hyphens and underscores in labels joined by dots: a dot-atom every mail
 // reader takes on the right of a Message-ID.
 bool isDotAtom(const QString& text) {
@@ -78,8 +94,8 @@ QByteArray smtpMessageText(const SmtpMessage& mail, const QString& to, const QSt
     // Without a primary recipient the copies stay copies and the To header names an empty
     // group: spam filters count a missing To header against a mail.
     lines << "TO: " + (to.isEmpty() ? QByteArray("undisclosed-recipients:;") : to.toLatin1());
-    for (const QString& copy : copies)
-        lines << "CC: " + copy.toLatin1();
+    if (!copies.isEmpty())
+        lines << copiesField(copies);
     lines << "SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1()
           << "Date: " + smtpDate(sentAt).toLatin1()
           << "Message-ID: " + smtpMessageId(sentAt, sender.address, hostName).toLatin1()

@@ -14,8 +14,8 @@ struct SmtpMessage {
     // The sender as the settings hold it, an address alone or "Name <address>" (mail_sender.h):
     // the envelope names the address, the From header both.
     QString from;
-    // The primary recipient (a "TO: " header, an empty group without one) and the copies ("CC: "
-    // headers); empty ones are left out.
+    // The primary recipient (a "TO: " header, an empty group without one) and the copies (all
+    // in one "CC: " header); empty ones are left out.
     QString to;
     QStringList copies;
     QString subject;

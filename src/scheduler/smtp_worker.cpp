@@ -13,11 +13,20 @@ SmtpWorker::~SmtpWorker() {
 }
 
 void SmtpWorker::hand(const SmtpMessage& mail, Settled settled) {
+    take({mail, std::move(settled), {}});
+}
+
+void SmtpWorker::handInFlight(const SmtpMessage& mail, std::shared_ptr<SmtpTextInFlight> inFlight,
+                              Settled settled) {
+    take({mail, std::move(settled), std::move(inFlight)});
+}
+
+void SmtpWorker::take(Turn turn) {
     ++m_unsettled;
     bool start = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_turns.push_back({mail, std::move(settled)});
+        m_turns.push_back(std::move(turn));
         start = !m_serving;
         m_serving = true;
     }
@@ -44,7 +53,12 @@ void SmtpWorker::serve() {
             turn = std::move(m_turns.front());
             m_turns.pop_front();
         }
-        const SmtpOutcome outcome = client.send(turn.mail, [this] { return m_ending.load(); });
+        const auto ending = [this] {
+            return m_ending.load();
+        };
+        SmtpOutcome outcome = turn.inFlight ? client.finishText(std::move(*turn.inFlight), ending)
+                                            : client.send(turn.mail, ending);
+        turn.inFlight.reset();
         QMetaObject::invokeMethod(
             &m_handingThread,
             [this, turn = std::move(turn), outcome] {

@@ -33,6 +33,10 @@ public:
 
     // `mail` takes its turn; `settled` runs once its outcome is known.
     void hand(const SmtpMessage& mail, Settled settled);
+    // The exchange of `mail` abandoned after its text went out takes its turn, to wait on for
+    // the server's reply to the text (SmtpClient::finishText).
+    void handInFlight(const SmtpMessage& mail, std::shared_ptr<SmtpTextInFlight> inFlight,
+                      Settled settled);
     // A mail handed over is not settled yet.
     bool busy() const { return m_unsettled > 0; }
 
@@ -40,7 +44,11 @@ private:
     struct Turn {
         SmtpMessage mail;
         Settled settled;
+        // The exchange to finish, for a mail whose text went out already.
+        std::shared_ptr<SmtpTextInFlight> inFlight;
     };
+
+    void take(Turn turn);
 
     // On the worker's thread: the turns one after the other, until none is left.
     void serve();

@@ -35,6 +35,11 @@ std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, model::Sett
                 failure = NoticeFailure{u"Email address required!"_s, focus};
             else if (addressProblem(address))
                 failure = NoticeFailure{u"Email to address has a formating problem!"_s, focus};
+            else if (!scheduler::plainSmtpCarries(address))
+                failure = NoticeFailure{u"Email to address has a letter beyond ASCII, which plain "
+                                        u"SMTP cannot carry to the mail server: write the address "
+                                        u"in ASCII letters!"_s,
+                                        focus};
         }
         // The failing recipient is copied too; the ones after it are not.
         s.EmailTo[n] = form.to[n];

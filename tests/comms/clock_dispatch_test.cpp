@@ -322,6 +322,21 @@ TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
     }
 }
 
+// A service that answered, but refused the command, is noted as refusing, with why, and not as
+// answering: the watchdog names it as refusing once its period has passed.
+TEST_F(Dispatch, AServiceThatAnswersButRefusesIsNotedAsRefusing) {
+    app.ExtDbSettings.Enabled = true;
+    addCloudClock();
+    cloud.answered = true;
+    const QDateTime earlier = platform::Clock::nowUtc().addSecs(-300);
+    app.ClockTable[0].LastAnswerUtc = earlier;
+    EXPECT_TRUE(dispatch(0, 0));
+    EXPECT_EQ(app.ClockTable[0].LastAnswerUtc, earlier);
+    EXPECT_EQ(app.ClockTable[0].LastRefusalUtc, platform::Clock::nowUtc());
+    EXPECT_TRUE(app.ClockTable[0].LastRefusal.contains("401"))
+        << app.ClockTable[0].LastRefusal.toStdString();
+}
+
 TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     app.flags.UnattendedMode = true;
     model::ClockRecord clock;

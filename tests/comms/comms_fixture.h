@@ -42,10 +42,13 @@ public:
         return {.succeeded = succeeds,
                 .statusText = statusText,
                 .failureReason = statusText,
+                .answered = answered,
                 .learned = learned};
     }
 
     bool succeeds = false;
+    // The service answered the command's last request.
+    bool answered = false;
     QString answer;
     QString statusText = "Error Code401 Unauthorised. Check API Credentials";
     model::ClockFindings learned;

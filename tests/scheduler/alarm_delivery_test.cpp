@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
+#include <QTimer>
 
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
@@ -28,7 +30,7 @@ class AlarmDelivery : public DashboardFixture {
 protected:
     void SetUp() override {
         QString failure;
-        ASSERT_TRUE(sink.start(failure)) << failure.toStdString();
+        ASSERT_TRUE(sink.start(failure, sinkMode)) << failure.toStdString();
         site.repeatEnabled = true;
         site.emailNotificationEnabled = true;
         site.moreData << "EmailServerName=127.0.0.1"
@@ -62,6 +64,7 @@ protected:
         }
     }
 
+    SmtpSink::Mode sinkMode = SmtpSink::Mode::Takes;
     SmtpSink sink;
     PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(8, 1))};
     NoRunLog runLog;
@@ -252,6 +255,38 @@ TEST_F(AlarmDelivery, EveryMailIsAWellFormedMessage) {
     EXPECT_EQ(ids.size(), mails.size());
 }
 
+// However many copies, and however long their addresses, the mail holds the one Cc field a
+// message may, naming every copy, and every recipient is in the envelope.
+TEST_F(AlarmDelivery, EveryCopyIsNamedInTheOneCcField) {
+    ASSERT_TRUE(load(&scheduler));
+    const QString longName = QString(60, u'c');
+    const QStringList cases[] = {
+        {"b@x", "d@x"}, {longName + "1@x", longName + "2@x", longName + "3@x", longName + "4@x"}};
+    for (const QStringList& copies : cases) {
+        for (qsizetype n = 0; n < copies.size(); ++n) {
+            app.settings.EmailTo[size_t(n + 1)] = copies[n];
+            app.settings.EmailToEnabled[size_t(n + 1)] = true;
+        }
+        EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", "x"));
+    }
+    const QList<QJsonObject> parsed = sink.parsedMails();
+    ASSERT_EQ(parsed.size(), std::size(cases));
+    for (qsizetype n = 0; n < parsed.size(); ++n) {
+        SCOPED_TRACE(n);
+        const QByteArray mail = sink.mails()[n];
+        EXPECT_EQ(mail.count("\nCC: "), 1) << mail.toStdString();
+        for (const QString& copy : cases[n])
+            EXPECT_TRUE(mail.contains("RCPT TO:" + copy.toLatin1() + "\n"));
+        EXPECT_EQ(parsed[n]["defects"].toArray(), QJsonArray());
+        EXPECT_EQ(header(parsed[n], "Cc").toStdString(), cases[n].join(", ").toStdString());
+        for (const QByteArray& line : mail.split('\n')) {
+            if (line.startsWith("CC: ") || line.startsWith(' ')) {
+                EXPECT_LE(line.size(), 78 + 1) << line.toStdString();
+            }
+        }
+    }
+}
+
 // A capped alarm goes silent after its last mail: each of its mails tells the reader so, and
 // how the alarm is ended, so the silence is not taken for an all-clear. An immediate alarm,
 // which is mailed at every run, and the re-arm mail need not.
@@ -341,6 +376,52 @@ TEST_F(AlarmDelivery, TheDashboardsLoadEndsAnAlarmLeftActive) {
     ASSERT_TRUE(load(&scheduler));
     EXPECT_FALSE(app.alarm.AlarmActive);
     EXPECT_EQ(app.alarm.AlarmMailCount, 0);
+}
+
+// A mail the relay takes nothing of (a recipient longer than it takes) is said on the alarm
+// icon, not only in the audit log, until a mail reaches every recipient.
+TEST_F(AlarmDelivery, AMailThatWentToNobodyIsSaidOnTheAlarmIcon) {
+    ASSERT_TRUE(load(&scheduler));
+    app.settings.EmailTo[0] = QString(1000, u'o') + u"@x"_s;
+    EXPECT_FALSE(scheduler.subSendEmailNotification("Alarm", "x"));
+    schedule.tmrSystem_Timer();
+    EXPECT_TRUE(schedule.view().alarmMailFault.startsWith("Alarm mail \"Alarm\" was not sent: "))
+        << schedule.view().alarmMailFault.toStdString();
+
+    app.settings.EmailTo[0] = "ops@x";
+    EXPECT_TRUE(scheduler.subSendEmailNotification("Alarm", "x"));
+    schedule.tmrSystem_Timer();
+    EXPECT_EQ(schedule.view().alarmMailFault, QString());
+}
+
+// A relay that answers a mail's text late, once the test releases it.
+class LateRelay : public AlarmDelivery {
+protected:
+    LateRelay() { sinkMode = SmtpSink::Mode::Late; }
+};
+
+// STOP pressed during the run's end mail, after its text went out, while the relay is late with
+// its answer: the window is freed at once, the answer is waited for beside, within the mail's
+// own bound, and the mail is delivered once and not said as not sent.
+TEST_F(LateRelay, AStopAfterTheMailsTextWaitsBesideForTheRelaysAnswer) {
+    ASSERT_TRUE(load(&scheduler));
+    QTimer stopOnceHeld;
+    QObject::connect(&stopOnceHeld, &QTimer::timeout, [this] {
+        if (sink.heldMails() == 1)
+            app.flags.StopRequested = true;
+    });
+    stopOnceHeld.start(10);
+    failedSequence("0");
+    stopOnceHeld.stop();
+    ASSERT_TRUE(app.flags.StopRequested);
+    EXPECT_TRUE(sink.mails().isEmpty());
+
+    sink.release();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !mailer.sending(); }, GenerousWaitMs));
+    EXPECT_EQ(sink.mails().size(), 1);
+    EXPECT_FALSE(app.messageLog.text().contains("not sent")) << app.messageLog.text().toStdString();
+    EXPECT_TRUE(auditLog().contains("Alarm mail \"" + scheduler::ErrorAlarmSubject.toLatin1() +
+                                    "\" sent to 127.0.0.1"));
 }
 
 } // namespace

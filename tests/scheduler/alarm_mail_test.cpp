@@ -66,7 +66,7 @@ TEST_F(MailDialogue, OnlyThePrimaryRecipientGivesOneRcptAndATOHeader) {
 
 // Without a primary recipient, disabled or left empty, the copies stay copies and the To
 // header names an empty group: a mail without one is counted against by spam filters.
-TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndAToOfNobody) {
+TEST_F(MailDialogue, CopiesOnlyGiveOneCCHeaderAndAToOfNobody) {
     app.settings.EmailTo[2] = "b@x";
     app.settings.EmailToEnabled[2] = true;
     app.settings.EmailTo[4] = "d@x";
@@ -79,9 +79,8 @@ TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndAToOfNobody) {
         recorder.lines.clear();
         leaveOut();
         EXPECT_TRUE(mailer.send("Alarm", "x"));
-        EXPECT_EQ(sentLines(),
-                  dialogue("alarm@site", {"b@x", "d@x"},
-                           {"TO: undisclosed-recipients:;", "CC: b@x", "CC: d@x"}, {"x"}));
+        EXPECT_EQ(sentLines(), dialogue("alarm@site", {"b@x", "d@x"},
+                                        {"TO: undisclosed-recipients:;", "CC: b@x, d@x"}, {"x"}));
     }
 }
 
@@ -236,6 +235,14 @@ TEST_F(MailDialogue, OneRefusedRecipientLeavesTheOthers) {
     EXPECT_TRUE(mailer.send("Alarm", "x"));
     EXPECT_TRUE(recorder.lines.contains("."));
     EXPECT_TRUE(auditLog().contains("550 5.1.1 <gone@x> unknown"));
+    // The alarm icon says it too, until a mail reaches every recipient.
+    EXPECT_TRUE(app.alarm.LastMailTrouble.startsWith(
+        "Alarm mail \"Alarm\" did not reach every recipient: the server refused \"RCPT "
+        "TO:<gone@x>\": 550 5.1.1 <gone@x> unknown"))
+        << app.alarm.LastMailTrouble.toStdString();
+    app.settings.EmailToEnabled[1] = false;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_TRUE(app.alarm.LastMailTrouble.isEmpty());
 }
 
 TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {

@@ -212,6 +212,34 @@ TEST_F(Alarms, AStopWhileTheRunsEndMailIsSentDropsNoMail) {
     EXPECT_EQ(sending.last(), QVariantList{false});
 }
 
+// A refused sender mended before the first resend fell due, or long after the third: the
+// alarm's first mail goes out at the next tick, its resends follow a period apart, and the
+// window never shows the mails disabled for mails that never went.
+TEST_F(Alarms, AnAlarmHeldByARefusedSenderIsMailedFromItsFirstMailOnceItIsMended) {
+    for (const int secondsRefused : {30, 61 * 3}) {
+        SCOPED_TRACE(secondsRefused);
+        recorder.lines.clear();
+        alarm.subEmailNotifyReset();
+        disabled.clear();
+        app.settings.EmailFrom = "Uhr Nord";
+        failedSequence("1");
+        resendTicks(secondsRefused);
+        EXPECT_TRUE(subjects().isEmpty());
+
+        app.settings.EmailFrom = "alarm@site";
+        resendTicks(1);
+        EXPECT_EQ(subjects(), QStringList{FirstSubject});
+        EXPECT_TRUE(
+            std::any_of(recorder.lines.begin(), recorder.lines.end(), [](const QByteArray& line) {
+                return line.contains("(this is mail 1 of 3)");
+            }));
+        resendTicks(61);
+        EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1}));
+        EXPECT_FALSE(disabled.contains(QVariantList{true}));
+        EXPECT_FALSE(alarm.reArmRunning());
+    }
+}
+
 struct RefusedSender {
     const char* name;
     QString from;
@@ -225,19 +253,22 @@ void PrintTo(const RefusedSender& c, std::ostream* os) {
 
 class RefusedSenders : public Alarms, public ::testing::WithParamInterface<RefusedSender> {};
 
-// A stored sender no mail can go out from (one an earlier version took): each mail of a capped
-// alarm says why it was not sent, once in the audit log, and the alarm is never said disabled
-// "for N seconds" as if mails had gone out.
-TEST_P(RefusedSenders, AreSaidAtEveryMailAndNoMailIsSaidToHaveGone) {
+// A stored sender no mail can go out from (one an earlier version took): the capped alarm's
+// mail says why it was not sent, once in the audit log, and waits for the sender without using
+// up the alarm: the resends that fall due meanwhile are not tried, and the alarm is never said
+// disabled.
+TEST_P(RefusedSenders, AreSaidOnceAndNoMailIsSaidToHaveGone) {
     app.settings.EmailFrom = GetParam().from;
     failedSequence("1");
-    resendTicks(61 * 2);
-    EXPECT_TRUE(alarm.reArmRunning());
+    resendTicks(61 * 3);
+    EXPECT_TRUE(alarm.resendRunning());
+    EXPECT_FALSE(alarm.reArmRunning());
     EXPECT_EQ(recorder.connections, 0);
     const QString notSent = "\" not sent: " + GetParam().why;
-    EXPECT_EQ(app.messageLog.text().count(notSent), 3) << app.messageLog.text().toStdString();
-    EXPECT_EQ(QString::fromLatin1(auditLog()).count(notSent), 3);
+    EXPECT_EQ(app.messageLog.text().count(notSent), 1) << app.messageLog.text().toStdString();
+    EXPECT_EQ(QString::fromLatin1(auditLog()).count(notSent), 1);
     EXPECT_FALSE(progressShown("have been disabled for"));
+    EXPECT_FALSE(disabled.contains(QVariantList{true}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -110,6 +110,26 @@ TEST_F(FamilyAlarm, TheWatchdogNamesAClockRefusingItsLoginByTheRefusal) {
         << named[0].toStdString();
 }
 
+// A legacy clock that answers every request with NACK answers, yet carries nothing out: the
+// watchdog's mail names it as refusing, with the refusal, as soon as its period has passed.
+TEST_F(FamilyAlarm, TheWatchdogNamesALegacyClockAnsweringNackToEverything) {
+    alarmMethod = "2";
+    ASSERT_TRUE(startSchedule(R"({"default": {"payload": "NACK"}})"));
+    alarm.subArmWatchDog();
+
+    for (int run = 0; run < 11; ++run)
+        ASSERT_TRUE(runOnce());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !sink.mails().isEmpty(); }, GenerousWaitMs))
+        << auditLog().toStdString();
+    const QStringList named = mailedLines("Clock=1.1(Clock 1)")[0];
+    ASSERT_EQ(named.size(), 1) << sink.mails()[0].toStdString();
+    EXPECT_TRUE(named[0].startsWith("Clock=1.1(Clock 1) answering, but refusing or failing "
+                                    "commands, for 11 minutes: no command carried out since the "
+                                    "watchdog started at 12:59 05/03/2022; the last at 13:1"))
+        << named[0].toStdString();
+    EXPECT_TRUE(named[0].contains("NACK")) << named[0].toStdString();
+}
+
 // The repeat schedule over one cloud clock, downloading with clear (command 7) from the
 // simulated service, with the database link enabled and never connected.
 class CloudAlarm : public FamilyAlarm {

@@ -100,8 +100,15 @@ protected:
                 "EmailTo0=ops@x",
                 "EmailToEnabled0=True"};
     }
+    // STOP ended the mail: it is not sent.
     bool mailStopped() const {
         return auditLog().contains("\" not sent: stopped while waiting for the reply to");
+    }
+    // STOP ended the window's wait after the mail's text went out: the reply is waited for
+    // beside the window.
+    bool mailWaitsBeside() const {
+        return auditLog().contains("\" waits beside for the server's reply to its text: stopped "
+                                   "while waiting for the reply to the mail's text");
     }
 
     SmtpSink server;
@@ -164,7 +171,8 @@ TEST_F(MailWaitTest, NoSequenceStartsWhileAMailWaitsAndTheDueOneRunsAfterIt) {
     watch.start(10);
     clock.advance(1min);
     alarm.tmrWatchDogTimer_Timer();
-    EXPECT_TRUE(mailStopped()) << auditLog().toStdString();
+    EXPECT_TRUE(mailWaitsBeside()) << auditLog().toStdString();
+    EXPECT_FALSE(mailStopped());
     EXPECT_EQ(framesDuringTheMail, 0);
     ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Command Sequence", 1));
     EXPECT_EQ(framesByClock("STA"), (QMap<QByteArray, int>{{"0001", 1}}));

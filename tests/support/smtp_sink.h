@@ -17,8 +17,9 @@ public:
     ~SmtpSink() { stopChildProcess(m_process); }
 
     // How the server meets a mail: it takes it; it takes its text and never answers its end;
-    // it refuses it for want of a login (which it would take without TLS).
-    enum class Mode { Takes, Silent, WantsLogin };
+    // it refuses it for want of a login (which it would take without TLS); it takes its text
+    // and answers its end only after release(), keeping it only if the connection is still open.
+    enum class Mode { Takes, Silent, WantsLogin, Late };
 
     // False, with the server's complaint in `failure`, when it did not start within the generous
     // bound.
@@ -28,6 +29,8 @@ public:
             arguments << "silent";
         else if (mode == Mode::WantsLogin)
             arguments << "login";
+        else if (mode == Mode::Late)
+            arguments << "late";
         m_process.start(TestPython, arguments);
         if (!m_process.waitForStarted(GenerousWaitMs) ||
             !m_process.waitForReadyRead(GenerousWaitMs)) {
@@ -67,7 +70,13 @@ public:
         return all;
     }
 
-    // How many mails a silent server holds unanswered.
+    // A late server answers the mails it holds, and every one after at once.
+    void release() {
+        QFile file(QDir(m_folder.path()).filePath("release"));
+        file.open(QIODevice::WriteOnly);
+    }
+
+    // How many mails a silent or late server has held unanswered.
     int heldMails() const {
         return QDir(m_folder.path()).entryList({"held*.txt"}, QDir::Files).size();
     }

@@ -4,7 +4,9 @@ Usage: smtp_sink.py <folder> [silent|login]. Prints the port, then writes each m
 then the message as received, and beside it <folder>/mailN.json: the message as Python's mail
 parser reads it (see parsed()). "silent": the server takes each mail's text and never answers
 its end; it writes <folder>/heldN.txt for each mail it holds so. "login": the server takes
-mail only after a login, as a provider's submission server does."""
+mail only after a login, as a provider's submission server does. "late": the server takes each
+mail's text, writes <folder>/heldN.txt, and answers its end (and keeps the mail) only once the
+file <folder>/release is there; a mail whose connection closes before is not kept."""
 
 import asyncio
 import email
@@ -43,16 +45,21 @@ def read(message):
 
 
 class Sink:
-    def __init__(self, folder, silent):
+    def __init__(self, folder, mode):
         self.folder = folder
-        self.silent = silent
+        self.mode = mode
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
-        if self.silent:
+        if self.mode in ("silent", "late"):
             open(os.path.join(self.folder, "held%d.txt" % self.count), "wb").close()
+        if self.mode == "silent":
             await asyncio.Event().wait()
+        while self.mode == "late" and not os.path.exists(os.path.join(self.folder, "release")):
+            await asyncio.sleep(0.02)
+            if server.transport is None or server.transport.is_closing():
+                return "421 closed"
         head = "MAIL FROM:" + envelope.mail_from + "\n"
         head += "".join("RCPT TO:" + rcpt + "\n" for rcpt in envelope.rcpt_tos)
         name = os.path.join(self.folder, "mail%d.txt" % self.count)
@@ -66,7 +73,7 @@ class Sink:
 
 async def main():
     mode = sys.argv[2] if len(sys.argv) > 2 else ""
-    sink = Sink(sys.argv[1], mode == "silent")
+    sink = Sink(sys.argv[1], mode)
     login = mode == "login"
     loop = asyncio.get_running_loop()
     server = await loop.create_server(

@@ -79,6 +79,9 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& sessi
     }
     done.accepted = done.carriedOut;
     done.unanswered = !done.carriedOut && m_notReached;
+    // An error code in the clock's answer, or its refusal of the key: the clock is not silent.
+    done.refused = !done.carriedOut && !m_notReached &&
+                   m_clock.lastFailure() == ZkFailure::Rejected && !session.stopped();
     if (!done.carriedOut)
         done.reason = failureReason(done);
     if (outcome == Outcome::Ended && reportsTimeOut(session.command) && !done.carriedOut)

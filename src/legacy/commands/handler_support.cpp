@@ -26,12 +26,6 @@ bool hasResultWord(const QByteArray& reply, QLatin1StringView word) {
     return resultWord(reply).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-bool isNackReply(const QByteArray& reply) {
-    return QLatin1StringView(reply)
-               .mid(ResultWordStart, 4)
-               .compare(QLatin1StringView("NACK"), Qt::CaseInsensitive) == 0;
-}
-
 QString replyPayload(const QByteArray& reply) {
     return replyPayloadView(reply);
 }

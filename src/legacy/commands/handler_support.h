@@ -2,6 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "device_common/comms_failures.h"
+#include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/reply_reading.h"
 
 #include <optional>
@@ -22,8 +23,7 @@ namespace kl::legacy::commands {
 QLatin1StringView resultWord(const QByteArray& reply);
 // Whether the result word is `word`, without regard to case.
 bool hasResultWord(const QByteArray& reply, QLatin1StringView word);
-// Whether the four characters from position 20 read "NACK", without regard to case.
-bool isNackReply(const QByteArray& reply);
+using legacy::link::isNackReply;
 // The payload as Latin-1 text; empty when the reply is too short to hold one.
 QString replyPayload(const QByteArray& reply);
 // The same payload, read in place within `reply`.

@@ -122,6 +122,10 @@ model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& s
     model::CommandOutcome outcome;
     if (!serve(session, outcome))
         return outcome.asFailedRun();
+    // A command the clock answered, yet did not carry out (a NACK, a reply that says it
+    // failed), was refused: the clock is not silent, and the watchdog names it so.
+    outcome.refused = !outcome.carriedOut && !outcome.skipped && outcome.answered &&
+                      !outcome.unanswered && !session.stopped();
     return outcome;
 }
 

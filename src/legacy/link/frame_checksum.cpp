@@ -3,6 +3,7 @@
 #include "base/error_numbers.h"
 #include "base/error_reporter.h"
 #include "legacy/link/crc16.h"
+#include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/link_clock_table.h"
 
 namespace kl::legacy::link {
@@ -55,7 +56,7 @@ bool cmdCheckCRC(base::ErrorReporter& reporter, LinkClockTable& clocks, qint32 c
     static const quint16 afterSoh = crc16Modbus(QByteArrayView(&Soh, 1));
     if (!sameDigits(receivedDigits, crc16Modbus(body, afterSoh)))
         return false;
-    if (!clocks.reloadWatchdog(clockIndex)) {
+    if (!clocks.noteVerifiedReply(clockIndex, isNackReply(received))) {
         reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,
                            QStringLiteral("Subscript out of range"));
         return false;

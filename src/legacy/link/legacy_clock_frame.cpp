@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QLatin1StringView>
+
 #include "legacy/link/crc16.h"
 
 namespace kl::legacy::link {
@@ -14,6 +16,7 @@ constexpr char Stx = '\x02';
 constexpr char Etx = '\x03';
 constexpr char Eot = '\x04';
 constexpr qsizetype CrcDigitCount = 4;
+constexpr qsizetype ResultWordStart = 19;
 
 } // namespace
 
@@ -48,6 +51,13 @@ QByteArray buildLegacyClockFrame(QByteArrayView siteText, QByteArrayView clockTe
 
 qint16 nextSequenceDigit(qint16 digit) {
     return digit >= 9 ? 1 : digit + 1;
+}
+
+bool isNackReply(QByteArrayView reply) {
+    constexpr QLatin1StringView Nack("NACK");
+    return reply.size() >= ResultWordStart + Nack.size() &&
+           QLatin1StringView(reply.sliced(ResultWordStart, Nack.size()))
+                   .compare(Nack, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace kl::legacy::link

@@ -19,4 +19,8 @@ QByteArray buildLegacyClockFrame(QByteArrayView siteText, QByteArrayView clockTe
 // The sequence digit after `digit`: 1 to 9, then 1 again.
 qint16 nextSequenceDigit(qint16 digit);
 
+// Whether a reply without its SOH and EOT carries the clock's refusal: counted from 1, its
+// characters 20 to 23 read "NACK", without regard to case.
+bool isNackReply(QByteArrayView reply);
+
 } // namespace kl::legacy::link

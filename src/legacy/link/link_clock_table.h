@@ -26,8 +26,10 @@ public:
     // rebuilds the table: the record is good until the next wait lets events run.
     virtual model::ClockRecord* clockAt(qint32 clockIndex) const = 0;
     virtual bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const = 0;
-    // A good reply proves the clock alive: the watchdog counts its silence from now.
-    virtual bool reloadWatchdog(qint32 clockIndex) = 0;
+    // A good reply proves the clock alive: the watchdog counts its silence from now. A
+    // `refusal` (a NACK) is not taken for an answer: the command's outcome notes it as what it
+    // is, so a clock that refuses every command is named as refusing and not passed as alive.
+    virtual bool noteVerifiedReply(qint32 clockIndex, bool refusal) = 0;
     // The names of a clock in the command-line result lines: its four-digit site and clock
     // number joined by "." and its connection text, such as "IP:127.0.0.1". Empty after a
     // reported failure.

@@ -19,11 +19,12 @@ bool SettingsClockTable::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& fact
     return true;
 }
 
-bool SettingsClockTable::reloadWatchdog(qint32 clockIndex) {
+bool SettingsClockTable::noteVerifiedReply(qint32 clockIndex, bool refusal) {
     model::ClockRecord* clock = clockAt(clockIndex);
     if (!clock)
         return false;
-    clock->LastAnswerUtc = platform::Clock::nowUtc();
+    if (!refusal)
+        clock->LastAnswerUtc = platform::Clock::nowUtc();
     return true;
 }
 

@@ -22,8 +22,9 @@ public:
 
     model::ClockRecord* clockAt(qint32 clockIndex) const override;
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
-    // Notes that the clock answered now: the watchdog counts its silence from here.
-    bool reloadWatchdog(qint32 clockIndex) override;
+    // Notes that the clock answered now, unless it refused: the watchdog counts its silence
+    // from here.
+    bool noteVerifiedReply(qint32 clockIndex, bool refusal) override;
     QString getClockNetworkID(qint32 clockIndex) const override;
     QString getClockNetworkInfo(qint32 clockIndex) const override;
 

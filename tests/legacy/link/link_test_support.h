@@ -58,10 +58,11 @@ public:
         facts = clock;
         return true;
     }
-    bool reloadWatchdog(qint32 clockIndex) override {
+    bool noteVerifiedReply(qint32 clockIndex, bool refusal) override {
         if (clockIndex != 0)
             return false;
-        ++watchdogReloads;
+        if (!refusal)
+            ++watchdogReloads;
         return true;
     }
     QString getClockNetworkID(qint32 clockIndex) const override {

@@ -77,7 +77,7 @@ TEST_F(FrmEventNoticeSettingsTest, TheTestMailGoesToTheEnabledRecipients) {
     EXPECT_TRUE(mail.startsWith("MAIL FROM:alarm@site\nRCPT TO:ops@x\nRCPT TO:cc1@x\n"
                                 "RCPT TO:cc3@x\n\n"))
         << mail.toStdString();
-    EXPECT_TRUE(mail.contains("TO: ops@x\r\nCC: cc1@x\r\nCC: cc3@x\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("TO: ops@x\r\nCC: cc1@x, cc3@x\r\n")) << mail.toStdString();
     EXPECT_TRUE(mail.contains("SUBJECT: Kestrelink TEST Warning Notification Only\r\n"));
     EXPECT_TRUE(mail.contains("This is a test message from Kestrelink at 14:05 04/05/2026"));
     EXPECT_EQ(app.alarm.AlarmSubject, "");
@@ -183,6 +183,17 @@ TEST_F(FrmEventNoticeSettingsTest, ASenderTheMailCannotGoOutFromIsRefusedAndSaid
     click("imgMessaging");
     ASSERT_EQ(sink.mails().size(), 1);
     EXPECT_TRUE(sink.mails()[0].startsWith("MAIL FROM:kl@site.test\n"));
+}
+
+// A recipient plain SMTP cannot carry is refused where it is typed, and said why.
+TEST_F(FrmEventNoticeSettingsTest, ARecipientBeyondAsciiIsRefusedAndSaid) {
+    open();
+    control<QLineEdit>("txtEmailToAddress0")->setText(u"b\u00fcro@site.test"_s);
+    click("imgMessaging");
+    EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_EQ(boxes(), QStringList{"Save: Email to address has a letter beyond ASCII, which plain "
+                                   "SMTP cannot carry to the mail server: write the address in "
+                                   "ASCII letters!"});
 }
 
 TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
