@@ -26,7 +26,7 @@ bool isSlotConfigured(const model::SettingsRecord& settings, int slot) {
 
 bool WriterRun::chooseFile(const QString& folder,
                            const std::function<QString(int counter)>& formName, bool mustBeNew,
-                           QString& name, QString& path) {
+                           QString& name, QString& path, bool heldFileIsSaid) {
     const auto heldByThisSave = [this](const QString& file) {
         return m_unit.holds(file);
     };
@@ -41,7 +41,7 @@ bool WriterRun::chooseFile(const QString& folder,
     switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
                          heldByThisSave, &refusals)) {
     case FreeNameResult::LockedOut:
-        return false;
+        return lockedOut(configured, refusals);
     case FreeNameResult::Exhausted:
         if (!refusals.lastAlternate.isEmpty())
             return fail({base::ErrorNumber::PathFileAccess,
@@ -52,10 +52,24 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::Found:
         break;
     }
-    m_alternate = path == configured
-                      ? model::AlternateDestination{}
-                      : model::AlternateDestination{configured, path, refusals.plain};
+    m_alternate =
+        path == configured
+            ? model::AlternateDestination{}
+            : model::AlternateDestination{configured, path, refusals.plain,
+                                          heldFileIsSaid ? refusals.plainLock : QString()};
     return true;
+}
+
+bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusals) {
+    const QString why = refusals.plain.isEmpty() ? refusals.plainLock : refusals.plain;
+    const QString words =
+        QStringLiteral("Cannot write %1: %2, still after %3 seconds. Lockout is on, so no "
+                       "numbered file takes its lines instead")
+            .arg(configured, why.isEmpty() ? QStringLiteral("it is in use") : why)
+            .arg(HeldFileWait.count());
+    m_app.reporter.subLogNotice(words);
+    noteFailure(words);
+    return false;
 }
 
 void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
@@ -70,10 +84,10 @@ bool WriterRun::appendRecords(const QString& path, platform::FileRole role) {
     QString failure;
     m_refusedIntoAlternate.reset();
     if (m_unit.append(path, m_body.take(), failure, role)) {
-        // A file another program holds is passed over as the site set it up to be; one the
-        // system refuses is a fault the run says, since a program that reads that file alone
-        // misses the lines.
-        if (path == m_alternate.alternate && !m_alternate.refusal.isEmpty()) {
+        // A program that reads the payroll file alone misses the lines, whether the system
+        // refused the file or another program held it locked past the wait.
+        if (path == m_alternate.alternate &&
+            (!m_alternate.refusal.isEmpty() || !m_alternate.lock.isEmpty())) {
             m_refusedIntoAlternate = m_alternate;
             m_app.reporter.subLogNotice(inAlternateText(m_alternate));
         }
