@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include "export/archive_writer.h"
-#include "export/destination_file.h"
 #include "export/export_writer.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
@@ -91,15 +90,9 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
 }
 
 QString inAlternateText(const model::AlternateDestination& alternate) {
-    const QString why =
-        alternate.refusal.isEmpty()
-            ? QStringLiteral("Cannot write %1: %2, still after %3 seconds")
-                  .arg(alternate.configured, alternate.lock)
-                  .arg(HeldFileWait.count())
-            : QStringLiteral("Cannot open %1: %2").arg(alternate.configured, alternate.refusal);
-    return why + QStringLiteral(". The lines went to %1 instead, which a program that reads %2 "
-                                "alone does not see")
-                     .arg(alternate.alternate, alternate.configured);
+    return QStringLiteral("Cannot open %1: %2. The lines went to %3 instead, which a program that "
+                          "reads %1 alone does not see")
+        .arg(alternate.configured, alternate.refusal, alternate.alternate);
 }
 
 QString clockingCountText(qsizetype count) {

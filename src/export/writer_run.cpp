@@ -24,6 +24,20 @@ bool isSlotConfigured(const model::SettingsRecord& settings, int slot) {
            !settings.ClockImportExportDir[slot].isEmpty();
 }
 
+namespace {
+
+// Why a numbered alternate took a destination's lines, for its words: the system's refusal, or
+// where it is said, the other program's lock that outlasted the wait.
+QString alternateReason(const OpenRefusals& refusals, bool heldFileIsSaid) {
+    if (!refusals.plain.isEmpty() || !heldFileIsSaid || refusals.plainLock.isEmpty())
+        return refusals.plain;
+    return QStringLiteral("%1, still after %2 seconds")
+        .arg(refusals.plainLock)
+        .arg(HeldFileWait.count());
+}
+
+} // namespace
+
 bool WriterRun::chooseFile(const QString& folder,
                            const std::function<QString(int counter)>& formName, bool mustBeNew,
                            QString& name, QString& path, bool heldFileIsSaid) {
@@ -52,11 +66,10 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::Found:
         break;
     }
-    m_alternate =
-        path == configured
-            ? model::AlternateDestination{}
-            : model::AlternateDestination{configured, path, refusals.plain,
-                                          heldFileIsSaid ? refusals.plainLock : QString()};
+    m_alternate = path == configured
+                      ? model::AlternateDestination{}
+                      : model::AlternateDestination{configured, path,
+                                                    alternateReason(refusals, heldFileIsSaid)};
     return true;
 }
 
@@ -86,8 +99,7 @@ bool WriterRun::appendRecords(const QString& path, platform::FileRole role) {
     if (m_unit.append(path, m_body.take(), failure, role)) {
         // A program that reads the payroll file alone misses the lines, whether the system
         // refused the file or another program held it locked past the wait.
-        if (path == m_alternate.alternate &&
-            (!m_alternate.refusal.isEmpty() || !m_alternate.lock.isEmpty())) {
+        if (path == m_alternate.alternate && !m_alternate.refusal.isEmpty()) {
             m_refusedIntoAlternate = m_alternate;
             m_app.reporter.subLogNotice(inAlternateText(m_alternate));
         }

@@ -30,18 +30,14 @@ inline void addRefusals(QList<DestinationRefusal>& into, const QList<Destination
     }
 }
 
-// A payroll file the system refused to open, or another program held locked, whose lines went to
-// a numbered alternate of it instead: a program that reads the payroll file alone does not see
-// them.
+// A payroll file the system refused to open, whose lines went to a numbered alternate of it
+// instead: a program that reads the payroll file alone does not see them.
 struct AlternateDestination {
     // The file the settings name, with its folder, and the alternate that took its lines.
     QString configured;
     QString alternate;
-    // The system's reason for refusing the configured file; empty when it was not refused.
+    // The system's reason for refusing the configured file.
     QString refusal;
-    // Where another program held it locked: which locks ("another program holds it locked (a
-    // flock lock of process …)").
-    QString lock{};
 
     bool operator==(const AlternateDestination&) const = default;
 };

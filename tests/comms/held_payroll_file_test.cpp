@@ -127,7 +127,7 @@ TEST_F(HeldPayrollFileTest, AFileHeldLockedForTheWholeRunIsSaidWithItsAlternate)
         EXPECT_EQ(dataLines("Transactions.txt").size(), 0);
         EXPECT_EQ(dataLines("Transactions1.txt").size(), 2);
         const QString words =
-            "Cannot write " + payrollFile() + ": another program holds it locked (" + said;
+            "Cannot open " + payrollFile() + ": another program holds it locked (" + said;
         const QString alternate =
             ". The lines went to " + folder.filePath("Data/Transactions1.txt");
         for (const QString& place : saidPlaces()) {
