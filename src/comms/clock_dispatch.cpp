@@ -269,16 +269,6 @@ void ClockDispatch::sayLeftOut(qint16 clockIndex, const model::ClockingCounts& c
         else
             state::subShowProgressInfo(m_app, line, false);
     }
-    // The writer said them in the audit log and a command-line run's log; the window's user
-    // reads them here.
-    if (!m_app.flags.UnattendedMode) {
-        for (const model::AlternateDestination& alternate : counts.inAlternates)
-            state::subShowProgressInfo(
-                m_app,
-                base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber,
-                                   exporting::inAlternateText(alternate)),
-                false);
-    }
 }
 
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {
