@@ -74,12 +74,12 @@ bool WriterRun::chooseFile(const QString& folder,
 }
 
 bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusals) {
-    const QString why = refusals.plain.isEmpty() ? refusals.plainLock : refusals.plain;
-    const QString words =
-        QStringLiteral("Cannot write %1: %2, still after %3 seconds. Lockout is on, so no "
-                       "numbered file takes its lines instead")
-            .arg(configured, why.isEmpty() ? QStringLiteral("it is in use") : why)
-            .arg(HeldFileWait.count());
+    QString why = alternateReason(refusals, true);
+    if (why.isEmpty())
+        why = QStringLiteral("it is in use");
+    const QString words = QStringLiteral("Cannot write %1: %2. Lockout is on, so no numbered file "
+                                         "takes its lines instead")
+                              .arg(configured, why);
     m_app.reporter.subLogNotice(words);
     noteFailure(words);
     return false;
