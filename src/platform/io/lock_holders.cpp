@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include "platform/io/device_access.h"
+#include "platform/own_file.h"
 
 namespace kl::platform::io {
 
