@@ -15,6 +15,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "comms/command_line_exit.h"
 #include "faulty_disk_site.h"
 
@@ -86,7 +90,30 @@ private:
 
 class HeldPayrollFileTest : public FaultyDiskSite {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy)); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(clockHoldsTwoClockings()); }
+
+    // The legacy clock, the only one, holding two clockings fit for the payroll, on a site
+    // begun anew: none of the files earlier runs wrote.
+    void clockHoldsTwoClockings() {
+        sim.stop();
+        for (const QString name : {"Archive", "Logs"})
+            QDir(folder.filePath(name)).removeRecursively();
+        QDir programFolder(folder.path());
+        for (const QString& name :
+             programFolder.entryList({"PendingClockings_*", "SaveInProgress.journal"}))
+            programFolder.remove(name);
+        QDir dataFolder(folder.filePath("Data"));
+        for (const QString& name : dataFolder.entryList({"*Transactions*", "*.TXT"}))
+            dataFolder.remove(name);
+        const QJsonObject scenario{
+            {"site", "0001"},
+            {"clock", "0001"},
+            {"clockings", QJsonArray{"0001.0001,I,2000,02/03/2026,08:00:00,,,,,,",
+                                     "0001.0001,I,2001,02/03/2026,08:01:00,,,,,,"}}};
+        ASSERT_TRUE(sim.start(QJsonDocument(scenario).toJson())) << sim.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", sim.port())};
+        writeSite();
+    }
 
     QString payrollFile() const { return folder.filePath("Data/Transactions.txt"); }
     // Standard error, the run log and the audit log.
@@ -113,12 +140,7 @@ const struct {
 TEST_F(HeldPayrollFileTest, AFileHeldLockedForTheWholeRunIsSaidWithItsAlternate) {
     for (const auto& [kind, name, said] : LockKinds) {
         SCOPED_TRACE(name);
-        for (const QString& file : QDir(folder.filePath("Data")).entryList({"*.TXT", "*.txt"}))
-            QFile::remove(folder.filePath("Data/" + file));
-        QDir(folder.filePath("Logs")).removeRecursively();
-        sim.stop();
-        site.clocks.clear();
-        ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy));
+        ASSERT_NO_FATAL_FAILURE(clockHoldsTwoClockings());
         FileLock lock(payrollFile(), kind);
         ASSERT_TRUE(lock.held());
         EXPECT_EQ(runProgram(), comms::CommandLineExit::ClockingsKeptAside)
@@ -142,10 +164,7 @@ TEST_F(HeldPayrollFileTest, AFileHeldLockedForTheWholeRunIsSaidWithItsAlternate)
 TEST_F(HeldPayrollFileTest, AFileHeldForASecondIsWaitedFor) {
     for (const auto& [kind, name, said] : LockKinds) {
         SCOPED_TRACE(name);
-        QFile::remove(payrollFile());
-        sim.stop();
-        site.clocks.clear();
-        ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy));
+        ASSERT_NO_FATAL_FAILURE(clockHoldsTwoClockings());
         FileLock lock(payrollFile(), kind);
         ASSERT_TRUE(lock.held());
         {
