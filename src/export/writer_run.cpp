@@ -55,7 +55,7 @@ bool WriterRun::chooseFile(const QString& folder,
     switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
                          heldByThisSave, &refusals)) {
     case FreeNameResult::LockedOut:
-        return lockedOut(configured, refusals);
+        return lockedOut(configured, refusals, heldFileIsSaid);
     case FreeNameResult::Exhausted:
         if (!refusals.lastAlternate.isEmpty())
             return fail({base::ErrorNumber::PathFileAccess,
@@ -73,7 +73,8 @@ bool WriterRun::chooseFile(const QString& folder,
     return true;
 }
 
-bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusals) {
+bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusals,
+                          bool payrollFile) {
     QString why = alternateReason(refusals, true);
     if (why.isEmpty())
         why = QStringLiteral("it is in use");
@@ -81,7 +82,10 @@ bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusal
                                          "takes its lines instead")
                               .arg(configured, why);
     m_app.reporter.subLogNotice(words);
-    noteFailure(words);
+    // A payroll file's lockout is the save's failure, in the clock's words too. The archive's
+    // writer tells a lockout, which stops it whole, by no failure noted.
+    if (payrollFile)
+        noteFailure(words);
     return false;
 }
 

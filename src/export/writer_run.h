@@ -54,8 +54,8 @@ protected:
         return m_refusedIntoAlternate;
     }
     // Says that LockoutEnabled stopped the writer at `configured`, naming the file and why it
-    // was in use, and answers false.
-    bool lockedOut(const QString& configured, const OpenRefusals& refusals);
+    // was in use (the failure's words too for a `payrollFile`), and answers false.
+    bool lockedOut(const QString& configured, const OpenRefusals& refusals, bool payrollFile);
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
     // Keeps the words of a failure reported elsewhere for the caller's result.
