@@ -93,12 +93,14 @@ void noteOtherContents(CloudCall& call, qsizetype contents) {
                     .arg(exporting::RejectedTransactionsFile));
 }
 
-ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent) {
+ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent, const QString& why) {
     if (confirmed == sent)
         return {true, {}};
-    return {false, u"the cloud did not confirm %1 of the %2 clockings acknowledged, they are saved "
-                   u"and acknowledged again by the next download"_s.arg(sent - confirmed)
-                       .arg(sent)};
+    const QString because = why.isEmpty() ? QString() : u" (%1)"_s.arg(why);
+    return {false, u"the cloud did not confirm %1 of the %2 clockings acknowledged%3, they are "
+                   u"saved and acknowledged again by the next download"_s.arg(sent - confirmed)
+                       .arg(sent)
+                       .arg(because)};
 }
 
 } // namespace kl::cloud

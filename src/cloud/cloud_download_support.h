@@ -69,6 +69,9 @@ private:
 // The clear answer of an acknowledgement the service confirmed for `confirmed` of `sent`
 // clockings. The others are saved and in the pending record, so the next download, finding
 // them still listed, acknowledges them without writing them again.
-device_common::ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent);
+// `why`, when given, says why the service confirmed none (no answer, an error status), in the
+// request's words.
+device_common::ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent,
+                                                 const QString& why = {});
 
 } // namespace kl::cloud

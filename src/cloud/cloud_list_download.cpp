@@ -81,15 +81,18 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     const std::optional<platform::http::HttpResponse> answer = call.requests.postAcknowledgement(
         timesheetsUrl(call, u"UpdateTimeStamps"_s),
         subConstructCloudClockingsUpdateBody(list, names, call.version));
+    // A list of hundreds of thousands takes the service long to confirm: the words say whether
+    // its answer never came (and which bound ended the wait) or came refusing.
     if (!answer) {
         if (v1)
             call.progress(u"Request Err: "_s + call.requests.lastError());
-        return acknowledgementAnswer(0, named);
+        return acknowledgementAnswer(0, named,
+                                     u"its answer never came: "_s + call.requests.lastError());
     }
     call.status.StatusCode = qint16(answer->status);
-    const qsizetype confirmed = answer->status >= 200 && answer->status < 300
-                                    ? confirmedByEcho(answer->body, list, names, call.version)
-                                    : 0;
+    const bool accepted = answer->status >= 200 && answer->status < 300;
+    const qsizetype confirmed =
+        accepted ? confirmedByEcho(answer->body, list, names, call.version) : 0;
     if (confirmed == named) {
         if (v1)
             call.services.lamps.subShowCloudReceiveLight();
@@ -97,7 +100,8 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     }
     if (v1)
         call.progress(u"Received response: "_s + shownResponse(answer->body));
-    return acknowledgementAnswer(confirmed, named);
+    return acknowledgementAnswer(confirmed, named,
+                                 accepted ? QString() : call.requests.lastFailure());
 }
 
 // Gets the clocking list of command 7 and reads it into `list`; false when the request failed

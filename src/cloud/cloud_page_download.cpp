@@ -93,13 +93,18 @@ ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
     const QList<QByteArray> names = pageNames(page);
     const qsizetype sent = names.size();
     qsizetype confirmed = 0;
+    QString unanswered;
     for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
         qint32 entries = 0;
         const QByteArray body = subConstructAPIV2CloudClockingsBody(names, first, entries);
         const std::optional<QString> reply = acceptedBody(
             call, call.requests.postAcknowledgement(timesheetsUrl(call, u"TimeStamps"_s), body));
-        if (!reply)
+        if (!reply) {
+            unanswered = call.requests.answered()
+                             ? call.requests.lastFailure()
+                             : u"its answer never came: "_s + call.requests.lastError();
             break;
+        }
         CloudClockings echoed;
         qint32 echoedCount = 0;
         QString echoedLines;
@@ -110,7 +115,7 @@ ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
         if (batchConfirmed < entries)
             break;
     }
-    return acknowledgementAnswer(confirmed, sent);
+    return acknowledgementAnswer(confirmed, sent, unanswered);
 }
 
 // The copy of what the service served, TransactionsFromCloud.txt, written in the save's unit

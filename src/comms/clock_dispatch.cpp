@@ -236,6 +236,16 @@ void ClockDispatch::sayKeptAside(qint16 clockIndex, const model::ClockingCounts&
         else
             state::subShowProgressInfo(m_app, line, false);
     }
+    // The writer said them in the audit log and a command-line run's log; the window's user
+    // reads them here.
+    if (!m_app.flags.UnattendedMode) {
+        for (const model::AlternateDestination& alternate : counts.inAlternates)
+            state::subShowProgressInfo(
+                m_app,
+                base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber,
+                                   exporting::inAlternateText(alternate)),
+                false);
+    }
 }
 
 // Clockings the clock's pending record held as saved before, or as kept aside before, were
@@ -294,6 +304,8 @@ QString runDoneText(const model::CommsRunState& run) {
         add(keptAsideText(run.ClockingsKeptAside));
     for (const model::DestinationRefusal& refusal : run.PayrollFileRefusals)
         add(device_common::refusedByText(refusal));
+    for (const model::AlternateDestination& alternate : run.PayrollFilesInAlternates)
+        add(exporting::inAlternateText(alternate));
     if (run.ClockingsLeftOnDevice > 0)
         add(device_common::leftOnDeviceText(run.ClockingsLeftOnDevice,
                                             exporting::RejectedTransactionsFile));

@@ -8,6 +8,7 @@
 #include "comms/run_files.h"
 #include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
+#include "platform/terminal_text.h"
 
 namespace kl::comms {
 
@@ -42,8 +43,7 @@ void sayUnreadableClockLines(const RunFiles& files) {
 } // namespace
 
 void sayOnStandardError(const QString& text) {
-    std::fputs(qPrintable(QStringLiteral("kestrelink: ") + text + QLatin1Char('\n')), stderr);
-    std::fflush(stderr);
+    platform::writeToTerminal(stderr, QStringLiteral("kestrelink: ") + text + QLatin1Char('\n'));
 }
 
 int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QString& commandLine,

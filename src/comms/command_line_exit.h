@@ -55,8 +55,9 @@ inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
     {CommandLineExit::ClockingsKeptAside,
      QLatin1StringView("the run went through, but clockings are kept out of the payroll files "
                        "(in Rejected_Transactions.txt, left on a clock, in a numbered alternate "
-                       "of a payroll file the system refused to open, or in a save journal the "
-                       "start kept or set aside): a person must look at them")},
+                       "of a payroll file another program held locked or the system refused to "
+                       "open, or in a save journal the start kept or set aside): a person must "
+                       "look at them")},
 };
 
 // Writes "kestrelink: " and `text` as one line on standard error.
@@ -74,11 +75,11 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 // The exit code of a run that went through: RunFilesIncomplete with every write failure of
 // the run files said on standard error, else CommandFailed when the command failed on a
 // clock, else ClockingsKeptAside when a download kept clockings out of a payroll file (out of
-// all of them, out of one while the others took them, or in a numbered alternate of one the
-// system refused to open) or left records on a clock that no clear can take, else Done.
-// Clockings kept aside, lines in a numbered alternate and records left on a clock are said on
-// standard error, each in its own words, whenever the files are whole; each clock that did not
-// carry the command out is named there with its reason, whole files or not.
+// all of them, out of one while the others took them, or in a numbered alternate of one another
+// program held locked or the system refused to open) or left records on a clock that no clear can
+// take, else Done. Clockings kept aside, lines in a numbered alternate and records left on a clock
+// are said on standard error, each in its own words, whenever the files are whole; each clock that
+// did not carry the command out is named there with its reason, whole files or not.
 int finishedRunExitCode(const RunFiles& files);
 
 // The exit code of a run whose first word is no keyword, `keyword`, said on standard error

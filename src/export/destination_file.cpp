@@ -8,18 +8,6 @@
 
 namespace kl::exporting {
 
-namespace {
-
-// Whether the file at `path` is in use (platform::isFileInUse), asked a second time when the
-// first says it is, as a save meets every refused open: an open the system refuses once (an I/O
-// error it recovers from) sends no line to a numbered alternate, while another program's lock
-// holds for both.
-bool inUseOnSecondTry(const QString& path) {
-    return platform::isFileInUse(path) && platform::isFileInUse(path);
-}
-
-} // namespace
-
 void reportLockout(base::LogWriter& log, const std::function<void(const QString& line)>& progress) {
     log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                     QStringLiteral("*** Transaction file already in use, lockout activated ***"));
@@ -42,19 +30,26 @@ FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
                              bool stopWhenInUse, QString& name, QString& path,
                              const std::function<bool(const QString& path)>& heldHere,
-                             OpenRefusals* refusals) {
+                             OpenRefusals* refusals, bool waitForLock,
+                             const std::function<bool()>& abandonWait) {
+    using std::chrono::milliseconds;
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
         const bool held = heldHere && heldHere(path);
-        if (!held && inUseOnSecondTry(path)) {
-            if (stopWhenInUse)
-                return FreeNameResult::LockedOut;
+        // Only the file the settings name is waited for: its alternates are a way round it.
+        const milliseconds patience = waitForLock && counter == 0 ? HeldFileWait : milliseconds(0);
+        if (!held && platform::inUseAfterWaiting(path, patience, abandonWait)) {
             // Held by another program (no refusal then) or refused by the system: a folder that
             // refuses every open is said by its last refusal.
-            if (refusals != nullptr)
-                (counter == 0 ? refusals->plain : refusals->lastAlternate) =
-                    platform::openRefusal(path);
+            const QString refusal = platform::openRefusal(path);
+            if (refusals != nullptr) {
+                (counter == 0 ? refusals->plain : refusals->lastAlternate) = refusal;
+                if (counter == 0 && refusal.isEmpty())
+                    refusals->plainLock = platform::heldLockText(path);
+            }
+            if (stopWhenInUse)
+                return FreeNameResult::LockedOut;
             continue;
         }
         if (!mustBeNew || !QFileInfo::exists(path))
@@ -68,8 +63,9 @@ FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             QString& name, QString& path,
                             const std::function<bool(const QString& path)>& heldHere,
                             OpenRefusals* refusals) {
-    const FreeNameResult result = firstFreeName(
-        folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path, heldHere, refusals);
+    const FreeNameResult result =
+        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path,
+                      heldHere, refusals, true, [&app] { return app.flags.StopRequested; });
     if (result == FreeNameResult::LockedOut)
         reportLockout(
             app.log, [&app](const QString& line) { state::subShowProgressInfo(app, line, false); });

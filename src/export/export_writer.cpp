@@ -137,7 +137,7 @@ bool ExportRun::writeSlot(int slot) {
     };
     QString name;
     QString path;
-    if (!chooseFile(folder, formName, format.isAdp, name, path))
+    if (!chooseFile(folder, formName, format.isAdp, name, path, true))
         return false;
 
     beginRecords(format.exportFirstLine, path);

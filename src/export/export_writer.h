@@ -55,7 +55,8 @@ struct ExportRefusals {
     std::vector<std::size_t> reachedNone;
     // The others, by the destination that refused them.
     QList<model::DestinationRefusal> byDestination;
-    // Payroll files the system refused to open, whose lines went to a numbered alternate.
+    // Payroll files the system refused to open or another program held locked, whose lines
+    // went to a numbered alternate.
     QList<model::AlternateDestination> inAlternates;
 };
 

@@ -24,9 +24,23 @@ bool isSlotConfigured(const model::SettingsRecord& settings, int slot) {
            !settings.ClockImportExportDir[slot].isEmpty();
 }
 
+namespace {
+
+// Why a numbered alternate took a destination's lines, for its words: the system's refusal, or
+// where it is said, the other program's lock that outlasted the wait.
+QString alternateReason(const OpenRefusals& refusals, bool heldFileIsSaid) {
+    if (!refusals.plain.isEmpty() || !heldFileIsSaid || refusals.plainLock.isEmpty())
+        return refusals.plain;
+    return QStringLiteral("%1, still after %2 seconds")
+        .arg(refusals.plainLock)
+        .arg(HeldFileWait.count());
+}
+
+} // namespace
+
 bool WriterRun::chooseFile(const QString& folder,
                            const std::function<QString(int counter)>& formName, bool mustBeNew,
-                           QString& name, QString& path) {
+                           QString& name, QString& path, bool heldFileIsSaid) {
     const auto heldByThisSave = [this](const QString& file) {
         return m_unit.holds(file);
     };
@@ -41,7 +55,7 @@ bool WriterRun::chooseFile(const QString& folder,
     switch (findFreeName(m_app, folder, formAndNoteConfigured, mustBeNew, name, path,
                          heldByThisSave, &refusals)) {
     case FreeNameResult::LockedOut:
-        return false;
+        return lockedOut(configured, refusals, heldFileIsSaid);
     case FreeNameResult::Exhausted:
         if (!refusals.lastAlternate.isEmpty())
             return fail({base::ErrorNumber::PathFileAccess,
@@ -54,8 +68,25 @@ bool WriterRun::chooseFile(const QString& folder,
     }
     m_alternate = path == configured
                       ? model::AlternateDestination{}
-                      : model::AlternateDestination{configured, path, refusals.plain};
+                      : model::AlternateDestination{configured, path,
+                                                    alternateReason(refusals, heldFileIsSaid)};
     return true;
+}
+
+bool WriterRun::lockedOut(const QString& configured, const OpenRefusals& refusals,
+                          bool payrollFile) {
+    QString why = alternateReason(refusals, true);
+    if (why.isEmpty())
+        why = QStringLiteral("it is in use");
+    const QString words = QStringLiteral("Cannot write %1: %2. Lockout is on, so no numbered file "
+                                         "takes its lines instead")
+                              .arg(configured, why);
+    m_app.reporter.subLogNotice(words);
+    // A payroll file's lockout is the save's failure, in the clock's words too. The archive's
+    // writer tells a lockout, which stops it whole, by no failure noted.
+    if (payrollFile)
+        noteFailure(words);
+    return false;
 }
 
 void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
@@ -70,9 +101,8 @@ bool WriterRun::appendRecords(const QString& path, platform::journal::FileRole r
     QString failure;
     m_refusedIntoAlternate.reset();
     if (m_unit.append(path, m_body.take(), failure, role)) {
-        // A file another program holds is passed over as the site set it up to be; one the
-        // system refuses is a fault the run says, since a program that reads that file alone
-        // misses the lines.
+        // A program that reads the payroll file alone misses the lines, whether the system
+        // refused the file or another program held it locked past the wait.
         if (path == m_alternate.alternate && !m_alternate.refusal.isEmpty()) {
             m_refusedIntoAlternate = m_alternate;
             m_app.reporter.subLogNotice(inAlternateText(m_alternate));

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "export/destination_file.h"
 #include "export/export_writer.h"
 #include "export/line_layout.h"
 #include "model/download_verdict.h"
@@ -36,20 +37,25 @@ protected:
         return exporting::isSlotConfigured(m_app.settings, slot);
     }
     // Finds the file a destination writes to (see findFreeName). False when it cannot: after
-    // the lockout, or with every numbered alternate in use (reported).
+    // the lockout, or with every numbered alternate in use (reported). With `heldFileIsSaid`,
+    // lines put in an alternate because another program held the file are said as a refused
+    // file's are: for a payroll file, whose import reads that file alone.
     bool chooseFile(const QString& folder, const std::function<QString(int counter)>& formName,
-                    bool mustBeNew, QString& name, QString& path);
+                    bool mustBeNew, QString& name, QString& path, bool heldFileIsSaid = false);
     // Starts the records of a destination: `firstLine` and CR LF when the file at `path` does
     // not exist yet (and the format has a first line).
     void beginRecords(QLatin1StringView firstLine, const QString& path);
     // Appends the records to `path`, a file of `role`, within the unit; a failure is reported.
     bool appendRecords(const QString& path, platform::journal::FileRole role);
-    // The file the system refused to open, when the last appendRecords put its lines in a
-    // numbered alternate of it; none when they went where the settings say, or to an alternate
-    // only because another program held the file, as the site set it up to be.
+    // The file the system refused to open or another program held locked, when the last
+    // appendRecords put its lines in a numbered alternate of it; none when they went where the
+    // settings say.
     const std::optional<model::AlternateDestination>& refusedIntoAlternate() const {
         return m_refusedIntoAlternate;
     }
+    // Says that LockoutEnabled stopped the writer at `configured`, naming the file and why it
+    // was in use (the failure's words too for a `payrollFile`), and answers false.
+    bool lockedOut(const QString& configured, const OpenRefusals& refusals, bool payrollFile);
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
     // Keeps the words of a failure reported elsewhere for the caller's result.
@@ -67,8 +73,7 @@ private:
     QString m_procedure;
     QString m_failure;
     // The numbered alternate the last chooseFile took in place of the file the user
-    // configured, for a failure to name that file; empty when it took the configured one. Its
-    // refusal is empty when another program held the configured file.
+    // configured, for a failure to name that file; empty when it took the configured one.
     model::AlternateDestination m_alternate;
     std::optional<model::AlternateDestination> m_refusedIntoAlternate;
 };

@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+
+#include "platform/event_pump.h"
+#include "platform/io/lock_holders.h"
 
 namespace kl::platform {
 
@@ -38,6 +42,43 @@ QString openRefusal(const QString& path) {
     if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENXIO)
         return {};
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool inUseAfterWaiting(const QString& path, std::chrono::milliseconds patience,
+                       const std::function<bool()>& abandonWhen) {
+    if (!isFileInUse(path))
+        return false;
+    if (!openRefusal(path).isEmpty())
+        return isFileInUse(path);
+    // Opening the file to look is cheap, but not a hundred times a second.
+    constexpr qint64 LookEveryMs = 200;
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    bool inUse = true;
+    waitFor(
+        [&] {
+            if ((abandonWhen && abandonWhen()) || !inUse)
+                return true;
+            if (sinceLook.elapsed() >= LookEveryMs) {
+                inUse = isFileInUse(path);
+                sinceLook.restart();
+            }
+            return !inUse;
+        },
+        patience);
+    return inUse && isFileInUse(path);
+}
+
+QString heldLockText(const QString& path) {
+    QString holders;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        holders = io::fileLockHolders(fd);
+        ::close(fd);
+    }
+    const QString held = QStringLiteral("another program holds it locked");
+    return holders.isEmpty() ? held : held + QStringLiteral(" (") + holders + QLatin1Char(')');
 }
 
 bool isLockedElsewhere(int fd) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/terminal_text.h"
+
 namespace kl::platform {
 
 namespace {
@@ -18,7 +20,7 @@ void passOnlyFailures(QtMsgType type, const QMessageLogContext& context, const Q
         formerHandler(type, context, message);
         return;
     }
-    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+    writeToTerminal(stderr, qFormatLogMessage(type, context, message) + QLatin1Char('\n'));
 }
 
 } // namespace

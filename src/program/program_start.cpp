@@ -25,6 +25,7 @@
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
+#include "platform/terminal_text.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/given_store.h"
 #include "settings/data_paths.h"
@@ -85,10 +86,9 @@ int startWindowedProgram(char* argv[], std::optional<platform::StopSignals>& sto
 
 QString printUsage() {
     const QString usage = comms::commandLineUsageText(platform::helpFolder());
-    std::fputs(qPrintable(QString(usage).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
-                          QLatin1Char('\n')),
-               stdout);
-    std::fflush(stdout);
+    platform::writeToTerminal(stdout,
+                              QString(usage).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
+                                  QLatin1Char('\n'));
     return usage;
 }
 

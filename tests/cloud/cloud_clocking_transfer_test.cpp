@@ -260,7 +260,9 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementAppliedAndNotAnsweredKeepsTheSave
                 .toUtf8()));
         link.APIEndPointURL = caseSim.baseUrl();
         EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
-        EXPECT_TRUE(result.contains(u"did not confirm 150 of the 250"_s)) << result.toStdString();
+        EXPECT_TRUE(result.contains(u"did not confirm 150 of the 250 clockings acknowledged (its "
+                                    u"answer never came: "_s))
+            << result.toStdString();
         expectEachLineExportedOnce(250);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 50);
 
@@ -269,6 +271,35 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementAppliedAndNotAnsweredKeepsTheSave
         expectEachLineExportedOnce(250);
         EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// Command 7's one acknowledgement of a whole list, applied by the service and answered too
+// late or refused: every clocking stays saved, and the run's words say that the answer never
+// came and which bound ended the wait, or what the service answered.
+TEST_F(CloudClockingTransfer, AListsAcknowledgementNotConfirmedSaysWhy) {
+    const QString scenario =
+        uR"({"timeStamps": [%1], "faults": [{"path": "/APIv2/rest/Timesheets/UpdateTimeStamps",)"
+        uR"( "method": "POST", "times": 1, "apply": %2}]})"_s;
+    const struct {
+        const char* name;
+        QString fault;
+        QString said;
+    } cases[] = {
+        {"answered too late", u"true, \"delayMs\": 6000, \"close\": true"_s,
+         u"(its answer never came: "_s},
+        {"refused", u"false, \"status\": 503"_s, u"(HTTP status 503"_s},
+    };
+    for (const auto& [name, fault, said] : cases) {
+        SCOPED_TRACE(name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        EXPECT_FALSE(runAgainst(caseSim, scenario.arg(versionTwoClockings(10).join(u','), fault),
+                                u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear));
+        EXPECT_TRUE(
+            result.contains(u"did not confirm 10 of the 10 clockings acknowledged "_s + said))
+            << result.toStdString();
+        expectEachLineExportedOnce(10);
     }
 }
 

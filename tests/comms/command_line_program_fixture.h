@@ -87,7 +87,8 @@ protected:
         exitStatus = program.exitStatus();
         exitCode = program.exitCode();
         standardOutput = program.readAllStandardOutput();
-        m_standardError = QString::fromLocal8Bit(program.readAllStandardError());
+        standardErrorBytes = program.readAllStandardError();
+        m_standardError = QString::fromLocal8Bit(standardErrorBytes);
         return true;
     }
 
@@ -126,6 +127,8 @@ protected:
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
+    // Standard error as the program wrote it, in its locale's character set.
+    QByteArray standardErrorBytes;
     QString m_standardError;
 
 public:

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -185,8 +187,16 @@ TEST_F(ExportWriterTest, LockoutStopsTheWriterAndTakesBackTheEarlierSlots) {
     EXPECT_TRUE(dataFiles().isEmpty());
     EXPECT_EQ(QDir(slotFolder(1)).entryList(QDir::Files), QStringList({"Punches.txt"}));
     EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
-    EXPECT_EQ(logTexts(), QStringList({"*** Transaction file already in use, lockout activated ***",
-                                       " Transaction file already in use!"}));
+    const QStringList logged = logTexts();
+    ASSERT_EQ(logged.size(), 3) << logged.join('\n').toStdString();
+    EXPECT_EQ(logged.first(2),
+              QStringList({"*** Transaction file already in use, lockout activated ***",
+                           " Transaction file already in use!"}));
+    // The file, the lock and its holder named.
+    EXPECT_TRUE(logged[2].startsWith("Cannot write " + folder.filePath("slot1/Punches.txt") +
+                                     ": another program holds it locked (a flock lock of process " +
+                                     QString::number(::getpid())))
+        << logged[2].toStdString();
     EXPECT_TRUE(app.messageLog.text().contains("Transaction file already in use!"));
 }
 

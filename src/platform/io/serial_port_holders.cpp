@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include "platform/io/device_access.h"
+#include "platform/io/lock_holders.h"
 #include "platform/own_file.h"
 
 namespace kl::platform::io {
@@ -30,32 +31,6 @@ using namespace Qt::StringLiterals;
 
 // A lock file is small: a process id in ten characters and a line end, or a little more.
 constexpr qint64 LockFileReadLimit = 128;
-
-// Whether a process `pid` lives: one that exists but is another user's lives too.
-bool processLives(qint64 pid) {
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-// Where /proc is mounted with hidepid, another user's processes are hidden from this one.
-QString howToSeeHiddenProcesses() {
-    return u"where /proc is mounted with hidepid, its gid= option naming a group of %1 lets "
-           "this program read it"_s.arg(userText(::geteuid()));
-}
-
-// "process <pid> (<name>)", the name as /proc/<pid>/comm gives it; where that cannot be read
-// of a process that lives, said so, with how to let this program read it.
-QString processText(qint64 pid) {
-    QString text = u"process %1"_s.arg(pid);
-    QFile comm(u"/proc/%1/comm"_s.arg(pid));
-    if (comm.open(QIODevice::ReadOnly)) {
-        const QString name = QString::fromLocal8Bit(comm.read(LockFileReadLimit)).trimmed();
-        if (!name.isEmpty())
-            text += u" ("_s + name + u')';
-    } else if (processLives(pid)) {
-        text += u" (its entry in /proc cannot be read: "_s + howToSeeHiddenProcesses() + u')';
-    }
-    return text;
-}
 
 // The lock file names the device by its last part: "LCK..ttyS0" for /dev/ttyS0.
 QStringList lockFileNames(const QString& devicePath) {
@@ -268,30 +243,6 @@ LockFileReading readLockFiles(const QString& devicePath, const QString& lockFold
             break;
     }
     return reading;
-}
-
-// /proc/locks gives each lock as "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> ...",
-// the device numbers in hexadecimal; a process waiting for it has "->" after the number.
-QString flockHolder(int descriptor) {
-    struct stat device {};
-    if (::fstat(descriptor, &device) != 0)
-        return {};
-    const QString held = u"%1:%2:%3"_s.arg(::major(device.st_dev), 2, 16, QChar(u'0'))
-                             .arg(::minor(device.st_dev), 2, 16, QChar(u'0'))
-                             .arg(device.st_ino);
-    QFile locks(u"/proc/locks"_s);
-    if (!locks.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[1] != "FLOCK" || QString::fromLatin1(fields[5]) != held)
-            continue;
-        bool read = false;
-        const qint64 pid = fields[4].toLongLong(&read);
-        if (read && pid > 0)
-            return processText(pid);
-    }
-    return {};
 }
 
 } // namespace kl::platform::io

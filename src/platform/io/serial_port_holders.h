@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/io/lock_holders.h"
+
 namespace kl::platform::io {
 
 // The folder where programs that talk over a serial port leave a lock file for it,
@@ -37,9 +39,5 @@ struct LockFileReading {
 // says that, by which right the file is honoured or that none could be seen, and how to let this
 // program read the process.
 LockFileReading readLockFiles(const QString& devicePath, const QString& lockFolder);
-
-// Which process holds the exclusive lock (flock) on the device open as `descriptor`:
-// "process <pid> (<name>)", as /proc tells it; empty where it does not.
-QString flockHolder(int descriptor);
 
 } // namespace kl::platform::io

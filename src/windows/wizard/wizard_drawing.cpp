@@ -1,4 +1,5 @@
 // How frmWizard draws each of its steps: texts, answer controls and the two step buttons.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,6 +51,17 @@ void frmWizard::subKestrelinkSetup() {
     m_cmdSetupBack->setText(u"Previous"_s);
     m_cmdSetupNext->setText(u"Next"_s);
     drawStep();
+    // Return presses Next on every page. A push button that has the focus takes Return itself,
+    // so the focus never stays on Previous, nor where Qt put it when the page hid an answer.
+    QWidget* focus = QApplication::focusWidget();
+    const bool onAnswer =
+        focus != nullptr && focus->isVisible() && m_frmQuestion->isAncestorOf(focus);
+    if (onAnswer || focus == m_cmdSetupNext)
+        return;
+    if (m_cmdSetupNext->isEnabled())
+        m_cmdSetupNext->setFocus(Qt::OtherFocusReason);
+    else if (focus != nullptr && isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 void frmWizard::subHideSetupControls() {

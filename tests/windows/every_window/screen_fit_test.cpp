@@ -104,6 +104,44 @@ protected:
         return tooLittle;
     }
     static constexpr qsizetype LeastLetters = 3;
+    // The setup wizard shown on its first page, over the dashboard.
+    void showWizard(kl::windows::wizard::frmWizard*& wizard) {
+        QWidget* dashboard = open(windows().front());
+        mainWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+        const auto wizardEntry =
+            std::find_if(windows().begin(), windows().end(),
+                         [](const Window& w) { return w.name == "frmWizard"s; });
+        ASSERT_NE(wizardEntry, windows().end());
+        wizard = qobject_cast<kl::windows::wizard::frmWizard*>(wizardEntry->open(*this));
+        ASSERT_NE(wizard, nullptr);
+        mainWindow->addChildWindow(wizard);
+        dashboard->hide();
+        wizard->show();
+        settle();
+    }
+    // Return where the focus is, as a person at the keyboard presses it.
+    static void pressReturn() {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+    }
+    // Chooses the option `name` with the space bar.
+    static void choose(QWidget* wizard, const QString& name) {
+        auto* option = wizard->findChild<QAbstractButton*>(name);
+        ASSERT_NE(option, nullptr) << name.toStdString();
+        option->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(option, Qt::Key_Space);
+        ASSERT_TRUE(option->isChecked()) << name.toStdString();
+    }
+    // Chooses the next entry of the list `name` with the arrow key.
+    static void chooseNextEntry(QWidget* wizard, const QString& name) {
+        auto* list = wizard->findChild<QComboBox*>(name);
+        ASSERT_NE(list, nullptr) << name.toStdString();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_FALSE(list->currentText().isEmpty()) << name.toStdString();
+    }
 };
 
 // The settings windows are shown in the main window's place over the settings hub, as their
@@ -158,18 +196,8 @@ TEST_F(ScreenFitTest, EveryControlOfEveryWindowIsOnTheScreenOrScrollsThere) {
 // without a scroll, and a person at the keyboard goes through it with Return: from where the
 // wizard puts the focus, and from an answer chosen.
 TEST_F(ScreenFitTest, TheWizardsNextShowsAndReturnPressesIt) {
-    QWidget* dashboard = open(windows().front());
-    mainWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
-    const auto wizardEntry = std::find_if(windows().begin(), windows().end(),
-                                          [](const Window& w) { return w.name == "frmWizard"s; });
-    ASSERT_NE(wizardEntry, windows().end());
-    auto* wizard = qobject_cast<kl::windows::wizard::frmWizard*>(wizardEntry->open(*this));
-    ASSERT_NE(wizard, nullptr);
-    mainWindow->addChildWindow(wizard);
-    dashboard->hide();
-    wizard->show();
-    settle();
+    kl::windows::wizard::frmWizard* wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWizard(wizard));
     const QWidget* view = pageOf(wizard)->viewport();
     const auto* next = wizard->findChild<QWidget*>("cmdSetupNext");
     EXPECT_TRUE(QRect(view->mapToGlobal(QPoint(0, 0)), view->size())
@@ -177,19 +205,40 @@ TEST_F(ScreenFitTest, TheWizardsNextShowsAndReturnPressesIt) {
         << rectText(QRect(next->mapTo(view, QPoint(0, 0)), next->size())).toStdString()
         << " in a view of " << view->width() << "x" << view->height();
 
-    const auto pressReturn = [] {
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        settle();
-    };
     pressReturn();
     ASSERT_EQ(wizard->wizardStep(), 1);
-    auto* no = wizard->findChild<QAbstractButton*>("optAutoDLSUpdate(1)");
-    no->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(no, Qt::Key_Space);
-    ASSERT_TRUE(no->isChecked());
+    ASSERT_NO_FATAL_FAILURE(choose(wizard, "optAutoDLSUpdate(1)"));
     pressReturn();
     EXPECT_EQ(wizard->wizardStep(), 2);
+}
+
+// Return presses Next on every page of a clock's setup, the time zone's too: once the name is
+// typed, Return on the time zone page goes on to the network page and keeps the model chosen.
+TEST_F(ScreenFitTest, ReturnPressesNextOnAClocksTimeZonePage) {
+    kl::windows::wizard::frmWizard* wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWizard(wizard));
+    pressReturn();
+    ASSERT_NO_FATAL_FAILURE(choose(wizard, "optAutoDLSUpdate(1)"));
+    pressReturn();
+    ASSERT_NO_FATAL_FAILURE(chooseNextEntry(wizard, "cmbSetupTimeZone"));
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 3);
+    ASSERT_NO_FATAL_FAILURE(choose(wizard, "optYesNoSetup(1)"));
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 6);
+    ASSERT_NO_FATAL_FAILURE(choose(wizard, "optYesNoSetup(0)"));
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 7);
+    ASSERT_NO_FATAL_FAILURE(chooseNextEntry(wizard, "cmbModel"));
+    const QString model = wizard->findChild<QComboBox*>("cmbModel")->currentText();
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 8);
+    QTest::keyClicks(QApplication::focusWidget(), "Gate");
+    pressReturn();
+    ASSERT_EQ(wizard->wizardStep(), 9);
+    pressReturn();
+    EXPECT_EQ(wizard->wizardStep(), 10);
+    EXPECT_EQ(wizard->findChild<QComboBox*>("cmbModel")->currentText(), model);
 }
 
 } // namespace
