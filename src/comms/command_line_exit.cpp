@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "base/log_writer.h"
 #include "comms/command_line.h"
 #include "comms/run_files.h"
 #include "device_common/download_verdict.h"
@@ -42,7 +43,9 @@ void sayUnreadableClockLines(const RunFiles& files) {
 } // namespace
 
 void sayOnStandardError(const QString& text) {
-    std::fputs(qPrintable(QStringLiteral("kestrelink: ") + text + QLatin1Char('\n')), stderr);
+    std::fputs(
+        qPrintable(QStringLiteral("kestrelink: ") + base::oneLineText(text) + QLatin1Char('\n')),
+        stderr);
     std::fflush(stderr);
 }
 
