@@ -136,6 +136,31 @@ QString sharedIdentifier(const std::vector<FlatObject>& answer,
     return {};
 }
 
+// `reply` with each control character inside a text escaped as JSON writes it: a careless
+// service sends a raw line break or tab in a value, no JSON but a value all the same, which
+// the reader would refuse with the whole answer.
+QByteArray withTextControlsEscaped(const QByteArray& reply) {
+    QByteArray escaped;
+    escaped.reserve(reply.size());
+    bool inText = false;
+    bool afterBackslash = false;
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (inText && byte < 0x20) {
+            escaped += "\\u00" + QByteArray::number(byte, 16).rightJustified(2, '0');
+            continue;
+        }
+        if (afterBackslash)
+            afterBackslash = false;
+        else if (inText && c == '\\')
+            afterBackslash = true;
+        else if (c == '"')
+            inText = !inText;
+        escaped += c;
+    }
+    return escaped;
+}
+
 // The leading number of a file field rounded half to even; 0 when the field starts with none,
 // nothing when the number does not fit 16 bits.
 std::optional<qint16> leadingLevel(const QString& field) {
@@ -214,8 +239,8 @@ QByteArray exchangeText(const command_run::FamilyServices& services, const QStri
 
 std::optional<std::vector<FlatObject>> replyObjects(const QByteArray& reply) {
     std::vector<FlatObject> objects;
-    const bool array =
-        platform::json::JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
+    const bool array = platform::json::JsonReader::readArrayElements(
+        withTextControlsEscaped(reply), [&](const JsonReader& element) {
             FlatObject object;
             for (const QString& name : element.memberNames())
                 object.insert(name.toLower(), element.at(name).text());

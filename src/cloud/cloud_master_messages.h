@@ -25,7 +25,8 @@ constexpr qsizetype MasterBatchSize = 100;
 using FlatObject = QHash<QString, QString>;
 
 // The objects of a reply that is a JSON array of flat objects, in its order, read as JSON: blanks,
-// line breaks and member order change nothing. An element that is no object has no members.
+// line breaks and member order change nothing, and a raw line break or tab a careless service
+// leaves inside a text reads as that character. An element that is no object has no members.
 // Nothing when the reply is no JSON array (an empty body, an error object).
 std::optional<std::vector<FlatObject>> replyObjects(const QByteArray& reply);
 

@@ -27,7 +27,7 @@ TEST(CloudReplyObjects, AnswersAreReadAsJson) {
     EXPECT_EQ((*objects)[1].value(u"jobid"_s), "");
     EXPECT_EQ((*objects)[1].value(u"jobactivitylevel"_s), "2");
     EXPECT_TRUE((*objects)[2].isEmpty());
-    for (const QByteArray reply :
+    for (const QByteArray& reply :
          {QByteArray(), QByteArray("{}"), QByteArray("{\"Message\":\"x\"}"),
           QByteArray("[{\"JobID\":\"J1\"}")})
         EXPECT_FALSE(kl::cloud::replyObjects(reply)) << reply.toStdString();

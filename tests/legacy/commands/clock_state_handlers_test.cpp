@@ -130,8 +130,8 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
 
 // A blank value is no value: an answer whose version or date is blank is no version.
 TEST_F(ClockStateHandlers, AVersionAnswerWithBlankValuesIsNoVersion) {
-    for (const QByteArray payload : {QByteArray("FWV:~VDT:"), QByteArray("FWV:  ~VDT:20240115"),
-                                     QByteArray("FWV:1.0~VDT: ")}) {
+    for (const QByteArray& payload : {QByteArray("FWV:~VDT:"), QByteArray("FWV:  ~VDT:20240115"),
+                                      QByteArray("FWV:1.0~VDT: ")}) {
         SCOPED_TRACE(payload.constData());
         outcome = {};
         outcome.carriedOut = true;
