@@ -409,7 +409,9 @@ TEST_F(CommandLineUploadTest, NothingToSendIsCarriedOutAndNoPollAnswerIsNot) {
             << dataLines("ERROR.TXT").join('\n').toStdString();
         if (c.exit == Done) {
             EXPECT_EQ(messages.last(), "Success") << messages.join('\n').toStdString();
-            EXPECT_TRUE(messages.contains(c.said)) << messages.join('\n').toStdString();
+            // The result file's fields hold no comma.
+            EXPECT_TRUE(messages.contains(QString(c.said).replace(',', ';')))
+                << messages.join('\n').toStdString();
             EXPECT_FALSE(messages.contains("FAILED!")) << messages.join('\n').toStdString();
         } else {
             EXPECT_EQ(messages.last(), "FAILED!");
