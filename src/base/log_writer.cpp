@@ -81,12 +81,18 @@ qint64 logRetentionDays(const model::SettingsRecord& settings) {
 
 namespace {
 
+// A control character, which a line shows as "[hh]".
+bool isControl(QChar c) {
+    const char16_t code = c.unicode();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
 // The shown part of a text of `characters` characters that begins with `head`.
 QString shownText(QStringView head, qsizetype characters, qsizetype maxCharacters) {
     QString shown;
     for (const QChar c : head.left(maxCharacters)) {
         const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+        if (isControl(c))
             shown += QStringLiteral("[%1]").arg(int(code), 2, 16, QLatin1Char('0')).toUpper();
         else
             shown += c;
@@ -111,6 +117,13 @@ qsizetype pieceEnd(QByteArrayView utf8, qsizetype from, qsizetype bytes) {
 
 QString textForLog(const QString& text, qsizetype maxCharacters) {
     return shownText(text, text.size(), maxCharacters);
+}
+
+QString oneLineText(const QString& text) {
+    // Nearly every text holds none: it is shared, not copied.
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    return shownText(text, text.size(), text.size());
 }
 
 QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharacters) {

@@ -34,6 +34,9 @@ qint64 logRetentionDays(const model::SettingsRecord& settings);
 // `maxCharacters` of it, followed by " ... (<n> characters)" when it was cut, with every
 // control character shown as "[hh]", so such text can neither flood the log nor forge lines.
 QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
+// `text` whole with every control character shown as "[hh]" (CR LF as "[0D][0A]"): a text from
+// a device or a service, quoted in words a line holds, stays on that line.
+QString oneLineText(const QString& text);
 // The same for `lead` followed by the UTF-8 text `utf8` (a peer's whole reply), decoding no
 // more of a long text than is shown; the rest is only counted.
 QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharacters = 2000);

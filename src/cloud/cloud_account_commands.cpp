@@ -51,7 +51,7 @@ QStringList pendingCountValues(const QString& reply) {
 }
 
 void readPendingRecords(CloudCall& call, const QString& reply) {
-    for (const QString& value : statusValues(reply, PendingKey)) {
+    for (const QString& value : pendingCountValues(reply)) {
         if (value != u"0"_s) {
             call.learned.clockingsPending = true;
             addNote(call.result, u"User Record(s) Available"_s);

@@ -1,5 +1,6 @@
 #include "cloud/cloud_call.h"
 
+#include "base/log_writer.h"
 #include "base/status_lamps.h"
 #include "cloud/cloud_requests.h"
 #include "command_run/run_session.h"
@@ -45,6 +46,13 @@ QString pageAnswer(const QByteArray& body) {
     if (trimmed.size() > Shown)
         piece += QStringLiteral("...");
     return QStringLiteral("an HTML page (\"%1\")").arg(piece);
+}
+
+QString shownAnswer(const QByteArray& body) {
+    constexpr qsizetype Shown = 60;
+    if (body.isEmpty())
+        return QStringLiteral("an empty body");
+    return u'"' + base::textForLog({}, body, Shown) + u'"';
 }
 
 void CloudCall::progress(const QString& line) const {

@@ -108,6 +108,10 @@ std::optional<QString> acceptedBody(CloudCall& call,
 // other body, which the command reads, or not, as it reads the service's.
 QString pageAnswer(const QByteArray& body);
 
+// What came, for a reason that names it: "an empty body", else the start of the body quoted,
+// each control character shown as "[hh]" so it stays on the reason's line.
+QString shownAnswer(const QByteArray& body);
+
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);
 

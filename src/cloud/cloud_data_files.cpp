@@ -91,7 +91,8 @@ bool blnWriteModelsFile(const command_run::FamilyServices& services) {
 
 std::vector<model::NamePair> subDeconstructModels(const QString& reply) {
     std::vector<model::NamePair> models;
-    for (const FlatObject& object : flatReplyObjects(reply))
+    for (const FlatObject& object :
+         replyObjects(reply.toUtf8()).value_or(std::vector<FlatObject>()))
         models.push_back({object.value(u"name"_s), object.value(u"description"_s)});
     return models;
 }

@@ -49,32 +49,29 @@ QString batchFailure(const CloudCall& call, qsizetype batch, qsizetype batches) 
     return u"Error: batch %1 of %2 failed (%3)"_s.arg(batch).arg(batches).arg(reason);
 }
 
-// Why the answer `reply` to a batch of `entries` entries is not the cloud's account of them:
-// a page, another number of entries, or an entry without `identifier` (none asked when empty).
-// Empty when it is.
-QString unmatchedAnswer(const QString& reply, qint32 entries, const QString& identifier) {
+// Why the answer `reply` to a batch of `entries` entries is not the cloud's account of them: a
+// page, no list, or another number of entries. Empty, with its entries in `answer`, when it is.
+QString unmatchedAnswer(const QString& reply, qint32 entries, std::vector<FlatObject>& answer) {
     if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty())
-        return u"Error: the cloud answered 200 with "_s + fault;
-    const std::vector<FlatObject> objects = flatReplyObjects(reply);
-    if (qsizetype(objects.size()) != entries)
-        return u"Error: the cloud answered %1 entries for the %2 sent"_s.arg(objects.size())
-            .arg(entries);
-    for (std::size_t k = 0; !identifier.isEmpty() && k < objects.size(); ++k) {
-        if (objects[k].value(identifier.toLower()).trimmed().isEmpty())
-            return u"Error: entry %1 of the cloud's answer carries no %2"_s.arg(k + 1).arg(
-                identifier);
-    }
+        return u"the cloud answered 200 with "_s + fault;
+    std::optional<std::vector<FlatObject>> objects = replyObjects(reply.toUtf8());
+    if (!objects)
+        return u"the cloud answered 200 with no list of entries ("_s + shownAnswer(reply.toUtf8()) +
+               u')';
+    if (qsizetype(objects->size()) != entries)
+        return u"the cloud answered %1 entries for the %2 sent"_s.arg(objects->size()).arg(entries);
+    answer = std::move(*objects);
     return {};
 }
 
 // Uploads `table` in batches from the start: each body is built by `body`, posted to `url`
-// and its answer written back by `update`. The answer must hold as many entries as were sent,
-// each with its `identifier` when one is named.
+// and its answer, one entry for each entry sent, written back by `update`, which says why an
+// answer is not the cloud's account of the batch.
 template <typename Record>
 bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString& url,
                      QByteArray (*body)(const std::vector<Record>&, qsizetype, qint32&),
-                     void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&),
-                     const QString& identifier) {
+                     QString (*update)(const std::vector<FlatObject>&, std::vector<Record>&,
+                                       qsizetype)) {
     const qsizetype batches = (qsizetype(table.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(table.size());) {
         if (call.cancel.stopped()) {
@@ -89,18 +86,12 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
             addNote(call.result, batchFailure(call, offset / MasterBatchSize + 1, batches));
             return false;
         }
-        if (!call.result.isEmpty())
-            call.result += u", "_s;
-        const QString unmatched = unmatchedAnswer(*reply, entries, identifier);
+        std::vector<FlatObject> answer;
+        QString unmatched = unmatchedAnswer(*reply, entries, answer);
+        if (unmatched.isEmpty())
+            unmatched = update(answer, table, offset);
         if (!unmatched.isEmpty()) {
-            call.result += unmatched;
-            return false;
-        }
-        qint32 returned = 0;
-        update(*reply, table, offset, returned);
-        if (returned != entries) {
-            call.result +=
-                u"Error: the cloud returned %1 of %2 entries"_s.arg(returned).arg(entries);
+            addNote(call.result, u"Error: "_s + unmatched);
             return false;
         }
         offset += entries;
@@ -136,7 +127,20 @@ bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::Job
         }
         call.services.lamps.subShowCloudReceiveLight();
         qint32 count = 0;
-        subDeconstructCloudJobs(reply, jobs, count);
+        const std::optional<qsizetype> entries =
+            subDeconstructCloudJobs(reply.toUtf8(), jobs, count);
+        if (!entries) {
+            addNote(call.result,
+                    u"Error: job page %1 was answered 200 with no job list (%2)"_s.arg(page).arg(
+                        shownAnswer(reply.toUtf8())));
+            return false;
+        }
+        // Entries of which not one is a job are no list the download can be sure of.
+        if (count == 0 && *entries > 0) {
+            addNote(call.result,
+                    u"Error: job 1 of page %1 carries no whole JobActivityLevel"_s.arg(page));
+            return false;
+        }
         if (count < MasterBatchSize)
             break;
         if (reply == previousPage) {
@@ -254,8 +258,7 @@ bool runUploadJobCostingsToCloud(CloudCall& call) {
     if (!removeDataFile(call, u"JobCostingFromCloud.txt"_s) || costings.empty())
         return false;
     if (!uploadInBatches(call, costings, jobCostingsUrl(call, u"JobCostings"_s),
-                         subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting,
-                         {}))
+                         subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting))
         return false;
     if (!blnWritePacketToJobCostingFromCloudFile(call.services, costings)) {
         addNote(call.result, u"Error: JobCostingFromCloud.txt could not be written"_s);
@@ -315,8 +318,7 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
         return true;
     }
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
-                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees,
-                         u"EmployeeID"_s))
+                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees))
         return false;
     if (!blnWritePacketToEmployeeFromCloudFile(call.services, employees)) {
         addNote(call.result, u"Error: EmployeesFromCloud.txt could not be written"_s);

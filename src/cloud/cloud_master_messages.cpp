@@ -4,12 +4,12 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "base/value_helpers.h"
 #include "cloud/cloud_data_files.h"
 #include "platform/json/json_document.h"
@@ -21,6 +21,7 @@ namespace kl::cloud {
 namespace {
 
 using namespace Qt::StringLiterals;
+using platform::json::JsonReader;
 using platform::json::JsonWriter;
 
 constexpr qsizetype ExchangeColumns = 5;
@@ -91,24 +92,73 @@ bool applyMembers(const FlatObject& object, const QStringList& keys,
     return true;
 }
 
-// Writes the objects of an upload reply into `table` from `first` on, each member named by
-// `keys` through `set`; `count` gets the number of objects taken. The reading ends at the end
-// of the table or where `set` refuses a value.
-template <typename Record>
-void updateFromReply(const QString& reply, std::vector<Record>& table, qsizetype first,
-                     qint32& count, const QStringList& keys,
-                     std::type_identity_t<bool (*)(Record&, qsizetype, const QString&)> set) {
-    count = 0;
-    for (const FlatObject& object : flatReplyObjects(reply)) {
-        const qsizetype index = first + count;
-        if (index >= qsizetype(table.size()))
-            return;
-        Record& entry = table[std::size_t(index)];
-        if (!applyMembers(object, keys,
-                          [&](qsizetype m, const QString& value) { return set(entry, m, value); }))
-            return;
-        ++count;
+// The employee of the batch sent from `first` on (`answered` marks those answered already, one
+// for each entry of the answer) that answer entry `at` answers: the first not yet answered with
+// the card number the entry carries, else the one at its place when the entry carries none.
+// Nothing when there is none.
+std::optional<qsizetype> answeredEmployee(const FlatObject& entry, qsizetype at,
+                                          const std::vector<model::EmployeeRecord>& table,
+                                          qsizetype first, const std::vector<bool>& answered) {
+    const QString card = entry.value(u"employeecardnumber"_s).trimmed();
+    const auto sent = [&](qsizetype k) {
+        return !answered[std::size_t(k)] && table[std::size_t(first + k)].CardId.trimmed() == card;
+    };
+    if (card.isEmpty() || sent(at))
+        return answered[std::size_t(at)] ? std::nullopt : std::optional<qsizetype>(at);
+    for (qsizetype k = 0; k < qsizetype(answered.size()); ++k) {
+        if (sent(k))
+            return k;
     }
+    return std::nullopt;
+}
+
+// Why the employees the answer's entries answer (`answers`, by batch index) are not one each
+// with an EmployeeID of their own; empty when they are. Two employees may share an ID only
+// where both were sent with it.
+QString sharedIdentifier(const std::vector<FlatObject>& answer,
+                         const std::vector<qsizetype>& answers,
+                         const std::vector<model::EmployeeRecord>& table, qsizetype first) {
+    QHash<QString, qsizetype> entryOf;
+    for (qsizetype k = 0; k < qsizetype(answer.size()); ++k) {
+        const QString id = answer[std::size_t(k)].value(u"employeeid"_s).trimmed();
+        const auto sentWith = [&](qsizetype entry) {
+            return table[std::size_t(first + answers[std::size_t(entry)])].EmployeeGUID.trimmed() ==
+                   id;
+        };
+        const auto earlier = entryOf.constFind(id);
+        if (earlier != entryOf.constEnd() && !(sentWith(*earlier) && sentWith(k)))
+            return u"entries %1 and %2 of the cloud's answer give two employees the one EmployeeID "
+                   u"%3"_s.arg(*earlier + 1)
+                       .arg(k + 1)
+                       .arg(id);
+        entryOf.insert(id, k);
+    }
+    return {};
+}
+
+// `reply` with each control character inside a text escaped as JSON writes it: a careless
+// service sends a raw line break or tab in a value, no JSON but a value all the same, which
+// the reader would refuse with the whole answer.
+QByteArray withTextControlsEscaped(const QByteArray& reply) {
+    QByteArray escaped;
+    escaped.reserve(reply.size());
+    bool inText = false;
+    bool afterBackslash = false;
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (inText && byte < 0x20) {
+            escaped += "\\u00" + QByteArray::number(byte, 16).rightJustified(2, '0');
+            continue;
+        }
+        if (afterBackslash)
+            afterBackslash = false;
+        else if (inText && c == '\\')
+            afterBackslash = true;
+        else if (c == '"')
+            inText = !inText;
+        escaped += c;
+    }
+    return escaped;
 }
 
 // The leading number of a file field rounded half to even; 0 when the field starts with none,
@@ -187,24 +237,18 @@ QByteArray exchangeText(const command_run::FamilyServices& services, const QStri
 
 } // namespace
 
-std::vector<FlatObject> flatReplyObjects(const QString& reply) {
+std::optional<std::vector<FlatObject>> replyObjects(const QByteArray& reply) {
     std::vector<FlatObject> objects;
-    if (reply.isEmpty())
-        return objects;
-    QString flat = reply;
-    flat.remove(u'[').remove(u']');
-    QStringList pieces = flat.split(u'}');
-    pieces.removeLast();
-    for (QString piece : pieces) {
-        piece.remove(u'{').remove(u'"');
-        FlatObject object;
-        for (const QString& part : piece.split(u',')) {
-            const qsizetype colon = part.indexOf(u':');
-            if (colon >= 0)
-                object.insert(part.left(colon).toLower(), part.mid(colon + 1));
-        }
-        objects.push_back(object);
-    }
+    const bool array = platform::json::JsonReader::readArrayElements(
+        withTextControlsEscaped(reply), [&](const JsonReader& element) {
+            FlatObject object;
+            for (const QString& name : element.memberNames())
+                object.insert(name.toLower(), element.at(name).text());
+            objects.push_back(std::move(object));
+            return true;
+        });
+    if (!array)
+        return std::nullopt;
     return objects;
 }
 
@@ -230,31 +274,63 @@ QByteArray subConstructCloudJobCostingBody(const std::vector<model::JobRecord>& 
                      [&](qsizetype k) { return jobValues(table[std::size_t(k)]); });
 }
 
-void subDeconstructAndUpdateCloudEmployees(const QString& reply,
-                                           std::vector<model::EmployeeRecord>& table,
-                                           qsizetype first, qint32& count) {
-    updateFromReply(reply, table, first, count, EmployeeKeys,
-                    [](model::EmployeeRecord& entry, qsizetype m, const QString& value) {
-                        setEmployeeField(entry, m, value);
-                        return true;
-                    });
+QString subDeconstructAndUpdateCloudEmployees(const std::vector<FlatObject>& answer,
+                                              std::vector<model::EmployeeRecord>& table,
+                                              qsizetype first) {
+    std::vector<bool> answered(answer.size());
+    std::vector<qsizetype> answers;
+    for (qsizetype k = 0; k < qsizetype(answer.size()); ++k) {
+        const FlatObject& entry = answer[std::size_t(k)];
+        if (entry.value(u"employeeid"_s).trimmed().isEmpty())
+            return u"entry %1 of the cloud's answer carries no EmployeeID"_s.arg(k + 1);
+        const std::optional<qsizetype> sent = answeredEmployee(entry, k, table, first, answered);
+        if (!sent)
+            return u"entry %1 of the cloud's answer is for no employee sent (card number \"%2\")"_s
+                .arg(k + 1)
+                .arg(base::textForLog(entry.value(u"employeecardnumber"_s), 40));
+        answered[std::size_t(*sent)] = true;
+        answers.push_back(*sent);
+    }
+    if (const QString shared = sharedIdentifier(answer, answers, table, first); !shared.isEmpty())
+        return shared;
+    for (qsizetype k = 0; k < qsizetype(answer.size()); ++k) {
+        model::EmployeeRecord& employee = table[std::size_t(first + answers[std::size_t(k)])];
+        applyMembers(answer[std::size_t(k)], EmployeeKeys, [&](qsizetype m, const QString& value) {
+            setEmployeeField(employee, m, value);
+            return true;
+        });
+    }
+    return {};
 }
 
-void subDeconstructAndUpdateCloudJobCosting(const QString& reply,
-                                            std::vector<model::JobRecord>& table, qsizetype first,
-                                            qint32& count) {
-    updateFromReply(reply, table, first, count, JobKeys, setJobField);
+QString subDeconstructAndUpdateCloudJobCosting(const std::vector<FlatObject>& answer,
+                                               std::vector<model::JobRecord>& table,
+                                               qsizetype first) {
+    std::vector<model::JobRecord> answered(table.begin() + first,
+                                           table.begin() + first + qsizetype(answer.size()));
+    for (qsizetype k = 0; k < qsizetype(answer.size()); ++k) {
+        if (!applyMembers(answer[std::size_t(k)], JobKeys, [&](qsizetype m, const QString& value) {
+                return setJobField(answered[std::size_t(k)], m, value);
+            }))
+            return u"entry %1 of the cloud's answer carries no whole JobActivityLevel"_s.arg(k + 1);
+    }
+    std::copy(answered.begin(), answered.end(), table.begin() + first);
+    return {};
 }
 
-void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>& jobs,
-                             qint32& count) {
+std::optional<qsizetype> subDeconstructCloudJobs(const QByteArray& reply,
+                                                 std::vector<model::JobRecord>& jobs,
+                                                 qint32& count) {
     count = 0;
-    for (const FlatObject& object : flatReplyObjects(reply)) {
+    const std::optional<std::vector<FlatObject>> objects = replyObjects(reply);
+    if (!objects)
+        return std::nullopt;
+    for (const FlatObject& object : *objects) {
         model::JobRecord job;
         const std::optional<qint16> level =
             base::wholeNumber16(object.value(u"jobactivitylevel"_s));
         if (!level)
-            return;
+            break;
         job.JobId = object.value(u"jobid"_s);
         job.Name = object.value(u"jobname"_s);
         job.JobNumber = object.value(u"jobnumber"_s);
@@ -262,6 +338,7 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>
         jobs.push_back(job);
         ++count;
     }
+    return qsizetype(objects->size());
 }
 
 QString blnGetEmployeesToCloudDetails(const command_run::FamilyServices& services,

@@ -2,6 +2,7 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "base/log_writer.h"
 #include "command_run/family_branch.h"
 #include "comms/clock_run_reporter.h"
 #include "comms/command_state.h"
@@ -125,7 +126,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
                                       : outcome.reason);
         return outcome;
     }
-    const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
+    const QString reason =
+        outcome.reason.isEmpty() ? base::oneLineText(outcome.resultText) : outcome.reason;
     const bool doneButFailed = doneButOwnFilesFailed(outcome, reason);
     if (doneButFailed)
         m_app.run.ClocksDoneButFailed << run.ClockLabel + u": "_s + reason;
@@ -149,6 +151,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
                  device_common::clockingCountLines(counts.value_or(model::ClockingCounts{})))
                 writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex, line);
         }
+        if (outcome.carriedOut && !outcome.nothingToSend.isEmpty())
+            sayPassedOver(clockIndex, outcome.nothingToSend);
         writeClockResultLine(linkClockTable(m_app), m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
@@ -278,9 +282,15 @@ QString skippedText(model::DeviceFamily family, model::CommandCode command) {
 
 // A clock whose family does not take the command, or that the run passed over, owes nothing:
 // the repeat schedule does not send it again.
-model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
+// Every family's words of a command pass here on their way to the run files, the alarm mail
+// and the watchdog: what a device said in them is made one line here, once.
+model::CommandOutcome keptOutcome(model::CommsRunState& run, model::CommandOutcome outcome) {
     run.LastResultOk = outcome.owesNothing();
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
+    outcome.reason = base::oneLineText(outcome.reason);
+    outcome.nothingToSend = base::oneLineText(outcome.nothingToSend);
+    if (outcome.download)
+        outcome.download->payrollFault = base::oneLineText(outcome.download->payrollFault);
     return outcome;
 }
 
@@ -349,7 +359,8 @@ bool ClockDispatch::keepPayrollFault(const model::ClockRecord& clock, model::Com
     // A failure the family said in its own words (a clear the device did not do, an answer that
     // could not be read) stops the payroll as surely while the device keeps answering so.
     else if (clears && !outcome.carriedOut && !outcome.unanswered && !m_app.flags.StopRequested)
-        faults << (outcome.reason.isEmpty() ? outcome.resultText : outcome.reason);
+        faults << (outcome.reason.isEmpty() ? base::oneLineText(outcome.resultText)
+                                            : outcome.reason);
     faults.removeAll(QString());
     if (verdict.counts && verdict.counts->leftOnDevice > 0)
         faults << device_common::leftOnDeviceText(verdict.counts->leftOnDevice,

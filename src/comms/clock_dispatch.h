@@ -43,8 +43,9 @@ struct DispatchPeers {
 // (LastResultOk, CommandSucceeded) and returns it: a command the clock owes nothing more of
 // (skipped, or the clock passed over) counts as done. The dispatch and, for the upload-file
 // pass, the comms engine are the only writers of those names. What the command learned was
-// kept when its branch returned (ClockDispatch::sendToBranch).
-model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
+// kept when its branch returned (ClockDispatch::sendToBranch). The outcome's words come back
+// one line each, what a device said in them with its control characters shown ("[0D][0A]").
+model::CommandOutcome keptOutcome(model::CommsRunState& run, model::CommandOutcome outcome);
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that
 // did not carry the command out and each one's reason when there were any, and the clockings

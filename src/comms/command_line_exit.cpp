@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "base/log_writer.h"
 #include "comms/command_line.h"
 #include "comms/run_files.h"
 #include "device_common/download_verdict.h"
@@ -43,7 +44,8 @@ void sayUnreadableClockLines(const RunFiles& files) {
 } // namespace
 
 void sayOnStandardError(const QString& text) {
-    platform::writeToTerminal(stderr, QStringLiteral("kestrelink: ") + text + QLatin1Char('\n'));
+    platform::writeToTerminal(stderr, QStringLiteral("kestrelink: ") + base::oneLineText(text) +
+                                          QLatin1Char('\n'));
 }
 
 int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QString& commandLine,

@@ -9,6 +9,7 @@
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
+#include "base/log_writer.h"
 #include "comms/link_program_views.h"
 #include "export/destination_file.h"
 #include "export/rejected_lines.h"
@@ -191,7 +192,7 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
-    const std::optional<QString> said = keptJournalSaidOnce(text);
+    const std::optional<QString> said = keptJournalSaidOnce(base::oneLineText(text));
     if (!said)
         return;
     QString failure;
@@ -217,17 +218,20 @@ std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text) {
 }
 
 void RunFiles::writeClockFailureLine(const QString& text) {
-    m_clockFailureLines << text;
+    // The run's end says it again on standard error, as one line there too.
+    m_clockFailureLines << base::oneLineText(text);
     subWriteRunLogLine(text);
 }
 
 void RunFiles::writeNoticeLine(const QString& text) {
-    m_noticeLines << text;
+    // The run's end says it again on standard error, as one line there too.
+    m_noticeLines << base::oneLineText(text);
     subWriteRunLogLine(text);
 }
 
 void RunFiles::writeUnsavedFileNotice(const QString& text) {
-    m_unsavedFiles << text;
+    // The run's end says it again on standard error, as one line there too.
+    m_unsavedFiles << base::oneLineText(text);
     subWriteRunLogLine(text);
 }
 

@@ -23,6 +23,9 @@ struct CommandOutcome {
     // Why the command was not carried out, when it was not and the branch knows; for a skipped
     // command, the clock's result words when its family says why in words of its own.
     QString reason;
+    // The clock needed nothing of the command, and why ("Nothing to send: ..."): the command
+    // counts as carried out, and the run says why nothing went to the clock. Empty otherwise.
+    QString nothingToSend;
     // The clock answered at least one request of the command (legacy clocks): a command that
     // was not carried out without a reason was then not for want of an answer.
     bool answered = false;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/log_writer.h"
 #include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -38,7 +39,10 @@ const QString& timeOfDayText(const QTime& time) {
     return shown;
 }
 
-void writeProgressLine(AppContext& app, const QString& text, bool clockResponse) {
+// A clock's response is logged as it came; any other line, which may quote what a device said,
+// stays one line.
+void writeProgressLine(AppContext& app, const QString& said, bool clockResponse) {
+    const QString text = clockResponse ? said : base::oneLineText(said);
     // A download shows a line for every request: with the log off, its line is not even made.
     if (app.log.writesLines()) {
         const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();

@@ -93,7 +93,8 @@ TEST_F(BackofficeAssets, ModelsRewriteModelsTxtOnlyWhenThereAreSome) {
                                              {"Name": "R7", "Description": "Card"}]})"));
     QString text;
     EXPECT_TRUE(backoffice.blnTempovantCloudBackofficeAPI(Request::GetModels, text));
-    EXPECT_EQ(folder.readFile(u"data/models.txt"_s), "VF7,Face\r\r\nR7,Card\r\r\n");
+    // The description is read whole, its comma left out of the file's one field.
+    EXPECT_EQ(folder.readFile(u"data/models.txt"_s), "VF7,Face reader\r\r\nR7,Card\r\r\n");
     EXPECT_EQ(family.data.modelList.size(), 2u);
 }
 

@@ -100,6 +100,10 @@ TEST_F(CloudFixture, ThePollReadsEveryPendingValueAndKeepsTheResultTextGivenIn) 
         {R"({"PendingClockingRecords": 0 , "Other":"x"})", "", "No tasks pending", false},
         {R"({"pendingclockingrecords":"12:30"})", "", "User Record(s) Available", true},
         {R"({"PendingClockingRecords":2})", "Before", "Before, User Record(s) Available", true},
+        // Read as JSON: a text that looks like a member is a text, an escaped name a name.
+        {R"({"Note": "x,PendingClockingRecords:5", "PendingClockingRecords": 0})", "",
+         "No tasks pending", false},
+        {R"({"Pending\u0043lockingRecords": 3})", "", "User Record(s) Available", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -13,32 +13,35 @@ namespace {
 using kl::model::EmployeeRecord;
 using kl::model::JobRecord;
 
-TEST(CloudFlatReply, ObjectsAreSplitAsTheServiceWritesThem) {
-    EXPECT_TRUE(kl::cloud::flatReplyObjects(u"[]"_s).empty());
-    const auto objects = kl::cloud::flatReplyObjects(
-        uR"([{"JobID":"J1","JobName": "A:B"}, {"jobname":"C","JobName":"D"}])"_s);
-    ASSERT_EQ(objects.size(), 2u);
-    // A blank after a colon stays with the value; one after a comma joins the next key.
-    EXPECT_EQ(objects[0].value(u"jobname"_s), " A:B");
-    EXPECT_EQ(objects[1].value(u"jobname"_s), "D");
-    EXPECT_FALSE(objects[1].contains(u"jobid"_s));
+// The service's answer is JSON: blanks, line breaks and escapes are its layout, not its values,
+// and anything but an array of entries is no list at all.
+TEST(CloudReplyObjects, AnswersAreReadAsJson) {
+    EXPECT_TRUE(kl::cloud::replyObjects("[]")->empty());
+    const auto objects = kl::cloud::replyObjects(
+        "[{\"JobID\":\"J1\",\"JobName\": \"A:B, \\\"C\\\"\"},\r\n  {\"jobname\":\"C\", "
+        "\"JobName\":\"D\", \"JobID\": null, \"JobActivityLevel\": 2}, 7]");
+    ASSERT_TRUE(objects);
+    ASSERT_EQ(objects->size(), 3u);
+    EXPECT_EQ((*objects)[0].value(u"jobname"_s), "A:B, \"C\"");
+    EXPECT_EQ((*objects)[1].value(u"jobname"_s), "D");
+    EXPECT_EQ((*objects)[1].value(u"jobid"_s), "");
+    EXPECT_EQ((*objects)[1].value(u"jobactivitylevel"_s), "2");
+    EXPECT_TRUE((*objects)[2].isEmpty());
+    for (const QByteArray& reply :
+         {QByteArray(), QByteArray("{}"), QByteArray("{\"Message\":\"x\"}"),
+          QByteArray("[{\"JobID\":\"J1\"}")})
+        EXPECT_FALSE(kl::cloud::replyObjects(reply)) << reply.toStdString();
 }
 
-TEST(CloudFlatReply, AnUploadReplyOfNoObjectsCountsNone) {
-    std::vector<EmployeeRecord> table(3);
-    qint32 count = -1;
-    kl::cloud::subDeconstructAndUpdateCloudEmployees(u"[]"_s, table, 0, count);
-    EXPECT_EQ(count, 0);
-}
-
-TEST(CloudFlatReply, JobPagesAppendPastSixteenBitCounts) {
+TEST(CloudReplyObjects, JobPagesAppendPastSixteenBitCounts) {
     std::vector<JobRecord> jobs(32767);
-    QString page = u"["_s;
+    QByteArray page = "[";
     for (int n = 0; n < 100; ++n)
-        page += u"{\"JobID\":\"J%1\",\"JobActivityLevel\":\"2.5\"},"_s.arg(n);
-    page += u"]"_s;
+        page +=
+            (n ? "," : "") + u"{\"JobID\":\"J%1\",\"JobActivityLevel\":\"2.5\"}"_s.arg(n).toUtf8();
+    page += "]";
     qint32 count = 0;
-    kl::cloud::subDeconstructCloudJobs(page, jobs, count);
+    EXPECT_EQ(kl::cloud::subDeconstructCloudJobs(page, jobs, count), 100);
     EXPECT_EQ(count, 100);
     ASSERT_EQ(jobs.size(), 32867u);
     // Halves round to the even number.

@@ -365,29 +365,58 @@ TEST_F(CommandLineUploadTest, OnlyTheUsersOwnTemplatesAreSentToTheClock) {
         << errors.join('\n').toStdString();
 }
 
-// A clock whose poll names no template format takes templates stored without one: with only
-// ANSI378 templates there is nothing to send, which the run says, with no exit 0, rather than
-// taking the poll's success for the upload's.
-TEST_F(CommandLineUploadTest, APollNamingNoTemplateFormatLeavesNothingToSend) {
-    const QString nothing = "Nothing to send: the clock named no template format when polled, "
-                            "and no employee of it has a template without one";
-    for (const char* poll : {"ACK", "ZZZ", ""}) {
-        SCOPED_TRACE(poll);
+// Nothing for the clock is no failure: a clock whose poll names no template format, with only
+// ANSI378 templates stored, no template files and no employees each have nothing to send,
+// which the run says, carried out. A reply that is no answer to the poll fails and says what
+// came, with no request's Success before the command's FAILED!.
+TEST_F(CommandLineUploadTest, NothingToSendIsCarriedOutAndNoPollAnswerIsNot) {
+    const struct {
+        const char* name;
+        const char* poll;
+        QByteArray employees;
+        bool templateFile;
+        int exit;
+        QString said;
+    } cases[] = {
+        {"a plain-template clock", "ACK", "****.****,1001,Alice Smith\r\n", true, Done,
+         "Nothing to send: the clock named no template format when polled, and no employee of "
+         "it has a template without one"},
+        {"no template files", "ACK", "****.****,1001,Alice Smith\r\n", false, Done,
+         "Nothing to send: there are no biometric template files"},
+        {"no employees", "ACK", "", true, Done, "Nothing to send: Employee.txt holds no employees"},
+        {"a poll answered ZZZ", "ZZZ", "****.****,1001,Alice Smith\r\n", true, CommandFailed,
+         "the clock answered the poll with \"ZZZ\": no acknowledgement and no template format"},
+        {"a poll answered with nothing", "", "****.****,1001,Alice Smith\r\n", true, CommandFailed,
+         "the clock answered the poll with nothing: no acknowledgement and no template format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         sim.stop();
         site.clocks.clear();
         ASSERT_TRUE(
-            startSim(QByteArray(R"({"replies": {"HYG": [{"payload": ")") + poll + R"("}]}})"));
+            startSim(QByteArray(R"({"replies": {"HYG": [{"payload": ")") + c.poll + R"("}]}})"));
         folder.writeFile("Data/ERROR.TXT", {});
-        folder.writeFile("Data/Employee.txt", "****.****,1001,Alice Smith\r\n");
-        folder.writeFile("Data/BioImages/1001_0_ANSI378.tem", QByteArray(348, char(0x11)));
-        EXPECT_EQ(run("UPLOAD_BIO_IMAGES"), CommandFailed)
+        folder.writeFile("Data/CMD_STATUS.TXT", {});
+        folder.writeFile("Data/Employee.txt", c.employees);
+        QDir(folder.filePath("Data/BioImages")).removeRecursively();
+        if (c.templateFile)
+            folder.writeFile("Data/BioImages/1001_0_ANSI378.tem", QByteArray(348, char(0x11)));
+        EXPECT_EQ(run("UPLOAD_BIO_IMAGES"), c.exit)
             << dataLines("CMD_STATUS.TXT").join('\n').toStdString();
         EXPECT_TRUE(framesFor("0001", "UFD").isEmpty());
         const QStringList messages = clockMessages().value("Clock 1");
-        EXPECT_EQ(messages.count("Success"), 1) << messages.join('\n').toStdString();
-        EXPECT_EQ(messages.last(), "FAILED!");
-        EXPECT_TRUE(runLogSays("Clock 1", nothing))
+        EXPECT_TRUE(runLogSays("Clock 1", c.said))
             << dataLines("ERROR.TXT").join('\n').toStdString();
+        if (c.exit == Done) {
+            EXPECT_EQ(messages.last(), "Success") << messages.join('\n').toStdString();
+            // The result file's fields hold no comma.
+            EXPECT_TRUE(messages.contains(QString(c.said).replace(',', ';')))
+                << messages.join('\n').toStdString();
+            EXPECT_FALSE(messages.contains("FAILED!")) << messages.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(messages.last(), "FAILED!");
+            EXPECT_FALSE(messages.contains("Success")) << messages.join('\n').toStdString();
+        }
     }
 }
 

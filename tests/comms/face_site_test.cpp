@@ -169,6 +169,35 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
     }
 }
 
+// What a device says is quoted in one line wherever the run says it: a message holding line
+// breaks adds no line to ERROR.TXT, CMD_STATUS.TXT or standard error.
+TEST_F(FaceSiteTest, ADeviceMessageWithLineBreaksStaysOneLine) {
+    const QString message = "busy\r\nINJECTED,1,Success\r\nINJECTED\n";
+    ASSERT_TRUE(face.start(
+        {{"password", ""},
+         {"generate", 5},
+         {"faults", QJsonObject{{"GET /newFindRecords",
+                                 QJsonObject{{"status", 200},
+                                             {"body", QJsonObject{{"success", false},
+                                                                  {"result", 0},
+                                                                  {"msg", message}}}}}}}}))
+        << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    EXPECT_NE(runProgram({"RTVWITHCLEAR"}), 0);
+    const QString runLog = QString::fromLatin1(data("ERROR.TXT"));
+    EXPECT_TRUE(runLog.contains("busy[0D][0A]INJECTED,1,Success[0D][0A]INJECTED[0A]"))
+        << runLog.toStdString();
+    const QStringList lines = QString::fromLatin1(data("CMD_STATUS.TXT")).split("\r\n") +
+                              runLog.split("\r\n") + standardError.split('\n');
+    EXPECT_TRUE(standardError.contains("busy[0D][0A]INJECTED")) << standardError.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith("INJECTED")) << line.toStdString();
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n')) << line.toStdString();
+    }
+    EXPECT_EQ(face.records().size(), 5);
+}
+
 // Records without a usable time stay on the terminal after the clockings behind them are
 // downloaded: each run says so on the clock's result lines, in one line, in ERROR.TXT and on
 // standard error, never as a bare Success, never counts them as saved before nor as clockings

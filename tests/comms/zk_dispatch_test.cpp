@@ -129,5 +129,27 @@ TEST_F(ZkDispatch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "FAILED!"}));
 }
 
+// A clock that counts none of the records it serves is never cleared: the run says so, and what
+// the site can do, and the fault stops the payroll as any other until a download clears it.
+TEST_F(ZkDispatch, AClockThatCountsNoneSaysItIsNeverClearedAndRaisesTheAlarm) {
+    const QByteArray scenario =
+        QString(R"({"clocks": [{"paceMs": 0, "generatedRecords": 5, "countedRecords": 0}]})")
+            .toLatin1();
+    ASSERT_TRUE(zk.start(scenario, app.ClockTable[0].IPAddress, 4370))
+        << zk.errorText().toStdString();
+    const QString words = "the clock counts 0 records and 5 were read: a clock that counts none "
+                          "of the records it serves is never cleared by a download, and serves "
+                          "them again on every run; they are saved: delete the attendance "
+                          "records at the clock itself (its data management menu)";
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(lines().join("|").contains(words)) << lines().join("|").toStdString();
+    EXPECT_EQ(resultFiles.calls.filter(words).size(), 1)
+        << resultFiles.calls.join('\n').toStdString();
+    const QStringList alarm = app.alarm.payrollFaults.takeUnlisted();
+    ASSERT_EQ(alarm.size(), 1);
+    EXPECT_TRUE(alarm[0].contains(words)) << alarm[0].toStdString();
+    EXPECT_FALSE(zk.codes().contains(15));
+}
+
 } // namespace
 } // namespace kl::test

@@ -261,6 +261,13 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const Session& session, bool cl
     return Outcome::Ended;
 }
 
+// A clock that counts none of the records it serves is never sent the clear, on any run: the
+// site must clear it another way.
+const QString NeverEmptiedText =
+    u"the clock counts 0 records and %1 were read: a clock that counts none of the records it "
+    u"serves is never cleared by a download, and serves them again on every run; they are "
+    u"saved: delete the attendance records at the clock itself (its data management menu)"_s;
+
 // CMD_CLEAR_ATTLOG clears every record the clock holds, so it goes out only while the clock,
 // still disabled, counts exactly the records saved. An acknowledged clear is done only when the
 // clock counts none afterwards: one that keeps its records would serve them again on every run.
@@ -268,6 +275,8 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     qint32 counted = 0;
     if (!m_clock.ReadAttendanceCount(Machine, counted))
         return {false, m_clock.lastFailureText()};
+    if (counted == 0 && saved > 0)
+        return {false, NeverEmptiedText.arg(saved)};
     if (counted != saved)
         return {false, u"the clock counts %1 records and %2 were read"_s.arg(counted).arg(saved)};
     if (!m_clock.ClearAttendanceRecords(Machine) || !m_clock.ReadAttendanceCount(Machine, counted))

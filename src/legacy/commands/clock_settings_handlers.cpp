@@ -1,5 +1,7 @@
 #include "legacy/commands/clock_settings_handlers.h"
 
+#include <QRegularExpression>
+
 #include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/text_lines.h"
@@ -23,9 +25,11 @@ void findSerialNumber(model::ClockFindings& learned, const QString& settingsText
     }
 }
 
-// Settings come as "key=value" fields; a result word (ACK, NACK, EOT) holds none.
+// Settings come as "key=value" fields, one a line; a result word (ACK, NACK, EOT) holds none,
+// and nor does a "=" without a key.
 bool holdsSettings(const QString& payload) {
-    return payload.contains(u'=');
+    static const QRegularExpression setting(u"(^|[\\r\\n~])[^\\r\\n~=]*[^\\s=~][^\\r\\n~=]*="_s);
+    return payload.contains(setting);
 }
 
 ReplyReading failSettingsRead(const QString& text, const QString& reason = {}) {

@@ -32,6 +32,18 @@ QString notAcknowledgedReason(const QByteArray& reply) {
     return u"the clock answered \"%1\" where its ACK belongs"_s.arg(shown);
 }
 
+// Why a poll reply that holds none of the items a poll answers with is no answer to it.
+QString notPollAnswerReason(const QByteArray& reply) {
+    constexpr qsizetype Shown = 40;
+    const QString payload = clockTextForLine(replyPayload(reply));
+    if (payload.isEmpty())
+        return u"the clock answered the poll with nothing: no acknowledgement and no template "
+               u"format"_s;
+    const QString shown = payload.size() > Shown ? payload.left(Shown) + u"..."_s : payload;
+    return u"the clock answered the poll with \"%1\": no acknowledgement and no template "
+           u"format"_s.arg(shown);
+}
+
 void clearPendingFlags(model::ClockFindings& learned) {
     learned.templateRequired = false;
     learned.clockingsPending = false;
@@ -46,6 +58,10 @@ public:
         : m_context(context), m_learned(learned), m_text(text) {}
 
     bool read(const QString& item) {
+        m_answered = m_answered || sameText(item, "ACK"_L1) || sameText(item, "NACK"_L1) ||
+                     sameText(item, "DLC"_L1) || startsWithTag(item, "TPF"_L1) ||
+                     startsWithTag(item, "UFD"_L1) || startsWithTag(item, "WJR"_L1) ||
+                     startsWithTag(item, "UPS"_L1);
         if (sameText(item, "NACK"_L1)) {
             clearPendingFlags(m_learned);
             m_text = u"NOT SUPPORTED"_s;
@@ -70,6 +86,10 @@ public:
                                          : u"UPS Alarm: No Mains"_s);
         return true;
     }
+
+    // Whether an item was one a poll answers with: a reply of none (another code, nothing)
+    // is no answer to the poll.
+    bool answered() const { return m_answered; }
 
 private:
     void append(const QString& text) {
@@ -118,6 +138,7 @@ private:
     const HandlerContext& m_context;
     model::ClockFindings& m_learned;
     QString& m_text;
+    bool m_answered = false;
 };
 
 // The clock acknowledged (ACK) or not: what the handler says either way, and an
@@ -161,6 +182,10 @@ ReplyReading blnDetailsHowYouGoing(const HandlerContext& context, const ReplyInH
             return reportedFailure(std::move(reading));
     }
     reading.text = u"Poll Request ("_s + text + u')';
+    if (!poll.answered()) {
+        reading.verdict.carriedOut = false;
+        reading.verdict.reason = notPollAnswerReason(in.reply);
+    }
     return reading;
 }
 
@@ -227,6 +252,15 @@ ReplyReading blnDetailsGetVer(const HandlerContext& context, const ReplyInHand& 
     }
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
+    // A blank value is no value: the clock told nothing of its version.
+    if (version.trimmed().isEmpty() || date.trimmed().isEmpty()) {
+        reading.learned.firmwareVersion.reset();
+        markRefused(reading);
+        reading.verdict.reason =
+            u"the clock's version answer \"%1\" holds no version or no date"_s.arg(
+                clockTextForLine(payload));
+        return reading;
+    }
     reading.firmwareVersion = version;
     reading.text = u"FWV is "_s + version + u"   Ver Date is "_s + date.right(2) + u'-' +
                    date.mid(4, 2) + u'-' + date.left(4);

@@ -155,10 +155,15 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session,
             outcome = pushTemplates(session);
             return true;
         }
-        outcome.reason = m_services.employeeTables.employees().empty()
-                             ? u"No employees in file to send"_s
-                             : u"No biometric images to send"_s;
-        session.reporter.progress(base::clockMessage(clockLabel(session.clock), outcome.reason));
+        // Nothing for the clock is no failure of the clock's: the command is carried out.
+        const bool noEmployees = m_services.employeeTables.employees().empty();
+        session.reporter.progress(base::clockMessage(
+            clockLabel(session.clock),
+            noEmployees ? u"No employees in file to send"_s : u"No biometric images to send"_s));
+        outcome.carriedOut = true;
+        outcome.nothingToSend = noEmployees
+                                    ? u"Nothing to send: Employee.txt holds no employees"_s
+                                    : u"Nothing to send: there are no biometric template files"_s;
         return true;
     }
     case Command::WriteSettings: {
@@ -303,10 +308,8 @@ model::CommandOutcome LegacyFamilyBranch::pushTemplates(const command_run::RunSe
     TemplateRequests requests(m_details, *this, session);
     model::CommandOutcome pushed;
     const bool allSent = m_templates.subSendAllBioImages(session, requests, pushed);
-    if (!allSent) {
+    if (!allSent)
         pushed.carriedOut = false;
-        pushed.reason = u"Not every biometric template was sent"_s;
-    }
     pushed.learned.templateUploadFailed = !allSent || session.inputs.templateUploadFailed;
     return pushed;
 }

@@ -124,6 +124,7 @@ bool LegacyTemplatePush::subSendAllBioImages(const command_run::RunSession& sess
     m_lastSent = {};
     m_learned = {};
     m_nothingToSend.clear();
+    m_pollFailure.clear();
     bool allSent = true;
     if (const model::ClockRecord* found = m_clocks.clockAt(session.clockIndex)) {
         // The push marks a copy of the employee table, which goes back with its marks when the
@@ -138,11 +139,18 @@ bool LegacyTemplatePush::subSendAllBioImages(const command_run::RunSession& sess
     pushed = std::move(m_lastSent);
     pushed.learned = std::move(m_learned);
     m_requests = nullptr;
-    if (!m_nothingToSend.isEmpty()) {
-        // The poll's success is no upload's: no template reached the clock, and it says why.
+    if (!allSent) {
         pushed.carriedOut = false;
+        pushed.reason =
+            m_pollFailure.isEmpty() ? u"Not every biometric template was sent"_s : m_pollFailure;
+        return false;
+    }
+    if (!m_nothingToSend.isEmpty()) {
+        // A clock that answered its poll and has no template waiting needs nothing: the push is
+        // carried out, and says why nothing went.
+        pushed.carriedOut = true;
         pushed.accepted = false;
-        pushed.reason = m_nothingToSend;
+        pushed.nothingToSend = m_nothingToSend;
         session.reporter.progress(base::clockMessage(session.clock, m_nothingToSend));
     }
     return allSent;
@@ -183,8 +191,13 @@ bool LegacyTemplatePush::sendTemplatesTo(const model::ClockRecord& clock) {
 // when the poll went unanswered. An answered poll always tells the format, if only as none.
 std::optional<QString> LegacyTemplatePush::pollTemplateType() {
     const std::optional<model::CommandOutcome> poll = send(Command::Poll, 0, {});
-    if (!poll || !poll->carriedOut)
+    if (!poll)
         return std::nullopt;
+    if (!poll->carriedOut) {
+        m_pollFailure = u"the poll before the templates was not carried out: "_s +
+                        (poll->reason.isEmpty() ? poll->resultText : poll->reason);
+        return std::nullopt;
+    }
     return poll->learned.templateType;
 }
 

@@ -69,8 +69,9 @@ public:
     // a template was not acknowledged. `pushed` becomes the outcome of the last request sent
     // (none when none was), with what every request learned in turn and the template state the
     // push leaves (the last employee's user, count and index); a push whose clock answered its
-    // poll but is sent no template makes it one not carried out that says why ("Nothing to
-    // send").
+    // poll but has no template for it makes it one carried out that says why ("Nothing to
+    // send"), and one whose poll was not carried out makes it one not carried out with the
+    // poll's reason.
     bool subSendAllBioImages(const command_run::RunSession& session,
                              TemplateRequestSender& requests, model::CommandOutcome& pushed);
 
@@ -96,6 +97,8 @@ private:
     model::ClockFindings m_learned;
     // Why the clock, which answered its poll, was sent no template; empty when one went.
     QString m_nothingToSend;
+    // Why the poll that starts the push was not carried out; empty when it was.
+    QString m_pollFailure;
 };
 
 } // namespace kl::legacy::commands

@@ -89,6 +89,9 @@ TEST_F(ClockSettingsHandlers, AnAnswerWithoutSettingsFailsAndKeepsTheLastGoodRea
         {"AcknowledgedOnly", "ACK",
          "Clock # 1.1 -   Clock Set Read Fail: the clock's answer holds no settings",
          "the clock's answer holds no settings"},
+        {"KeylessOnly",
+         "=~ =", "Clock # 1.1 -   Clock Set Read Fail: the clock's answer holds no settings",
+         "the clock's answer holds no settings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -128,6 +128,22 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
     }
 }
 
+// A blank value is no value: an answer whose version or date is blank is no version.
+TEST_F(ClockStateHandlers, AVersionAnswerWithBlankValuesIsNoVersion) {
+    for (const QByteArray& payload : {QByteArray("FWV:~VDT:"), QByteArray("FWV:  ~VDT:20240115"),
+                                      QByteArray("FWV:1.0~VDT: ")}) {
+        SCOPED_TRACE(payload.constData());
+        outcome = {};
+        outcome.carriedOut = true;
+        reply(3, payload);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(outcome.reason, "the clock's version answer \"" + QString::fromLatin1(payload) +
+                                      "\" holds no version or no date");
+        EXPECT_FALSE(learned.firmwareVersion.has_value());
+    }
+}
+
 TEST_F(ClockStateHandlers, VersionAheadOfARelayUploadAnswersAsAVersion) {
     inserted = kl::legacy::link::InsertedRequest::VersionForRelay;
     EXPECT_EQ(reply(4, "FWV:001.001.070~VDT:20240115"),

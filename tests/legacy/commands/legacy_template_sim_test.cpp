@@ -84,20 +84,32 @@ TEST_F(LegacyBranchTest, SingleRequestsFromAWindow) {
 
 // A clock that answers its poll without naming a template format takes templates stored
 // without one: an employee who has only ANSI378 templates leaves nothing to send, which the
-// command says instead of a success. A poll that names ANSI378 gets the template.
+// command says, carried out. A reply that is no answer to the poll is no success, and says what
+// came. A poll that names ANSI378 gets the template.
 TEST_F(LegacyBranchTest, APollThatLeavesNothingToSendIsNoSuccess) {
     const QString nothing = "Nothing to send: the clock named no template format when polled, and "
                             "no employee of it has a template without one";
+    const QString notPolled = "the poll before the templates was not carried out: the clock "
+                              "answered the poll with ";
     const struct {
         const char* poll;
         QStringList sent;
         bool carriedOut;
         QString reason;
+        QString nothingToSend;
     } polls[] = {
-        {"ACK", {"0001.0002 HYG "}, false, nothing},
-        {"ZZZ", {"0001.0002 HYG "}, false, nothing},
-        {"", {"0001.0002 HYG "}, false, nothing},
-        {"TPF:ANSI378", {"0001.0002 HYG ", "0001.0002 UFD 30:1-1,0FA3"}, true, ""},
+        {"ACK", {"0001.0002 HYG "}, true, "", nothing},
+        {"ZZZ",
+         {"0001.0002 HYG "},
+         false,
+         notPolled + "\"ZZZ\": no acknowledgement and no template format",
+         ""},
+        {"",
+         {"0001.0002 HYG "},
+         false,
+         notPolled + "nothing: no acknowledgement and no template format",
+         ""},
+        {"TPF:ANSI378", {"0001.0002 HYG ", "0001.0002 UFD 30:1-1,0FA3"}, true, "", ""},
     };
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "ACK"}, {"payload": "ZZZ"},
                                                  {"payload": ""}, {"payload": "TPF:ANSI378"}]}})"));
@@ -117,8 +129,9 @@ TEST_F(LegacyBranchTest, APollThatLeavesNothingToSendIsNoSuccess) {
         EXPECT_EQ(received().mid(before), poll.sent);
         EXPECT_EQ(outcome.carriedOut, poll.carriedOut);
         EXPECT_EQ(outcome.reason, poll.reason);
-        if (!poll.reason.isEmpty()) {
-            EXPECT_TRUE(clockLines().contains("Clock # 1.2 - " + poll.reason))
+        EXPECT_EQ(outcome.nothingToSend, poll.nothingToSend);
+        if (!poll.nothingToSend.isEmpty()) {
+            EXPECT_TRUE(clockLines().contains("Clock # 1.2 - " + poll.nothingToSend))
                 << clockLines().join('|').toStdString();
         }
     }

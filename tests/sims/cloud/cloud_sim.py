@@ -97,6 +97,9 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   tcdSerials              the clock serial numbers the serial lookup knows
   pushReply               the answer to a well-formed push (default "OK"); a JSON object
                           such as {"Saved": 1} is sent as its JSON text
+  answerLayout            how the service writes the JSON it builds: "compact" (the default),
+                          "spaced" (a blank after each comma and colon) or "pretty" (members
+                          on lines of their own, indented)
   faults                  a list of fault knobs, each for one "path" (every path when absent)
                           and one "method" (every method when absent), after its first
                           "after" such requests (default 0) and for the next "times" requests
@@ -136,7 +139,13 @@ def handler_class(service):
 
         def send(self, status, body, headers=None):
             if not isinstance(body, (bytes, str)):
-                body = json.dumps(body, separators=(",", ":"))
+                layout = service.scenario.get("answerLayout", "compact")
+                if layout == "pretty":
+                    body = json.dumps(body, indent=2)
+                elif layout == "spaced":
+                    body = json.dumps(body, separators=(", ", ": "))
+                else:
+                    body = json.dumps(body, separators=(",", ":"))
             if isinstance(body, str):
                 body = body.encode("utf-8")
             self.send_response(status)
