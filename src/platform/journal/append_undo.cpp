@@ -46,6 +46,16 @@ bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bo
 } // namespace
 
 QString AppendTransaction::DroppedGroup::text() const {
+    const QString unreadText =
+        unread == 0 ? QString()
+                    : QStringLiteral("; %1 more append(s) of the save for it could not be read "
+                                     "back from the save journal, which no save adds: compare "
+                                     "its archive files with the payroll files")
+                          .arg(unread);
+    return keptText() + unreadText;
+}
+
+QString AppendTransaction::DroppedGroup::keptText() const {
     if (keptIn.isEmpty())
         return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later "
                               "save adds to it; the payroll files hold their clockings")
@@ -325,19 +335,34 @@ bool AppendTransaction::dropFailedGroup(const QString& failure) {
     const auto inGroup = [&](std::size_t index) {
         return groupOf(m_files[m_appends[index].file].path) == group;
     };
-    const std::vector<LinesFor> lines = bytesOf(inGroup);
+    qsizetype unread = 0;
+    const std::vector<LinesFor> lines = bytesOf(inGroup, unread);
     QString why;
     if (!undo(inGroup, why))
         return false;
-    noteDropped(group, failure, lines);
+    noteDropped(group, failure, lines, unread);
+    return true;
+}
+
+bool AppendTransaction::leaveOut(const QString& path, QByteArray bytes, const QString& failure) {
+    if (groupOf(path).isEmpty())
+        return false;
+    if (!wasDropped(groupOf(path))) {
+        m_failedFile = path;
+        if (!dropFailedGroup(failure))
+            return false;
+    }
+    if (!bytes.isEmpty())
+        keepForDropped(path, bytes);
     return true;
 }
 
 void AppendTransaction::noteDropped(const QString& group, const QString& failure,
-                                    const std::vector<LinesFor>& lines) {
+                                    const std::vector<LinesFor>& lines, qsizetype unread) {
     DroppedGroup dropped;
     dropped.group = group;
     dropped.failure = failure;
+    dropped.unread = unread;
     for (const auto& [path, bytes] : lines)
         dropped.lines += bytes.count('\n');
     QString unkept;
@@ -364,7 +389,8 @@ void AppendTransaction::keepForDropped(const QString& path, const QByteArray& by
 }
 
 std::vector<LinesFor>
-AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted) const {
+AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted,
+                           qsizetype& unread) const {
     std::vector<LinesFor> lines;
     const int journalFd = openToRead(m_journalSpec.path);
     for (std::size_t index = 0; index < m_appends.size(); ++index) {
@@ -373,7 +399,7 @@ AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted
             continue;
         const File& file = m_files[append.file];
         QByteArray bytes = append.bytes;
-        QString unread;
+        QString why;
         if (append.stage == Stage::Written &&
             !readVouched(
                 journalFd, m_journalSpec.path, file.path, file.identity, append.place,
@@ -381,8 +407,10 @@ AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted
                     bytes += part;
                     return true;
                 },
-                unread))
+                why)) {
+            ++unread;
             continue;
+        }
         lines.emplace_back(file.path, std::move(bytes));
     }
     if (journalFd >= 0)
