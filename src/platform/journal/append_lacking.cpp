@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,26 @@ QStringList damagedWaitingWords(const QString& journalPath) {
     return said;
 }
 
+// True when the file the waiting lines of `appended` were meant for is still that file and holds
+// them at their place already: the journal of the save that kept them was completed since (a kill
+// between their keeping and their drop from it). Lines an earlier version kept name no place.
+bool holdsAlready(const Appended& appended) {
+    if (appended.file.identity.inode == 0)
+        return false;
+    const int fd = openToRead(appended.file.path);
+    if (fd < 0)
+        return false;
+    struct stat state {};
+    QByteArray held(appended.bytes.size(), Qt::Uninitialized);
+    const bool holds =
+        ::fstat(fd, &state) == 0 && state.st_dev == appended.file.identity.device &&
+        state.st_ino == appended.file.identity.inode &&
+        ::pread(fd, held.data(), size_t(held.size()), appended.file.size) == held.size() &&
+        held == appended.bytes;
+    ::close(fd);
+    return holds;
+}
+
 // "... wait in <path> (<folder> lacks <n> line(s)) until ...".
 QString stillWaitingText(const QString& path, const std::vector<LinesFor>& lines,
                          const QString& why) {
@@ -145,8 +166,10 @@ QString addWhatWaits(const AppendJournal& journal, const QString& path, const QS
     if (QFileInfo::exists(path)) {
         const ReadJournal read = readJournal(readOwnJournal(path).bytes);
         for (const JournalPart& part : read.parts) {
-            for (const Appended& appended : part.appends)
-                lines.emplace_back(appended.file.path, appended.bytes);
+            for (const Appended& appended : part.appends) {
+                if (!holdsAlready(appended))
+                    lines.emplace_back(appended.file.path, appended.bytes);
+            }
         }
     }
     // A folder that refused a save a moment ago is not asked again at once; what waits is said.
@@ -164,6 +187,7 @@ QString addWhatWaits(const AppendJournal& journal, const QString& path, const QS
     }
     if (lines.empty()) {
         unit.finish();
+        removeFile(path);
         return {};
     }
     // The unit takes effect when what waits goes: a crash before leaves every line waiting.
@@ -198,14 +222,16 @@ QString lackingPath(const QString& journalPath) {
                                   QStringLiteral("-archive-copies.waiting"));
 }
 
-qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& lines,
+qint64 keepLacking(const QString& journalPath, const std::vector<PlacedLines>& lines,
                    QString& failure) {
     const QString path = lackingPath(journalPath);
     dueForATry(path);
     const qint64 before = sizeOf(path);
     QByteArray records = before == 0 ? JournalVersionLine : QByteArray();
-    for (const auto& [file, bytes] : lines)
-        records += AppendRecord(0, 0, 0, file, bytes).text();
+    for (const PlacedLines& placed : lines)
+        records += AppendRecord(placed.offset, placed.identity.device, placed.identity.inode,
+                                placed.path, placed.bytes)
+                       .text();
     records += JournalCommitLine;
     const bool kept = triedTwice(
         [&](QString& why) { return appendToJournal(path, before, {records}, why); }, failure);

@@ -259,14 +259,19 @@ private:
     // The bytes the appends `counted` picks (by index) hold, by file, read back from the journal
     // where the unit holds them no more.
     // `unread` counts the appends the journal could not give back.
-    std::vector<LinesFor> bytesOf(const std::function<bool(std::size_t index)>& counted,
-                                  qsizetype& unread) const;
-    // Notes the group dropped from the unit for `failure`, keeping `lines` (by file) for a later
-    // save to add to its files.
-    void noteDropped(const QString& group, const QString& failure,
-                     const std::vector<LinesFor>& lines, qsizetype unread = 0);
-    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks.
-    void keepForDropped(const QString& path, const QByteArray& bytes);
+    std::vector<PlacedLines> bytesOf(const std::function<bool(std::size_t index)>& counted,
+                                     qsizetype& unread) const;
+    // Drops `group` from the unit for `failure`, once `lines`, all it holds of the group (and
+    // `unread` appends the journal could not give back), wait for a later save: they wait before
+    // `dropJournalled` takes them out of the journal, so a kill between the two leaves them in
+    // both (the save that adds them passes over what a file holds already), never in neither.
+    // False, with nothing dropped, when they cannot be kept or the journal cannot be replaced.
+    bool dropKeeping(const QString& group, const QString& failure,
+                     const std::vector<PlacedLines>& lines, qsizetype unread,
+                     const std::function<bool()>& dropJournalled);
+    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks; false,
+    // with `failure` set, when they cannot be kept.
+    bool keepForDropped(const QString& path, const QByteArray& bytes, QString& failure);
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
     // Flushes every file written to; false, with the first failure, when one of them fails.
