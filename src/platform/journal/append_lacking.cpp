@@ -73,8 +73,12 @@ QString damageOf(const OwnJournal& own, const ReadJournal& read) {
         return read.damage;
     if (!read.marksUndos)
         return QStringLiteral("its first line is gone");
-    const bool allCommitted = std::all_of(read.parts.begin(), read.parts.end(),
-                                          [](const JournalPart& part) { return part.committed; });
+    // The reading begins a part after every commit line: one that holds nothing is none.
+    const bool allCommitted =
+        std::all_of(read.parts.begin(), read.parts.end(), [](const JournalPart& part) {
+            return part.committed || (part.appends.empty() && part.files.empty() &&
+                                      part.settlers.empty() && !part.appending);
+        });
     if (!allCommitted || !own.bytes.endsWith(JournalCommitLine))
         return QStringLiteral("it is cut short, its last lines gone");
     return {};
