@@ -52,6 +52,7 @@ protected:
 // written: every write and flush refused from there on, for one run and for five, then the disk
 // is freed. The archive folders end with every line once, or every run names what they lack.
 TEST_F(ArchiveWaitingTest, ADiskFullFromThePendingRecordsWriteLeavesNoArchiveShortInSilence) {
+    ASSERT_NO_FATAL_FAILURE(addClock(DeviceFamily::Legacy));
     addSecondSlot();
     const QString everyFile = folder.path() + "/*";
     const QString log = logs.filePath("calls.txt");
