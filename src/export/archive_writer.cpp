@@ -29,6 +29,9 @@ public:
 private:
     bool archiveSlot(int slot);
     bool keepRejectedLines(const RejectedLines& rejected, const QString& folder);
+
+    // Why the archive folder itself could not be made, when it could not.
+    QString m_archiveFolderFailure;
 };
 
 // Why the copy of `folder` was not made: the writer's words, after the folder when they do not
@@ -43,9 +46,11 @@ QString folderFailureText(const QString& folder, const QString& why) {
 // A slot that cannot be archived takes back its own appends and leaves the other slots their
 // copies: only the folders that failed lack them, each named. A lockout stops every slot.
 bool ArchiveRun::run() {
-    QString failure;
-    if (!base::subCreateFolder(platform::programPath(ArchiveFolder), failure))
-        return fail({base::ErrorNumber::PathFileAccess, failure});
+    // Without the archive folder itself, no slot's folder can be made: each is left out of the
+    // save with this reason.
+    if (!base::subCreateFolder(platform::programPath(ArchiveFolder), m_archiveFolderFailure))
+        m_app.reporter.subReportError(false, WriterModule, ArchiveProcedure, {},
+                                      base::ErrorNumber::PathFileAccess, m_archiveFolderFailure);
     bool configured = false;
     QStringList failures;
     const std::size_t runStart = m_unit.mark();
@@ -78,14 +83,11 @@ bool ArchiveRun::archiveSlot(int slot) {
     const ExportFormat& format = exportFormatOf(m_app.settings.TransFileFormat[slot]);
     const QString folder = slotArchiveFolder(slot);
     QString name = format.archiveName.form(platform::Clock::now());
+    const QString configuredName = name;
     bool folderReady = false;
-    QString folderFailure;
-    subFileArchive(m_app, name, folder, name, folderReady, folderFailure);
-    // The folder's failure has been reported with its reason; no file in it is tried.
-    if (!folderReady) {
-        noteFailure(folderFailure);
-        return false;
-    }
+    QString folderFailure = m_archiveFolderFailure;
+    if (folderFailure.isEmpty())
+        subFileArchive(m_app, name, folder, name, folderReady, folderFailure);
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
@@ -98,9 +100,17 @@ bool ArchiveRun::archiveSlot(int slot) {
         return name;
     };
     QString chosen;
-    QString path;
-    if (!chooseFile(folder, formName, false, chosen, path))
-        return false;
+    QString path = destinationPath(folder, name);
+    // A folder that takes no file (it cannot be made, or refuses every name) is left out of the
+    // save as one that refuses a write: its lines wait for a later save. A file in use under the
+    // lockout stops the writer whole, and says nothing.
+    QString leftOut = folderFailure;
+    if (folderReady && !chooseFile(folder, formName, false, chosen, path)) {
+        if (failure().isEmpty())
+            return false;
+        leftOut = failure();
+        path = destinationPath(folder, configuredName);
+    }
 
     RejectedLines rejected(m_text.lines().size(), platform::Clock::now());
     context.rejected = &rejected;
@@ -112,8 +122,13 @@ bool ArchiveRun::archiveSlot(int slot) {
     if (!format.archiveAsItCame ||
         !appendTextAsItCame(m_text, format.archiveAsItCame, context, m_body, written))
         layOutText(m_text, format.archiveLayout, context, m_body, written);
-    if (!appendRecords(path, platform::journal::FileRole::Archive))
+    if (!leftOut.isEmpty()) {
+        if (!m_unit.leaveOut(path, m_body.take(), leftOut))
+            return fail({base::ErrorNumber::PathFileAccess, leftOut});
+        noteFailure({});
+    } else if (!appendRecords(path, platform::journal::FileRole::Archive)) {
         return false;
+    }
     return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);
 }
 

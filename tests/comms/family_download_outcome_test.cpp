@@ -207,7 +207,12 @@ TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike
                                                      "clockings and the clock is cleared of them, "
                                                      "but their archive copy failed: Cannot create "
                                                      "the folder [^:]*/Archive/Primary: File "
-                                                     "exists$")))
+                                                     "exists: [^:]*/Archive/Primary lacks the 2 "
+                                                     "line\\(s\\) the save held for it, which wait "
+                                                     "in [^:]*/SaveInProgress-archive-copies\\."
+                                                     "waiting until a later save adds them once "
+                                                     "the folder takes writes again; the payroll "
+                                                     "files hold their clockings$")))
             << dataLines("ERROR.TXT").join('\n').toStdString();
     }
     EXPECT_EQ(dataLines("Transactions.txt").size(), 8);

@@ -90,6 +90,39 @@ protected:
         return program.exitCode();
     }
 
+    // Begins the site anew: the clock holding its clockings again, and none of the files the
+    // runs wrote.
+    void resetSite() {
+        sim.stop();
+        site.clocks.clear();
+        for (const QString name : {"Archive", "Logs"})
+            QDir(folder.filePath(name)).removeRecursively();
+        QDir programFolder(folder.path());
+        for (const QString& name :
+             programFolder.entryList({"PendingClockings_*", "SaveInProgress.journal"}))
+            programFolder.remove(name);
+        QDir dataFolder(folder.filePath("Data"));
+        for (const QString& name : dataFolder.entryList({"*Transactions*"}))
+            dataFolder.remove(name);
+        ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy));
+    }
+
+    // Adds a second export slot, writing Data2, archived in Archive/Alternate1.
+    void addSecondSlot() {
+        QDir(folder.path()).mkdir("Data2");
+        site.moreData << "ClockImportExportDir1=" + folder.filePath("Data2")
+                      << "TransFileFormat1=TXT";
+        writeSite();
+    }
+    // The lines of the archive files in `archiveFolder` ("Primary", "Alternate1").
+    QStringList archiveLines(const QString& archiveFolder) const {
+        QStringList lines;
+        const QString path = "Archive/" + archiveFolder;
+        for (const QString& file : QDir(folder.filePath(path)).entryList({"Transactions*"}))
+            lines << QString::fromLatin1(folder.readFile(path + "/" + file))
+                         .split("\r\n", Qt::SkipEmptyParts);
+        return lines;
+    }
     bool journalKept() const { return QFile::exists(folder.filePath("SaveInProgress.journal")); }
 
     // The lines of every payroll, archive and reject file, by file.

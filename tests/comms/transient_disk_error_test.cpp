@@ -30,23 +30,6 @@ class TransientDiskErrorTest : public FaultyDiskSite {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy)); }
 
-    // Begins the site anew: the clock holding its clockings again, and none of the files the
-    // runs wrote.
-    void resetSite() {
-        sim.stop();
-        site.clocks.clear();
-        for (const QString name : {"Archive", "Logs"})
-            QDir(folder.filePath(name)).removeRecursively();
-        QDir programFolder(folder.path());
-        for (const QString& name :
-             programFolder.entryList({"PendingClockings_*", "SaveInProgress.journal"}))
-            programFolder.remove(name);
-        QDir dataFolder(folder.filePath("Data"));
-        for (const QString& name : dataFolder.entryList({"*Transactions*"}))
-            dataFolder.remove(name);
-        ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy));
-    }
-
     // How many calls of `call` ("write" or "flush") a clean run makes on the files matching
     // `pattern`; the site is begun anew after it.
     qsizetype callsOfACleanRun(const QString& call, const QString& pattern) {
@@ -105,22 +88,6 @@ protected:
         }
     }
 
-    // Adds a second export slot, writing Data2, archived in Archive/Alternate1.
-    void addSecondSlot() {
-        QDir(folder.path()).mkdir("Data2");
-        site.moreData << "ClockImportExportDir1=" + folder.filePath("Data2")
-                      << "TransFileFormat1=TXT";
-        writeSite();
-    }
-    // The lines of the archive files in `archiveFolder` ("Primary", "Alternate1").
-    QStringList archiveLines(const QString& archiveFolder) const {
-        QStringList lines;
-        const QString path = "Archive/" + archiveFolder;
-        for (const QString& file : QDir(folder.filePath(path)).entryList({"Transactions*"}))
-            lines << QString::fromLatin1(folder.readFile(path + "/" + file))
-                         .split("\r\n", Qt::SkipEmptyParts);
-        return lines;
-    }
     // The legacy clock holding `clockings` (times on 2 March 2026 of card 2000 on), as the
     // only clock.
     void clockHolds(const QStringList& times) {

@@ -118,11 +118,15 @@ TEST_F(ZkDispatch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     ASSERT_TRUE(startClock(OneRecord));
     folder.writeFile("Archive", "a file where the archive folder belongs");
     EXPECT_TRUE(dispatch(7));
-    EXPECT_TRUE(
-        lines().contains("Clock # 1.1  - Download completed > the payroll files hold the "
-                         "downloaded clockings and the clock is cleared of them, but their archive "
-                         "copy failed: Cannot create the folder " +
-                         folder.filePath("Archive") + ": File exists"))
+    EXPECT_TRUE(lines().contains(
+        "Clock # 1.1  - Download completed > the payroll files hold the "
+        "downloaded clockings and the clock is cleared of them, but their archive "
+        "copy failed: Cannot create the folder " +
+        folder.filePath("Archive") + ": File exists: " + folder.filePath("Archive/Primary") +
+        " lacks the 1 line(s) the save held for it, which wait in " +
+        folder.filePath("SaveInProgress-archive-copies.waiting") +
+        " until a later save adds them once the folder takes writes again; the "
+        "payroll files hold their clockings"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(zk.codes().count(15), 1);

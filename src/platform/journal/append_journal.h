@@ -106,6 +106,14 @@ struct JournalledBytes {
 };
 // Lines for the file at a path, in the order they were appended.
 using LinesFor = std::pair<QString, QByteArray>;
+// Lines a file lacks, with the place they were to have in it: the file and its size before them
+// (a device and inode of 0 where that is not known).
+struct PlacedLines {
+    QString path;
+    QByteArray bytes;
+    FileIdentity identity{};
+    off_t offset = 0;
+};
 // Reads back from the journal at `journalPath`, open at `journalFd`, the bytes `piece` holds for
 // the file at `path` (`identity`), and gives them to `take`, a bounded part at a time, only once
 // the journal is shown to hold them there: the record's line as it was written for that file and

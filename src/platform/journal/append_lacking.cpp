@@ -1,10 +1,12 @@
 #include "platform/journal/append_lacking.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -60,37 +62,123 @@ QString lackedText(const std::vector<LinesFor>& lines) {
     return said.join(QStringLiteral(", "));
 }
 
-} // namespace
-
-QString lackingPath(const QString& journalPath) {
-    const QFileInfo journal(journalPath);
-    return journal.dir().filePath(journal.completeBaseName() +
-                                  QStringLiteral("-archive-copies.waiting"));
+// Why the waiting file read as `own` and `read` does not hold what the saves kept in it whole:
+// each save wrote its part whole, committed and put on the disk at once, so a file that is empty,
+// lacks its first line, ends in a part without its commit, or holds damage was cut or damaged
+// since, and lines may be missing. Empty when it is whole.
+QString damageOf(const OwnJournal& own, const ReadJournal& read) {
+    if (own.bytes.isEmpty())
+        return QStringLiteral("it is empty");
+    if (!read.damage.isEmpty())
+        return read.damage;
+    if (!read.marksUndos)
+        return QStringLiteral("its first line is gone");
+    // The reading begins a part after every commit line: one that holds nothing is none.
+    const bool allCommitted =
+        std::all_of(read.parts.begin(), read.parts.end(), [](const JournalPart& part) {
+            return part.committed || (part.appends.empty() && part.files.empty() &&
+                                      part.settlers.empty() && !part.appending);
+        });
+    if (!allCommitted || !own.bytes.endsWith(JournalCommitLine))
+        return QStringLiteral("it is cut short, its last lines gone");
+    return {};
 }
 
-qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& lines,
-                   QString& failure) {
-    const QString path = lackingPath(journalPath);
-    dueForATry(path);
-    const qint64 before = sizeOf(path);
-    QByteArray records = before == 0 ? JournalVersionLine : QByteArray();
-    for (const auto& [file, bytes] : lines)
-        records += AppendRecord(0, 0, 0, file, bytes).text();
-    records += JournalCommitLine;
-    const bool kept = triedTwice(
-        [&](QString& why) { return appendToJournal(path, before, {records}, why); }, failure);
-    return kept ? before : -1;
+// The lines each file's part of `read` holds, committed or not, as far as they could be read.
+std::vector<LinesFor> linesOf(const ReadJournal& read) {
+    std::vector<LinesFor> lines;
+    std::vector<JournalPart> parts = read.parts;
+    parts.push_back(read.damagedPart);
+    for (const JournalPart& part : parts) {
+        for (const Appended& appended : part.appends)
+            lines.emplace_back(appended.file.path, appended.bytes);
+    }
+    return lines;
 }
 
-void takeBackLacking(const QString& journalPath, qint64 size) {
-    cutJournal(lackingPath(journalPath), size);
+// What a waiting file that is not whole asks of the user, said in every run while it stands.
+QString damagedWaitingText(const QString& path, const QString& damage,
+                           const std::vector<LinesFor>& readable) {
+    const QString lacked = lackedText(readable);
+    return QStringLiteral("The archive copies of earlier saves that waited in %1 cannot all be "
+                          "read (%2): the archive folders may lack lines of those saves%3, which "
+                          "the payroll files hold. No save adds them: compare each archive file "
+                          "it names with the payroll lines of its day, add to it only the lines "
+                          "it lacks, then delete %1")
+        .arg(path, damage,
+             lacked.isEmpty() ? QString()
+                              : QStringLiteral(" (as far as it can be read, %1)").arg(lacked));
 }
 
-QString addLacking(const AppendJournal& journal) {
-    const QString path = lackingPath(journal.path);
-    const QString adding = addingPath(journal.path);
-    if (!dueForATry(path) || (!QFileInfo::exists(path) && !QFileInfo::exists(adding)))
+// Where a damaged waiting file is put aside, so that the saves after it keep their lines anew.
+QString damagedPattern(const QString& journalPath) {
+    return QFileInfo(lackingPath(journalPath)).completeBaseName() +
+           QStringLiteral("-not-replayed-*.journal");
+}
+
+// The words for every waiting file put aside as damaged, read anew each run.
+QStringList damagedWaitingWords(const QString& journalPath) {
+    const QDir folder = QFileInfo(journalPath).dir();
+    QStringList said;
+    for (const QString& name : folder.entryList({damagedPattern(journalPath)}, QDir::Files)) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const ReadJournal read = readJournal(bytes);
+        OwnJournal own;
+        own.bytes = bytes;
+        said << damagedWaitingText(path, damageOf(own, read), linesOf(read));
+    }
+    return said;
+}
+
+// True when the file the waiting lines of `appended` were meant for is still that file and holds
+// them at their place already: the journal of the save that kept them was completed since (a kill
+// between their keeping and their drop from it). Lines an earlier version kept name no place.
+bool holdsAlready(const Appended& appended) {
+    if (appended.file.identity.inode == 0)
+        return false;
+    const int fd = openToRead(appended.file.path);
+    if (fd < 0)
+        return false;
+    struct stat state {};
+    QByteArray held(appended.bytes.size(), Qt::Uninitialized);
+    const bool holds =
+        ::fstat(fd, &state) == 0 && state.st_dev == appended.file.identity.device &&
+        state.st_ino == appended.file.identity.inode &&
+        ::pread(fd, held.data(), size_t(held.size()), appended.file.size) == held.size() &&
+        held == appended.bytes;
+    ::close(fd);
+    return holds;
+}
+
+// "... wait in <path> (<folder> lacks <n> line(s)) until ...".
+QString stillWaitingText(const QString& path, const std::vector<LinesFor>& lines,
+                         const QString& why) {
+    return QStringLiteral("Archive copies of earlier saves wait in %1 (%2) until the folder takes "
+                          "writes again, when a save adds them%3")
+        .arg(path, lackedText(lines), why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
+// Adds the whole waiting file at `path` to its files as a unit journalled at `adding`, or says
+// what still waits.
+QString addWhatWaits(const AppendJournal& journal, const QString& path, const QString& adding) {
+    const bool due = dueForATry(path);
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(adding))
         return {};
+    std::vector<LinesFor> lines;
+    if (QFileInfo::exists(path)) {
+        const ReadJournal read = readJournal(readOwnJournal(path).bytes);
+        for (const JournalPart& part : read.parts) {
+            for (const Appended& appended : part.appends) {
+                if (!holdsAlready(appended))
+                    lines.emplace_back(appended.file.path, appended.bytes);
+            }
+        }
+    }
+    // A folder that refused a save a moment ago is not asked again at once; what waits is said.
+    if (!due)
+        return lines.empty() ? QString() : stillWaitingText(path, lines, {});
     // A unit of its own, which its constructor replays first when a crash or a refused flush
     // left the last one's journal.
     AppendTransaction unit({adding, journal.writesTo, journal.leftAlone, journal.completed});
@@ -101,28 +189,9 @@ QString addLacking(const AppendJournal& journal) {
                               "writes again, when a save adds them: %2")
             .arg(adding, failure);
     }
-    const OwnJournal own = readOwnJournal(path);
-    const ReadJournal read = readJournal(own.bytes);
-    // Lines that cannot all be read are left for the user as they are, never let go in part.
-    const QString unread = !own.untrusted.isEmpty()    ? own.untrusted
-                           : !own.unreadable.isEmpty() ? own.unreadable
-                                                       : read.damage;
-    if (!unread.isEmpty()) {
+    if (lines.empty()) {
         unit.finish();
-        return QStringLiteral("Archive copies of earlier saves wait in %1, which cannot be read "
-                              "whole (%2): add the lines it holds for each file to that file by "
-                              "hand, then delete it")
-            .arg(path, unread);
-    }
-    std::vector<LinesFor> lines;
-    for (const JournalPart& part : read.parts) {
-        for (const Appended& appended : part.appends) {
-            if (part.committed)
-                lines.emplace_back(appended.file.path, appended.bytes);
-        }
-    }
-    if (!own.read || lines.empty()) {
-        unit.finish();
+        removeFile(path);
         return {};
     }
     // The unit takes effect when what waits goes: a crash before leaves every line waiting.
@@ -140,17 +209,70 @@ QString addLacking(const AppendJournal& journal) {
     if (!added) {
         unit.rollBack();
         unit.finish();
-        return QStringLiteral("Archive copies of earlier saves wait in %1 (%2) until the folder "
-                              "takes writes again, when a save adds them: %3")
-            .arg(path, lackedText(lines), failure);
+        return stillWaitingText(path, lines, failure);
     }
     if (!unit.finish(failure))
-        return QStringLiteral("Archive copies of earlier saves wait in %1 (%2) until the folder "
-                              "takes writes again, when a save adds them: %3")
-            .arg(adding, lackedText(lines), failure);
+        return stillWaitingText(adding, lines, failure);
     return QStringLiteral("Added to their archive files the copies of earlier saves that waited "
                           "in %1 (%2 no more)")
         .arg(path, lackedText(lines));
+}
+
+} // namespace
+
+QString lackingPath(const QString& journalPath) {
+    const QFileInfo journal(journalPath);
+    return journal.dir().filePath(journal.completeBaseName() +
+                                  QStringLiteral("-archive-copies.waiting"));
+}
+
+qint64 keepLacking(const QString& journalPath, const std::vector<PlacedLines>& lines,
+                   QString& failure) {
+    const QString path = lackingPath(journalPath);
+    dueForATry(path);
+    const qint64 before = sizeOf(path);
+    QByteArray records = before == 0 ? JournalVersionLine : QByteArray();
+    for (const PlacedLines& placed : lines)
+        records += AppendRecord(placed.offset, placed.identity.device, placed.identity.inode,
+                                placed.path, placed.bytes)
+                       .text();
+    records += JournalCommitLine;
+    const bool kept = triedTwice(
+        [&](QString& why) { return appendToJournal(path, before, {records}, why); }, failure);
+    return kept ? before : -1;
+}
+
+void takeBackLacking(const QString& journalPath, qint64 size) {
+    cutJournal(lackingPath(journalPath), size);
+}
+
+QString addLacking(const AppendJournal& journal) {
+    const QString path = lackingPath(journal.path);
+    const QString adding = addingPath(journal.path);
+    QStringList said = damagedWaitingWords(journal.path);
+    if (QFileInfo::exists(path)) {
+        const OwnJournal own = readOwnJournal(path);
+        const ReadJournal read = readJournal(own.bytes);
+        // Lines that cannot all be read are left for the user as they are, never let go in part.
+        const QString unread = !own.untrusted.isEmpty() ? own.untrusted : own.unreadable;
+        if (!unread.isEmpty()) {
+            said << QStringLiteral("Archive copies of earlier saves wait in %1, which cannot be "
+                                   "read (%2): add the lines it holds for each file to that file "
+                                   "by hand, then delete it")
+                        .arg(path, unread);
+            return said.join(QStringLiteral("\n"));
+        }
+        // Put aside, a damaged file is said in every run, and the saves after it keep what their
+        // folders lack in a file of their own.
+        if (const QString damage = damageOf(own, read); !damage.isEmpty()) {
+            const QString aside = setAsideJournal(path);
+            said << damagedWaitingText(aside.isEmpty() ? path : aside, damage, linesOf(read));
+            return said.join(QStringLiteral("\n"));
+        }
+    }
+    if (const QString added = addWhatWaits(journal, path, adding); !added.isEmpty())
+        said << added;
+    return said.join(QStringLiteral("\n"));
 }
 
 } // namespace kl::platform::journal

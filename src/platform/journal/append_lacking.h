@@ -12,12 +12,13 @@
 // folder), until a later save adds them. Only AppendTransaction uses it.
 namespace kl::platform::journal {
 
-// Where the lines wait, beside the journal at `journalPath`: "<name>-lacking.journal", a journal
-// whose committed records give each file's lines.
+// Where the lines wait, beside the journal at `journalPath`: "<name>-archive-copies.waiting", in
+// the journal's own form, each save's lines a part of checked records with its commit line, each
+// record naming the file and the place the lines were to have in it.
 QString lackingPath(const QString& journalPath);
 // Adds `lines` to what waits, on the disk; the size what waits had before them, or -1, with
 // `failure` set, when they could not be kept.
-qint64 keepLacking(const QString& journalPath, const std::vector<LinesFor>& lines,
+qint64 keepLacking(const QString& journalPath, const std::vector<PlacedLines>& lines,
                    QString& failure);
 // Takes back what was kept from `size` on: the save that kept it was undone, and the clock keeps
 // those lines for the next download.

@@ -1,7 +1,7 @@
 // The order of a unit's journal writes, file writes and flushes is what keeps it whole through
 // a crash: its appends and sync read here, how its files are flushed and written again in
-// append_flush.cpp, its undos and the journals they write in append_undo.cpp; which journals
-// are held is append_journals_held.cpp.
+// append_flush.cpp, its undos and the journals they write in append_undo.cpp, the drop of a
+// group in append_drop.cpp; which journals are held is append_journals_held.cpp.
 #include "platform/journal/append_transaction.h"
 
 #include <algorithm>
@@ -208,18 +208,14 @@ bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& f
         return false;
     // A group dropped from the unit takes nothing more: its lines wait for a later save.
     if (!m_dropped.empty() && wasDropped(groupOf(path))) {
-        keepForDropped(path, bytes);
-        return true;
+        return keepForDropped(path, bytes, failure);
     }
     std::size_t index = 0;
     // A file of a droppable group that the system will not give on the second try either leaves
     // the unit with its group, as one whose write it refuses does.
     if (!openFile(path, newFileMode, role, index, failure)) {
-        if (m_failedFile != path || !dropFailedGroup(failure))
-            return false;
-        keepForDropped(path, bytes);
-        failure.clear();
-        return true;
+        return m_failedFile == path && dropFailedGroup(failure) &&
+               keepForDropped(path, bytes, failure);
     }
     struct stat state {};
     if (::fstat(m_files[index].fd, &state) != 0) {

@@ -116,6 +116,11 @@ public:
     bool changesNothing() const { return m_journalHeldElsewhere || !m_unsettled.isEmpty(); }
     // True while the unit holds the file at `path` open (and locked) for its appends.
     bool holds(const QString& path) const;
+    // Leaves the group of `path` (a droppable one) out of the unit for `failure`, the folder the
+    // save could not write at all (no name it would open, a folder it could not make): what the
+    // unit appended to the group and `bytes`, meant for `path`, wait for a later save as those of
+    // a group the system refused (see dropped()). False when `path` is in no droppable group.
+    bool leaveOut(const QString& path, QByteArray bytes, const QString& failure);
     // A point to roll back to: the appends made so far.
     std::size_t mark() const { return m_appends.size(); }
     // Undoes the appends after `mark` and makes that durable. False when the journal could not
@@ -162,8 +167,13 @@ public:
         // that had before them; empty when they could not be kept.
         QString keptIn;
         qint64 keptFrom = -1;
+        // Appends for the group that the journal could not give back, which no save adds.
+        qsizetype unread = 0;
         // "<failure>: <group> lacks the <lines> lines ...", and where they wait.
         QString text() const;
+
+    private:
+        QString keptText() const;
     };
     // The groups dropped so far, in the order they were.
     const std::vector<DroppedGroup>& dropped() const { return m_dropped; }
@@ -248,13 +258,20 @@ private:
     QString groupOf(const QString& path) const;
     // The bytes the appends `counted` picks (by index) hold, by file, read back from the journal
     // where the unit holds them no more.
-    std::vector<LinesFor> bytesOf(const std::function<bool(std::size_t index)>& counted) const;
-    // Notes the group dropped from the unit for `failure`, keeping `lines` (by file) for a later
-    // save to add to its files.
-    void noteDropped(const QString& group, const QString& failure,
-                     const std::vector<LinesFor>& lines);
-    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks.
-    void keepForDropped(const QString& path, const QByteArray& bytes);
+    // `unread` counts the appends the journal could not give back.
+    std::vector<PlacedLines> bytesOf(const std::function<bool(std::size_t index)>& counted,
+                                     qsizetype& unread) const;
+    // Drops `group` from the unit for `failure`, once `lines`, all it holds of the group (and
+    // `unread` appends the journal could not give back), wait for a later save: they wait before
+    // `dropJournalled` takes them out of the journal, so a kill between the two leaves them in
+    // both (the save that adds them passes over what a file holds already), never in neither.
+    // False, with nothing dropped, when they cannot be kept or the journal cannot be replaced.
+    bool dropKeeping(const QString& group, const QString& failure,
+                     const std::vector<PlacedLines>& lines, qsizetype unread,
+                     const std::function<bool()>& dropJournalled);
+    // Keeps `bytes`, appended to `path` of the dropped group, with what the group lacks; false,
+    // with `failure` set, when they cannot be kept.
+    bool keepForDropped(const QString& path, const QByteArray& bytes, QString& failure);
     // True when `group` was dropped from the unit.
     bool wasDropped(const QString& group) const;
     // Flushes every file written to; false, with the first failure, when one of them fails.

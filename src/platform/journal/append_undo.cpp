@@ -1,6 +1,6 @@
-// How a unit undoes appends, the journal first (see AppendTransaction): a roll-back, and the
-// drop of a group whose file the system refused twice, in an append, a sync or at the unit's
-// end; the journal that replaces the one before, and where it holds the appends that stay.
+// How a unit undoes appends, the journal first (see AppendTransaction): a roll-back, the journal
+// that replaces the one before, and where it holds the appends that stay. The drop of a group,
+// which undoes its appends so, is append_drop.cpp.
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -45,20 +45,6 @@ bool cutOnDisk(const QString& path, const FileIdentity& identity, off_t size, bo
 
 } // namespace
 
-QString AppendTransaction::DroppedGroup::text() const {
-    if (keptIn.isEmpty())
-        return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which no later "
-                              "save adds to it; the payroll files hold their clockings")
-            .arg(failure, group)
-            .arg(lines);
-    return QStringLiteral("%1: %2 lacks the %3 line(s) the save held for it, which wait in %4 "
-                          "until a later save adds them once the folder takes writes again; the "
-                          "payroll files hold their clockings")
-        .arg(failure, group)
-        .arg(lines)
-        .arg(keptIn);
-}
-
 QString AppendTransaction::groupOf(const QString& path) const {
     return m_journalSpec.droppableGroup && path != m_journalSpec.path
                ? m_journalSpec.droppableGroup(path)
@@ -66,7 +52,11 @@ QString AppendTransaction::groupOf(const QString& path) const {
 }
 
 bool AppendTransaction::rollBack(std::size_t mark) {
-    // The whole save undone, the clock keeps what a dropped group lacks: none of it waits.
+    QString failure;
+    if (!undo([mark](std::size_t index) { return index >= mark; }, failure))
+        return false;
+    // The whole save undone, the clock keeps what a dropped group lacks: none of it waits. Not
+    // before: a save the journal still holds keeps its lines waiting.
     if (mark == 0) {
         for (auto group = m_dropped.rbegin(); group != m_dropped.rend(); ++group) {
             if (group->keptFrom >= 0)
@@ -75,8 +65,7 @@ bool AppendTransaction::rollBack(std::size_t mark) {
             group->keptFrom = -1;
         }
     }
-    QString failure;
-    return undo([mark](std::size_t index) { return index >= mark; }, failure);
+    return true;
 }
 
 bool AppendTransaction::undo(const std::function<bool(std::size_t index)>& undone,
@@ -309,170 +298,6 @@ bool AppendTransaction::finishUndo(QString& failure) {
         return false;
     }
     m_journalSize += JournalCommitLine.size();
-    return true;
-}
-
-bool AppendTransaction::wasDropped(const QString& group) const {
-    return !group.isEmpty() &&
-           std::any_of(m_dropped.begin(), m_dropped.end(),
-                       [&](const DroppedGroup& dropped) { return dropped.group == group; });
-}
-
-bool AppendTransaction::dropFailedGroup(const QString& failure) {
-    const QString group = groupOf(m_failedFile);
-    if (group.isEmpty() || wasDropped(group))
-        return false;
-    const auto inGroup = [&](std::size_t index) {
-        return groupOf(m_files[m_appends[index].file].path) == group;
-    };
-    const std::vector<LinesFor> lines = bytesOf(inGroup);
-    QString why;
-    if (!undo(inGroup, why))
-        return false;
-    noteDropped(group, failure, lines);
-    return true;
-}
-
-void AppendTransaction::noteDropped(const QString& group, const QString& failure,
-                                    const std::vector<LinesFor>& lines) {
-    DroppedGroup dropped;
-    dropped.group = group;
-    dropped.failure = failure;
-    for (const auto& [path, bytes] : lines)
-        dropped.lines += bytes.count('\n');
-    QString unkept;
-    if (!lines.empty() && (dropped.keptFrom = keepLacking(m_journalSpec.path, lines, unkept)) >= 0)
-        dropped.keptIn = lackingPath(m_journalSpec.path);
-    m_dropped.push_back(dropped);
-}
-
-void AppendTransaction::keepForDropped(const QString& path, const QByteArray& bytes) {
-    const QString group = groupOf(path);
-    const auto dropped = std::find_if(m_dropped.begin(), m_dropped.end(),
-                                      [&](const DroppedGroup& d) { return d.group == group; });
-    dropped->lines += bytes.count('\n');
-    QString unkept;
-    const qint64 before = keepLacking(m_journalSpec.path, {{path, bytes}}, unkept);
-    if (before < 0) {
-        dropped->keptIn.clear();
-        return;
-    }
-    if (dropped->keptFrom < 0) {
-        dropped->keptFrom = before;
-        dropped->keptIn = lackingPath(m_journalSpec.path);
-    }
-}
-
-std::vector<LinesFor>
-AppendTransaction::bytesOf(const std::function<bool(std::size_t index)>& counted) const {
-    std::vector<LinesFor> lines;
-    const int journalFd = openToRead(m_journalSpec.path);
-    for (std::size_t index = 0; index < m_appends.size(); ++index) {
-        const Append& append = m_appends[index];
-        if (!counted(index))
-            continue;
-        const File& file = m_files[append.file];
-        QByteArray bytes = append.bytes;
-        QString unread;
-        if (append.stage == Stage::Written &&
-            !readVouched(
-                journalFd, m_journalSpec.path, file.path, file.identity, append.place,
-                [&bytes](QByteArrayView part, QString&) {
-                    bytes += part;
-                    return true;
-                },
-                unread))
-            continue;
-        lines.emplace_back(file.path, std::move(bytes));
-    }
-    if (journalFd >= 0)
-        ::close(journalFd);
-    return lines;
-}
-
-bool AppendTransaction::dropGroupAtEnd(std::size_t index, const QString& failure) {
-    const QString group = groupOf(m_files[index].path);
-    QString why;
-    if (!finishUndo(why))
-        return false;
-    QFile current(m_journalSpec.path);
-    QByteArray journal;
-    if (current.open(QIODevice::ReadOnly))
-        journal = current.read(m_journalSize);
-    current.close();
-    const ReadJournal read = readJournal(journal);
-    if (journal.size() != m_journalSize || !read.damage.isEmpty())
-        return false;
-    // The group's records go from every part, those of earlier units left to flush too, and
-    // each of its files is cut back to its size before the first of them (removed when a save
-    // of the journal created it).
-    struct Dropping {
-        FileIdentity identity;
-        off_t size = 0;
-        bool created = false;
-    };
-    std::map<QString, Dropping> files;
-    std::vector<LinesFor> lines;
-    QByteArray kept;
-    qsizetype from = 0;
-    qint64 droppedBeforeUnit = 0;
-    for (const JournalPart& part : read.parts) {
-        for (const Appended& appended : part.appends) {
-            if (groupOf(appended.file.path) != group)
-                continue;
-            const auto [at, added] = files.try_emplace(
-                appended.file.path, Dropping{appended.file.identity, appended.file.size, false});
-            at->second.size = std::min(at->second.size, appended.file.size);
-            lines.emplace_back(appended.file.path, appended.bytes);
-            kept += QByteArrayView(journal).sliced(from, appended.recordStart - from);
-            from = appended.recordEnd;
-            if (appended.recordEnd <= m_unitStart)
-                droppedBeforeUnit += appended.recordEnd - appended.recordStart;
-        }
-    }
-    for (const JournalPart& part : read.parts) {
-        for (const Noted& noted : part.files) {
-            if (const auto at = files.find(noted.path);
-                at != files.end() && noted.created &&
-                noted.identity.inode == at->second.identity.inode)
-                at->second.created = true;
-        }
-    }
-    kept += QByteArrayView(journal).sliced(from);
-    if (!files.empty())
-        kept += JournalUndoLine;
-    for (const auto& [path, dropping] : files)
-        kept += journalLine(dropping.created, dropping.size, dropping.identity, path);
-    if (!putJournal(kept, why))
-        return false;
-    m_unitStart -= droppedBeforeUnit;
-    // The group's files leave the unit; the cuts are the undo the journal ends in now.
-    for (const auto& [path, dropping] : files) {
-        auto file = std::find_if(m_files.begin(), m_files.end(),
-                                 [&](const File& f) { return f.path == path; });
-        if (file == m_files.end()) {
-            File left;
-            left.path = path;
-            left.identity = dropping.identity;
-            file = m_files.insert(m_files.end(), left);
-        }
-        m_undoLeft.push_back(
-            {std::size_t(file - m_files.begin()), dropping.size, dropping.created});
-    }
-    for (std::size_t other = 0; other < m_files.size(); ++other) {
-        File& file = m_files[other];
-        if (groupOf(file.path) != group)
-            continue;
-        if (file.fd >= 0)
-            ::close(file.fd);
-        file.fd = -1;
-        file.flushed = true;
-        file.carried.clear();
-        std::erase_if(m_appends, [other](const Append& append) { return append.file == other; });
-    }
-    relocateJournalled(kept);
-    noteDropped(group, failure, lines);
-    finishUndo(why);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <QFile>
 
@@ -88,6 +90,83 @@ TEST_F(AppendLackingTest, AKeptJournalOfWhatWaitedAsksForNoneOfItsLines) {
                 !replay.unsettled.contains("to the payroll"))
         << replay.unsettled.toStdString();
     EXPECT_EQ(QDir(m_folder.path()).entryList({"*-lines-for-*"}), QStringList{});
+}
+
+// An archive folder whose write the system refuses, and a kill at every call of the save from
+// there on, its drop of the folder and the keeping of what the folder lacks among them: once a
+// clean save followed, the folder's file holds each line the payroll file holds, once.
+TEST_F(AppendLackingTest, AKillWhileAFolderIsDroppedLeavesEachLineOnce) {
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath("Archive"));
+    const QStringList files{data("Export.txt"), m_folder.filePath("Archive/Copy.txt")};
+    // Far more calls than the unit makes: a bound, not a count.
+    constexpr int MostCalls = 200;
+    bool killed = true;
+    int call = 0;
+    for (; killed && !HasFailure(); ++call) {
+        SCOPED_TRACE("killed at call " + std::to_string(call));
+        ASSERT_LT(call, MostCalls);
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        m_folder.writeFile("Archive/Copy.txt", "old\r\n");
+        killed = runUnit(journalPath, files,
+                         {{"KL_FLUSH_FAULT_PATH", "*/Archive/*"},
+                          {"KL_FLUSH_FAULT_CALL", "write"},
+                          {"KL_FLUSH_FAULT_KILL_PATH", m_folder.path() + "/*"},
+                          {"KL_FLUSH_FAULT_KILL_AT", QString::number(call)}})
+                     .killed;
+        EXPECT_EQ(runUnit(journalPath, files, {}).exitCode, 0);
+        const QByteArray payroll = m_folder.readFile("Data/Export.txt");
+        EXPECT_TRUE(payroll == "old\r\nnew\r\n" || payroll == "old\r\nnew\r\nnew\r\n")
+            << payroll.toStdString();
+        EXPECT_EQ(m_folder.readFile("Archive/Copy.txt"), payroll);
+        EXPECT_FALSE(QFile::exists(lackingPath(journalPath)));
+    }
+    EXPECT_GT(call, 5);
+}
+
+// The waiting file cut in half, cut before its last line, or emptied: its lines are never taken
+// for none waiting. Every run says it, with what to do, and adds nothing from it.
+TEST_F(AppendLackingTest, AWaitingFileCutOrEmptiedIsSaidInEveryRun) {
+    const QString journalPath = m_folder.filePath("Unit.journal");
+    const QString waiting = lackingPath(journalPath);
+    const QString copy = data("Copy.txt");
+    const std::pair<const char*, std::function<QByteArray(const QByteArray&)>> damages[] = {
+        {"cut in half",
+         [](const QByteArray& whole) {
+             return whole.left(whole.size() / 2);
+         }},
+        {"cut before its last line",
+         [](const QByteArray& whole) {
+             return whole.left(whole.lastIndexOf('\n', whole.size() - 2) + 1);
+         }},
+        {"emptied",
+         [](const QByteArray&) {
+             return QByteArray();
+         }},
+    };
+    for (const auto& [damage, cut] : damages) {
+        SCOPED_TRACE(damage);
+        for (const QString& aside :
+             QDir(m_folder.path()).entryList({"Unit-archive-copies-not-replayed-*"}))
+            QFile::remove(m_folder.filePath(aside));
+        m_folder.writeFile("Data/Copy.txt", "old\r\n");
+        QString failure;
+        ASSERT_GE(keepLacking(journalPath, {{copy, "a\r\nb\r\n"}}, failure), 0);
+        ASSERT_GE(keepLacking(journalPath, {{copy, "c\r\n"}}, failure), 0);
+        QFile file(waiting);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray damaged = cut(file.readAll());
+        ASSERT_TRUE(file.resize(damaged.size()));
+        file.close();
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const QString said = addLacking(journal());
+            EXPECT_TRUE(said.contains("cannot all be read") && said.contains("Unit-archive-copies"))
+                << said.toStdString();
+        }
+        EXPECT_EQ(m_folder.readFile("Data/Copy.txt"), "old\r\n");
+        EXPECT_FALSE(QFile::exists(waiting));
+    }
 }
 
 } // namespace
