@@ -295,6 +295,15 @@ void rollBackInterruptedSaves(state::AppContext& app) {
         app.StartNotices << fault;
         app.SaveJournalFaults << fault;
     }
+    // A journal an earlier version set aside unreplayed (a downgrade and back) is said once, when
+    // its lines are given beside it.
+    for (const platform::journal::AppendJournal& journal : std::as_const(journals)) {
+        for (const QString& notice : platform::journal::earlierSetAsideNotices(journal)) {
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+            app.StartNotices << notice;
+            app.SaveJournalFaults << notice;
+        }
+    }
 }
 
 } // namespace kl::program

@@ -429,7 +429,7 @@ TEST_F(AppendTransactionTest, SavesLeavingTheFlushCostInProportion) {
     const QByteArray tunables = qgetenv("GLIBC_TUNABLES");
     qputenv("GLIBC_TUNABLES", "glibc.cpu.x86_non_temporal_threshold=0x40000000");
     EXPECT_TRUE(test::instructionsGrowInProportion(
-        u"kl::platform::(anonymous namespace)::saveRunLeavingTheFlush(*"_s,
+        u"kl::platform::journal::(anonymous namespace)::saveRunLeavingTheFlush(*"_s,
         u"AppendTransactionTest.DISABLED_RunsSavesLeavingTheFlush"_s, u"KL_SAVES"_s, 250));
     if (tunables.isNull())
         qunsetenv("GLIBC_TUNABLES");
