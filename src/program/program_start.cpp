@@ -21,6 +21,7 @@
 #include "external_db/work_files.h"
 #include "platform/atomic_file.h"
 #include "platform/help_viewer.h"
+#include "platform/journal/append_set_aside.h"
 #include "platform/journal/append_transaction.h"
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"

@@ -9,14 +9,15 @@
 
 #include "platform/atomic_file.h"
 #include "platform/journal/append_journal.h"
+#include "platform/journal/append_set_aside.h"
 
 namespace kl::platform::journal {
 
 namespace {
 
-constexpr QLatin1StringView KeptJournalLead(": the save journal ");
-constexpr QLatin1StringView
-    KeptJournalEnd(" keeps what the file lacks on the disk for the next save or start to complete");
+constexpr QLatin1StringView KeptJournalLead(". The save journal ");
+constexpr QLatin1StringView KeptJournalEnd(
+    " keeps what the file lacks on the disk for the next save or start to complete.");
 
 // The bytes the journal's committed appends hold for `path`, in their order: the lines as the
 // file would hold them.
@@ -52,33 +53,48 @@ bool givesLines(FileRole role) {
     return role != FileRole::Archive && role != FileRole::PendingRecord;
 }
 
+// `text` as a sentence begins.
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// `texts` as sentences, one after the other.
+QString sentences(const QStringList& texts) {
+    QStringList said;
+    for (const QString& text : texts)
+        said << sentence(text);
+    return said.join(QStringLiteral(". "));
+}
+
 // What the user does with lines given for the file at `path` of `role`, which `noted` ("the
 // file taken away") may hold some or all of already. A reject file's lines are clockings kept
 // out of the payroll with their reason, never payroll lines as they stand, and a copy a clock
 // listed twice is in the payroll already.
 QString addingText(FileRole role, const QString& path, const QString& noted) {
+    const QString mayHold =
+        sentence(noted) + QStringLiteral(" may hold some or all of them already. ");
     switch (role) {
     case FileRole::Reject:
-        return QStringLiteral(
-                   "%1 may hold some or all of them already, and a clerk may have seen to some "
-                   "of them since (corrected and added to the payroll by hand, or let go): "
-                   "compare them with it and with every line a clerk has seen to, and add those "
-                   "it lacks by hand to %2, but none a clerk has seen to, and none to a payroll "
-                   "file as they stand: each is a clocking a download kept out of the payroll, "
-                   "with its reason. See to them "
-                   "there as to every line of the reject file: correct each and add it to the "
-                   "payroll by hand, but none whose reason ends \"alike in every field\", which "
-                   "is a copy of a clocking the payroll holds already")
-            .arg(noted, path);
+        return mayHold +
+               QStringLiteral(
+                   "A clerk may have seen to some of them since: corrected and added to the "
+                   "payroll by hand, or let go. Compare them with it and with every line a clerk "
+                   "has seen to, and add those it lacks by hand to %1, but none a clerk has seen "
+                   "to. Add none to a payroll file as they stand: each is a clocking a download "
+                   "kept out of the payroll, with its reason. See to them there as to every line "
+                   "of the reject file: correct each and add it to the payroll by hand, but none "
+                   "whose reason ends \"alike in every field\". Such a line is a copy of a "
+                   "clocking the payroll holds already")
+                   .arg(path);
     case FileRole::Other:
-        return QStringLiteral("%1 may hold some or all of them already: compare them with it and "
-                              "add those it lacks by hand to %2, none to a payroll file")
-            .arg(noted, path);
+        return mayHold + QStringLiteral("Compare them with it and add those it lacks by hand to "
+                                        "%1, none to a payroll file")
+                             .arg(path);
     default:
-        return QStringLiteral("%1 may hold some or all of them already: compare them with it, or "
-                              "with what the payroll took from it, and add those it lacks by "
-                              "hand to the payroll")
-            .arg(noted);
+        return mayHold + QStringLiteral("Compare them with it, or with what the payroll took from "
+                                        "it, and add those it lacks by hand to the payroll");
     }
 }
 
@@ -100,9 +116,9 @@ QString givenLinesText(const QString& journalPath, const QByteArray& bytes, cons
     const QString linesFile = linesFilePath(journalPath, fileName);
     QString notWritten;
     if (!replacePrivateFileAtomically(linesFile, bytes, notWritten))
-        return QStringLiteral("%1 follow each line naming the file in %2 (%3); %4")
+        return QStringLiteral("%1 follow each line naming the file in %2 (%3). %4")
             .arg(lines, journalPath, notWritten, addingText(role, file.path, noted));
-    return QStringLiteral("%1 holds %2, as the file would hold them; %3")
+    return QStringLiteral("%1 holds %2, as the file would hold them. %3")
         .arg(linesFile, lines, addingText(role, file.path, noted));
 }
 
@@ -123,13 +139,6 @@ QString linesFilesText(const QStringList& given) {
         return {};
     return given.size() == 1 ? QStringLiteral("the lines file and ")
                              : QStringLiteral("the lines files and ");
-}
-
-// `text` as a sentence begins.
-QString sentence(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
 }
 
 // The lines a set-aside journal gives for a file: its committed lines where no try can put them
@@ -224,8 +233,8 @@ JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
             QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It was "
                            "set aside as %3, which keeps every line it held, and saves go on. %4. "
                            "Then delete %5%3")
-                .arg(journal.path, held.join(QStringLiteral("; ")), asidePath,
-                     sentence(wayOut.join(QStringLiteral("; "))), linesFilesText(givenNames))};
+                .arg(journal.path, held.join(QStringLiteral("; ")), asidePath, sentences(wayOut),
+                     linesFilesText(givenNames))};
 }
 
 QStringList earlierSetAsideNotices(const AppendJournal& journal) {
@@ -265,8 +274,7 @@ QStringList earlierSetAsideNotices(const AppendJournal& journal) {
         notices << QStringLiteral("The save journal %1 was set aside by an earlier version of "
                                   "this program, which did not replay it: its files may lack some "
                                   "of its lines. %2. Then delete %3%1")
-                       .arg(asidePath, sentence(wayOut.join(QStringLiteral("; "))),
-                            linesFilesText(givenNames));
+                       .arg(asidePath, sentences(wayOut), linesFilesText(givenNames));
     }
     return notices;
 }
@@ -299,22 +307,23 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
         others << QStringLiteral("%1 lines for %2 (%3)")
                       .arg(lineCount(*other))
                       .arg(other->file.path, other->why);
+    // Short sentences: a clerk reads them one at a time, at a terminal or in a run file.
     const QString waits =
         others.isEmpty()
-            ? QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
-                             "the saves after it: once this program can write the file again, "
-                             "with its folder mounted, its permissions and flags letting this "
-                             "program's user write it, the next run completes it. If the file is "
-                             "gone for good, let the journal go by hand: rename it, so that no "
-                             "start replays it (mv \"%3\" \"%4\")")
+            ? QStringLiteral("%1. %2 lines of a save wait for it in the save journal, and so do "
+                             "the saves after it. Once this program can write the file again, the "
+                             "next run completes it: its folder mounted, its permissions and flags "
+                             "letting this program's user write it. If the file is gone for good, "
+                             "let the journal go by hand: rename it, so that no start replays it "
+                             "(mv \"%3\" \"%4\")")
                   .arg(first.why, QString::number(lineCount(first)), journal.path, kept)
-            : QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, as do %3, "
-                             "and so do the saves after them: once this program can write those "
-                             "files again, with their folders mounted, their permissions and "
-                             "flags letting this program's user write them, the next run "
-                             "completes them. If they are all gone for good, let the journal go "
-                             "by hand: rename it, so that no start replays it (mv \"%4\" \"%5\"); "
-                             "while one is only away, let the journal wait for it")
+            : QStringLiteral("%1. %2 lines of a save wait for it in the save journal, as do %3. "
+                             "So do the saves after them. Once this program can write those files "
+                             "again, the next run completes them: their folders mounted, their "
+                             "permissions and flags letting this program's user write them. If "
+                             "they are all gone for good, let the journal go by hand: rename it, "
+                             "so that no start replays it (mv \"%4\" \"%5\"). While one is only "
+                             "away, let the journal wait for it")
                   .arg(first.why, QString::number(lineCount(first)),
                        others.join(QStringLiteral(", ")), journal.path, kept);
     QStringList givenNames;
@@ -334,18 +343,18 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
                              : QStringLiteral("the lines for %1").arg(file.file.path),
             QStringLiteral("the file taken away"));
     }
-    return waits + QStringLiteral(". ") + sentence(wayOut.join(QStringLiteral("; "))) +
-           QStringLiteral(". Then delete %1%2)").arg(linesFilesText(givenNames), kept);
+    return waits + QStringLiteral(". ") + sentences(wayOut) +
+           QStringLiteral(". Then delete %1%2 once done").arg(linesFilesText(givenNames), kept);
 }
 
 QString cutOffLaterText(const QString& journalPath, const QString& failure) {
-    return failure + QStringLiteral(" (it holds part of a save that did not take effect, which "
-                                    "the next run cuts off once this program can write the file "
+    return failure + QStringLiteral(". The file holds part of a save that did not take effect. The "
+                                    "next run cuts it off once this program can write the file "
                                     "again, and saves wait for it. If the file is gone for good, "
                                     "let the journal go by hand: rename it, so that no start "
-                                    "replays it (mv \"%1\" \"%1.kept\"); the save is made "
-                                    "again from where its lines came from. Then delete "
-                                    "%1.kept)")
+                                    "replays it (mv \"%1\" \"%1.kept\"). The save is made again "
+                                    "from where its lines came from. Then delete %1.kept once "
+                                    "done")
                          .arg(journalPath);
 }
 

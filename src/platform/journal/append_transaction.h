@@ -330,11 +330,6 @@ struct JournalReplay {
 // completed in are said to `completed`.
 JournalReplay rollBackInterruptedAppends(const AppendJournal& journal);
 
-// What the user must hear of each journal set aside beside `journal` whose lines were never
-// given (an earlier version set it aside unreplayed, reading a journal of a later version's form
-// as damaged): the committed lines of each of its files are given beside it now, once, to be
-// compared with the file, as for a journal this version sets aside. Nothing when there is none.
-QStringList earlierSetAsideNotices(const AppendJournal& journal);
 // "<failure>: the save journal <path> keeps what the file lacks on the disk ...".
 QString keptJournalText(const QString& journalPath, const QString& unsettled);
 // Whether `text` ends as keptJournalText's words do: it says, or quotes, a kept journal.

@@ -10,6 +10,7 @@
 
 #include "append_journal_fixture.h"
 #include "platform/journal/append_journal.h"
+#include "platform/journal/append_set_aside.h"
 
 namespace kl::platform::journal {
 namespace {
