@@ -41,7 +41,7 @@ struct SavedAppend {
 // The journal, in this version's form, of a save that committed `appends`, each file noted as it
 // stands now, which lacks them (a power cut took them).
 inline QByteArray savedJournal(const std::vector<SavedAppend>& appends) {
-    QByteArray journal = platform::JournalVersionLine;
+    QByteArray journal = platform::journal::JournalVersionLine;
     for (const SavedAppend& append : appends) {
         const int fd = ::open(QFile::encodeName(append.path).constData(), O_RDONLY | O_CLOEXEC);
         platform::journal::FileIdentity identity;
@@ -56,7 +56,7 @@ inline QByteArray savedJournal(const std::vector<SavedAppend>& appends) {
                                                    append.path, append.bytes)
                        .text();
     }
-    return journal + platform::JournalCommitLine;
+    return journal + platform::journal::JournalCommitLine;
 }
 
 } // namespace kl::test
