@@ -99,8 +99,10 @@ int finishedRunExitCode(const RunFiles& files) {
     // Each clock that failed, and why, and what the user must read though the command went on,
     // as the run log says it: the calling program may read nothing else, the run log among the
     // files a full disk kept from being written.
-    for (const QString& line : files.clockFailureLines() + files.noticeLines())
-        sayOnStandardError(line);
+    for (const QString& line : files.clockFailureLines() + files.noticeLines()) {
+        if (const std::optional<QString> said = files.afterSaveJournalFaults(line))
+            sayOnStandardError(*said);
+    }
     if (files.clockFailed() && runFilesWhole) {
         const QString results = files.statusFilePath();
         sayOnStandardError(

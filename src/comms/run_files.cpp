@@ -120,6 +120,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_noticeLines.clear();
     m_unsavedFiles.clear();
     m_keptJournalNotices.clear();
+    m_keptJournalResults.clear();
 }
 
 void RunFiles::noteServed(const QString& clock) {
@@ -156,8 +157,12 @@ void RunFiles::subClearRunFiles() {
 // download writes a line for every request, the same but for its time.
 void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
                                      const QString& clockId, const QString& clockName,
-                                     const QString& connection, const QString& message) {
+                                     const QString& connection, const QString& messageText) {
     // Every clock's result comes through here, whichever part of the program writes it.
+    const std::optional<QString> once = keptJournalSaidOnce(messageText, m_keptJournalResults);
+    if (!once)
+        return;
+    const QString& message = *once;
     if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
         m_clockFailed = true;
     if (!clockId.isEmpty())
@@ -192,7 +197,8 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
-    const std::optional<QString> said = keptJournalSaidOnce(base::oneLineText(text));
+    const std::optional<QString> said =
+        keptJournalSaidOnce(base::oneLineText(text), m_keptJournalNotices);
     if (!said)
         return;
     QString failure;
@@ -203,8 +209,8 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
 // The notice names the file, why, the lines that wait and the way out: the calling program
 // reads it whole where the run first met the journal, and the lines after it say what they
 // add (which clock failed, and on what) without it.
-std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text) {
-    for (const QString& notice : std::as_const(m_keptJournalNotices)) {
+std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text, QStringList& said) {
+    for (const QString& notice : std::as_const(said)) {
         if (text == notice)
             return std::nullopt;
         if (text.contains(notice))
@@ -213,8 +219,13 @@ std::optional<QString> RunFiles::keptJournalSaidOnce(const QString& text) {
                                                  u"why and what to do"_s);
     }
     if (platform::journal::isKeptJournalText(text))
-        m_keptJournalNotices << text;
+        said << text;
     return text;
+}
+
+std::optional<QString> RunFiles::afterSaveJournalFaults(const QString& line) const {
+    QStringList said = m_app.SaveJournalFaults;
+    return keptJournalSaidOnce(line, said);
 }
 
 void RunFiles::writeClockFailureLine(const QString& text) {

@@ -126,10 +126,15 @@ public:
     // What the start found of save journals that keep clockings from the payroll
     // (AppContext::SaveJournalFaults).
     const QStringList& saveJournalFaults() const;
+    // `line` as standard error says it after the start said the save journal faults there: a
+    // notice said already is left out (none), and a line that holds one points back to it.
+    std::optional<QString> afterSaveJournalFaults(const QString& line) const;
 
 private:
     QString namedClockLine(const QString& text) const;
-    std::optional<QString> keptJournalSaidOnce(const QString& text);
+    // `text` as a file that has said the kept-journal notices `said` says it (noted there when it
+    // says one first): none when it is one of them, pointing back to one it holds.
+    static std::optional<QString> keptJournalSaidOnce(const QString& text, QStringList& said);
     void noteServed(const QString& clock);
     // `line`: Latin-1, ending in CR LF. `frequent`: the line comes many times a second
     // (AppendedRunFile::appendFrequentLine).
@@ -165,7 +170,9 @@ private:
     QStringList m_clockFailureLines;
     QStringList m_noticeLines;
     QStringList m_unsavedFiles;
+    // The kept-journal notices the run log and the result file said.
     QStringList m_keptJournalNotices;
+    QStringList m_keptJournalResults;
 };
 
 } // namespace kl::comms

@@ -21,6 +21,7 @@
 #include "external_db/work_files.h"
 #include "platform/atomic_file.h"
 #include "platform/help_viewer.h"
+#include "platform/journal/append_set_aside.h"
 #include "platform/journal/append_transaction.h"
 #include "platform/private_folder.h"
 #include "platform/profile_files.h"
@@ -294,6 +295,15 @@ void rollBackInterruptedSaves(state::AppContext& app) {
             continue;
         app.StartNotices << fault;
         app.SaveJournalFaults << fault;
+    }
+    // A journal an earlier version set aside unreplayed (a downgrade and back) is said once, when
+    // its lines are given beside it.
+    for (const platform::journal::AppendJournal& journal : std::as_const(journals)) {
+        for (const QString& notice : platform::journal::earlierSetAsideNotices(journal)) {
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+            app.StartNotices << notice;
+            app.SaveJournalFaults << notice;
+        }
     }
 }
 

@@ -117,9 +117,18 @@ TEST_F(HeldSaveJournalTest, ARunWaitsForAnExportFileThatIsAwayAndTheNextComplete
                         said.contains("1 lines of a save wait for it") &&
                         said.contains("mv \"" + journalPath + "\" \""))
                 << said.toStdString();
-        // The run log says the notice once, however many parts of the run met the journal.
+        // Every file the run writes to says the notice once, however many parts of the run met
+        // the journal, in sentences a clerk reads one at a time.
         const QString runLog = QString::fromLatin1(folder.readFile("Data/ERROR.TXT"));
-        EXPECT_EQ(runLog.count("lines of a save wait for it"), 1) << runLog.toStdString();
+        for (const QString& said : {runLog, standardError(), resultMessages().join('\n')}) {
+            EXPECT_EQ(said.count("lines of a save wait for it"), 1) << said.toStdString();
+            for (const QString& line : said.split('\n')) {
+                if (!line.contains("lines of a save wait for it"))
+                    continue;
+                for (const QString& sentence : line.split(". "))
+                    EXPECT_LT(sentence.size(), 300) << sentence.toStdString();
+            }
+        }
         EXPECT_FALSE(dataFileExists("Transactions.txt"));
         EXPECT_TRUE(QFile::exists(journalPath));
         EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-replayed-*"}).isEmpty());
@@ -371,6 +380,85 @@ TEST_F(HeldSaveJournalTest, TheWayOutOfASetAsideJournalGivesEachLineOnce) {
             EXPECT_EQ(payroll.count(line), 1) << payroll.toStdString();
         EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-*"}).isEmpty());
     }
+}
+
+// A save journal set aside because the reject file is another file now: a clerk corrected one of
+// its reject lines, added it to the payroll and took it out of the reject file with an editor,
+// which wrote the file anew. The words give the reject lines once beside the set-aside journal; a
+// script does what they say, comparing them with the reject file and with the lines the clerk
+// saw to: the line the clerk moved is not put back, and every line stands once.
+TEST_F(HeldSaveJournalTest, TheWayOutOfASetAsideRejectFilePutsBackNoLineAClerkSawTo) {
+    site.clocks = {tcpClock("1", "Gate", 1)};
+    const QByteArray copy = "01/03/2026 17:31:00 - clock 0001.0001 - listed again in the same "
+                            "page, alike in every field - 0001.0001,O,0999,01/03/2026,17:30:00,,,"
+                            ",,,\r\n";
+    const QByteArray wrongTime = "01/03/2026 17:31:00 - clock 0001.0001 - the time is before "
+                                 "2001 - 0001.0001,I,0998,01/03/1999,08:00:00,,,,,,\r\n";
+    const QByteArray corrected = "0001.0001,I,0998,01/03/2026,08:00:00,,,,,,\r\n";
+    writeFile(exportPath, {});
+    writeFile(rejectPath, {});
+    ASSERT_NO_FATAL_FAILURE(writeJournal(kl::test::savedJournal(
+        {{rejectPath, copy + wrongTime, kl::platform::journal::FileRole::Reject}})));
+    writeFile(rejectPath, copy + wrongTime);
+    // The clerk sees to the line with the wrong time.
+    const QByteArray seenTo = wrongTime;
+    appendToFile(exportPath, corrected);
+    ASSERT_NO_FATAL_FAILURE(replaceWithAnotherFile(rejectPath, copy));
+
+    ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+    const QString words = standardError();
+    const QRegularExpressionMatch lines =
+        QRegularExpression("(/\\S+-lines-for-\\S+) holds the lines for (/[^,]+), as").match(words);
+    const QRegularExpressionMatch adding =
+        QRegularExpression("Compare them with it and with every line a clerk has seen to, and add "
+                           "those it lacks by hand to (/[^,]+), but none a clerk has seen to")
+            .match(words);
+    ASSERT_TRUE(words.contains("set aside as") && lines.hasMatch() && adding.hasMatch())
+        << words.toStdString();
+    EXPECT_EQ(lines.captured(2), rejectPath);
+    EXPECT_EQ(readFile(lines.captured(1)), copy + wrongTime);
+
+    // The script.
+    ASSERT_NO_FATAL_FAILURE(appendToFile(
+        adding.captured(1), lacking(lines.captured(1), readFile(rejectPath) + seenTo)));
+    ASSERT_NO_FATAL_FAILURE(deleteWhatTheWordsSay(words, lines.captured(1)));
+
+    EXPECT_EQ(readFile(rejectPath), copy);
+    EXPECT_EQ(readFile(exportPath), corrected);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"SaveInProgress-not-*"}).isEmpty());
+}
+
+// A journal of this version's form that an earlier version set aside unreplayed after a downgrade,
+// whose line a power cut took from the export file. The start finds it and says it with its lines
+// file; a script does what the words say; the payroll holds every line once, and the next start
+// says nothing more of it.
+TEST_F(HeldSaveJournalTest, AJournalAnEarlierVersionSetAsideIsSaidAtStart) {
+    site.clocks = {tcpClock("1", "Gate", 1)};
+    const QByteArray earlier = "0001.0001,I,0999,01/03/2026,17:00:00,,,,,,\r\n";
+    const QByteArray kept = "0001.0001,O,0999,01/03/2026,17:30:00,,,,,,\r\n";
+    writeFile(exportPath, earlier);
+    const QString aside = folder.filePath("SaveInProgress-not-replayed-20261201-101010.journal");
+    writeFile(aside, kl::test::savedJournal(
+                         {{exportPath, kept, kl::platform::journal::FileRole::Payroll}}));
+    ASSERT_TRUE(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
+
+    ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+    const QString words = standardError();
+    const QRegularExpressionMatch lines =
+        QRegularExpression("(/\\S+-lines-for-\\S+) holds the lines for (/[^,]+), as").match(words);
+    ASSERT_TRUE(words.contains(aside) && lines.hasMatch() &&
+                words.contains("add those it lacks by hand to the payroll"))
+        << words.toStdString();
+    EXPECT_EQ(lines.captured(2), exportPath);
+
+    // The script.
+    ASSERT_NO_FATAL_FAILURE(
+        appendToFile(exportPath, lacking(lines.captured(1), readFile(exportPath))));
+    ASSERT_NO_FATAL_FAILURE(deleteWhatTheWordsSay(words, lines.captured(1)));
+    EXPECT_EQ(readFile(exportPath), earlier + kept);
+
+    ASSERT_TRUE(runProgram({"RESET_LOGO"}));
+    EXPECT_FALSE(standardError().contains("journal")) << standardError().toStdString();
 }
 
 } // namespace

@@ -188,6 +188,31 @@ bool namesAnotherPath(const QList<QByteArray>& fields, QHash<QByteArray, QByteAr
     return *known != fields[4];
 }
 
+// The whole appends with their checks holding that `journal` holds from byte `from` on, each
+// found by the line that begins it.
+std::vector<Appended> checkedAppendsFrom(const QByteArray& journal, qsizetype from) {
+    std::vector<Appended> found;
+    for (qsizetype at = journal.indexOf("\nB ", from - 1); at >= 0;
+         at = journal.indexOf("\nB ", at + 1)) {
+        const qsizetype start = at + 1;
+        const qsizetype end = journal.indexOf('\n', start);
+        QByteArray line;
+        qint64 count = 0;
+        if (end < 0 || !checkedFields(QByteArrayView(journal).sliced(start, end - start), line))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 7 || !readNumber(fields[5], count) || count < 0 ||
+            count >= journal.size() - end - 1 || journal.at(end + 1 + count) != '\n')
+            continue;
+        QByteArray bytes = journal.sliced(end + 1, count);
+        if (recordCheck(bytes) != fields[6])
+            continue;
+        found.push_back({notedOf(line, fields, count), std::move(bytes), start, end + 2 + count});
+        at = end + count;
+    }
+    return found;
+}
+
 } // namespace
 
 // A line that is none of the journal's ends the reading: what follows it could be bytes of an
@@ -302,10 +327,16 @@ ReadJournal readJournal(const QByteArray& journal) {
         }
     }
     read.checksRecords = checked.value_or(false);
+    // Where the damage was met: the line read last, or what follows the last whole line.
+    qsizetype damageAt = reader.lineAt() + 1;
     // A line cut off at the journal's end holds no more of its check than was written.
     if (read.damage.isEmpty() && !cutInItsBytes && checked.value_or(true) &&
-        !cutOffLine(reader.rest()))
+        !cutOffLine(reader.rest())) {
         read.damage = failedCheckText(reader.at(), reader.rest());
+        damageAt = reader.at();
+    }
+    if (!read.damage.isEmpty() && read.checksRecords)
+        read.afterDamage = checkedAppendsFrom(journal, damageAt);
     // The part the damage is in was not read whole: what it holds is not known.
     if (!read.damage.isEmpty()) {
         read.damagedPart = std::move(parts.back());

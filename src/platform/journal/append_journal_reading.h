@@ -69,6 +69,9 @@ struct ReadJournal {
     // be told. Empty when the journal was read whole, or ends in a record cut off at its end, as a
     // crash leaves the record it was writing, which nothing the record names had changed for yet.
     QString damage;
+    // The appends found after the damage, each a whole record whose checks hold, when the records
+    // carry checks: what they were a part of cannot be told.
+    std::vector<Appended> afterDamage;
 };
 
 ReadJournal readJournal(const QByteArray& journal);

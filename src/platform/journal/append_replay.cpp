@@ -12,14 +12,13 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "platform/atomic_file.h"
 #include "platform/journal/append_journal.h"
 #include "platform/journal/append_journal_reading.h"
 #include "platform/journal/append_lacking.h"
+#include "platform/journal/append_replay_earlier.h"
 #include "platform/journal/append_replay_words.h"
 #include "platform/journal/append_transaction.h"
 #include "platform/own_file.h"
@@ -181,32 +180,6 @@ QString cutOffAfterItsCommit(const AppendJournal& journal, const ReadJournal& re
                 .arg(qint64(noted.size));
     }
     return {};
-}
-
-// The first committed part of the unit an earlier version was undoing when it stopped; the
-// number of parts when there is none. The version before records were checked cut a unit's files
-// back and removed those the unit created before it took the unit's parts out of its journal, so
-// in its journal a file a part created gone from a folder that stands shows the undo begun, of
-// that part and those after it. The clock was not cleared of what an undone save held: the undo
-// is finished, never waited for. Every later version puts its undo in the journal before it cuts
-// a file, so there such a file was taken away after the save (a payroll import, say), and the
-// save stands.
-std::size_t undoneByAnEarlierVersion(const ReadJournal& read) {
-    if (read.marksUndos || read.checksRecords)
-        return read.parts.size();
-    const auto removed = [](const Noted& noted) {
-        struct stat state {};
-        return noted.created && noted.identity.inode != 0 && noted.impossible.isEmpty() &&
-               ::lstat(QFile::encodeName(noted.path).constData(), &state) != 0 && errno == ENOENT &&
-               QFileInfo(noted.path).absoluteDir().exists();
-    };
-    std::size_t index = 0;
-    for (; index < read.parts.size(); ++index) {
-        const std::vector<Noted>& files = read.parts[index].files;
-        if (std::any_of(files.begin(), files.end(), removed))
-            break;
-    }
-    return index;
 }
 
 // The lines the noted file holds past its noted size while it is still that file; none when it
@@ -410,8 +383,9 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     };
     CompletedFiles completed;
     std::vector<RecordRange> onDisk;
-    // The parts committed but for their lost commit line, each as why it must have been.
-    QStringList cutOff;
+    // The parts committed but for their lost commit line, each with why it must have been, and
+    // the part the damage is in where it may have taken effect.
+    std::vector<PartAside> aside;
     const std::size_t undoneFrom = undoneByAnEarlierVersion(read);
     for (std::size_t index = 0; index < read.parts.size(); ++index) {
         const JournalPart& part = read.parts[index];
@@ -432,7 +406,7 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
         // A committed part damaged is set aside with the journal, never rolled back: the clock
         // may be cleared of what it saved.
         if (QString damage = cutOffAfterItsCommit(journal, read, part); !damage.isEmpty())
-            cutOff << damage;
+            aside.push_back({&part, damage});
         else
             undoPart(part);
     }
@@ -440,7 +414,13 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     // files noted before its damage are rolled back as they would be were it read whole.
     if (!read.damagedPart.settlers.empty() && !settled(read.damagedPart))
         undoPart(read.damagedPart);
+    else if (!read.damage.isEmpty())
+        aside.push_back({&read.damagedPart, {}});
+    if (undoneFrom < read.parts.size())
+        leftOut << undoneArchiveText(journal, read, undoneFrom);
     for (const QString& text : std::as_const(leftOut)) {
+        if (text.isEmpty())
+            continue;
         if (journal.completed)
             journal.completed(text);
     }
@@ -456,11 +436,11 @@ JournalReplay rollBackInterruptedAppends(const AppendJournal& journal) {
     }
     completed.sayTo(journal);
     removeLinesFiles(journal.path);
-    if (unwritable.empty() && read.damage.isEmpty() && cutOff.isEmpty()) {
+    if (unwritable.empty() && read.damage.isEmpty() && aside.empty()) {
         removeJournal(journal.path);
         return {};
     }
-    const JournalReplay replay = setAside(journal, read, unwritable, cutOff);
+    const JournalReplay replay = setAside(journal, read, unwritable, aside);
     say(replay.notice);
     return replay;
 }

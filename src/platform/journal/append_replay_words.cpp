@@ -9,14 +9,15 @@
 
 #include "platform/atomic_file.h"
 #include "platform/journal/append_journal.h"
+#include "platform/journal/append_set_aside.h"
 
 namespace kl::platform::journal {
 
 namespace {
 
-constexpr QLatin1StringView KeptJournalLead(": the save journal ");
-constexpr QLatin1StringView
-    KeptJournalEnd(" keeps what the file lacks on the disk for the next save or start to complete");
+constexpr QLatin1StringView KeptJournalLead(". The save journal ");
+constexpr QLatin1StringView KeptJournalEnd(
+    " keeps what the file lacks on the disk for the next save or start to complete.");
 
 // The bytes the journal's committed appends hold for `path`, in their order: the lines as the
 // file would hold them.
@@ -52,37 +53,56 @@ bool givesLines(FileRole role) {
     return role != FileRole::Archive && role != FileRole::PendingRecord;
 }
 
+// `text` as a sentence begins.
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// `texts` as sentences, one after the other.
+QString sentences(const QStringList& texts) {
+    QStringList said;
+    for (const QString& text : texts)
+        said << sentence(text);
+    return said.join(QStringLiteral(". "));
+}
+
 // What the user does with lines given for the file at `path` of `role`, which `noted` ("the
 // file taken away") may hold some or all of already. A reject file's lines are clockings kept
 // out of the payroll with their reason, never payroll lines as they stand, and a copy a clock
 // listed twice is in the payroll already.
 QString addingText(FileRole role, const QString& path, const QString& noted) {
+    const QString mayHold =
+        sentence(noted) + QStringLiteral(" may hold some or all of them already. ");
     switch (role) {
     case FileRole::Reject:
-        return QStringLiteral(
-                   "%1 may hold some or all of them already: compare them with it and add those "
-                   "it lacks by hand to %2, none to a payroll file as they stand: each is a "
-                   "clocking a download kept out of the payroll, with its reason. See to them "
-                   "there as to every line of the reject file: correct each and add it to the "
-                   "payroll by hand, but none whose reason ends \"alike in every field\", which "
-                   "is a copy of a clocking the payroll holds already")
-            .arg(noted, path);
+        return mayHold +
+               QStringLiteral(
+                   "A clerk may have seen to some of them since: corrected and added to the "
+                   "payroll by hand, or let go. Compare them with it and with every line a clerk "
+                   "has seen to, and add those it lacks by hand to %1, but none a clerk has seen "
+                   "to. Add none to a payroll file as they stand: each is a clocking a download "
+                   "kept out of the payroll, with its reason. See to them there as to every line "
+                   "of the reject file: correct each and add it to the payroll by hand, but none "
+                   "whose reason ends \"alike in every field\". Such a line is a copy of a "
+                   "clocking the payroll holds already")
+                   .arg(path);
     case FileRole::Other:
-        return QStringLiteral("%1 may hold some or all of them already: compare them with it and "
-                              "add those it lacks by hand to %2, none to a payroll file")
-            .arg(noted, path);
+        return mayHold + QStringLiteral("Compare them with it and add those it lacks by hand to "
+                                        "%1, none to a payroll file")
+                             .arg(path);
     case FileRole::Queue:
-        return QStringLiteral(
-                   "%1 may hold some or all of them already, and the database it feeds may have "
-                   "loaded them from it: compare them with the clockings that database holds and "
-                   "put back in the queue file %2 only those it lacks, none to a payroll file; "
-                   "this program loads the queue file's lines into the database")
-            .arg(noted, path);
+        return sentence(noted) +
+               QStringLiteral(
+                   " may hold some or all of them already, and the database it feeds may have "
+                   "loaded them from it. Compare them with the clockings that database holds and "
+                   "put back in the queue file %1 only those it lacks, none to a payroll file. "
+                   "This program loads the queue file's lines into the database")
+                   .arg(path);
     default:
-        return QStringLiteral("%1 may hold some or all of them already: compare them with it, or "
-                              "with what the payroll took from it, and add those it lacks by "
-                              "hand to the payroll")
-            .arg(noted);
+        return mayHold + QStringLiteral("Compare them with it, or with what the payroll took from "
+                                        "it, and add those it lacks by hand to the payroll");
     }
 }
 
@@ -95,18 +115,18 @@ QString ownFileText(FileRole role) {
                                 "file: add none of its lines to a payroll file");
 }
 
-// Gives the lines `read` holds for `file` in the lines file named for `fileName` beside the
-// journal at `journalPath`: what the user is told of `lines` ("those lines", say), which the
-// file `noted` may hold some of already.
-QString givenLinesText(const QString& journalPath, const ReadJournal& read, const Noted& file,
+// Gives `bytes`, the lines for `file`, in the lines file named for `fileName` beside the journal
+// at `journalPath`: what the user is told of `lines` ("those lines", say), which the file `noted`
+// may hold some of already.
+QString givenLinesText(const QString& journalPath, const QByteArray& bytes, const Noted& file,
                        const QString& fileName, FileRole role, const QString& lines,
                        const QString& noted) {
     const QString linesFile = linesFilePath(journalPath, fileName);
     QString notWritten;
-    if (!replacePrivateFileAtomically(linesFile, committedBytes(read, file.path), notWritten))
-        return QStringLiteral("%1 follow each line naming the file in %2 (%3); %4")
+    if (!replacePrivateFileAtomically(linesFile, bytes, notWritten))
+        return QStringLiteral("%1 follow each line naming the file in %2 (%3). %4")
             .arg(lines, journalPath, notWritten, addingText(role, file.path, noted));
-    return QStringLiteral("%1 holds %2, as the file would hold them; %3")
+    return QStringLiteral("%1 holds %2, as the file would hold them. %3")
         .arg(linesFile, lines, addingText(role, file.path, noted));
 }
 
@@ -129,60 +149,142 @@ QString linesFilesText(const QStringList& given) {
                              : QStringLiteral("the lines files and ");
 }
 
-// `text` as a sentence begins.
-QString sentence(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
+// The lines a set-aside journal gives for a file: its committed lines where no try can put them
+// in it, and its lines in every part set aside.
+struct GivenFile {
+    Noted file;
+    QByteArray bytes;
+    // Another file stands where the journal noted it: its lines went to none.
+    bool unwritable = false;
+};
+
+std::vector<GivenFile> givenFiles(const ReadJournal& read,
+                                  const std::vector<UnwrittenFile>& unwritable,
+                                  const std::vector<PartAside>& aside) {
+    std::vector<GivenFile> given;
+    const auto add = [&](const Appended& appended, bool unwritten) {
+        auto file = std::find_if(given.begin(), given.end(), [&](const GivenFile& earlier) {
+            return earlier.file.path == appended.file.path;
+        });
+        if (file == given.end())
+            file = given.insert(given.end(), {appended.file, {}, false});
+        file->bytes += appended.bytes;
+        file->unwritable = file->unwritable || unwritten;
+    };
+    const auto setAside = [&](const JournalPart& part) {
+        return std::any_of(aside.begin(), aside.end(),
+                           [&](const PartAside& partAside) { return partAside.part == &part; });
+    };
+    const auto noTryWrites = [&](const QString& path) {
+        return std::any_of(unwritable.begin(), unwritable.end(),
+                           [&](const UnwrittenFile& left) { return left.file.path == path; });
+    };
+    for (const JournalPart& part : read.parts) {
+        for (const Appended& appended : part.appends) {
+            if (setAside(part))
+                add(appended, false);
+            else if (part.committed && noTryWrites(appended.file.path))
+                add(appended, true);
+        }
+    }
+    if (setAside(read.damagedPart)) {
+        for (const Appended& appended : read.damagedPart.appends)
+            add(appended, false);
+        for (const Appended& appended : read.afterDamage)
+            add(appended, false);
+    }
+    return given;
 }
 
 } // namespace
 
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<UnwrittenFile>& unwritable, const QStringList& cutOff) {
+                       const std::vector<UnwrittenFile>& unwritable,
+                       const std::vector<PartAside>& aside) {
     QStringList held;
     if (!read.damage.isEmpty())
         held << read.damage;
-    held << cutOff;
+    for (const PartAside& part : aside) {
+        if (!part.why.isEmpty())
+            held << part.why;
+    }
     for (const UnwrittenFile& left : unwritable)
         held << QStringLiteral("%1 lines for %2, which %3")
                     .arg(committedBytes(read, left.file.path).count('\n'))
                     .arg(left.file.path, left.why);
-    const QString aside = setAsideJournal(journal.path);
-    if (aside.isEmpty())
+    const QString asidePath = setAsideJournal(journal.path);
+    if (asidePath.isEmpty())
         return {systemFailure(QStringLiteral("set aside the save journal"), journal.path),
                 QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It "
                                "could not be set aside, so saves wait for it")
                     .arg(journal.path, held.join(QStringLiteral("; ")))};
     QStringList givenNames;
     QStringList wayOut;
-    for (const UnwrittenFile& left : unwritable) {
-        const FileRole role = roleOf(journal, left.file);
+    for (const GivenFile& given : givenFiles(read, unwritable, aside)) {
+        const FileRole role = roleOf(journal, given.file);
         if (!givesLines(role)) {
-            wayOut << QStringLiteral("%1 is %2").arg(left.file.path, ownFileText(role));
+            wayOut << QStringLiteral("%1 is %2").arg(given.file.path, ownFileText(role));
             continue;
         }
-        wayOut << givenLinesText(aside, read, left.file,
-                                 distinctName(QFileInfo(left.file.path).fileName(), givenNames),
-                                 role, QStringLiteral("the lines for %1").arg(left.file.path),
-                                 QStringLiteral("the file the journal noted"));
+        wayOut << givenLinesText(asidePath, given.bytes, given.file,
+                                 distinctName(QFileInfo(given.file.path).fileName(), givenNames),
+                                 role, QStringLiteral("the lines for %1").arg(given.file.path),
+                                 given.unwritable ? QStringLiteral("the file the journal noted")
+                                                  : given.file.path);
     }
     if (!read.damage.isEmpty())
-        wayOut << QStringLiteral(
-            "what follows the damage could not be read: compare the lines it holds there for "
-            "each payroll file (after the line that names the file) with the file, or with what "
-            "the payroll took from it, and add those it lacks by hand");
-    if (!cutOff.isEmpty())
-        wayOut << QStringLiteral(
-            "a save whose commit line is gone is in its files, where it was left: compare the "
-            "lines it holds for each payroll file (after the line that names the file) with the "
-            "file, or with what the payroll took from it, and add those it lacks by hand");
+        wayOut << QStringLiteral("the lines of the records after the damage whose checks hold "
+                                 "are given with the others; compare every file whose lines are "
+                                 "given and add those it lacks by hand as said, and the "
+                                 "set-aside journal keeps the rest as it was");
     return {{},
             QStringLiteral("The save journal %1 could not be replayed whole: it holds %2. It was "
                            "set aside as %3, which keeps every line it held, and saves go on. %4. "
                            "Then delete %5%3")
-                .arg(journal.path, held.join(QStringLiteral("; ")), aside,
-                     sentence(wayOut.join(QStringLiteral("; "))), linesFilesText(givenNames))};
+                .arg(journal.path, held.join(QStringLiteral("; ")), asidePath, sentences(wayOut),
+                     linesFilesText(givenNames))};
+}
+
+QStringList earlierSetAsideNotices(const AppendJournal& journal) {
+    const QFileInfo journalFile(journal.path);
+    QDir folder = journalFile.dir();
+    QStringList notices;
+    for (const QString& name : folder.entryList(
+             {journalFile.completeBaseName() + QStringLiteral("-not-replayed-*.journal")},
+             QDir::Files, QDir::Name)) {
+        const QString asidePath = folder.filePath(name);
+        const OwnJournal own = readOwnJournal(asidePath);
+        if (!own.read ||
+            !folder
+                 .entryList({QFileInfo(name).completeBaseName() + QStringLiteral("-lines-for-*")},
+                            QDir::Files)
+                 .isEmpty())
+            continue;
+        const ReadJournal read = readJournal(own.bytes);
+        std::vector<PartAside> aside;
+        for (const JournalPart& part : read.parts) {
+            if (part.committed)
+                aside.push_back({&part, {}});
+        }
+        aside.push_back({&read.damagedPart, {}});
+        QStringList givenNames;
+        QStringList wayOut;
+        for (const GivenFile& given : givenFiles(read, {}, aside)) {
+            const FileRole role = roleOf(journal, given.file);
+            if (givesLines(role))
+                wayOut << givenLinesText(
+                    asidePath, given.bytes, given.file,
+                    distinctName(QFileInfo(given.file.path).fileName(), givenNames), role,
+                    QStringLiteral("the lines for %1").arg(given.file.path), given.file.path);
+        }
+        if (givenNames.isEmpty())
+            continue;
+        notices << QStringLiteral("The save journal %1 was set aside by an earlier version of "
+                                  "this program, which did not replay it: its files may lack some "
+                                  "of its lines. %2. Then delete %3%1")
+                       .arg(asidePath, sentences(wayOut), linesFilesText(givenNames));
+    }
+    return notices;
 }
 
 void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString& why) {
@@ -213,22 +315,23 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
         others << QStringLiteral("%1 lines for %2 (%3)")
                       .arg(lineCount(*other))
                       .arg(other->file.path, other->why);
+    // Short sentences: a clerk reads them one at a time, at a terminal or in a run file.
     const QString waits =
         others.isEmpty()
-            ? QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, and so do "
-                             "the saves after it: once this program can write the file again, "
-                             "with its folder mounted, its permissions and flags letting this "
-                             "program's user write it, the next run completes it. If the file is "
-                             "gone for good, let the journal go by hand: rename it, so that no "
-                             "start replays it (mv \"%3\" \"%4\")")
+            ? QStringLiteral("%1. %2 lines of a save wait for it in the save journal, and so do "
+                             "the saves after it. Once this program can write the file again, the "
+                             "next run completes it: its folder mounted, its permissions and flags "
+                             "letting this program's user write it. If the file is gone for good, "
+                             "let the journal go by hand: rename it, so that no start replays it "
+                             "(mv \"%3\" \"%4\")")
                   .arg(first.why, QString::number(lineCount(first)), journal.path, kept)
-            : QStringLiteral("%1 (%2 lines of a save wait for it in the save journal, as do %3, "
-                             "and so do the saves after them: once this program can write those "
-                             "files again, with their folders mounted, their permissions and "
-                             "flags letting this program's user write them, the next run "
-                             "completes them. If they are all gone for good, let the journal go "
-                             "by hand: rename it, so that no start replays it (mv \"%4\" \"%5\"); "
-                             "while one is only away, let the journal wait for it")
+            : QStringLiteral("%1. %2 lines of a save wait for it in the save journal, as do %3. "
+                             "So do the saves after them. Once this program can write those files "
+                             "again, the next run completes them: their folders mounted, their "
+                             "permissions and flags letting this program's user write them. If "
+                             "they are all gone for good, let the journal go by hand: rename it, "
+                             "so that no start replays it (mv \"%4\" \"%5\"). While one is only "
+                             "away, let the journal wait for it")
                   .arg(first.why, QString::number(lineCount(first)),
                        others.join(QStringLiteral(", ")), journal.path, kept);
     QStringList givenNames;
@@ -242,24 +345,24 @@ QString heldText(const AppendJournal& journal, const ReadJournal& read,
             continue;
         }
         wayOut << givenLinesText(
-            journal.path, read, file.file,
+            journal.path, committedBytes(read, file.file.path), file.file,
             distinctName(QFileInfo(file.file.path).fileName(), givenNames), role,
             others.isEmpty() ? QStringLiteral("those lines")
                              : QStringLiteral("the lines for %1").arg(file.file.path),
             QStringLiteral("the file taken away"));
     }
-    return waits + QStringLiteral(". ") + sentence(wayOut.join(QStringLiteral("; "))) +
-           QStringLiteral(". Then delete %1%2)").arg(linesFilesText(givenNames), kept);
+    return waits + QStringLiteral(". ") + sentences(wayOut) +
+           QStringLiteral(". Then delete %1%2 once done").arg(linesFilesText(givenNames), kept);
 }
 
 QString cutOffLaterText(const QString& journalPath, const QString& failure) {
-    return failure + QStringLiteral(" (it holds part of a save that did not take effect, which "
-                                    "the next run cuts off once this program can write the file "
+    return failure + QStringLiteral(". The file holds part of a save that did not take effect. The "
+                                    "next run cuts it off once this program can write the file "
                                     "again, and saves wait for it. If the file is gone for good, "
                                     "let the journal go by hand: rename it, so that no start "
-                                    "replays it (mv \"%1\" \"%1.kept\"); the save is made "
-                                    "again from where its lines came from. Then delete "
-                                    "%1.kept)")
+                                    "replays it (mv \"%1\" \"%1.kept\"). The save is made again "
+                                    "from where its lines came from. Then delete %1.kept once "
+                                    "done")
                          .arg(journalPath);
 }
 

@@ -21,12 +21,19 @@ struct UnwrittenFile {
 // Adds `file`, not written for `why`, to `files` unless they hold it already.
 void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString& why);
 
+// A part of a journal set aside whose lines may be in their files or not: a part committed but
+// for its lost commit line (`why` it must have been committed), or the part the damage is in,
+// read up to it.
+struct PartAside {
+    const JournalPart* part = nullptr;
+    QString why;
+};
 // Sets aside the journal whose committed lines for the files `unwritable` did not go to them,
-// which may hold damage (read's, and `cutOff`: why each part that lacks its commit line was
-// committed before it was lost); what is to be said of it. The lines each of those files lacks
-// are given once, beside the journal, as for a kept journal.
+// which may hold damage (read's) and the parts `aside`; what is to be said of it. The lines each
+// file lacks or may lack are given once, beside the journal, as for a kept journal.
 JournalReplay setAside(const AppendJournal& journal, const ReadJournal& read,
-                       const std::vector<UnwrittenFile>& unwritable, const QStringList& cutOff);
+                       const std::vector<UnwrittenFile>& unwritable,
+                       const std::vector<PartAside>& aside);
 // Removes the files of lines given for a journal that is gone now: they would be taken for
 // lines that wait.
 void removeLinesFiles(const QString& journalPath);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "append_journal_fixture.h"
 #include "platform/journal/append_journal.h"
@@ -29,30 +30,6 @@ QByteArray numberedPath(const QString& path) {
     return QByteArray::number(quint64(state.st_dev)) + ' ' +
            QByteArray::number(quint64(state.st_ino)) + ' ' +
            QFile::encodeName(path).toPercentEncoding();
-}
-
-// `written`, a journal this version wrote, as the version before records were checked would have
-// written it: without the version line, the checks of a record's line and bytes or a file's role.
-QByteArray asWrittenBeforeChecks(const QByteArray& written) {
-    QByteArray earlier;
-    qsizetype at = written.startsWith(JournalVersionLine) ? JournalVersionLine.size() : 0;
-    while (at < written.size()) {
-        const qsizetype end = written.indexOf('\n', at);
-        QByteArray line = written.mid(at, end - at);
-        at = end + 1;
-        line.truncate(line.lastIndexOf(" #"));
-        QList<QByteArray> fields = line.split(' ');
-        // An append's line carries its bytes' check too; a file's note, its role.
-        if ((fields.first() == "B" && fields.size() == 7) || fields.size() == 8)
-            fields.removeLast();
-        earlier += fields.join(' ') + '\n';
-        if (fields.first() == "B") {
-            const qsizetype count = fields.last().toLongLong() + 1;
-            earlier += written.mid(at, count);
-            at += count;
-        }
-    }
-    return earlier;
 }
 
 // A save killed after its sync, whose record for one file was then damaged: a place before the
@@ -325,7 +302,9 @@ TEST_F(AppendReplayTest, AFileMadeUnderTheNumberOfARemovedOneIsNotWrittenTo) {
 // line: its files hold what the save wrote, which a unit does only once its part is committed,
 // so the clock may be cleared of it. The save is never rolled back: from the first note of a
 // file that holds more than before the save, the journal is set aside with its notice, which
-// calls it damaged; before it, what the journal still names is left alone.
+// calls it damaged; before it, what the journal still names is left alone. The lines the part
+// holds for each file, as far as they were read, are given beside it in plain form, to be
+// compared with the file.
 TEST_F(AppendReplayTest, ACommittedJournalCutBeforeItsCommitLineIsNeverRolledBack) {
     m_folder.writeFile("Data/Export.txt", "old\r\n");
     QFile::remove(data("Created.txt"));
@@ -342,6 +321,8 @@ TEST_F(AppendReplayTest, ACommittedJournalCutBeforeItsCommitLineIsNeverRolledBac
     // Where the line after the export file's note ends.
     const qsizetype exportNoted = whole.indexOf('\n', whole.indexOf("\n0 ") + 1) + 1;
     ASSERT_GT(exportNoted, 0) << whole.toStdString();
+    // Where the export file's lines end in the journal.
+    const qsizetype exportLinesRead = whole.indexOf("a\r\nb\r\n\n") + 7;
     for (qsizetype at = 0; at <= whole.size() - JournalCommitLine.size(); ++at) {
         SCOPED_TRACE("cut at byte " + std::to_string(at) + " of " + std::to_string(whole.size()));
         forgetEarlierReplays();
@@ -363,74 +344,16 @@ TEST_F(AppendReplayTest, ACommittedJournalCutBeforeItsCommitLineIsNeverRolledBac
         EXPECT_TRUE(replay.notice.contains(m_folder.filePath(asides.first())) &&
                     replay.notice.contains("the journal is damaged"))
             << replay.notice.toStdString();
-    }
-}
-
-// A journal the version before records were checked left when it was killed inside a roll-back:
-// that version cut a save's files back and removed a file the save created before it took the
-// save out of its journal, so the journal still commits the save. An earlier save left to flush
-// stands before it in the journal. The file the save created gone shows the undo begun: the
-// start finishes it, whether the other file was cut back already or not, completes the earlier
-// save, and neither waits for the removed file nor asks for lines the clock sends again. A later
-// version's journal (records checked, undos marked or not) never cuts a file before its undo
-// stands in it: there the created file was taken away after the save, which stands.
-TEST_F(AppendReplayTest, AnEarlierVersionsRollBackCutShortIsFinished) {
-    m_folder.writeFile("Data/Export.txt", "old\r\n");
-    QFile::remove(data("Created.txt"));
-    crashAfter([&] {
-        QString failure;
-        {
-            AppendTransaction earlier(journal());
-            if (!earlier.append(data("Export.txt"), "a\r\n", failure) || !earlier.sync(failure))
-                ::_exit(1);
-            earlier.finishLeavingFlush();
-        }
-        AppendTransaction unit(journal());
-        ::_exit(unit.append(data("Export.txt"), "b\r\n", failure) &&
-                        unit.append(data("Created.txt"), "c\r\n", failure) && unit.sync(failure)
-                    ? 0
-                    : 1);
-    });
-    const QByteArray written = m_folder.readFile("Unit.journal");
-    ASSERT_TRUE(written.startsWith(JournalVersionLine));
-    QByteArray withoutVersionLine = written;
-    withoutVersionLine.remove(0, JournalVersionLine.size());
-    const struct {
-        const char* name;
-        QByteArray journal;
-        bool undone;
-    } cases[] = {
-        {"records unchecked", asWrittenBeforeChecks(written), true},
-        {"records checked, undos unmarked", withoutVersionLine, false},
-        {"this version's", written, false},
-    };
-    for (const auto& c : cases) {
-        for (const QByteArray& exportLeft :
-             {QByteArray("old\r\na\r\nb\r\n"), QByteArray("old\r\na\r\n")}) {
-            SCOPED_TRACE(std::string(c.name) + ", the export file left holding " +
-                         exportLeft.toStdString());
-            forgetEarlierReplays();
-            m_folder.writeFile("Data/Export.txt", exportLeft);
-            QFile::remove(data("Created.txt"));
-            ASSERT_NO_FATAL_FAILURE(writeJournal(c.journal));
-
-            const JournalReplay replay = rollBackInterruptedAppends(journal());
-
-            if (c.undone) {
-                EXPECT_TRUE(replay.unsettled.isEmpty()) << replay.unsettled.toStdString();
-                EXPECT_TRUE(replay.notice.isEmpty()) << replay.notice.toStdString();
-                EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
-                EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
-                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\n");
-            } else {
-                // The save stands: the export file holds it whole, and what the created file
-                // lacked is kept for the user, never cut from the other files.
-                EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
-                EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")) ||
-                            !setAsideJournals().isEmpty());
-            }
-            EXPECT_FALSE(QFile::exists(data("Created.txt")));
-        }
+        const QString linesFile = m_folder.filePath(QFileInfo(asides.first()).completeBaseName() +
+                                                    "-lines-for-Export.txt");
+        EXPECT_EQ(QFile::exists(linesFile), at >= exportLinesRead);
+        if (at < exportLinesRead)
+            continue;
+        EXPECT_EQ(m_folder.readFile(QFileInfo(linesFile).fileName()), "a\r\nb\r\n");
+        EXPECT_TRUE(
+            replay.notice.contains(linesFile + " holds the lines for " + data("Export.txt")) &&
+            !replay.notice.contains("%2F"))
+            << replay.notice.toStdString();
     }
 }
 
