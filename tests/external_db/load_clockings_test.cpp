@@ -296,7 +296,8 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
         EXPECT_FALSE(QFile::exists(m_folder.filePath(journalFile)));
         EXPECT_FALSE(QFile::exists(workFilePath()));
         const QStringList asides =
-            QDir(m_folder.path()).entryList({u"Rejected_Transactions.txt-not-replayed-*"_s});
+            QDir(m_folder.path())
+                .entryList({u"Rejected_Transactions.txt-not-replayed-*.journal"_s});
         if (asides.size() != 1) {
             ADD_FAILURE() << "set aside: " << asides.join(u' ').toStdString();
             continue;
@@ -314,7 +315,10 @@ TEST_P(LoadClockings, ADamagedRecordOfTheRejectJournalIsKnownAsDamaged) {
                 }
             }
         }
-        QFile::remove(m_folder.filePath(asides.first()));
+        // The set-aside journal and the lines it gives beside it.
+        for (const QString& aside :
+             QDir(m_folder.path()).entryList({u"Rejected_Transactions.txt-not-replayed-*"_s}))
+            QFile::remove(m_folder.filePath(aside));
     }
 }
 
