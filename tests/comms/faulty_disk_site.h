@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -105,6 +107,23 @@ protected:
         for (const QString& name : dataFolder.entryList({"*Transactions*"}))
             dataFolder.remove(name);
         ASSERT_NO_FATAL_FAILURE(addClock(model::DeviceFamily::Legacy));
+    }
+
+    // The legacy clock holding a clocking of card `firstCard` + n at each of `times` on 2 March
+    // 2026, as the only clock.
+    void clockHolds(const QStringList& times, int firstCard = 2000) {
+        sim.stop();
+        QJsonArray clockings;
+        for (qsizetype at = 0; at < times.size(); ++at)
+            clockings.append(
+                QString("0001.0001,I,%1,02/03/2026,%2,,,,,,").arg(firstCard + at).arg(times[at]));
+        ASSERT_TRUE(sim.start(
+            QJsonDocument(
+                QJsonObject{{"site", "0001"}, {"clock", "0001"}, {"clockings", clockings}})
+                .toJson()))
+            << sim.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", sim.port())};
+        writeSite();
     }
 
     // Adds a second export slot, writing Data2, archived in Archive/Alternate1.

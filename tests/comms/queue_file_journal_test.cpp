@@ -60,22 +60,6 @@ protected:
         ASSERT_TRUE(m_db.execute(sql, values, rows, error)) << error.text.toStdString();
     }
 
-    // The legacy clock holding a clocking of card 2000 + n at each of `times` on 2 March 2026.
-    void clockHolds(int firstCard, const QStringList& times) {
-        sim.stop();
-        QJsonArray clockings;
-        for (qsizetype at = 0; at < times.size(); ++at)
-            clockings.append(
-                QString("0001.0001,I,%1,02/03/2026,%2,,,,,,").arg(firstCard + at).arg(times[at]));
-        ASSERT_TRUE(sim.start(
-            QJsonDocument(
-                QJsonObject{{"site", "0001"}, {"clock", "0001"}, {"clockings", clockings}})
-                .toJson()))
-            << sim.errorText().toStdString();
-        site.clocks = {tcpClock("1", "Gate", sim.port())};
-        writeSite();
-    }
-
     // The site as at its first run: no file of an earlier run, none of its clockings in the
     // database, a worker just started, and the clock holding two clockings.
     void beginAnew() {
@@ -89,7 +73,7 @@ protected:
         execute("DELETE FROM tblRawClockings", {});
         m_worker = std::make_unique<external_db::ExternalDbWorker>(m_app);
         m_worker->loadClockings().restart();
-        ASSERT_NO_FATAL_FAILURE(clockHolds(2000, {"08:00:00", "08:01:00"}));
+        ASSERT_NO_FATAL_FAILURE(clockHolds({"08:00:00", "08:01:00"}, 2000));
     }
 
     // Steps the worker's load as its timer does, `steps` times.
@@ -158,9 +142,9 @@ TEST_F(QueueFileJournalTest, AHealedDiskLetsLaterDownloadsSaveAndTheDatabaseGets
         EXPECT_TRUE(journalKept()) << stderrText.toStdString();
         workerTicks();
 
-        ASSERT_NO_FATAL_FAILURE(clockHolds(2002, {"09:00:00", "09:01:00"}));
+        ASSERT_NO_FATAL_FAILURE(clockHolds({"09:00:00", "09:01:00"}, 2002));
         EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
-        ASSERT_NO_FATAL_FAILURE(clockHolds(2004, {"10:00:00", "10:01:00"}));
+        ASSERT_NO_FATAL_FAILURE(clockHolds({"10:00:00", "10:01:00"}, 2004));
         EXPECT_EQ(runProgram(), comms::CommandLineExit::Done) << stderrText.toStdString();
         EXPECT_FALSE(journalKept());
         workerTicks();

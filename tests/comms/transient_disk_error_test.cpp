@@ -88,22 +88,6 @@ protected:
         }
     }
 
-    // The legacy clock holding `clockings` (times on 2 March 2026 of card 2000 on), as the
-    // only clock.
-    void clockHolds(const QStringList& times) {
-        sim.stop();
-        QJsonArray clockings;
-        for (qsizetype at = 0; at < times.size(); ++at)
-            clockings.append(
-                QString("0001.0001,I,%1,02/03/2026,%2,,,,,,").arg(2000 + at).arg(times[at]));
-        ASSERT_TRUE(sim.start(
-            QJsonDocument(
-                QJsonObject{{"site", "0001"}, {"clock", "0001"}, {"clockings", clockings}})
-                .toJson()))
-            << sim.errorText().toStdString();
-        site.clocks = {tcpClock("1", "Gate", sim.port())};
-        writeSite();
-    }
     // The payroll file holds `count` lines, each once; the archive folder `archiveFolder` holds
     // none twice and none the payroll file lacks.
     void expectPayrollOnceArchiveWithin(qsizetype count, const QString& archiveFolder) const {
