@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/journal/append_transaction.h"
+#include "platform/journal/standing_journal.h"
 #include "settings/data_paths.h"
 
 namespace kl::cloud {
@@ -102,6 +103,13 @@ bool workFileNotRewritten(CloudCall& call, const QString& failure) {
 
 bool runUploadClockingsToCloud(CloudCall& call) {
     const QString workFile = uploadWorkFilePath();
+    // A queue file a kept save journal names stays until a replay has completed that save.
+    const QString saveJournalPath =
+        exporting::saveJournal(call.services.settings, call.services.log).path;
+    platform::journal::StandingJournal saveJournal;
+    const auto waitedFor = [&](const QString& file) {
+        return saveJournal.names(saveJournalPath, file);
+    };
     if (const qsizetype unsettled = takeUnsettledBatch())
         sayBatchMayBeStoredTwice(call, unsettled);
     for (int batch = 0; batch < MaxUploadBatches; ++batch) {
@@ -109,7 +117,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }
-        for (const QString& refusal : subClaimAPITransactionsWIP())
+        for (const QString& refusal : subClaimAPITransactionsWIP(waitedFor))
             call.services.errors.subLogNotice(refusal);
         if (!QFile::exists(workFile)) {
             call.result += u"Upload Complete"_s;

@@ -33,11 +33,16 @@ const QString TransactionsFromCloudHeader =
 
 // Whether the claim of `queueName` ends the search: a file taken, or one in use (taken at a
 // later claim). Another user's file or a link is no clocking of this program's: it stays,
-// its reason in `refusals`.
-bool claimEnds(const QString& queueName, QStringList& refusals) {
+// its reason in `refusals`. A file a kept save journal waits for stays too: taken now, it
+// would leave the journal waiting for good for a file it can no longer complete, and the
+// service without the lines the journal completes.
+bool claimEnds(const QString& queueName, QStringList& refusals,
+               const std::function<bool(const QString& file)>& waitedFor) {
+    const QString queueFile = platform::programPath(queueName);
+    if (waitedFor && waitedFor(queueFile))
+        return false;
     QString failure;
-    switch (
-        platform::claimOwnFile(platform::programPath(queueName), uploadWorkFilePath(), failure)) {
+    switch (platform::claimOwnFile(queueFile, uploadWorkFilePath(), failure)) {
     case platform::FileClaim::Claimed:
     case platform::FileClaim::InUse:
         return true;
@@ -89,17 +94,17 @@ qsizetype takeUnsettledBatch() {
     return stillQueued ? batch.size() : 0;
 }
 
-QStringList subClaimAPITransactionsWIP() {
+QStringList subClaimAPITransactionsWIP(const std::function<bool(const QString& file)>& waitedFor) {
     QStringList refusals;
     if (QFile::exists(uploadWorkFilePath()))
         return refusals;
     // The numbered files were written while the plain one was in use; the writer numbers on
     // as far as exporting::MaxNumberedAlternates, so every one of them is claimed in turn.
     for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter) {
-        if (claimEnds(exporting::queueFileName(QueueMode, counter), refusals))
+        if (claimEnds(exporting::queueFileName(QueueMode, counter), refusals, waitedFor))
             return refusals;
     }
-    claimEnds(exporting::queueFileName(QueueMode, 0), refusals);
+    claimEnds(exporting::queueFileName(QueueMode, 0), refusals, waitedFor);
     return refusals;
 }
 

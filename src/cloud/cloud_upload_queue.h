@@ -45,8 +45,10 @@ qsizetype takeUnsettledBatch();
 // to the work file's name. A rename never replaces a file; a refused one leaves the queue
 // file for a later claim. Only the program's own file is taken (platform::claimOwnFile): one
 // that is not (a link, another user's file) stays where it is and the next is tried; the
-// reasons are returned, one a file.
-QStringList subClaimAPITransactionsWIP();
+// reasons are returned, one a file. A file `waitedFor` answers true for (a kept save journal
+// names it, and its replay completes or cuts it back) stays as well, and the next is tried.
+QStringList
+subClaimAPITransactionsWIP(const std::function<bool(const QString& file)>& waitedFor = {});
 
 // Reads the work file at `path` into `queue`, one record per line of at least 10 characters
 // (RawLine only). False, `queue` empty, when the file is missing (logged), in use, or cannot

@@ -1,6 +1,10 @@
 // The upload of queued clockings to the cloud service, in batches from the work file.
 #include "cloud_clocking_fixture.h"
 
+#include "../comms/kept_save_journal.h"
+#include "export/writer_run.h"
+#include "platform/journal/append_transaction.h"
+
 namespace {
 
 using namespace kl::test;
@@ -235,6 +239,47 @@ TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
     EXPECT_EQ(result, u"Uploaded (2) Time Stamps\r\n, Uploaded (1) Time Stamps\r\n, Uploaded "
                       u"(3) Time Stamps\r\nUpload Complete"_s);
     EXPECT_EQ(QDir(folder.path()).entryList({u"API_*"_s}), QStringList());
+}
+
+// A save that kept its journal (a full disk) after it committed lines to the upload's queue
+// file: while the journal stands, the upload leaves that file alone and takes the next one;
+// once a replay has completed the save, the upload takes it, and the service gets each
+// clocking once.
+TEST_F(CloudUpload, AQueueFileAKeptSaveJournalNamesWaitsForTheJournalsReplay) {
+    ASSERT_TRUE(startSim());
+    const QByteArray queued = queueLines(5);
+    const qsizetype written = queueLines(3).size();
+    const QString queue = folder.filePath(u"API_Transactions.txt"_s);
+    folder.writeFile(u"API_Transactions.txt"_s, queued.left(written));
+    folder.writeFile(u"API_Transactions1.txt"_s, queueLines(7).mid(queued.size()));
+    const kl::platform::journal::AppendJournal saves =
+        kl::exporting::saveJournal(family.settings, family.log);
+    QFile journal(saves.path);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(kl::test::savedJournal(
+        {{queue, queued.mid(written), kl::platform::journal::FileRole::Queue}}));
+    journal.close();
+    ASSERT_TRUE(QFile::setPermissions(saves.path, QFile::ReadOwner | QFile::WriteOwner));
+
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), queued.left(written));
+    EXPECT_EQ(sim.state()["uploaded"].toArray().size(), 2);
+
+    const kl::platform::journal::JournalReplay replay =
+        kl::platform::journal::rollBackInterruptedAppends(saves);
+    EXPECT_TRUE(replay.notice.isEmpty() && replay.unsettled.isEmpty())
+        << replay.notice.toStdString();
+    ASSERT_FALSE(QFile::exists(saves.path));
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    EXPECT_FALSE(QFile::exists(queue));
+    QStringList cards;
+    for (const QJsonValue& clocking : sim.state()["uploaded"].toArray())
+        cards << clocking.toObject()["CardNumber"].toString();
+    cards.sort();
+    QStringList expected;
+    for (int card = 1000; card < 1007; ++card)
+        expected << QString::number(card);
+    EXPECT_EQ(cards, expected);
 }
 
 TEST(CloudUploadClaim, AWorkFileIsSentBeforeAnyQueueFileIsClaimed) {
