@@ -33,6 +33,11 @@ std::optional<QString> acceptedBody(CloudCall& call,
     return QString::fromUtf8(answer->body);
 }
 
+bool tookAnswer(CloudCall& call) {
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    return call.requests.answerTaken();
+}
+
 QString pageAnswer(const QByteArray& body) {
     constexpr qsizetype Shown = 60;
     const QByteArray trimmed = body.trimmed();

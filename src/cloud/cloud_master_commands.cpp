@@ -117,8 +117,7 @@ bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::Job
         if (page > 1)
             query << QueryParameter{u"Page"_s, QString::number(page)};
         const QString reply = call.requests.getText(jobCostingsUrl(call, u"JobCostings"_s, query));
-        call.status.StatusCode = qint16(call.requests.lastStatus());
-        if (call.status.StatusCode != 200)
+        if (!tookAnswer(call))
             return false;
         // A page would read as an empty list and end it.
         if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty()) {
@@ -187,9 +186,9 @@ bool runUploadJobs(CloudCall& call) {
     const std::vector<model::JobRecord>& jobs = call.services.jobAndModelLists.jobs();
     if (jobs.empty())
         return false;
-    const QByteArray archived = call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
+    const QByteArray archived = call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s),
+                                                      platform::http::AnswerRead::StatusOnly);
+    if (!tookAnswer(call))
         return false;
     // Neither answer is read, but a page (a proxy's or router's) is not the service's: what
     // came is said.
@@ -314,7 +313,7 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
     }
     if (employees.empty()) {
         call.result += u"No employees in file (EmployeesToCloud.txt)"_s;
-        call.nothingSent = u"Nothing to send: EmployeesToCloud.txt holds no employees"_s;
+        call.nothingToSend = u"Nothing to send: EmployeesToCloud.txt holds no employees"_s;
         return true;
     }
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
