@@ -107,8 +107,9 @@ std::optional<QString> acceptedBody(CloudCall& call,
 
 // Records the status of the call's last request; whether it brought the service's answer
 // (CloudRequests::answerTaken): a 204, a redirect, a page or an empty 200 where JSON belongs is
-// not, and the call's failure then says what came.
-bool tookAnswer(CloudCall& call);
+// not, and the call's failure then says what came, in the result text too ("Error: <request>:
+// ...") when `request` names the request.
+bool tookAnswer(CloudCall& call, const QString& request = {});
 
 // What came, when an answer is a page of markup (a proxy's or router's login page) where the
 // service answers in JSON: "an HTML page ("<html>...")", a piece of it shown. Empty for any

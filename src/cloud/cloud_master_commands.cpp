@@ -117,13 +117,9 @@ bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::Job
         if (page > 1)
             query << QueryParameter{u"Page"_s, QString::number(page)};
         const QString reply = call.requests.getText(jobCostingsUrl(call, u"JobCostings"_s, query));
-        if (!tookAnswer(call))
+        // A page, or an empty body, would read as an empty list and end it.
+        if (!tookAnswer(call, u"job page %1"_s.arg(page)))
             return false;
-        // A page would read as an empty list and end it.
-        if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty()) {
-            addNote(call.result, u"Error: job page %1 was answered 200 with "_s.arg(page) + fault);
-            return false;
-        }
         call.services.lamps.subShowCloudReceiveLight();
         qint32 count = 0;
         const std::optional<qsizetype> entries =
@@ -186,16 +182,12 @@ bool runUploadJobs(CloudCall& call) {
     const std::vector<model::JobRecord>& jobs = call.services.jobAndModelLists.jobs();
     if (jobs.empty())
         return false;
-    const QByteArray archived = call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s),
-                                                      platform::http::AnswerRead::StatusOnly);
-    if (!tookAnswer(call))
-        return false;
     // Neither answer is read, but a page (a proxy's or router's) is not the service's: what
     // came is said.
-    if (const QString fault = pageAnswer(archived); !fault.isEmpty()) {
-        addNote(call.result, u"Error: ArchiveActiveJobs was answered 200 with "_s + fault);
+    call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s),
+                          platform::http::AnswerRead::StatusOnly);
+    if (!tookAnswer(call, u"ArchiveActiveJobs"_s))
         return false;
-    }
     call.services.lamps.subShowCloudReceiveLight();
     const QString url = jobCostingsUrl(call, u"UpdateJobs"_s);
     const qsizetype batches = (qsizetype(jobs.size()) + MasterBatchSize - 1) / MasterBatchSize;
