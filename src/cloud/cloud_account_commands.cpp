@@ -70,8 +70,7 @@ bool runStatusPoll(CloudCall& call) {
     learned.justRegistered = false;
     learned.templateType = QString();
     const QString reply = call.requests.getText(accountUrl(call, u"GetStatus"_s));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
+    if (!tookAnswer(call))
         return false;
     call.services.lamps.subShowCloudReceiveLight();
     readPendingRecords(call, reply);
@@ -82,8 +81,7 @@ bool runStatusPoll(CloudCall& call) {
 
 bool readPendingClockingRecords(CloudCall& call, qint64& count) {
     const QString reply = call.requests.getText(accountUrl(call, u"GetStatus"_s));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
+    if (!tookAnswer(call))
         return false;
     const QStringList values = pendingCountValues(reply);
     bool valid = false;

@@ -33,6 +33,14 @@ std::optional<QString> acceptedBody(CloudCall& call,
     return QString::fromUtf8(answer->body);
 }
 
+bool tookAnswer(CloudCall& call, const QString& request) {
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (!request.isEmpty() && call.requests.notTheAnswer())
+        addNote(call.result, QStringLiteral("Error: ") + request + QStringLiteral(": ") +
+                                 call.requests.lastFailure());
+    return call.requests.answerTaken();
+}
+
 QString pageAnswer(const QByteArray& body) {
     constexpr qsizetype Shown = 60;
     const QByteArray trimmed = body.trimmed();

@@ -79,9 +79,11 @@ struct CloudCall {
     // came to.
     QString downloadFailure = {};
     std::optional<model::DownloadVerdict> download = {};
-    // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
-    // "Nothing to send: ..."); empty when it ran.
+    // The command does not apply in the service's mode: it sent nothing and owes nothing, in
+    // the clock's result words ("Skipped: ..."); empty when it ran.
     QString nothingSent = {};
+    // The command had nothing to send, and why ("Nothing to send: ..."): it is carried out.
+    QString nothingToSend = {};
 
     // Shows `line` as the command's progress.
     void progress(const QString& line) const;
@@ -102,6 +104,12 @@ std::optional<QString> postAccepted(CloudCall& call, const QString& url, const Q
 // The same for an `answer` already come (nothing when none came).
 std::optional<QString> acceptedBody(CloudCall& call,
                                     const std::optional<platform::http::HttpResponse>& answer);
+
+// Records the status of the call's last request; whether it brought the service's answer
+// (CloudRequests::answerTaken): a 204, a redirect, a page or an empty 200 where JSON belongs is
+// not, and the call's failure then says what came, in the result text too ("Error: <request>:
+// ...") when `request` names the request.
+bool tookAnswer(CloudCall& call, const QString& request = {});
 
 // What came, when an answer is a page of markup (a proxy's or router's login page) where the
 // service answers in JSON: "an HTML page ("<html>...")", a piece of it shown. Empty for any

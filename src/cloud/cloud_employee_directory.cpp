@@ -41,12 +41,11 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
             call.result = call.requests.lastError();
             return false;
         }
-        call.status.StatusCode = qint16(call.requests.lastStatus());
+        const bool taken = tookAnswer(call);
         const std::optional<qint32> pageSize = call.requests.lastHeaderNumber("X-Page-Size");
         const std::optional<platform::json::JsonReader> document =
             platform::json::JsonReader::parse(reply.toUtf8());
-        if (call.status.StatusCode != 200 || !pageSize ||
-            !call.requests.lastHeaderNumber("X-Total-Count") || !document)
+        if (!taken || !pageSize || !call.requests.lastHeaderNumber("X-Total-Count") || !document)
             return false;
         call.services.lamps.subShowCloudReceiveLight();
         const qsizetype count = document->arraySize(u"Employees"_s);

@@ -79,7 +79,12 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
         skipped.reason = ran.nothingSent;
         return skipped;
     }
-    if (ran.succeeded) {
+    if (ran.succeeded && !ran.nothingToSend.isEmpty()) {
+        // Nothing went to the service, so nothing was accepted; the command is carried out.
+        outcome.carriedOut = true;
+        outcome.nothingToSend = ran.nothingToSend;
+        session.reporter.progress(familyName() + u" - "_s + outcome.resultText);
+    } else if (ran.succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
         session.reporter.progress(familyName() + u" - "_s + outcome.resultText);

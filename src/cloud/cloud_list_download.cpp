@@ -112,8 +112,7 @@ bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
         call.services.lamps.subShowCloudSendLight();
     const QByteArray reply =
         call.requests.getBody(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
+    if (!tookAnswer(call))
         return false;
     if (v1)
         call.services.lamps.subShowCloudReceiveLight();

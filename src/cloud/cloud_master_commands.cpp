@@ -117,14 +117,9 @@ bool readJobPages(CloudCall& call, const QString& levels, std::vector<model::Job
         if (page > 1)
             query << QueryParameter{u"Page"_s, QString::number(page)};
         const QString reply = call.requests.getText(jobCostingsUrl(call, u"JobCostings"_s, query));
-        call.status.StatusCode = qint16(call.requests.lastStatus());
-        if (call.status.StatusCode != 200)
+        // A page, or an empty body, would read as an empty list and end it.
+        if (!tookAnswer(call, u"job page %1"_s.arg(page)))
             return false;
-        // A page would read as an empty list and end it.
-        if (const QString fault = pageAnswer(reply.toUtf8()); !fault.isEmpty()) {
-            addNote(call.result, u"Error: job page %1 was answered 200 with "_s.arg(page) + fault);
-            return false;
-        }
         call.services.lamps.subShowCloudReceiveLight();
         qint32 count = 0;
         const std::optional<qsizetype> entries =
@@ -187,16 +182,12 @@ bool runUploadJobs(CloudCall& call) {
     const std::vector<model::JobRecord>& jobs = call.services.jobAndModelLists.jobs();
     if (jobs.empty())
         return false;
-    const QByteArray archived = call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
-        return false;
     // Neither answer is read, but a page (a proxy's or router's) is not the service's: what
     // came is said.
-    if (const QString fault = pageAnswer(archived); !fault.isEmpty()) {
-        addNote(call.result, u"Error: ArchiveActiveJobs was answered 200 with "_s + fault);
+    call.requests.getBody(jobCostingsUrl(call, u"ArchiveActiveJobs"_s),
+                          platform::http::AnswerRead::StatusOnly);
+    if (!tookAnswer(call, u"ArchiveActiveJobs"_s))
         return false;
-    }
     call.services.lamps.subShowCloudReceiveLight();
     const QString url = jobCostingsUrl(call, u"UpdateJobs"_s);
     const qsizetype batches = (qsizetype(jobs.size()) + MasterBatchSize - 1) / MasterBatchSize;
@@ -314,7 +305,7 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
     }
     if (employees.empty()) {
         call.result += u"No employees in file (EmployeesToCloud.txt)"_s;
-        call.nothingSent = u"Nothing to send: EmployeesToCloud.txt holds no employees"_s;
+        call.nothingToSend = u"Nothing to send: EmployeesToCloud.txt holds no employees"_s;
         return true;
     }
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),

@@ -151,8 +151,7 @@ bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& 
     call.services.lamps.subShowCloudSendLight();
     const QByteArray reply = call.requests.getBody(
         timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
-    call.status.StatusCode = qint16(call.requests.lastStatus());
-    if (call.status.StatusCode != 200)
+    if (!tookAnswer(call))
         return failedOrStopped(call);
     call.services.lamps.subShowCloudReceiveLight();
     if (readTimeStampPage(reply, servedClock, page))

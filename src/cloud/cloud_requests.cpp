@@ -6,13 +6,14 @@
 
 namespace kl::cloud {
 
-QString CloudRequests::getText(const QString& url) {
-    return QString::fromUtf8(getBody(url));
+QString CloudRequests::getText(const QString& url, platform::http::AnswerRead read) {
+    return QString::fromUtf8(getBody(url, read));
 }
 
-QByteArray CloudRequests::getBody(const QString& url) {
+QByteArray CloudRequests::getBody(const QString& url, platform::http::AnswerRead read) {
     m_connection.abandonWhen(m_stopRequested);
     QByteArray body = m_connection.getBody(url);
+    judge(body, read);
     if (!m_connection.lastResponse().answered)
         logFailure("GET", url);
     return body;
@@ -33,6 +34,7 @@ CloudRequests::post(const QString& url, const QByteArray& json,
                     const std::function<bool()>& abandonWhen) {
     m_connection.abandonWhen(abandonWhen);
     std::optional<platform::http::HttpResponse> answer = m_connection.postJson(url, json);
+    judge(answer ? answer->body : QByteArray(), platform::http::AnswerRead::StatusOnly);
     if (!answer)
         logFailure("POST", url);
     return answer;
@@ -60,12 +62,29 @@ QString CloudRequests::lastFailure() const {
     const platform::http::HttpResponse& last = m_connection.lastResponse();
     if (!last.answered)
         return lastError();
-    if (last.status == 200)
+    switch (m_verdict) {
+    case platform::http::AnswerVerdict::Taken:
         return {};
+    case platform::http::AnswerVerdict::NotTheAnswer:
+        return m_notTheAnswer;
+    case platform::http::AnswerVerdict::Refused:
+        break;
+    }
     QString failure = QStringLiteral("HTTP status %1").arg(last.status);
     if (!last.reason.isEmpty())
         failure += QLatin1Char(' ') + QString::fromLatin1(last.reason);
     return failure;
+}
+
+// The body is judged as it comes: the connection hands it over, and keeps no copy.
+void CloudRequests::judge(const QByteArray& body, platform::http::AnswerRead read) {
+    const platform::http::HttpResponse& last = m_connection.lastResponse();
+    m_verdict = platform::http::judgeAnswer(last.status, body, read);
+    m_notTheAnswer.clear();
+    if (last.answered && m_verdict == platform::http::AnswerVerdict::NotTheAnswer)
+        m_notTheAnswer = QStringLiteral("Not the service's answer: ") +
+                         platform::http::answerText(last.status, last.reason, body, last.took,
+                                                    lastHeader("Location").value_or(QByteArray()));
 }
 
 void CloudRequests::logFailure(const QByteArray& method, const QString& url) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "platform/http/answer_words.h"
 #include "platform/http/http_connection.h"
 
 namespace kl::base {
@@ -30,12 +31,16 @@ public:
         : m_log(log), m_key(key), m_connection(timeouts),
           m_stopRequested(std::move(stopRequested)) {}
 
-    // A GET of `url`; the answer body as text, or empty text when no answer came.
-    QString getText(const QString& url);
+    // A GET of `url`; the answer body as text, or empty text when no answer came. Its answer
+    // is judged as `read` says (answerTaken, lastFailure).
+    QString getText(const QString& url,
+                    platform::http::AnswerRead read = platform::http::AnswerRead::Json);
     // The same, with the body as the bytes that came: a large JSON reply is parsed from them
     // without a copy as text.
-    QByteArray getBody(const QString& url);
-    // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
+    QByteArray getBody(const QString& url,
+                       platform::http::AnswerRead read = platform::http::AnswerRead::Json);
+    // A POST of the JSON text `json` to `url`; the answer, or nothing when none came. Its
+    // answer is judged by its status (the caller reads any body it needs).
     std::optional<platform::http::HttpResponse> postJson(const QString& url,
                                                          const QByteArray& json);
     // The same for an acknowledgement of clockings already saved, which STOP may abandon.
@@ -63,8 +68,20 @@ public:
     long lastStatus() const { return m_connection.lastStatus(); }
     // Why the last request brought no answer, the key masked; empty after an answer.
     QString lastError() const;
-    // Why the last request failed: `lastError()` when no answer came, the status and its
-    // reason phrase when the answer was not 200; empty after a 200 or before any request.
+    // The last request was answered with the service's answer to it: a 200 whose body is
+    // what its read takes (platform::http::judgeAnswer).
+    bool answerTaken() const {
+        return answered() && m_verdict == platform::http::AnswerVerdict::Taken;
+    }
+    // Something else came in place of the service's answer: a 204, a redirect, a page, an
+    // empty 200 where a JSON answer belongs.
+    bool notTheAnswer() const {
+        return answered() && m_verdict == platform::http::AnswerVerdict::NotTheAnswer;
+    }
+    // Why the last request failed: `lastError()` when no answer came; "Not the service's
+    // answer: " and what came (platform::http::answerText) when that was not its answer; the
+    // status and its reason phrase when the service refused it; empty after its answer or
+    // before any request.
     QString lastFailure() const;
     // libcurl's reason number when the last request could not even connect; else 0.
     int connectFailure() const { return m_connection.lastResponse().connectFailure; }
@@ -73,11 +90,15 @@ private:
     std::optional<platform::http::HttpResponse> post(const QString& url, const QByteArray& json,
                                                      const std::function<bool()>& abandonWhen);
     void logFailure(const QByteArray& method, const QString& url);
+    void judge(const QByteArray& body, platform::http::AnswerRead read);
 
     base::LogWriter& m_log;
     QString m_key;
     platform::http::HttpConnection m_connection;
     std::function<bool()> m_stopRequested;
+    // What the last request's answer is to it, and when it is not the service's, what came.
+    platform::http::AnswerVerdict m_verdict = platform::http::AnswerVerdict::Refused;
+    QString m_notTheAnswer;
 };
 
 } // namespace kl::cloud

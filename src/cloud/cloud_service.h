@@ -30,9 +30,11 @@ struct CloudCommandResult {
     bool answered = false;
     // What its clocking download came to; none when it downloaded nothing.
     std::optional<model::DownloadVerdict> download = {};
-    // It sent nothing and owes nothing (it does not apply in the service's mode, or had
-    // nothing to send), in the clock's result words; empty when it ran.
+    // It sent nothing and owes nothing, as it does not apply in the service's mode, in the
+    // clock's result words ("Skipped: ..."); empty when it ran.
     QString nothingSent = {};
+    // It had nothing to send, and why ("Nothing to send: ..."): carried out; empty otherwise.
+    QString nothingToSend = {};
     // What a status poll learned of the clock's pending work.
     model::ClockFindings learned = {};
 };

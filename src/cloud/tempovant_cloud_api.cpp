@@ -38,12 +38,13 @@ QString nowText() {
 }
 
 // Why the call failed when the status text cannot say it: a failure that was not the
-// service's answer, or its last request brought no answer (refused, certificate not trusted,
+// service's answer, or its last request brought something else (a 204, a redirect, a page, an
+// empty 200 where JSON belongs) or no answer (refused, certificate not trusted,
 // answer too long ...) or a status the text has no words for. Empty when the text says it.
 QString failureBeyondStatus(const CloudCall& call, const CloudRequests& requests) {
     if (!call.downloadFailure.isEmpty())
         return call.downloadFailure;
-    if (!requests.answered() ||
+    if (!requests.answered() || requests.notTheAnswer() ||
         strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
         return requests.lastFailure();
     return {};
@@ -96,6 +97,7 @@ CloudCommandResult TempovantCloudApi::runCommand(model::CommandCode command, QSt
         failure = failureBeyondStatus(call, requests);
         outcome.download = call.download;
         outcome.nothingSent = call.nothingSent;
+        outcome.nothingToSend = call.nothingToSend;
         if (call.runError) {
             m_services.errors.subReportError(false, Module, Procedure, QString(),
                                              call.runError->number, call.runError->description);

@@ -123,7 +123,7 @@ TEST_F(CloudMasterAnswers, AJobListOfNothingLeavesJobCostingTxt) {
     } answers[] = {
         {"an empty body",
          {{"status", 200}, {"emptyBody", true}},
-         "Error: job page 1 was answered 200 with no job list (an empty body)"},
+         "Error: job page 1: Not the service's answer: status 200 OK with an empty body, "},
         {"an empty object",
          {{"status", 200}, {"body", "{}"}},
          R"(Error: job page 1 was answered 200 with no job list ("{}"))"},
@@ -141,7 +141,8 @@ TEST_F(CloudMasterAnswers, AJobListOfNothingLeavesJobCostingTxt) {
         ASSERT_TRUE(startSim(scenario({{"faults", QJsonArray{fault}}})));
         writeDataFile(u"JobCosting.txt"_s, kept);
         EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
-        EXPECT_EQ(result, answer.error);
+        // What came is said with how long after the request it came.
+        EXPECT_TRUE(result.startsWith(answer.error)) << result.toStdString();
         EXPECT_EQ(dataFile(u"JobCosting.txt"_s), kept);
     }
     ASSERT_TRUE(startSim(answering(u"/APIv2/rest/JobCostings/JobCostings"_s, u" [ ]\r\n"_s)));

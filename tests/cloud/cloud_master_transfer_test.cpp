@@ -302,7 +302,7 @@ TEST_F(CloudMasterTransfer, AFailedJobPageWritesNoFile) {
     } pages[] = {
         {R"("status": 503)", ""},
         {R"("status": 200, "body": "<html><body>Proxy</body></html>")",
-         R"(Error: job page 1 was answered 200 with an HTML page ("<html><body>Proxy</body></html>"))"},
+         "Error: job page 1: Not the service's answer: status 200 OK with an HTML page, "},
     };
     writeDataFile(u"JobCosting.txt"_s, "****.****,Paint,7\r\n");
     for (const auto& page : pages) {
@@ -311,7 +311,9 @@ TEST_F(CloudMasterTransfer, AFailedJobPageWritesNoFile) {
             startSim(QByteArray(R"({"faults": [{"path": "/APIv2/rest/JobCostings/JobCostings", )") +
                      page.fault + "}]}"));
         EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
-        EXPECT_EQ(result, page.result);
+        // What came is said with how long after the request it came.
+        EXPECT_EQ(result.left(page.result.size()), page.result);
+        EXPECT_EQ(result.isEmpty(), page.result.isEmpty()) << result.toStdString();
         EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "****.****,Paint,7\r\n");
     }
 }
@@ -349,7 +351,8 @@ TEST_F(CloudMasterTransfer, AJobUploadAnsweredWithAPageFails) {
         qsizetype batches;
     } cases[] = {
         {"/APIv2/rest/JobCostings/ArchiveActiveJobs",
-         "Error: ArchiveActiveJobs was answered 200 with an HTML page (\"" + page + "\")", 0},
+         "Error: ArchiveActiveJobs: Not the service's answer: status 200 OK with an HTML page, ",
+         0},
         {"/APIv2/rest/JobCostings/UpdateJobs",
          "Error: batch 1 of 1 was answered 200 with an HTML page (\"" + page + "\")", 1},
     };
@@ -360,7 +363,7 @@ TEST_F(CloudMasterTransfer, AJobUploadAnsweredWithAPageFails) {
             {"faults",
              QJsonArray{QJsonObject{{"path", c.path}, {"status", 200}, {"body", page}}}}})));
         EXPECT_FALSE(run(Command::UploadJobs));
-        EXPECT_EQ(result, c.error);
+        EXPECT_TRUE(result.startsWith(c.error)) << result.toStdString();
         EXPECT_EQ(sim.requestsTo(u"POST"_s, u"/JobCostings/UpdateJobs"_s).size(), c.batches);
     }
 }

@@ -381,7 +381,7 @@ TEST_F(CloudCommandLine, AnUploadAnswerThatShowsNothingDoneFailsTheRun) {
          uR"([{"EmployeeID":"E1"},{"EmployeeID":"E2"}])"_s,
          u"the cloud answered 2 entries for the 1 sent"_s},
         {"UPLOADJOBCOSTING", u"/APIv2/rest/JobCostings/ArchiveActiveJobs"_s, page,
-         u"ArchiveActiveJobs was answered 200 with an HTML page (\""_s + page + u"\")"_s},
+         u"Not the service's answer: status 200 OK with an HTML page, "_s},
     };
     folder.writeFile(u"Data/EmployeesToCloud.txt"_s,
                      "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
