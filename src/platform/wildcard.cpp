@@ -31,4 +31,12 @@ bool matchesWildcard(QStringView pattern, QStringView name, Qt::CaseSensitivity 
     return at == pattern.size();
 }
 
+QStringList filesMatching(const QDir& folder, QStringView pattern) {
+    QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    names.removeIf([pattern](const QString& name) {
+        return !matchesWildcard(pattern, name, Qt::CaseSensitive);
+    });
+    return names;
+}
+
 } // namespace kl::platform

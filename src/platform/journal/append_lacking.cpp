@@ -15,6 +15,7 @@
 
 #include "platform/journal/append_journal.h"
 #include "platform/journal/append_journal_reading.h"
+#include "platform/wildcard.h"
 
 namespace kl::platform::journal {
 
@@ -120,7 +121,7 @@ QString damagedPattern(const QString& journalPath) {
 QStringList damagedWaitingWords(const QString& journalPath) {
     const QDir folder = QFileInfo(journalPath).dir();
     QStringList said;
-    for (const QString& name : folder.entryList({damagedPattern(journalPath)}, QDir::Files)) {
+    for (const QString& name : filesMatching(folder, damagedPattern(journalPath))) {
         const QString path = folder.filePath(name);
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/journal/append_journal.h"
 #include "platform/journal/append_set_aside.h"
+#include "platform/wildcard.h"
 
 namespace kl::platform::journal {
 
@@ -249,16 +250,13 @@ QStringList earlierSetAsideNotices(const AppendJournal& journal) {
     const QFileInfo journalFile(journal.path);
     QDir folder = journalFile.dir();
     QStringList notices;
-    for (const QString& name : folder.entryList(
-             {journalFile.completeBaseName() + QStringLiteral("-not-replayed-*.journal")},
-             QDir::Files, QDir::Name)) {
+    for (const QString& name : filesMatching(
+             folder, journalFile.completeBaseName() + QStringLiteral("-not-replayed-*.journal"))) {
         const QString asidePath = folder.filePath(name);
         const OwnJournal own = readOwnJournal(asidePath);
-        if (!own.read ||
-            !folder
-                 .entryList({QFileInfo(name).completeBaseName() + QStringLiteral("-lines-for-*")},
-                            QDir::Files)
-                 .isEmpty())
+        if (!own.read || !filesMatching(folder, QFileInfo(name).completeBaseName() +
+                                                    QStringLiteral("-lines-for-*"))
+                              .isEmpty())
             continue;
         const ReadJournal read = readJournal(own.bytes);
         std::vector<PartAside> aside;
@@ -296,8 +294,8 @@ void addOnce(std::vector<UnwrittenFile>& files, const Noted& file, const QString
 void removeLinesFiles(const QString& journalPath) {
     const QFileInfo journal(journalPath);
     QDir folder = journal.dir();
-    for (const QString& name : folder.entryList(
-             {journal.completeBaseName() + QStringLiteral("-lines-for-*")}, QDir::Files))
+    for (const QString& name :
+         filesMatching(folder, journal.completeBaseName() + QStringLiteral("-lines-for-*")))
         folder.remove(name);
 }
 
