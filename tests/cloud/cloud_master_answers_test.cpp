@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cloud/cloud_fixture.h"
+#include "cloud/cloud_data_folder_fixture.h"
 #include "model/command_code.h"
 
 using namespace Qt::StringLiterals;
@@ -19,20 +19,8 @@ const QByteArray TwoEmployees = "EmployeeId,EmployeeFirstName,EmployeeLastName,"
 
 // What the cloud answers to what was sent: its layout is its own, its entries must answer the
 // employees sent one each, and a job list must be a list.
-class CloudMasterAnswers : public kl::test::CloudFixture {
+class CloudMasterAnswers : public kl::test::CloudDataFolderFixture {
 protected:
-    CloudMasterAnswers() {
-        QDir().mkpath(folder.filePath(u"data"_s));
-        family.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
-    }
-
-    QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
-    void writeDataFile(const QString& name, const QByteArray& bytes) const {
-        folder.writeFile(u"data/"_s + name, bytes);
-    }
-    bool dataFileExists(const QString& name) const {
-        return QFile::exists(folder.filePath(u"data/"_s + name));
-    }
     static QByteArray scenario(const QJsonObject& object) {
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }

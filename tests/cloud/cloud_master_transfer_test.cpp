@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cloud/cloud_fixture.h"
+#include "cloud/cloud_data_folder_fixture.h"
 #include "cloud/cloud_master_messages.h"
 #include "model/command_code.h"
 #include "support/planted_files.h"
@@ -15,22 +15,9 @@ namespace {
 
 namespace Command = kl::model::Command;
 
-// The cloud dispatcher with a data folder, for the commands that move jobs, departments and
-// employees.
-class CloudMasterTransfer : public kl::test::CloudFixture {
+// The jobs, departments and employees the cloud and the data folder exchange.
+class CloudMasterTransfer : public kl::test::CloudDataFolderFixture {
 protected:
-    CloudMasterTransfer() {
-        QDir().mkpath(folder.filePath(u"data"_s));
-        family.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
-    }
-
-    QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
-    void writeDataFile(const QString& name, const QByteArray& bytes) const {
-        folder.writeFile(u"data/"_s + name, bytes);
-    }
-    bool dataFileExists(const QString& name) const {
-        return QFile::exists(folder.filePath(u"data/"_s + name));
-    }
     static qsizetype entriesOf(const kl::test::CloudSimRequest& request) {
         return QJsonDocument::fromJson(request.body.toUtf8()).array().size();
     }
